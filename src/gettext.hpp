@@ -1,0 +1,12 @@
+// Translation catalogs: every user-visible text passes through the active catalogs.
+#pragma once
+
+const char* gettext_ngettext(const char* msgid, const char* msgid_plural, unsigned long n);
+const char* gettext_pgettext(const char* msgctxt, const char* msgid);
+
+// The plain translation of a text.
+static inline const char* _(const char* msgid) {
+   return gettext_ngettext(msgid, nullptr, 1);
+}
+// Marks a text for translation without translating it here.
+#define N_(s) (s)

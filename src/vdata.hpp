@@ -1,0 +1,23 @@
+// Data search path and reading from the data pack: one PhysicsFS search path
+// (write directory first, then -d directories, the data pack and the default
+// "dat" directories) and the reads every loader uses.
+#pragma once
+#include <cstddef>
+
+// Builds the search path and tests the data pack's version; fatal without game data.
+void vdata_setupReadDirs(void);
+// Chooses and mounts the write directory (conf.datapath or the preference directory).
+void vdata_setupWriteDir(void);
+
+// Reads a whole file of the search path; the buffer is NUL-terminated (not counted
+// in *size) and owned by the caller (free()). Returns null and *size = 0 on failure.
+char* vdata_read(const char* path, size_t* size);
+
+// Every regular file below dir, as "dir/..." paths, sorted by byte order and free of
+// duplicates. An Array of malloc'ed strings owned by the caller; never null.
+char** vdata_listRecursive(const char* dir);
+// Frees a list returned by vdata_listRecursive.
+void vdata_freeList(char** list);
+
+// Copies a search-path file to the write directory; 0 when `from` does not exist.
+int vdata_copyIfExists(const char* from, const char* to);

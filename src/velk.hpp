@@ -1,0 +1,7 @@
+// Start-up and shutdown: brings every subsystem up in one fixed order, runs the
+// frame loop until a quit is requested, and tears everything down again.
+#pragma once
+
+extern "C" int SDL_main(int argc, char* argv[]);
+
+int velk_versionCompare(const char* version);

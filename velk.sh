@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# Corvane's one entry script.
+#   ./velk.sh              install what is missing, build, and run the game on dat/
+#   ./velk.sh test         install what is missing, build, and run every test
+#   ./velk.sh asan         the same tests in the ASan+UBSan build
+#   ./velk.sh bench        build and run the benchmarks
+#   ./velk.sh build        only build
+# Any further arguments after "run" go to the game: ./velk.sh run -W 1600 -H 900
+set -euo pipefail
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+cd "$here"
+
+mode=${1:-run}
+[ $# -gt 0 ] && shift
+
+bash scripts/install-deps.sh
+
+jobs=$(nproc 2>/dev/null || echo 2)
+
+configure_build() {  # dir, extra cmake args...
+  local dir=$1; shift
+  if [ ! -f "$dir/build.ninja" ]; then
+    cmake -S . -B "$dir" -G Ninja "$@"
+  fi
+  cmake --build "$dir" -j "$jobs"
+}
+
+# Runs a command under Xvfb when there is no display to use.
+with_display() {
+  if [ -n "${DISPLAY:-}" ] && [ "${VELK_FORCE_XVFB:-0}" != 1 ]; then
+    "$@"
+  else
+    xvfb-run -a -s "-screen 0 1920x1080x24 +extension GLX +render -noreset" "$@"
+  fi
+}
+
+run_tests() {  # build dir
+  local dir=$1
+  ( cd "$dir" && with_display ctest --output-on-failure -j "$jobs" "${@:2}" )
+}
+
+case "$mode" in
+  run)
+    configure_build build
+    exec ./build/corvane "$@" "$here/dat"
+    ;;
+  build)
+    configure_build build
+    ;;
+  test)
+    configure_build build
+    run_tests build "$@"
+    ;;
+  asan)
+    configure_build build-asan -DVELK_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
+    export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0}
+    run_tests build-asan "$@"
+    ;;
+  bench)
+    configure_build build-bench -DVELK_BENCH=ON -DCMAKE_BUILD_TYPE=Release
+    for b in build-bench/bench/bench_*; do [ -x "$b" ] && "$b"; done
+    ;;
+  *)
+    echo "usage: $0 [run|test|asan|bench|build] [args...]" >&2
+    exit 2
+    ;;
+esac
