@@ -1,20 +1,109 @@
 // Data search path and reading from the data pack.
 #include "vdata.hpp"
 
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 
-#include <physfs.h>
-
 #include "array.hpp"
+#include "conf.hpp"
 #include "log.hpp"
+#include "platform.hpp"
+#include "semver.hpp"
+#include "vfile.hpp"
+#include "vstring.hpp"
+
+#include "buildinfo.hpp"
 
 static const char* vdata_err(void) {
    return PHYSFS_getErrorByCode(PHYSFS_getLastErrorCode());
 }
 
-void vdata_setupReadDirs(void) {}
-void vdata_setupWriteDir(void) {}
+// Game data is recognised by these two files at the root of the search path.
+static bool vdata_hasGameData(void) {
+   return PHYSFS_exists("VERSION") && PHYSFS_exists("start.xml");
+}
+
+// Mounts one default data directory at the end of the search path, unless game
+// data was found already or the joined path does not fit. second may be null.
+static void vdata_tryDefault(const char* first, const char* second) {
+   if (vdata_hasGameData())
+      return;
+   char buf[VFILE_PATH_MAX];
+   if (vfile_concatPaths(buf, sizeof(buf), first, second) < 0)
+      return;
+   LOG(_("Trying default datapath: %s"), buf);
+   PHYSFS_mount(buf, nullptr, 1);
+}
+
+static void vdata_testVersion(void) {
+   if (!vdata_hasGameData())
+      ERR(_("Unable to find game data. You may need to install, specify a datapath, or run using velk.sh (if developing)."));
+   LOG(_("Found game data successfully."));
+
+   size_t size;
+   char* buf = vdata_read("VERSION", &size);
+   char version[VFILE_PATH_MAX];
+   size_t n = (buf != nullptr) ? (size < sizeof(version) - 1 ? size : sizeof(version) - 1) : 0;
+   if (n > 0)
+      memcpy(version, buf, n);
+   // Only trailing white space (the line break) goes: a file without one keeps
+   // its last character.
+   while (n > 0 && isspace(static_cast<unsigned char>(version[n - 1])))
+      n--;
+   version[n] = '\0';
+   free(buf);
+
+   int diff = velk_versionCompare(version);
+   if (diff == 0)
+      return;
+   WARN(_("vdata version inconsistency with this version of Velk!"));
+   WARN(_("Expected vdata version %s got %s."), VELK_VERSION, version);
+   if (abs(diff) > 2)
+      ERR(_("Please get a compatible vdata version!"));
+   if (abs(diff) > 1)
+      WARN(_("Corvane will probably crash now as the versions are probably not compatible."));
+}
+
+void vdata_setupReadDirs(void) {
+   if (!conf.data.empty() && PHYSFS_mount(conf.data.c_str(), nullptr, 1))
+      LOG(_("Added datapath from conf.lua file: %s"), conf.data.c_str());
+
+   // Default data directories, in order: a packaged image's own copy, the source
+   // tree's dat/ (development), the installed one, then dat/ beside the program.
+   if (const char* appdir = platform_appImageDir())
+      vdata_tryDefault(appdir, VELK_INSTALL_DAT);
+   vdata_tryDefault(VELK_SOURCE_DAT, nullptr);
+   vdata_tryDefault(VELK_INSTALL_DAT, nullptr);
+   vdata_tryDefault(PHYSFS_getBaseDir(), "dat");
+
+   if (const char* wd = PHYSFS_getWriteDir())
+      PHYSFS_mount(wd, nullptr, 0);
+
+   vdata_testVersion();
+}
+
+// Makes dir the write directory, creating it when missing; 0 on success.
+static int vdata_useWriteDir(const char* dir) {
+   if (vfile_dirMakeExist(dir) != 0)
+      return -1;
+   return PHYSFS_setWriteDir(dir) ? 0 : -1;
+}
+
+void vdata_setupWriteDir(void) {
+   if (!conf.datapath.empty()) {
+      if (vdata_useWriteDir(conf.datapath.c_str()) == 0)
+         return;
+      WARN(_("Cannot set write directory '%s': %s"), conf.datapath.c_str(), vdata_err());
+   } else {
+      const char* pref = PHYSFS_getPrefDir(".", "corvane");
+      if (pref != nullptr && PHYSFS_setWriteDir(pref))
+         return;
+   }
+   WARN(_("Cannot determine data path, using current directory."));
+   if (vdata_useWriteDir("./corvane/") != 0)
+      WARN(_("Cannot set write directory '%s': %s"), "./corvane/", vdata_err());
+}
 
 char* vdata_read(const char* path, size_t* size) {
    *size = 0;
@@ -61,12 +150,16 @@ char* vdata_read(const char* path, size_t* size) {
    return buf;
 }
 
-static PHYSFS_EnumerateCallbackResult vdata_enumerateCallback(void* data, const char* dir, const char* name) {
+PHYSFS_EnumerateCallbackResult vdata_enumerateCallback(void* data, const char* origdir, const char* fname) {
    char*** list = static_cast<char***>(data);
-   size_t dl = strlen(dir);
-   size_t n = dl + strlen(name) + 2;
+   size_t dl = strlen(origdir);
+   size_t n = dl + strlen(fname) + 2;
    char* path = static_cast<char*>(malloc(n));
-   snprintf(path, n, (dl > 0 && dir[dl - 1] == '/') ? "%s%s" : "%s/%s", dir, name);
+   if (path == nullptr) {
+      WARN(_("Out of Memory"));
+      return PHYSFS_ENUM_OK;
+   }
+   snprintf(path, n, (dl > 0 && origdir[dl - 1] == '/') ? "%s%s" : "%s/%s", origdir, fname);
    PHYSFS_Stat st;
    if (!PHYSFS_stat(path, &st)) {
       WARN(_("PhysicsFS: Cannot stat %s: %s"), path, vdata_err());
@@ -84,8 +177,8 @@ static PHYSFS_EnumerateCallbackResult vdata_enumerateCallback(void* data, const 
 char** vdata_listRecursive(const char* dir) {
    char** list = array_create<char*>();
    PHYSFS_enumerate(dir, vdata_enumerateCallback, &list);
-   qsort(list, array_size(list), sizeof(char*),
-         [](const void* a, const void* b) { return strcmp(*(char* const*)a, *(char* const*)b); });
+   qsort(list, array_size(list), sizeof(char*), strsort);
+   // Sorted, so a file present in several search-path entries sits next to itself.
    for (int i = 0; i + 1 < array_size(list);) {
       if (strcmp(list[i], list[i + 1]) == 0) {
          free(list[i]);
@@ -120,11 +213,12 @@ int vdata_copyIfExists(const char* from, const char* to) {
       if (n < (PHYSFS_sint64)sizeof(buf))
          break;
    }
+   // Closing the copy flushes it: a failure there is a failed copy too.
+   if (out != nullptr && !PHYSFS_close(out) && ret == 0)
+      ret = -1;
    if (ret != 0)
       WARN(_("Failure to copy '%s' to '%s': %s"), from, to, vdata_err());
    if (in)
       PHYSFS_close(in);
-   if (out)
-      PHYSFS_close(out);
    return ret;
 }

@@ -4,9 +4,14 @@
 #pragma once
 #include <cstddef>
 
-// Builds the search path and tests the data pack's version; fatal without game data.
+#include <physfs.h>
+
+// Builds the search path and tests the data pack's version; fatal without game data
+// or with an incompatible major version. Runs after vdata_setupWriteDir and after the
+// command line has mounted its -d directories.
 void vdata_setupReadDirs(void);
-// Chooses and mounts the write directory (conf.datapath or the preference directory).
+// Chooses the write directory: conf.datapath when set, else the per-user preference
+// directory; "./corvane/" when that cannot be used.
 void vdata_setupWriteDir(void);
 
 // Reads a whole file of the search path; the buffer is NUL-terminated (not counted
@@ -18,6 +23,9 @@ char* vdata_read(const char* path, size_t* size);
 char** vdata_listRecursive(const char* dir);
 // Frees a list returned by vdata_listRecursive.
 void vdata_freeList(char** list);
+// PhysicsFS enumeration callback of vdata_listRecursive: data is the address of the
+// list (char***); appends regular files and recurses into directories.
+PHYSFS_EnumerateCallbackResult vdata_enumerateCallback(void* data, const char* origdir, const char* fname);
 
 // Copies a search-path file to the write directory; 0 when `from` does not exist.
 int vdata_copyIfExists(const char* from, const char* to);

@@ -15,8 +15,3 @@ extern "C" int SDL_main(int argc, char* argv[]) {
    PHYSFS_deinit();
    return 0;
 }
-
-int velk_versionCompare(const char* version) {
-   (void)version;
-   return 0;
-}
