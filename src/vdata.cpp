@@ -4,6 +4,8 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "array.hpp"
 #include "conf.hpp"
@@ -24,16 +26,29 @@ static bool vdata_hasGameData(void) {
    return PHYSFS_exists("VERSION") && PHYSFS_exists("start.xml");
 }
 
-// Mounts one default data directory at the end of the search path, unless game
-// data was found already or the joined path does not fit. second may be null.
-static void vdata_tryDefault(const char* first, const char* second) {
-   if (vdata_hasGameData())
-      return;
+// Test support: whether set-up may fall back on the default data directories.
+static bool vdata_defaultsEnabled = true;
+
+void _vdata_useDefaultDirs(int enable) {
+   vdata_defaultsEnabled = enable != 0;
+}
+
+std::vector<std::string> vdata_defaultDirs(void) {
+   std::vector<std::string> dirs;
    char buf[VFILE_PATH_MAX];
-   if (vfile_concatPaths(buf, sizeof(buf), first, second) < 0)
-      return;
-   LOG(_("Trying default datapath: %s"), buf);
-   PHYSFS_mount(buf, nullptr, 1);
+   // A packaged image's own copy, the source tree's dat/ (development), the
+   // installed one, then dat/ beside the program. A path that does not fit is skipped.
+   if (const char* appdir = platform_appImageDir())
+      if (vfile_concatPaths(buf, sizeof(buf), appdir, VELK_INSTALL_DAT) >= 0)
+         dirs.emplace_back(buf);
+   if (vfile_concatPaths(buf, sizeof(buf), VELK_SOURCE_DAT) >= 0)
+      dirs.emplace_back(buf);
+   if (vfile_concatPaths(buf, sizeof(buf), VELK_INSTALL_DAT) >= 0)
+      dirs.emplace_back(buf);
+   if (const char* base = PHYSFS_getBaseDir())
+      if (vfile_concatPaths(buf, sizeof(buf), base, "dat") >= 0)
+         dirs.emplace_back(buf);
+   return dirs;
 }
 
 static void vdata_testVersion(void) {
@@ -69,13 +84,14 @@ void vdata_setupReadDirs(void) {
    if (!conf.data.empty() && PHYSFS_mount(conf.data.c_str(), nullptr, 1))
       LOG(_("Added datapath from conf.lua file: %s"), conf.data.c_str());
 
-   // Default data directories, in order: a packaged image's own copy, the source
-   // tree's dat/ (development), the installed one, then dat/ beside the program.
-   if (const char* appdir = platform_appImageDir())
-      vdata_tryDefault(appdir, VELK_INSTALL_DAT);
-   vdata_tryDefault(VELK_SOURCE_DAT, nullptr);
-   vdata_tryDefault(VELK_INSTALL_DAT, nullptr);
-   vdata_tryDefault(PHYSFS_getBaseDir(), "dat");
+   if (vdata_defaultsEnabled) {
+      for (const std::string& dir : vdata_defaultDirs()) {
+         if (vdata_hasGameData())
+            break;
+         LOG(_("Trying default datapath: %s"), dir.c_str());
+         PHYSFS_mount(dir.c_str(), nullptr, 1);
+      }
+   }
 
    if (const char* wd = PHYSFS_getWriteDir())
       PHYSFS_mount(wd, nullptr, 0);

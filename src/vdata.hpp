@@ -3,6 +3,8 @@
 // "dat" directories) and the reads every loader uses.
 #pragma once
 #include <cstddef>
+#include <string>
+#include <vector>
 
 #include <physfs.h>
 
@@ -10,6 +12,10 @@
 // or with an incompatible major version. Runs after vdata_setupWriteDir and after the
 // command line has mounted its -d directories.
 void vdata_setupReadDirs(void);
+// The default data directories, in the order set-up tries them.
+std::vector<std::string> vdata_defaultDirs(void);
+// Test support: 0 keeps set-up from trying the default data directories.
+void _vdata_useDefaultDirs(int enable);
 // Chooses the write directory: conf.datapath when set, else the per-user preference
 // directory; "./corvane/" when that cannot be used.
 void vdata_setupWriteDir(void);
