@@ -391,6 +391,18 @@ TEST(Gettext, CorruptCatalogsAreAnsweredSafely) {
       }
    }
 
+   // A tiny catalog whose translation table ends 4 bytes past the file, while every
+   // entry it reaches first looks sound: two entries, both texts "" at byte 39.
+   Bytes tiny(40, 0);
+   setWordLE(&tiny, 0, 0x950412de);
+   setWordLE(&tiny, 8, 2);       // N
+   setWordLE(&tiny, 12, 20);     // O: entries at 20 and 28
+   setWordLE(&tiny, 16, 28);     // T: entries at 28 and 36, the second one cut
+   for (size_t e : {20, 28})
+      setWordLE(&tiny, e + 4, 39);
+   expectSafeLookups(tiny, "tables past the end");
+   EXPECT_EQ(msgcat_mo_lookup(tiny.data(), tiny.size(), ""), nullptr);
+
    // Every byte of the header and tables set to 0xff, one at a time.
    const size_t tables_end = std::max(orig, trans) + 8 * (size_t)n;
    for (size_t i = 0; i < tables_end && i < good.size(); i++) {
