@@ -173,11 +173,12 @@ static int threadpool_handler(void* unused) {
 }
 
 void threadpool_init(void) {
-   MAXTHREADS = SDL_GetCPUCount() + 1;
    if (global_queue.load() != nullptr) {
       WARN(_("Threadpool has already been initialized!"));
       return;
    }
+   // Read by the handler as it starts; not written again once it runs.
+   MAXTHREADS = SDL_GetCPUCount() + 1;
    global_queue.store(tq_create());
    SDL_Thread* t = SDL_CreateThread(threadpool_handler, "threadpool_handler", nullptr);
    if (t == nullptr)

@@ -440,3 +440,14 @@ TEST(Gettext, CorruptCatalogFilesFallBack) {
    PHYSFS_unmount(dir.c_str());
    fs::remove_all(dir);
 }
+
+// The data pack's own German catalog, built from po/de.po, loads and answers.
+TEST(Gettext, ShippedCatalog) {
+   mountCatalogs();
+   ASSERT_NE(PHYSFS_mount(VELK_SOURCE_DAT, nullptr, 1), 0);
+   gettext_setLanguage("de_AT");  // a list not used before, so its folders are read now
+   EXPECT_STREQ(_("&New Game"), "&Neues Spiel");
+   EXPECT_STREQ(_("Loading Ships…"), "Lade Schiffe…");
+   EXPECT_STREQ(_("Close"), "Schließen");
+   PHYSFS_unmount(VELK_SOURCE_DAT);
+}
