@@ -496,9 +496,9 @@ static std::string conf_real(double v) {
       return "0/0";
    if (std::isinf(v))
       return v > 0 ? "1/0" : "-1/0";
-   char b[512];
+   char b[64];
    snprintf(b, sizeof(b), "%f", v);
-   if (strtod(b, nullptr) == v)
+   if (std::fabs(v) < 1e15 && strtod(b, nullptr) == v)
       return b;
    for (int prec = 1; prec <= 17; prec++) {
       snprintf(b, sizeof(b), "%.*g", prec, v);

@@ -140,6 +140,8 @@ static void input_unbind(const char* name) {
 }
 
 void input_setDefault(int layout) {
+   if (input_keybinds == nullptr)
+      return; // before input_init there is no table to fill
    if (layout < 1 || layout > 3)
       layout = 0;
 
