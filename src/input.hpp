@@ -1,0 +1,60 @@
+// Input commands and their key bindings: the constant table of the 66 commands,
+// the live binding table and the four built-in keyboard layouts.
+#pragma once
+
+#include <SDL.h>
+
+enum KeybindType {
+   KEYBIND_NULL = 0,
+   KEYBIND_KEYBOARD = 1,
+   KEYBIND_JAXISPOS = 2,
+   KEYBIND_JAXISNEG = 3,
+   KEYBIND_JBUTTON = 4,
+   KEYBIND_JHAT_UP = 5,
+   KEYBIND_JHAT_DOWN = 6,
+   KEYBIND_JHAT_LEFT = 7,
+   KEYBIND_JHAT_RIGHT = 8,
+};
+
+#define MOD_NONE 0u
+#define MOD_SHIFT 1u
+#define MOD_CTRL 2u
+#define MOD_ALT 4u
+#define MOD_META 8u
+#define MOD_ANY 0xFFFFu
+
+// One row of the command table.
+struct KeybindInfo {
+   const char* name;
+   const char* title;
+   const char* description;
+};
+
+struct Keybind {
+   int disabled;     // presses are ignored (releases still reach the command)
+   const char* name; // borrowed from keybind_info
+   KeybindType type;
+   int key;          // SDL key code, or the joystick axis, button or hat number
+   unsigned int mod; // keyboard only; every other type holds MOD_ANY
+};
+
+// The 66 commands in their fixed order, ended by a row whose name is null.
+extern const KeybindInfo keybind_info[];
+extern const int input_numbinds;
+// The live bindings, one per row of keybind_info (null before input_init).
+extern Keybind* input_keybinds;
+extern Keybind* input_paste;
+
+// Start-up: SDL event filtering and the binding table (every command unbound).
+void input_init(void);
+void input_exit(void);
+
+// Installs a layout: 0 arrow keys, 1 WASD, 2 ZQSD, 3 IJKL (anything else is 0).
+void input_setDefault(int layout);
+// The bound key; writes the type (when asked) and the mask. -1 for an unknown name.
+int input_getKeybind(const char* name, KeybindType* type, unsigned int* mod);
+void input_setKeybind(const char* name, KeybindType type, int key, unsigned int mod);
+// Translated description of a command; null for an unknown name.
+const char* input_getKeybindDescription(const char* name);
+// SDL key code of a key name; 0 with a warning when SDL knows no such key.
+SDL_Keycode input_keyConv(const char* name);

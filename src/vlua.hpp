@@ -1,0 +1,62 @@
+// The one Lua state and its script environments: every script of the data pack
+// runs in an environment table of its own that reads through to the globals,
+// carries the engine's libraries and its own `require` over the data pack.
+#pragma once
+#include <cstddef>
+
+#include <lua.hpp>
+
+// Handle of an environment: a registry reference to its table. -2 means none.
+typedef int vlua_env;
+#define VLUA_NOENV (-2)
+
+extern lua_State* velkL;
+// The environment whose Lua code is running now; -2 while no script runs.
+extern vlua_env __VLUA_CURENV;
+// Registry reference of the table handed out by corv.cache (-2 until the first
+// standard set is registered).
+extern int cache_table;
+
+// Creates a raw Lua state; fatal when none can be made.
+lua_State* vlua_newState(void);
+// Start-up: creates velkL and prepares its global table (safe library set,
+// translation functions, print). Fatal on failure.
+void vlua_init(void);
+// Shutdown: closes velkL.
+void vlua_exit(void);
+
+vlua_env vlua_newEnv(int rw);
+void vlua_freeEnv(vlua_env env);
+
+// Registers one library in an environment: one registry table per name shared by
+// every environment, filled from `methods` when first created. With `object` the
+// table is its own __index, so values carrying it as metatable find their methods.
+// The table becomes env[name] and env.corv[name].
+int vlua_register(vlua_env env, const char* name, const luaL_Reg* methods, int object = 0);
+// The standard library set (corv first); returns 0.
+int vlua_loadStandard(vlua_env env);
+// The graphics library set; returns 0.
+int vlua_loadGFX(vlua_env env);
+
+// Pushes env[name] (an ordinary read, falling through to the globals). Pushes nil
+// when env is not a live environment.
+void vlua_getenv(vlua_env env, const char* name);
+// Pops the top of the stack into env[name].
+void vlua_setenv(vlua_env env, const char* name);
+
+// Loads a text chunk. Precompiled chunks (anything starting with "\27") are refused
+// with an error, like a syntax error. Every chunk the engine loads goes through here.
+int vlua_loadbuffer(lua_State* L, const char* buf, size_t len, const char* name);
+// Loads and runs a chunk in env under the call convention, all results kept.
+// 0 with the results on the stack, -1 with the error message on the stack.
+int vlua_dobufenv(vlua_env env, const char* buf, size_t len, const char* name);
+// Calls the function below its nargs arguments with __VLUA_CURENV = env for the call.
+// Returns 0 or the Lua error code with the message on the stack.
+int vlua_pcall(vlua_env env, int nargs, int nresults);
+
+// True when the running environment is read-write.
+int vlua_isrw(lua_State* L);
+// Raises "Cannot call %s in read-only environment." unless the running
+// environment is read-write. Bindings that change game state call VLUA_CHECKRW(L).
+void vlua_checkrw(lua_State* L, const char* func);
+#define VLUA_CHECKRW(L) vlua_checkrw((L), __func__)

@@ -1,0 +1,60 @@
+// XML helpers: parsing data-pack files with libxml2, reading element values,
+// writing saved-game elements, and the test whether bytes can be XML text.
+#pragma once
+#include <cstddef>
+#include <cstdlib>
+#include <ctime>
+
+#include <libxml/parser.h>
+#include <libxml/xmlwriter.h>
+
+struct glTexture;
+
+// Parses a file of the data search path (no network, no external entities).
+// Null with a warning on failure; the caller frees the document (xmlFreeDoc).
+xmlDocPtr xml_parsePhysFS(const char* path);
+// The texture an element's text names: `format` has one "%s" for the text; the
+// attributes "sx"/"sy" override the default sprite grid.
+glTexture* xml_parseTexture(xmlNodePtr node, const char* format, int sx, int sy, unsigned int flags);
+// Writes the element `name` holding a real-world time stamp (seconds since the epoch).
+void xmlw_saveTime(xmlTextWriterPtr writer, const char* name, time_t t);
+// 0: the bytes cannot be XML text; 1: plain ASCII that can; 2: valid UTF-8 with
+// at least one multi-byte character.
+int vxml_canWriteString(const char* s, size_t len);
+
+// An element named `name`.
+static inline int xml_isNode(xmlNodePtr n, const char* name) {
+   return n != nullptr && n->type == XML_ELEMENT_NODE && xmlStrcmp(n->name, (const xmlChar*)name) == 0;
+}
+// Moves to the next element sibling; 0 when there is none.
+static inline int xml_nextNode(xmlNodePtr* n) {
+   do
+      *n = (*n)->next;
+   while (*n != nullptr && (*n)->type != XML_ELEMENT_NODE);
+   return *n != nullptr;
+}
+// The element's own text (its first child when that is text), or null. Borrowed.
+static inline const char* xml_get(xmlNodePtr n) {
+   if (n == nullptr || n->children == nullptr)
+      return nullptr;
+   xmlNodePtr c = n->children;
+   if (c->type != XML_TEXT_NODE && c->type != XML_CDATA_SECTION_NODE)
+      return nullptr;
+   return (const char*)c->content;
+}
+// Element text as numbers; no text gives 0.
+static inline long xml_getLong(xmlNodePtr n) {
+   const char* s = xml_get(n);
+   return s ? strtol(s, nullptr, 10) : 0;
+}
+static inline int xml_getInt(xmlNodePtr n) {
+   return (int)xml_getLong(n);
+}
+static inline unsigned int xml_getUInt(xmlNodePtr n) {
+   const char* s = xml_get(n);
+   return s ? (unsigned int)strtoul(s, nullptr, 10) : 0;
+}
+static inline double xml_getFloat(xmlNodePtr n) {
+   const char* s = xml_get(n);
+   return s ? strtod(s, nullptr) : 0.;
+}

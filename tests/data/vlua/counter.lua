@@ -1,0 +1,3 @@
+-- Returns nothing: require gives true. Counts its runs in the requiring environment.
+RUNS = (RUNS or 0) + 1
+MODULE_ARG = ...

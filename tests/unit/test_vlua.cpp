@@ -1,0 +1,284 @@
+// The Lua state and environments: what scripts can and cannot reach, require,
+// module caching, the read-only check, the call convention and bytecode refusal.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include <physfs.h>
+
+#include "vlua.hpp"
+
+namespace {
+
+class Vlua : public ::testing::Test {
+protected:
+   void SetUp() override {
+      ASSERT_NE(PHYSFS_init(nullptr), 0);
+      ASSERT_NE(PHYSFS_mount(VELK_TEST_DATA "/vlua", nullptr, 1), 0);
+      vlua_init();
+   }
+   void TearDown() override {
+      vlua_exit();
+      PHYSFS_deinit();
+   }
+
+   // Runs code in env; the first result as text, or "error: <message>".
+   static std::string run(vlua_env env, const std::string& code) {
+      lua_State* L = velkL;
+      int top = lua_gettop(L);
+      std::string out;
+      if (vlua_dobufenv(env, code.data(), code.size(), "test") != 0)
+         out = std::string("error: ") + lua_tostring(L, -1);
+      else if (lua_gettop(L) > top) {
+         lua_getglobal(L, "tostring");
+         lua_pushvalue(L, top + 1);
+         lua_call(L, 1, 1);
+         out = lua_tostring(L, -1);
+      }
+      lua_settop(L, top);
+      return out;
+   }
+};
+
+TEST_F(Vlua, EscapesToNativeCodeAndFilesAreAbsent) {
+   vlua_env std_env = vlua_newEnv(1);
+   vlua_loadStandard(std_env);
+   vlua_env bare = vlua_newEnv(0);
+   const char* absent[] = {
+      "dofile",
+      "loadfile",
+      "getfenv",
+      "setfenv",
+      "module",
+      "jit",
+      "package.loadlib",
+      "package.loaders",
+      "package.loaded",
+      "package.preload",
+      "io.open",
+      "io.popen",
+      "os.execute",
+      "os.remove",
+      "math.mod",
+      "unpack",
+      "getmetatable(_G).__index.debug",
+      "getmetatable(_G).__index.require",
+      "debug and debug.getinfo",
+      "debug and debug.getregistry",
+      "debug and debug.setfenv",
+   };
+   for (vlua_env env : {std_env, bare})
+      for (const char* expr : absent)
+         EXPECT_EQ(run(env, std::string("return ") + expr), "nil") << expr << " in env " << env;
+   // The real debug library is hidden in standard environments by the engine's own.
+   EXPECT_EQ(run(bare, "return debug"), "nil");
+   EXPECT_EQ(run(std_env, "return type(debug)"), "table");
+   // Native modules: no loader can reach them.
+   EXPECT_NE(run(std_env, "return require('ffi')").find("require: ffi not found in vdata."), std::string::npos);
+   EXPECT_NE(run(std_env, "return require('jit.util')").find("not found in vdata"), std::string::npos);
+   vlua_freeEnv(std_env);
+   vlua_freeEnv(bare);
+}
+
+TEST_F(Vlua, GlobalTableAsScriptsSeeIt) {
+   vlua_env env = vlua_newEnv(1);
+   const char* cases[][2] = {
+      {"return os.getenv('HOME')", "lua_home"},
+      {"return select('#', os.getenv('PATH'))", "0"},
+      {"return table.unpack({4, 5})", "4"},
+      {"return table.pack", "nil"},
+      {"return math.log2(8)", "3"},
+      {"return p_('menu', 'Open')", "Open"},
+      {"return _('Text')", "Text"},
+      {"return N_('Text')", "Text"},
+      {"return n_('one', 'many', 2)", "many"},
+      {"return gettext.gettext('Text')", "Text"},
+      {"return gettext.pgettext('c', 'x')", "x"},
+      {"return print == getmetatable(_G).__index.print", "true"},
+      {"return package.path", "?.lua;scripts/?.lua"},
+      {"return package.cpath", ""},
+      {"x_global = 5; return rawget(getmetatable(_G).__index, 'x_global')", "nil"},
+      {"_G.y_global = 6; return y_global", "6"},
+      {"return __RW", "true"},
+      {"return type(corv)", "table"},
+   };
+   for (auto& c : cases)
+      EXPECT_EQ(run(env, c[0]), c[1]) << c[0];
+   vlua_freeEnv(env);
+}
+
+TEST_F(Vlua, BytecodeIsRefusedByEveryLoader) {
+   vlua_env env = vlua_newEnv(1);
+   // load and loadstring, from a string and from a reader function.
+   EXPECT_EQ(run(env, "return loadstring(string.dump(function() return 1 end))"), "nil");
+   EXPECT_EQ(run(env, "return load(string.dump(function() return 1 end))"), "nil");
+   EXPECT_EQ(run(env, "return load(string.dump(function() end), 'x', 'b')"), "nil");
+   EXPECT_EQ(run(env, "local s = string.dump(function() end)\n"
+                      "return load(function() local r = s; s = nil; return r end)"),
+             "nil");
+   EXPECT_EQ(run(env, "return loadstring('\\27Lua\\81\\0')"), "nil");
+   // Text still loads.
+   EXPECT_EQ(run(env, "return loadstring('return 7')()"), "7");
+   EXPECT_EQ(run(env, "return load('return 8')()"), "8");
+
+   // The engine's own chunk loader.
+   lua_State* L = velkL;
+   const std::string lj = "\x1bLJ\x02\x00junk";
+   const std::string puc = std::string("\x1bLua\x51\x00", 6);
+   for (const std::string& chunk : {lj, puc}) {
+      int top = lua_gettop(L);
+      EXPECT_EQ(vlua_dobufenv(env, chunk.data(), chunk.size(), "bytecode"), -1);
+      lua_settop(L, top);
+   }
+
+   // require of a module file that holds bytecode.
+   std::string dir = ::testing::TempDir() + "vlua_bytecode";
+   ASSERT_EQ(system(("mkdir -p " + dir).c_str()), 0);
+   {
+      std::ofstream f(dir + "/precompiled.lua", std::ios::binary);
+      f << lj;
+   }
+   ASSERT_NE(PHYSFS_mount(dir.c_str(), nullptr, 1), 0);
+   EXPECT_NE(run(env, "return require('precompiled')").find("error:"), std::string::npos);
+   EXPECT_EQ(run(env, "return _LOADED.precompiled"), "nil");
+   vlua_freeEnv(env);
+}
+
+TEST_F(Vlua, RequireFindsModulesAndReportsBothTemplates) {
+   vlua_env env = vlua_newEnv(1);
+   EXPECT_EQ(run(env, "return require('scripts.helper').where"), "scripts");
+   EXPECT_EQ(run(env, "return require('helper').where"), "scripts");
+   EXPECT_EQ(run(env, "return require('ai.core')"), "ai core");
+   EXPECT_EQ(run(env, "return select(2, pcall(require, 'no.such'))"),
+             "require: no.such not found in vdata.\nTried:\n   no/such.lua\n   scripts/no/such.lua");
+   EXPECT_EQ(run(env, "return select(2, pcall(require, 42))"),
+             "require: 42 not found in vdata.\nTried:\n   42.lua\n   scripts/42.lua");
+   EXPECT_NE(run(env, "return select(2, pcall(require))").find("bad argument #1"), std::string::npos);
+   // Syntax and run-time errors of the module reach the caller.
+   EXPECT_NE(run(env, "return select(2, pcall(require, 'broken'))").find("broken.lua"), std::string::npos);
+   EXPECT_NE(run(env, "return select(2, pcall(require, 'failing'))").find("module failed"), std::string::npos);
+   EXPECT_EQ(run(env, "package.path = nil; return select(2, pcall(require, 'x'))"), "require: package.path not found.");
+   vlua_freeEnv(env);
+}
+
+TEST_F(Vlua, ModulesAreCachedPerEnvironment) {
+   vlua_env a = vlua_newEnv(1);
+   vlua_env b = vlua_newEnv(1);
+   EXPECT_EQ(run(a, "return require('counter')"), "true");
+   EXPECT_EQ(run(a, "return require('counter')"), "true");
+   EXPECT_EQ(run(a, "return RUNS"), "1");
+   EXPECT_EQ(run(a, "return MODULE_ARG"), "counter");
+   EXPECT_EQ(run(b, "return RUNS"), "nil");
+   EXPECT_EQ(run(b, "require('counter'); return RUNS"), "1");
+   EXPECT_EQ(run(a, "return rawget(getmetatable(_G).__index, 'RUNS')"), "nil");
+
+   // utf8 needs no file and is one table per environment cache.
+   EXPECT_EQ(run(a, "return require('utf8') == require('utf8')"), "true");
+   EXPECT_EQ(run(a, "return require('utf8').charpattern == '[%z\\1-\\127\\194-\\244][\\128-\\191]*'"), "true");
+   EXPECT_EQ(run(a, "return #require('utf8').charpattern"), "16");
+   EXPECT_EQ(run(b, "return type(require('utf8'))"), "table");
+   vlua_freeEnv(a);
+   vlua_freeEnv(b);
+}
+
+int testL_change(lua_State* L) {
+   VLUA_CHECKRW(L);
+   lua_pushstring(L, "changed");
+   return 1;
+}
+const luaL_Reg testL_methods[] = {{"change", testL_change}, {nullptr, nullptr}};
+
+TEST_F(Vlua, ReadOnlyEnvironmentsRefuseStateChanges) {
+   vlua_env rw = vlua_newEnv(1);
+   vlua_env ro = vlua_newEnv(0);
+   vlua_register(rw, "testlib", testL_methods);
+   vlua_register(ro, "testlib", testL_methods);
+   EXPECT_EQ(run(rw, "return testlib.change()"), "changed");
+   EXPECT_EQ(run(ro, "return testlib.change()"), "error: Cannot call testL_change in read-only environment.");
+   // The flag the script sees cannot unlock it.
+   EXPECT_EQ(run(ro, "__RW = true; return testlib.change()"),
+             "error: Cannot call testL_change in read-only environment.");
+   EXPECT_EQ(run(ro, "return __RW"), "true");
+   vlua_freeEnv(rw);
+   vlua_freeEnv(ro);
+}
+
+TEST_F(Vlua, LibrariesAreSharedAndConfEnvironmentsHaveNone) {
+   vlua_env a = vlua_newEnv(1);
+   vlua_env b = vlua_newEnv(1);
+   vlua_env bare = vlua_newEnv(0);
+   vlua_loadStandard(a);
+   vlua_loadStandard(b);
+   vlua_loadGFX(a);
+   EXPECT_EQ(run(a, "return corv.pilot == pilot and pilot.__index == pilot"), "true");
+   EXPECT_EQ(run(a, "return corv.gfx == gfx"), "true");
+   EXPECT_EQ(run(a, "return rnd.__index"), "nil");
+   EXPECT_NE(cache_table, VLUA_NOENV);
+   lua_State* L = velkL;
+   vlua_getenv(a, "corv");
+   vlua_getenv(b, "corv");
+   EXPECT_TRUE(lua_rawequal(L, -1, -2));
+   vlua_getenv(bare, "corv");
+   EXPECT_FALSE(lua_rawequal(L, -1, -2));
+   lua_pop(L, 3);
+   EXPECT_EQ(run(bare, "return next(corv)"), "nil");
+   for (const char* lib : {"pilot", "var", "vec2", "file", "data", "gfx"})
+      EXPECT_EQ(run(bare, std::string("return ") + lib), "nil") << lib;
+   vlua_freeEnv(a);
+   vlua_freeEnv(b);
+   vlua_freeEnv(bare);
+}
+
+int testL_curenv(lua_State* L) {
+   lua_pushinteger(L, __VLUA_CURENV);
+   return 1;
+}
+
+TEST_F(Vlua, CallConventionSetsAndRestoresCurrentEnvironment) {
+   lua_State* L = velkL;
+   vlua_env outer = vlua_newEnv(1);
+   vlua_env inner = vlua_newEnv(1);
+   lua_pushcfunction(L, testL_curenv);
+   vlua_setenv(inner, "curenv");
+   ASSERT_EQ(run(inner, "function f() return curenv() end"), "");
+   // outer calls inner's function through a C function that uses vlua_pcall.
+   lua_pushcfunction(L, [](lua_State* L2) -> int {
+      int before = __VLUA_CURENV;
+      lua_getglobal(L2, "__test_inner_f");
+      vlua_pcall(static_cast<vlua_env>(lua_tointeger(L2, 1)), 0, 1);
+      lua_pushinteger(L2, before);
+      lua_pushinteger(L2, __VLUA_CURENV);
+      return 3;
+   });
+   vlua_setenv(outer, "callinner");
+   vlua_getenv(inner, "f");
+   lua_setglobal(L, "__test_inner_f");
+   std::string code = "local got, before, after = callinner(" + std::to_string(inner) +
+                      ") return got .. ',' .. before .. ',' .. after";
+   std::string expect = std::to_string(inner) + "," + std::to_string(outer) + "," + std::to_string(outer);
+   EXPECT_EQ(run(outer, code), expect);
+   EXPECT_EQ(__VLUA_CURENV, VLUA_NOENV);
+
+   // A failing call leaves only the message (no traceback) and restores the environment.
+   lua_pushstring(L, "error");
+   lua_gettable(L, LUA_GLOBALSINDEX);
+   lua_pushstring(L, "boom");
+   EXPECT_NE(vlua_pcall(outer, 1, 0), 0);
+   EXPECT_STREQ(lua_tostring(L, -1), "boom");
+   lua_pop(L, 1);
+   EXPECT_EQ(__VLUA_CURENV, VLUA_NOENV);
+   vlua_freeEnv(outer);
+   vlua_freeEnv(inner);
+}
+
+TEST_F(Vlua, FreeingAfterExitDoesNothing) {
+   vlua_env env = vlua_newEnv(1);
+   vlua_exit();
+   vlua_freeEnv(env);
+   EXPECT_EQ(velkL, nullptr);
+   vlua_init();
+}
+
+} // namespace

@@ -1,0 +1,106 @@
+// XML helpers: the strict UTF-8 test for saved-game text and safe parsing.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include <physfs.h>
+
+#include "vxml.hpp"
+
+namespace {
+
+TEST(Vxml, CanWriteString) {
+   struct Case {
+      std::string bytes;
+      int result;
+   };
+   const Case cases[] = {
+      {"", 1},
+      {"Hello", 1},
+      {"tab\there\nline\r", 1},
+      {"esc\x1b", 0},
+      {std::string("nul\0x", 5), 0},
+      {"\x7f", 1},
+      {"\xc3\xa9", 2},                 // e acute
+      {"caf\xc3\xa9!", 2},
+      {"\xe9", 0},                     // Latin-1 byte
+      {"\xc0\xaf", 0},                 // overlong '/'
+      {"\xc1\xbf", 0},                 // overlong
+      {"\xc2\x80", 2},                 // U+0080
+      {"\xe0\x9f\xbf", 0},             // overlong three-byte form
+      {"\xe0\xa0\x80", 2},             // U+0800
+      {"\xed\x9f\xbf", 2},             // U+D7FF
+      {"\xed\xa0\x80", 0},             // surrogate U+D800
+      {"\xed\xbf\xbf", 0},             // surrogate U+DFFF
+      {"\xef\xbf\xbd", 2},             // U+FFFD
+      {"\xef\xbf\xbe", 0},             // U+FFFE is no XML character
+      {"\xf0\x8f\xbf\xbf", 0},         // overlong four-byte form
+      {"\xf0\x9f\x9a\x80", 2},         // U+1F680
+      {"\xf4\x8f\xbf\xbf", 2},         // U+10FFFF
+      {"\xf4\x90\x80\x80", 0},         // above U+10FFFF
+      {"\xf5\x80\x80\x80", 0},
+      {"\xf8\x88\x80\x80\x80", 0},     // five-byte form
+      {"\xfc\x84\x80\x80\x80\x80", 0}, // six-byte form
+      {"\xfe", 0},
+      {"\x80", 0},                     // lone continuation byte
+      {"\xc3", 0},                     // cut short at the end
+      {"\xe2\x82", 0},
+      {"\xc3" "A", 0},                 // lead byte followed by ASCII
+      {"\xc3\xa9\xe2\x82", 0},         // the last sequence is cut short
+   };
+   for (const Case& c : cases)
+      EXPECT_EQ(vxml_canWriteString(c.bytes.data(), c.bytes.size()), c.result) << "case " << (&c - cases);
+}
+
+class VxmlParse : public ::testing::Test {
+protected:
+   std::string dir;
+   void SetUp() override {
+      ASSERT_NE(PHYSFS_init(nullptr), 0);
+      dir = ::testing::TempDir() + "vxml";
+      ASSERT_EQ(system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "'").c_str()), 0);
+      ASSERT_NE(PHYSFS_mount(dir.c_str(), nullptr, 1), 0);
+   }
+   void TearDown() override { PHYSFS_deinit(); }
+   void write(const char* name, const std::string& text) {
+      FILE* f = fopen((dir + "/" + name).c_str(), "wb");
+      fwrite(text.data(), 1, text.size(), f);
+      fclose(f);
+   }
+};
+
+TEST_F(VxmlParse, ParsesWithoutReadingExternalEntities) {
+   write("secret.txt", "SECRET");
+   write("doc.xml", "<?xml version=\"1.0\"?>\n<!DOCTYPE r [<!ENTITY x SYSTEM \"file://" + dir +
+                       "/secret.txt\">]>\n<r><a>&x;</a><b>12</b><c>2.5</c></r>\n");
+   xmlDocPtr doc = xml_parsePhysFS("doc.xml");
+   ASSERT_NE(doc, nullptr);
+   xmlNodePtr r = xmlDocGetRootElement(doc);
+   ASSERT_TRUE(xml_isNode(r, "r"));
+   xmlChar* all = xmlNodeGetContent(r);
+   EXPECT_EQ(std::string((const char*)all).find("SECRET"), std::string::npos);
+   xmlFree(all);
+   xmlNodePtr n = r->children;
+   ASSERT_TRUE(xml_isNode(n, "a"));
+   ASSERT_TRUE(xml_nextNode(&n));
+   EXPECT_EQ(xml_getInt(n), 12);
+   ASSERT_TRUE(xml_nextNode(&n));
+   EXPECT_DOUBLE_EQ(xml_getFloat(n), 2.5);
+   EXPECT_FALSE(xml_nextNode(&n));
+   xmlFreeDoc(doc);
+}
+
+TEST_F(VxmlParse, MissingAndMalformedFilesWarn) {
+   ::testing::internal::CaptureStderr();
+   EXPECT_EQ(xml_parsePhysFS("missing.xml"), nullptr);
+   std::string err = ::testing::internal::GetCapturedStderr();
+   EXPECT_NE(err.find("Unable to read data from 'missing.xml'"), std::string::npos) << err;
+
+   write("bad.xml", "<r><a></r>");
+   ::testing::internal::CaptureStderr();
+   EXPECT_EQ(xml_parsePhysFS("bad.xml"), nullptr);
+   err = ::testing::internal::GetCapturedStderr();
+   EXPECT_NE(err.find("Unable to parse document 'bad.xml'"), std::string::npos) << err;
+}
+
+} // namespace
