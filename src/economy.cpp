@@ -1,0 +1,4 @@
+// Economy (least form the calendar needs: the pending price-update count).
+#include "economy.hpp"
+
+int econ_queued = 0;

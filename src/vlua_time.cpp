@@ -1,0 +1,191 @@
+// Lua type "time": a userdata holding one vtime_t under the registry metatable
+// "time", which is also the library table, so values find their methods.
+#include "vlua_time.hpp"
+
+#include <cmath>
+#include <cstdint>
+
+static int time_create(lua_State* L);
+static int time_add(lua_State* L);
+static int time_add__(lua_State* L);
+static int time_sub(lua_State* L);
+static int time_sub__(lua_State* L);
+static int time_eq(lua_State* L);
+static int time_lt(lua_State* L);
+static int time_le(lua_State* L);
+static int time_get(lua_State* L);
+static int time_str(lua_State* L);
+static int time_inc(lua_State* L);
+static int time_tonumber(lua_State* L);
+static int time_fromnumber(lua_State* L);
+
+const luaL_Reg time_methods[] = {
+   {"create", time_create},
+   {"add", time_add},
+   {"__add", time_add__},
+   {"sub", time_sub},
+   {"__sub", time_sub__},
+   {"__eq", time_eq},
+   {"__lt", time_lt},
+   {"__le", time_le},
+   {"get", time_get},
+   {"str", time_str},
+   {"__tostring", time_str},
+   {"inc", time_inc},
+   {"tonumber", time_tonumber},
+   {"fromnumber", time_fromnumber},
+   {nullptr, nullptr},
+};
+
+int vlua_loadTime(vlua_env env) {
+   vlua_register(env, "time", time_methods, 1);
+   return 0;
+}
+
+int luaopen_time(lua_State* L) {
+   if (luaL_newmetatable(L, "time")) {
+      lua_pushvalue(L, -1);
+      lua_setfield(L, -2, "__index");
+      luaL_register(L, nullptr, time_methods);
+   }
+   return 1;
+}
+
+int lua_istime(lua_State* L, int ind) {
+   if (lua_getmetatable(L, ind) == 0)
+      return 0;
+   lua_getfield(L, LUA_REGISTRYINDEX, "time");
+   const int ret = lua_rawequal(L, -1, -2);
+   lua_pop(L, 2);
+   return ret;
+}
+
+vtime_t* lua_totime(lua_State* L, int ind) {
+   return (vtime_t*)lua_touserdata(L, ind);
+}
+
+vtime_t* luaL_checktime(lua_State* L, int ind) {
+   if (lua_istime(L, ind))
+      return lua_totime(L, ind);
+   luaL_typerror(L, ind, "time");
+   return nullptr;
+}
+
+vtime_t* lua_pushtime(lua_State* L, vtime_t t) {
+   vtime_t* p = (vtime_t*)lua_newuserdata(L, sizeof(vtime_t));
+   *p = t;
+   luaL_getmetatable(L, "time");
+   lua_setmetatable(L, -2);
+   return p;
+}
+
+/* time.create(cycles, periods, seconds) */
+static int time_create(lua_State* L) {
+   const int cycles = luaL_checkint(L, 1);
+   const int periods = luaL_checkint(L, 2);
+   const int seconds = luaL_checkint(L, 3);
+   lua_pushtime(L, vtime_create(cycles, periods, seconds));
+   return 1;
+}
+
+/* a:add(b): a becomes a + b; a new time holding the sum is returned too. */
+static int time_add(lua_State* L) {
+   vtime_t* a = luaL_checktime(L, 1);
+   const vtime_t b = *luaL_checktime(L, 2);
+   *a += b;
+   lua_pushtime(L, *a);
+   return 1;
+}
+
+/* a + b: a new time; both operands unchanged. */
+static int time_add__(lua_State* L) {
+   const vtime_t a = *luaL_checktime(L, 1);
+   const vtime_t b = *luaL_checktime(L, 2);
+   lua_pushtime(L, a + b);
+   return 1;
+}
+
+/* a:sub(b): a becomes a - b; a new time holding the difference is returned too. */
+static int time_sub(lua_State* L) {
+   vtime_t* a = luaL_checktime(L, 1);
+   const vtime_t b = *luaL_checktime(L, 2);
+   *a -= b;
+   lua_pushtime(L, *a);
+   return 1;
+}
+
+/* a - b: a new time; both operands unchanged. */
+static int time_sub__(lua_State* L) {
+   const vtime_t a = *luaL_checktime(L, 1);
+   const vtime_t b = *luaL_checktime(L, 2);
+   lua_pushtime(L, a - b);
+   return 1;
+}
+
+static int time_eq(lua_State* L) {
+   const vtime_t a = *luaL_checktime(L, 1);
+   const vtime_t b = *luaL_checktime(L, 2);
+   lua_pushboolean(L, a == b);
+   return 1;
+}
+
+static int time_lt(lua_State* L) {
+   const vtime_t a = *luaL_checktime(L, 1);
+   const vtime_t b = *luaL_checktime(L, 2);
+   lua_pushboolean(L, a < b);
+   return 1;
+}
+
+static int time_le(lua_State* L) {
+   const vtime_t a = *luaL_checktime(L, 1);
+   const vtime_t b = *luaL_checktime(L, 2);
+   lua_pushboolean(L, a <= b);
+   return 1;
+}
+
+/* time.get(): the current date. */
+static int time_get(lua_State* L) {
+   lua_pushtime(L, vtime_get());
+   return 1;
+}
+
+/* time.str([t [, decimals]]): t absent or nil means the current date; decimals default 1. */
+static int time_str(lua_State* L) {
+   vtime_t t = 0;
+   if (!lua_isnoneornil(L, 1))
+      t = *luaL_checktime(L, 1);
+   const int d = luaL_optint(L, 2, 1);
+   char buf[64];
+   vtime_prettyBuf(buf, sizeof(buf), t, d);
+   lua_pushstring(L, buf);
+   return 1;
+}
+
+/* time.inc(t): moves the date by t; changes game state, so read-write only. */
+static int time_inc(lua_State* L) {
+   vlua_checkrw(L, __func__);
+   vtime_inc(*luaL_checktime(L, 1));
+   return 0;
+}
+
+static int time_tonumber(lua_State* L) {
+   lua_pushnumber(L, (double)*luaL_checktime(L, 1));
+   return 1;
+}
+
+/* time.fromnumber(n): n truncated toward zero; values beyond the 64-bit range
+ * saturate and NaN gives 0. */
+static int time_fromnumber(lua_State* L) {
+   const double n = luaL_checknumber(L, 1);
+   vtime_t t;
+   if (std::isnan(n))
+      t = 0;
+   else if (n >= 9223372036854775808.0)
+      t = INT64_MAX;
+   else if (n < -9223372036854775808.0)
+      t = INT64_MIN;
+   else
+      t = (vtime_t)n;
+   lua_pushtime(L, t);
+   return 1;
+}
