@@ -16,7 +16,11 @@
 
 #include "log.hpp"
 #include "vdata.hpp"
+#include "vlua_data.hpp"
+#include "vlua_rnd.hpp"
+#include "vlua_time.hpp"
 #include "vlua_utf8.hpp"
+#include "vlua_vec2.hpp"
 
 lua_State* velkL = nullptr;
 vlua_env __VLUA_CURENV = VLUA_NOENV;
@@ -29,7 +33,6 @@ static int vlua_rwtable = VLUA_NOENV;
 // The search templates every environment's `require` uses.
 #define VLUA_PACKAGE_PATH "?.lua;scripts/?.lua"
 // One UTF-8 sequence as a Lua 5.1 pattern (the zero byte is the class %z).
-static const char vlua_utf8_charpattern[] = "[%z\x01-\x7F\xC2-\xF4][\x80-\xBF]*";
 // Longest file name require tries, and the longest "Tried:" list it reports.
 #define VLUA_PATH_MAX 259
 #define VLUA_TRIED_MAX 4095
@@ -48,12 +51,12 @@ struct VluaLib {
 
 static const VluaLib vlua_standardSet[] = {
    {"corv", vlua_noMethods, 0},     {"var", vlua_noMethods, 0},      {"planet", vlua_noMethods, 1},
-   {"system", vlua_noMethods, 1},   {"jump", vlua_noMethods, 1},     {"time", vlua_noMethods, 1},
+   {"system", vlua_noMethods, 1},   {"jump", vlua_noMethods, 1},     {"time", time_methods, 1},
    {"player", vlua_noMethods, 0},   {"pilot", vlua_noMethods, 1},    {"ship", vlua_noMethods, 1},
-   {"rnd", vlua_noMethods, 0},      {"diff", vlua_noMethods, 0},     {"faction", vlua_noMethods, 1},
-   {"vec2", vlua_noMethods, 1},     {"outfit", vlua_noMethods, 1},   {"commodity", vlua_noMethods, 1},
+   {"rnd", rnd_methods, 0},      {"diff", vlua_noMethods, 0},     {"faction", vlua_noMethods, 1},
+   {"vec2", vector_methods, 1},     {"outfit", vlua_noMethods, 1},   {"commodity", vlua_noMethods, 1},
    {"news", vlua_noMethods, 1},     {"shiplog", vlua_noMethods, 0},  {"file", vlua_noMethods, 1},
-   {"data", vlua_noMethods, 1},     {"debug", vlua_noMethods, 0},
+   {"data", dataL_methods, 1},     {"debug", vlua_noMethods, 0},
 };
 
 static const VluaLib vlua_gfxSet[] = {
@@ -337,9 +340,7 @@ void vlua_checkrw(lua_State* L, const char* func) {
 
 // Pushes the module table of "utf8" (no file is read for it).
 static void vlua_requireUtf8(lua_State* L) {
-   luaopen_utf8(L); // leaves the module table on top
-   lua_pushlstring(L, vlua_utf8_charpattern, sizeof(vlua_utf8_charpattern) - 1);
-   lua_setfield(L, -2, "charpattern");
+   luaopen_utf8(L); // leaves the module table, with its charpattern, on top
 }
 
 // The file name a template gives for a module: the template's first "?" is the

@@ -1,8 +1,9 @@
-// The Lua module "utf8": string operations in code points. `require "utf8"`
-// serves it from here; no file is read for it.
+// The script module "utf8": Lua's string operations in terms of Unicode code
+// points (length, sub-strings, case mapping, display width, escapes and the
+// full pattern language with Unicode character classes).
 #pragma once
-
 #include <lua.hpp>
 
-// Registers the module under the global name utf8 and leaves its table on the stack.
+// Registers the module under the global name "utf8" (reusing an existing
+// table), sets its charpattern and leaves the module table on the stack.
 int luaopen_utf8(lua_State* L);
