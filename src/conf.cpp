@@ -1,0 +1,4 @@
+// Configuration record. Stand-in: see conf.hpp.
+#include "conf.hpp"
+
+Config conf;
