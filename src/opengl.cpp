@@ -113,8 +113,11 @@ int gl_screenCompute(ScreenInfo* s, int win_w, int win_h, int real_w, int real_h
    if ((int)(real_h * s->scale) < SCREEN_MIN_H || (int)(real_w * s->scale) < SCREEN_MIN_W) {
       s->scale *= std::max((double)SCREEN_MIN_W / std::max(s->scaled_w, 1),
                            (double)SCREEN_MIN_H / std::max(s->scaled_h, 1));
-      s->scaled_w = (int)(s->scale * real_w);
-      s->scaled_h = (int)(s->scale * real_h);
+      // The raised scale is a quotient: its product can fall a hair short of
+      // the minimum it was computed to reach, which truncation would turn
+      // into a whole pixel.
+      s->scaled_w = (int)(s->scale * real_w + 1e-6);
+      s->scaled_h = (int)(s->scale * real_h + 1e-6);
    }
    s->w = s->scaled_w;
    s->h = s->scaled_h;
@@ -157,6 +160,10 @@ static void gl_createWindow(void) {
    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+   // Profiles only exist from 3.2 on; for a 3.1 request the forward-compatible
+   // flag is what keeps the deprecated functions out (drivers such as Mesa
+   // otherwise hand out a compatibility context).
+   SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, SDL_GL_CONTEXT_FORWARD_COMPATIBLE_FLAG);
    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
    if (conf.fsaa > 1) {
       SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 1);

@@ -30,6 +30,9 @@ TEST_F(OpenGL, ContextAndScreen) {
    int major = 0, minor = 0;
    ASSERT_EQ(gl_parseVersion((const char*)glGetString(GL_VERSION), &major, &minor), 0);
    EXPECT_TRUE(major > 3 || (major == 3 && minor >= 1));
+   GLint ctxflags = 0;
+   glGetIntegerv(GL_CONTEXT_FLAGS, &ctxflags);
+   EXPECT_TRUE(ctxflags & GL_CONTEXT_FLAG_FORWARD_COMPATIBLE_BIT); // no deprecated functions
    EXPECT_EQ(gl_screen.real_w, 1280);
    EXPECT_EQ(gl_screen.real_h, 720);
    EXPECT_EQ(gl_screen.scaled_w, 1280);
