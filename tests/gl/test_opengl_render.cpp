@@ -12,6 +12,7 @@
 #include "opengl_render.hpp"
 #include "opengl_vbo.hpp"
 #include "render.hpp"
+#include "camera.hpp"
 
 using OpenGL = GLTest;
 using OpenGLRender = GLTest;
@@ -255,4 +256,50 @@ TEST_F(OpenGLRender, BlitTextureOrientation) {
       EXPECT_TRUE(dark(gl_fixturePixel(200, 400)));
       glDeleteTextures(1, &t.texture);
    }
+}
+
+TEST_F(OpenGLRender, SpriteCellsCountFromTheTopLeft) {
+   // A 4 x 2 sheet of one-pixel cells, stored top row first like an image file.
+   float data[2][4][4];
+   for (int row = 0; row < 2; row++)
+      for (int col = 0; col < 4; col++) {
+         data[row][col][0] = col / 3.f;
+         data[row][col][1] = (float)row;
+         data[row][col][2] = 0.f;
+         data[row][col][3] = 1.f;
+      }
+   glTexture t{};
+   t.w = 4.;
+   t.h = 2.;
+   t.sx = 4.;
+   t.sy = 2.;
+   t.cell_w = t.cell_h = 1.;
+   t.cell_rel_w = 0.25;
+   t.cell_rel_h = 0.5;
+   t.flags = TEX_FLAG_FILE;
+   glGenTextures(1, &t.texture);
+   glBindTexture(GL_TEXTURE_2D, t.texture);
+   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, 4, 2, 0, GL_RGBA, GL_FLOAT, data);
+
+   camera_Z = 20.; // each cell covers 20 x 20 screen pixels around the centre
+   struct Case {
+      int sx, sy, r, g;
+   };
+   const Case cases[] = {{0, 0, 0, 0}, {3, 0, 255, 0}, {3, 1, 255, 255}, {1, 1, 85, 255}};
+   for (const Case& c : cases) {
+      gl_fixtureClear();
+      gl_blitSprite(&t, 0., 0., c.sx, c.sy, nullptr);
+      GLPixel p = gl_fixturePixel(640, 360);
+      // Values are stored linear and encoded by the window: compare encoded.
+      int er = (int)std::lround(col_linearToGamma(c.r / 255.) * 255.);
+      int eg = (int)std::lround(col_linearToGamma(c.g / 255.) * 255.);
+      EXPECT_TRUE(near(p, er, eg, 0)) << c.sx << "," << c.sy << " got " << (int)p.r << "," << (int)p.g;
+      EXPECT_TRUE(near(gl_fixturePixel(630, 350), er, eg, 0)); // the cell spans 630..649
+      EXPECT_TRUE(dark(gl_fixturePixel(629, 360)));
+      EXPECT_TRUE(dark(gl_fixturePixel(650, 360)));
+   }
+   camera_Z = 1.;
+   glDeleteTextures(1, &t.texture);
 }

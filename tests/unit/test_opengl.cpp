@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include "camera.hpp"
+#include "gui.hpp"
 #include "opengl.hpp"
+#include "opengl_render.hpp"
 
 namespace {
 
@@ -191,4 +194,25 @@ TEST(OpenGLVersion, Parse) {
          EXPECT_EQ(minor, c.minor);
       }
    }
+}
+
+TEST(OpenGLScreen, GameToScreenCoords) {
+   gl_screen = ScreenInfo{};
+   gl_screen.w = 1280;
+   gl_screen.h = 720;
+   camera_X = 100.;
+   camera_Y = -50.;
+   camera_Z = 0.5;
+   gui_xoff = 10.;
+   gui_yoff = -20.;
+   double x, y;
+   gl_gameToScreenCoords(&x, &y, 100., -50.); // the camera centre
+   EXPECT_DOUBLE_EQ(x, 650.);
+   EXPECT_DOUBLE_EQ(y, 340.);
+   gl_gameToScreenCoords(&x, &y, 300., 150.);
+   EXPECT_DOUBLE_EQ(x, 750.);
+   EXPECT_DOUBLE_EQ(y, 440.);
+   camera_X = camera_Y = 0.;
+   camera_Z = 1.;
+   gui_xoff = gui_yoff = 0.;
 }
