@@ -1,0 +1,8 @@
+// Flat colour.
+uniform vec4 color;
+out vec4 colour_out;
+
+void main(void)
+{
+   colour_out = color;
+}

@@ -1,0 +1,4 @@
+// OpenGL context, window and screen.
+#include "opengl.hpp"
+
+ScreenInfo gl_screen;
