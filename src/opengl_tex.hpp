@@ -1,23 +1,65 @@
-// Textures and sprite sheets. Stand-in: only the record and its load flags,
-// which the drawing primitives read; the texture module replaces this file.
+// Textures, sprite sheets and the texture cache: every image the program draws is a
+// glTexture; images of the data pack are shared by name and sprite grid and counted
+// by use, and their collision bitmaps are cached on disk under "collisions/".
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
+#include <SDL2/SDL.h>
 #include <glad/gl.h>
 
-#define TEX_FLAG_COLLISION (1 << 0)
-#define TEX_FLAG_MIPMAPS (1 << 1)
-#define TEX_FLAG_FILE (1 << 2)
-#define TEX_FLAG_NOLOOKUP (1 << 3)
+// Load flags, a bit set passed to every loader.
+#define TEX_FLAG_COLLISION (1 << 0) // build the collision bitmap
+#define TEX_FLAG_MIPMAPS (1 << 1)   // linear filtering and mipmaps
+#define TEX_FLAG_FILE (1 << 2)      // uploaded top row first, as image files store them
+#define TEX_FLAG_NOLOOKUP (1 << 3)  // never look in the cache; always make a new texture
 
+// One texture. Owns its GL texture and collision bitmap; made and destroyed only by
+// this module (callers release shares with gl_freeTexture).
 struct glTexture {
-   std::string name;
-   double w, h;
-   double sx, sy;
-   double cell_w, cell_h;
-   double cell_rel_w, cell_rel_h;
-   GLuint texture;
-   uint8_t* collision;
-   uint8_t flags;
+   std::string name;          // cache key (data-pack path for file images); empty for private textures
+   double w = 0., h = 0.;     // size in pixels
+   double sx = 1., sy = 1.;   // sprite grid: columns and rows
+   double cell_w = 0., cell_h = 0.;         // size of one cell in pixels
+   double cell_rel_w = 0., cell_rel_h = 0.; // size of one cell in texture coordinates
+   GLuint texture = 0;                      // GL texture name
+   std::vector<uint8_t> collision;          // collision bitmap, empty when none
+   uint8_t flags = 0;                       // load flags, without TEX_FLAG_COLLISION
+
+   glTexture() = default;
+   glTexture(const glTexture&) = delete;
+   glTexture& operator=(const glTexture&) = delete;
+   ~glTexture();
 };
+
+// Cached loaders: a hit raises the use count of the shared texture.
+glTexture* gl_newImage(const char* path, unsigned int flags);
+glTexture* gl_newSprite(const char* path, int sx, int sy, unsigned int flags);
+
+// Uncached loaders of the data pack and of SDL streams (the stream stays open).
+glTexture* gl_loadNewImage(const char* path, unsigned int flags);
+glTexture* gl_loadNewImageRWops(const char* name, SDL_RWops* rw, unsigned int flags);
+
+// Textures from SDL surfaces of w x h with grid (sx, sy). The surface must not be
+// used by the caller afterwards when free_surface is set.
+glTexture* gl_loadImagePad(const char* name, SDL_Surface* surface, unsigned int flags, int w, int h, int sx,
+                           int sy, int free_surface);
+glTexture* gl_loadImagePadTrans(const char* name, SDL_Surface* surface, SDL_RWops* rw, unsigned int flags, int w,
+                                int h, int sx, int sy, int free_surface);
+
+// Texture of w x h RGBA floats, first row at the bottom (texture coordinate 0).
+glTexture* gl_loadImageData(const float* data, int w, int h, int sx, int sy, const char* name);
+
+// Uploads a surface into a new GL texture and returns its name.
+GLuint gl_loadSurface(SDL_Surface* surface, unsigned int flags, int free_surface);
+// Creates and binds a GL texture with the program's sampling parameters.
+GLuint gl_texParameters(unsigned int flags);
+
+// Another share of a cached texture (null for null or an uncached texture).
+glTexture* gl_dupTexture(const glTexture* texture);
+// Releases one share; the last one destroys the texture. Null is ignored.
+void gl_freeTexture(glTexture* texture);
+
+// Number of holders of a cached texture, -1 when it is not in the cache.
+int gl_texCacheUses(const glTexture* texture);

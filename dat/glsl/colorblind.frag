@@ -1,54 +1,43 @@
-// Colour-blindness simulation in linear light. mode: 0 rod monochromacy,
-// 1 cone monochromacy, 2 protanopia, 3 deuteranopia, 4 tritanopia,
-// 5 protanomaly, 6 deuteranomaly, 7 tritanomaly. The dichromat matrices are
-// the full-severity ones of Machado, Oliveira and Fernandes (2009); the
-// anomalies apply them at 60 % strength.
+// Colour-blindness simulation. mode: 0 rod monochromacy, 1 cone monochromacy,
+// 2 protanopia, 3 deuteranopia, 4 tritanopia, 5 protanomaly, 6 deuteranomaly,
+// 7 tritanomaly. Dichromacy removes one cone response in LMS space and rebuilds it
+// from the other two; the anomalies go half way.
 uniform sampler2D MainTex;
 uniform int mode;
 in vec2 tex_coord;
 out vec4 colour_out;
 
-const vec3 LUMA = vec3(0.2126, 0.7152, 0.0722);
+const mat3 RGB2LMS = mat3(17.8824, 3.45565, 0.0299566,
+                          43.5161, 27.1554, 0.184309,
+                          4.11935, 3.86714, 1.46709);
+const mat3 LMS2RGB = mat3(0.0809444479, -0.0102485335, -0.000365296938,
+                          -0.130504409, 0.0540193266, -0.00412161469,
+                          0.116721066, -0.113614708, 0.693511405);
 
-vec3 apply(vec3 r0, vec3 r1, vec3 r2, vec3 c) {
-   return vec3(dot(r0, c), dot(r1, c), dot(r2, c));
-}
-
-vec3 protan(vec3 c) {
-   return apply(vec3(0.152286, 1.052583, -0.204868), vec3(0.114503, 0.786281, 0.099216),
-                vec3(-0.003882, -0.048116, 1.051998), c);
-}
-vec3 deutan(vec3 c) {
-   return apply(vec3(0.367322, 0.860646, -0.227968), vec3(0.280085, 0.672501, 0.047413),
-                vec3(-0.011820, 0.042940, 0.968881), c);
-}
-vec3 tritan(vec3 c) {
-   return apply(vec3(1.255528, -0.076749, -0.178779), vec3(-0.078411, 0.930809, 0.147602),
-                vec3(0.004733, 0.691367, 0.303900), c);
-}
-
-void main(void) {
-   vec4 src = texture(MainTex, tex_coord);
-   vec3 c = src.rgb;
-   vec3 grey = vec3(dot(c, LUMA));
-   vec3 o;
-   if (mode == 0)
-      o = grey;
-   else if (mode == 1)
-      o = mix(c, grey, 0.85); // a trace of colour survives with a single cone type
-   else if (mode == 2)
-      o = protan(c);
-   else if (mode == 3)
-      o = deutan(c);
-   else if (mode == 4)
-      o = tritan(c);
-   else if (mode == 5)
-      o = mix(c, protan(c), 0.6);
-   else if (mode == 6)
-      o = mix(c, deutan(c), 0.6);
-   else if (mode == 7)
-      o = mix(c, tritan(c), 0.6);
+vec3 dichromat(vec3 rgb, int kind)
+{
+   vec3 lms = RGB2LMS * rgb;
+   if (kind == 0)
+      lms.x = 2.02344 * lms.y - 2.52581 * lms.z;
+   else if (kind == 1)
+      lms.y = 0.494207 * lms.x + 1.24827 * lms.z;
    else
-      o = c;
-   colour_out = vec4(clamp(o, 0.0, 1.0), src.a);
+      lms.z = -0.395913 * lms.x + 0.801109 * lms.y;
+   return clamp(LMS2RGB * lms, 0.0, 1.0);
+}
+
+void main(void)
+{
+   vec4 c = texture(MainTex, tex_coord);
+   vec3 rgb = c.rgb;
+   float lum = dot(rgb, vec3(0.2126, 0.7152, 0.0722));
+   if (mode == 0)
+      rgb = vec3(lum);
+   else if (mode == 1)
+      rgb = mix(vec3(lum), rgb, 0.1);
+   else if (mode >= 2 && mode <= 4)
+      rgb = dichromat(rgb, mode - 2);
+   else if (mode >= 5 && mode <= 7)
+      rgb = mix(rgb, dichromat(rgb, mode - 5), 0.5);
+   colour_out = vec4(rgb, c.a);
 }

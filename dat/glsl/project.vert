@@ -1,7 +1,8 @@
-// Plain projected vertex: the unit square placed by the projection matrix.
+// Plain projected 2-D vertices.
 uniform mat4 projection;
-in vec4 vertex;
+in vec2 vertex;
 
-void main(void) {
-   gl_Position = projection * vertex;
+void main(void)
+{
+   gl_Position = projection * vec4(vertex, 0.0, 1.0);
 }

@@ -1,10 +1,11 @@
-// Projected vertex that also hands the quad-local position to the fragment
-// stage: -1..1 on the centred quad, 0..1 on the unit square.
+// Projected 2-D vertices that also hand their local position to the fragment stage
+// (shape programs, beams, trails, the jump effect).
 uniform mat4 projection;
-in vec4 vertex;
+in vec2 vertex;
 out vec2 pos;
 
-void main(void) {
-   pos = vertex.xy;
-   gl_Position = projection * vertex;
+void main(void)
+{
+   pos = vertex;
+   gl_Position = projection * vec4(vertex, 0.0, 1.0);
 }

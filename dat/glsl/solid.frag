@@ -1,7 +1,8 @@
-// One flat colour.
+// Flat colour.
 uniform vec4 color;
 out vec4 colour_out;
 
-void main(void) {
+void main(void)
+{
    colour_out = color;
 }

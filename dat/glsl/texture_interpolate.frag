@@ -1,4 +1,4 @@
-// Blend of two textures: inter 1 is all of the first, 0 all of the second.
+// Two sprite sheets blended: inter 1 shows only the first (sampler1), 0 only the second.
 uniform vec4 color;
 uniform sampler2D sampler1;
 uniform sampler2D sampler2;
@@ -6,7 +6,8 @@ uniform float inter;
 in vec2 tex_coord;
 out vec4 colour_out;
 
-void main(void) {
+void main(void)
+{
    vec4 a = texture(sampler1, tex_coord);
    vec4 b = texture(sampler2, tex_coord);
    colour_out = color * mix(b, a, inter);

@@ -209,9 +209,8 @@ TEST_F(OpenGLRender, EqualPointsDrawATinyQuad) {
 }
 
 // A 2 x 2 texture whose data rows are red, green (row 0) and blue, white (row 1).
-static glTexture makeTexture(uint8_t flags) {
+static void makeTexture(glTexture& t, uint8_t flags) {
    static const float data[] = {1, 0, 0, 1, 0, 1, 0, 1, 0, 0, 1, 1, 1, 1, 1, 1};
-   glTexture t{};
    t.w = t.h = 2.;
    t.sx = t.sy = 1.;
    t.cell_w = t.cell_h = 2.;
@@ -222,8 +221,7 @@ static glTexture makeTexture(uint8_t flags) {
    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
    glTexImage2D(GL_TEXTURE_2D, 0, GL_SRGB_ALPHA, 2, 2, 0, GL_RGBA, GL_FLOAT, data);
-   return t;
-}
+   }
 
 TEST_F(OpenGLRender, BlitTextureOrientation) {
    struct Case {
@@ -239,7 +237,8 @@ TEST_F(OpenGLRender, BlitTextureOrientation) {
    };
    for (const Case& c : cases) {
       gl_fixtureClear();
-      glTexture t = makeTexture(c.flags);
+      glTexture t;
+      makeTexture(t, c.flags);
       gl_blitTexture(&t, 100., 300., 100., 100., 0., 0., 1., 1., nullptr, 0.);
       EXPECT_TRUE(near(gl_fixturePixel(125, 325), c.bottom_left[0], c.bottom_left[1], c.bottom_left[2]));
       EXPECT_TRUE(near(gl_fixturePixel(125, 375), c.top_left[0], c.top_left[1], c.top_left[2]));
@@ -254,7 +253,6 @@ TEST_F(OpenGLRender, BlitTextureOrientation) {
       EXPECT_TRUE(near(gl_fixturePixel(101, 301), c.bottom_left[0], c.bottom_left[1], c.bottom_left[2]));
       EXPECT_TRUE(dark(gl_fixturePixel(99, 299)));
       EXPECT_TRUE(dark(gl_fixturePixel(200, 400)));
-      glDeleteTextures(1, &t.texture);
    }
 }
 
@@ -301,5 +299,4 @@ TEST_F(OpenGLRender, SpriteCellsCountFromTheTopLeft) {
       EXPECT_TRUE(dark(gl_fixturePixel(650, 360)));
    }
    camera_Z = 1.;
-   glDeleteTextures(1, &t.texture);
 }

@@ -1,0 +1,418 @@
+// Textures, sprite sheets and the texture cache. Images of the data pack are decoded
+// once and shared through texture_list by (name, sprite grid) with a use count;
+// collision bitmaps are computed once per image content and kept on disk under
+// "collisions/" of the cache directory, named by the MD5 of the image file.
+#include "opengl_tex.hpp"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <sys/stat.h>
+
+#include <SDL2/SDL_image.h>
+
+#include "log.hpp"
+#include "md5.hpp"
+#include "opengl.hpp"
+#include "physfsrwops.hpp"
+#include "vfile.hpp"
+
+// One cache entry: a texture shared by `used` holders under its name and grid.
+struct TextureCacheEntry {
+   TextureCacheEntry* next;
+   glTexture* tex; // owned by the cache while entered
+   int used;
+   int sx, sy;
+};
+
+static TextureCacheEntry* texture_list = nullptr; // head; new entries go to the tail
+
+glTexture::~glTexture() {
+   if (texture != 0)
+      glDeleteTextures(1, &texture);
+}
+
+static TextureCacheEntry* tex_cacheFind(const char* name, int sx, int sy) {
+   for (TextureCacheEntry* e = texture_list; e != nullptr; e = e->next)
+      if (e->sx == sx && e->sy == sy && e->tex->name == name)
+         return e;
+   return nullptr;
+}
+
+static TextureCacheEntry* tex_cacheFindTex(const glTexture* tex) {
+   for (TextureCacheEntry* e = texture_list; e != nullptr; e = e->next)
+      if (e->tex == tex)
+         return e;
+   return nullptr;
+}
+
+static void tex_cacheAdd(glTexture* tex, int sx, int sy) {
+   TextureCacheEntry* e = new TextureCacheEntry{nullptr, tex, 1, sx, sy};
+   TextureCacheEntry** tail = &texture_list;
+   while (*tail != nullptr)
+      tail = &(*tail)->next;
+   *tail = e;
+}
+
+// A cache hit for (name, sx, sy) with its use count raised, or null.
+static glTexture* tex_cacheUse(const char* name, int sx, int sy) {
+   if (name == nullptr)
+      return nullptr;
+   TextureCacheEntry* e = tex_cacheFind(name, sx, sy);
+   if (e == nullptr)
+      return nullptr;
+   e->used++;
+   return e->tex;
+}
+
+static void tex_setGrid(glTexture* t, double w, double h, double sx, double sy) {
+   t->w = w;
+   t->h = h;
+   t->sx = sx;
+   t->sy = sy;
+   t->cell_w = w / sx;
+   t->cell_h = h / sy;
+   t->cell_rel_w = t->cell_w / w;
+   t->cell_rel_h = t->cell_h / h;
+}
+
+int gl_texCacheUses(const glTexture* texture) {
+   const TextureCacheEntry* e = tex_cacheFindTex(texture);
+   return (e == nullptr) ? -1 : e->used;
+}
+
+// The upload and the collision pass read pixels as R, G, B (, A) bytes in that order.
+// Paletted, greyscale, colour-keyed and other packed layouts are converted to RGBA
+// first, so that they keep their colours and transparency and are never read with
+// the wrong pixel size. Returns the surface to use and updates *free_surface.
+static SDL_Surface* tex_toRGBA(SDL_Surface* surface, int* free_surface) {
+   Uint32 fmt = surface->format->format;
+   if ((fmt == SDL_PIXELFORMAT_RGBA32 || fmt == SDL_PIXELFORMAT_RGB24) && !SDL_HasColorKey(surface))
+      return surface;
+   SDL_Surface* conv = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_RGBA32, 0);
+   if (conv == nullptr) {
+      WARN(_("Unable to convert surface to RGBA: %s"), SDL_GetError());
+      return surface;
+   }
+   if (*free_surface)
+      SDL_FreeSurface(surface);
+   *free_surface = 1;
+   return conv;
+}
+
+GLuint gl_texParameters(unsigned int flags) {
+   GLuint tex;
+   glGenTextures(1, &tex);
+   glBindTexture(GL_TEXTURE_2D, tex);
+   // Pixel-exact drawing only when nothing is scaled; anything else needs filtering.
+   GLint filter = (gl_screen.scale != 1.0 || (flags & TEX_FLAG_MIPMAPS)) ? GL_LINEAR : GL_NEAREST;
+   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+   return tex;
+}
+
+GLuint gl_loadSurface(SDL_Surface* surface, unsigned int flags, int free_surface) {
+   surface = tex_toRGBA(surface, &free_surface);
+   GLuint tex = gl_texParameters(flags);
+
+   SDL_LockSurface(surface);
+   int pitch = surface->pitch;
+   int align = (pitch > 0) ? (pitch & -pitch) : 1;
+   if (align > 8)
+      align = 8;
+   glPixelStorei(GL_UNPACK_ALIGNMENT, align);
+   GLenum format = (surface->format->Amask != 0) ? GL_RGBA : GL_RGB;
+   glTexImage2D(GL_TEXTURE_2D, 0, GL_SRGB_ALPHA, surface->w, surface->h, 0, format, GL_UNSIGNED_BYTE,
+                surface->pixels);
+   SDL_UnlockSurface(surface);
+
+   if (flags & TEX_FLAG_MIPMAPS) {
+      if (GLAD_GL_ARB_texture_filter_anisotropic) {
+         GLfloat aniso = 0.f;
+         glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY, &aniso);
+         glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY, aniso);
+      }
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 9);
+      glGenerateMipmap(GL_TEXTURE_2D);
+   }
+
+   if (free_surface)
+      SDL_FreeSurface(surface);
+   return tex;
+}
+
+glTexture* gl_loadImagePad(const char* name, SDL_Surface* surface, unsigned int flags, int w, int h, int sx, int sy,
+                           int free_surface) {
+   if (!(flags & TEX_FLAG_NOLOOKUP)) {
+      glTexture* hit = tex_cacheUse(name, sx, sy);
+      if (hit != nullptr) {
+         if (free_surface)
+            SDL_FreeSurface(surface);
+         return hit;
+      }
+   }
+   if (flags & TEX_FLAG_COLLISION)
+      return gl_loadImagePadTrans(name, surface, nullptr, flags, w, h, sx, sy, free_surface);
+
+   glTexture* t = new glTexture;
+   tex_setGrid(t, w, h, sx, sy);
+   t->texture = gl_loadSurface(surface, flags, free_surface);
+   t->flags = static_cast<uint8_t>(flags);
+   if (name != nullptr) {
+      t->name = name;
+      tex_cacheAdd(t, sx, sy);
+   }
+   return t;
+}
+
+// Builds the collision bitmap of a w x h region of the surface: bit k = y * w + x
+// (y from the top row), least significant bit first, set where the pixel's alpha
+// reaches a tenth of full scale. Pixels outside the surface count as transparent.
+// Returns false (after a warning) when there is no memory for the bitmap.
+static bool SDL_MapTrans(SDL_Surface* s, int w, int h, std::vector<uint8_t>& bitmap) {
+   if (w < 0)
+      w = s->w;
+   if (h < 0)
+      h = s->h;
+   size_t n = (static_cast<size_t>(w) * static_cast<size_t>(h) + 7) / 8;
+   try {
+      bitmap.assign(n, 0);
+   } catch (const std::bad_alloc&) {
+      WARN(_("Out of Memory"));
+      return false;
+   }
+   const SDL_PixelFormat* fmt = s->format;
+   Uint32 amask = fmt->Amask;
+   Uint32 threshold = static_cast<Uint32>(std::floor(static_cast<double>(amask) * 0.1));
+   int bpp = fmt->BytesPerPixel;
+   int rw = (w < s->w) ? w : s->w;
+   int rh = (h < s->h) ? h : s->h;
+
+   SDL_LockSurface(s);
+   const Uint8* pixels = static_cast<const Uint8*>(s->pixels);
+   for (int y = 0; y < rh; y++) {
+      const Uint8* row = pixels + static_cast<size_t>(y) * static_cast<size_t>(s->pitch);
+      for (int x = 0; x < rw; x++) {
+         const Uint8* p = row + static_cast<size_t>(x) * static_cast<size_t>(bpp);
+         Uint32 v;
+         switch (bpp) {
+            case 1:
+               v = *p;
+               break;
+            case 2: {
+               Uint16 u;
+               memcpy(&u, p, 2);
+               v = u;
+               break;
+            }
+            case 3:
+               v = static_cast<Uint32>(p[0]) | (static_cast<Uint32>(p[1]) << 8) | (static_cast<Uint32>(p[2]) << 16);
+               break;
+            case 4:
+               memcpy(&v, p, 4);
+               break;
+            default:
+               v = 0;
+               break;
+         }
+         if ((v & amask) >= threshold) {
+            size_t k = static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x);
+            bitmap[k / 8] |= static_cast<uint8_t>(1u << (k % 8));
+         }
+      }
+   }
+   SDL_UnlockSurface(s);
+   return true;
+}
+
+// Path of the cached bitmap of the image file behind rw: the MD5 of its bytes in hex.
+// False (after a warning) when the file cannot be read for its digest.
+static bool tex_collisionCachePath(SDL_RWops* rw, char* path, size_t size) {
+   Sint64 len = SDL_RWseek(rw, 0, RW_SEEK_END);
+   if (len < 0 || SDL_RWseek(rw, 0, RW_SEEK_SET) < 0)
+      return false;
+   std::vector<uint8_t> data;
+   try {
+      data.resize(static_cast<size_t>(len));
+   } catch (const std::bad_alloc&) {
+      WARN(_("Out of Memory"));
+      return false;
+   }
+   if (len > 0 && SDL_RWread(rw, data.data(), static_cast<size_t>(len), 1) != 1)
+      return false;
+   md5_state_t md5;
+   uint8_t digest[16];
+   md5_init(&md5);
+   // md5_append takes an int count; feed large files in pieces.
+   for (size_t off = 0; off < data.size();) {
+      size_t chunk = data.size() - off;
+      if (chunk > (1u << 30))
+         chunk = 1u << 30;
+      md5_append(&md5, data.data() + off, static_cast<int>(chunk));
+      off += chunk;
+   }
+   md5_finish(&md5, digest);
+   char hex[33];
+   for (int i = 0; i < 16; i++)
+      snprintf(&hex[2 * i], 3, "%02x", digest[i]);
+   snprintf(path, size, "%scollisions/%s", vfile_cachePath(), hex);
+   return true;
+}
+
+glTexture* gl_loadImagePadTrans(const char* name, SDL_Surface* surface, SDL_RWops* rw, unsigned int flags, int w,
+                                int h, int sx, int sy, int free_surface) {
+   if (!(flags & TEX_FLAG_NOLOOKUP)) {
+      glTexture* hit = tex_cacheUse(name, sx, sy);
+      if (hit != nullptr) {
+         if (free_surface)
+            SDL_FreeSurface(surface);
+         return hit;
+      }
+   }
+   flags &= ~TEX_FLAG_COLLISION;
+   surface = tex_toRGBA(surface, &free_surface);
+   int bw = (w < 0) ? surface->w : w;
+   int bh = (h < 0) ? surface->h : h;
+   size_t expected = (static_cast<size_t>(bw) * static_cast<size_t>(bh) + 7) / 8;
+
+   char cachefile[1024];
+   bool writecache = false;
+   if (rw != nullptr) {
+      if (tex_collisionCachePath(rw, cachefile, sizeof(cachefile))) {
+         struct stat st;
+         if (stat(cachefile, &st) != 0)
+            writecache = true; // not cached yet
+         else {
+            size_t got = 0;
+            char* buf = vfile_readFile(&got, cachefile);
+            if (buf != nullptr && got == expected) {
+               glTexture* t = gl_loadImagePad(name, surface, flags, w, h, sx, sy, free_surface);
+               t->collision.assign(reinterpret_cast<uint8_t*>(buf), reinterpret_cast<uint8_t*>(buf) + got);
+               free(buf);
+               return t;
+            }
+            // A file of the wrong length is stale: recompute and replace it. One that
+            // cannot be read is left alone.
+            writecache = (buf != nullptr);
+            free(buf);
+         }
+      }
+   } else
+      WARN(_("Texture '%s' has no RWops"), (name != nullptr) ? name : "");
+
+   std::vector<uint8_t> bitmap;
+   bool have = SDL_MapTrans(surface, w, h, bitmap);
+   if (have && writecache) {
+      char dir[1024];
+      snprintf(dir, sizeof(dir), "%scollisions/", vfile_cachePath());
+      if (vfile_dirMakeExist(dir) == 0)
+         vfile_writeFile(reinterpret_cast<const char*>(bitmap.data()), bitmap.size(), cachefile);
+   }
+
+   glTexture* t = gl_loadImagePad(name, surface, flags, w, h, sx, sy, free_surface);
+   if (have)
+      t->collision = std::move(bitmap);
+   return t;
+}
+
+glTexture* gl_loadImageData(const float* data, int w, int h, int sx, int sy, const char* name) {
+   glTexture* t = new glTexture;
+   tex_setGrid(t, w, h, sx, sy);
+   t->flags = 0;
+   t->texture = gl_texParameters(0);
+   glTexImage2D(GL_TEXTURE_2D, 0, GL_SRGB_ALPHA, w, h, 0, GL_RGBA, GL_FLOAT, data);
+   glBindTexture(GL_TEXTURE_2D, 0);
+   if (name != nullptr) {
+      t->name = name;
+      tex_cacheAdd(t, sx, sy);
+   }
+   return t;
+}
+
+glTexture* gl_loadNewImageRWops(const char* name, SDL_RWops* rw, unsigned int flags) {
+   if (name == nullptr)
+      name = _("unknown");
+   SDL_Surface* surface = IMG_Load_RW(rw, 0);
+   if (surface == nullptr) {
+      WARN(_("Unable to load image '%s'."), name);
+      return nullptr;
+   }
+   if (flags & TEX_FLAG_COLLISION)
+      return gl_loadImagePadTrans(name, surface, rw, flags | TEX_FLAG_FILE, surface->w, surface->h, 1, 1, 1);
+   return gl_loadImagePad(name, surface, flags | TEX_FLAG_FILE, surface->w, surface->h, 1, 1, 1);
+}
+
+glTexture* gl_loadNewImage(const char* path, unsigned int flags) {
+   if (path == nullptr) {
+      WARN(_("Trying to load image from NULL path."));
+      return nullptr;
+   }
+   SDL_RWops* rw = PHYSFSRWOPS_openRead(path);
+   if (rw == nullptr) {
+      WARN(_("Failed to load surface '%s' from vdata."), path);
+      return nullptr;
+   }
+   glTexture* t = gl_loadNewImageRWops(path, rw, flags);
+   SDL_RWclose(rw);
+   return t;
+}
+
+glTexture* gl_newImage(const char* path, unsigned int flags) {
+   glTexture* hit = tex_cacheUse(path, 1, 1);
+   if (hit != nullptr)
+      return hit;
+   return gl_loadNewImage(path, flags);
+}
+
+glTexture* gl_newSprite(const char* path, int sx, int sy, unsigned int flags) {
+   glTexture* hit = tex_cacheUse(path, sx, sy);
+   if (hit != nullptr)
+      return hit;
+   glTexture* t = gl_loadNewImage(path, flags | TEX_FLAG_NOLOOKUP);
+   if (t == nullptr)
+      return nullptr;
+   tex_setGrid(t, t->w, t->h, sx, sy);
+   // The loader entered it with a 1 x 1 grid; the next request for this sheet must find it.
+   TextureCacheEntry* e = tex_cacheFindTex(t);
+   if (e != nullptr) {
+      e->sx = sx;
+      e->sy = sy;
+   }
+   return t;
+}
+
+glTexture* gl_dupTexture(const glTexture* texture) {
+   if (texture == nullptr)
+      return nullptr;
+   TextureCacheEntry* e = tex_cacheFindTex(texture);
+   if (e == nullptr) {
+      WARN(_("Unable to duplicate texture '%s'."), texture->name.c_str());
+      return nullptr;
+   }
+   e->used++;
+   return e->tex;
+}
+
+void gl_freeTexture(glTexture* texture) {
+   if (texture == nullptr)
+      return;
+   TextureCacheEntry** link = &texture_list;
+   for (; *link != nullptr; link = &(*link)->next) {
+      TextureCacheEntry* e = *link;
+      if (e->tex != texture)
+         continue;
+      if (--e->used > 0)
+         return;
+      *link = e->next;
+      delete e->tex;
+      delete e;
+      return;
+   }
+   if (!texture->name.empty())
+      WARN(_("Attempting to free texture '%s' not found in stack!"), texture->name.c_str());
+   delete texture;
+}

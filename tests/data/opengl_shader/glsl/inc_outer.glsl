@@ -1,0 +1,3 @@
+A
+#include "inc_inner.glsl"
+B

@@ -1,0 +1,2 @@
+ping
+#include "inc_pong.glsl"

@@ -1,0 +1,2 @@
+pong
+#include "inc_ping.glsl"

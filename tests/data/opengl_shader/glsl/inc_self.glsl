@@ -1,0 +1,3 @@
+S
+#include "inc_self.glsl"
+E
