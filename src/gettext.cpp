@@ -11,3 +11,7 @@ const char* gettext_pgettext(const char* msgctxt, const char* msgid) {
    (void)msgctxt;
    return msgid;
 }
+
+const char* gettext_firstCatalogLanguage(void) {
+   return nullptr;
+}

@@ -3,6 +3,9 @@
 
 const char* gettext_ngettext(const char* msgid, const char* msgid_plural, unsigned long n);
 const char* gettext_pgettext(const char* msgctxt, const char* msgid);
+// The folder name of the first catalog of the active translation, or null when
+// none is loaded (the line breaker's language).
+const char* gettext_firstCatalogLanguage(void);
 
 // The plain translation of a text.
 static inline const char* _(const char* msgid) {

@@ -1,0 +1,4 @@
+// The built-in shader table.
+#include "shaders.hpp"
+
+Shaders shaders;
