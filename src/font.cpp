@@ -884,6 +884,9 @@ int gl_printLineIteratorNext(glPrintLineIterator* iter) {
             if (i == 0) {
                iter->line_end = iter->next_start = p;
                iter->line_width = font_round(w2);
+               // Nothing follows: no empty line after the last character.
+               if (n == 0)
+                  iter->finished = 1;
             } else {
                iter->line_end = iter->next_start = ends[i - 1];
                iter->line_width = font_round(w);
