@@ -105,20 +105,6 @@ static int data_checkint(lua_State* L, int arg) {
    return (int)n;
 }
 
-// The calling environment (found through __VLUA_CURENV) must be read-write.
-static void data_checkrw(lua_State* L, const char* fname) {
-   int rw = 0;
-   lua_rawgeti(L, LUA_REGISTRYINDEX, __VLUA_CURENV);
-   if (lua_istable(L, -1)) {
-      lua_getfield(L, -1, "__RW");
-      rw = (lua_isboolean(L, -1) && lua_toboolean(L, -1));
-      lua_pop(L, 1);
-   }
-   lua_pop(L, 1);
-   if (!rw)
-      luaL_error(L, "Cannot call %s in read-only environment.", fname);
-}
-
 // Pushes a new zero-filled number buffer of the given size in bytes. The
 // userdata exists before the elements, so its __gc frees them on any error.
 static LuaDataBuffer* data_pushnew(lua_State* L, uint64_t bytes) {
@@ -160,7 +146,7 @@ static int dataL_eq(lua_State* L) {
 static int dataL_new(lua_State* L) {
    int count = data_checkint(L, 1);
    const char* type = luaL_checkstring(L, 2);
-   data_checkrw(L, "dataL_new");
+   vlua_checkrw(L, "dataL_new");
    if (strcmp(type, "number") != 0)
       data_error(L, _("unknown data type '%s'"), type);
    if (count < 0)

@@ -1,6 +1,5 @@
-// A plain Lua state for tests of script libraries: standard libraries open,
-// one read-write environment registered as the current one, and helpers that
-// run a chunk and return its results or error text.
+// Script-library tests: an environment of the program's Lua state, current for
+// the test, and helpers that run a chunk in it and return its results or error text.
 #pragma once
 #include <gtest/gtest.h>
 #include <lua.hpp>
@@ -14,19 +13,19 @@ struct LuaTestState {
    vlua_env env;
    vlua_env saved;
 
+   // A fresh environment of the program's one Lua state (made on first use),
+   // read-write or read-only, current while the test state lives.
    explicit LuaTestState(bool rw = true) {
-      L = luaL_newstate();
-      luaL_openlibs(L);
-      lua_newtable(L);
-      lua_pushboolean(L, rw);
-      lua_setfield(L, -2, "__RW");
-      env = luaL_ref(L, LUA_REGISTRYINDEX);
+      if (velkL == nullptr)
+         vlua_init();
+      L = velkL;
+      env = vlua_newEnv(rw);
       saved = __VLUA_CURENV;
       __VLUA_CURENV = env;
    }
    ~LuaTestState() {
       __VLUA_CURENV = saved;
-      lua_close(L);
+      vlua_freeEnv(env);
    }
    LuaTestState(const LuaTestState&) = delete;
    LuaTestState& operator=(const LuaTestState&) = delete;
@@ -38,7 +37,7 @@ struct LuaTestState {
    // after the stack is cleared.
    std::string run(const std::string& code) {
       lua_settop(L, 0);
-      if (luaL_loadbuffer(L, code.data(), code.size(), "=test") != 0 || lua_pcall(L, 0, LUA_MULTRET, 0) != 0) {
+      if (vlua_dobufenv(env, code.data(), code.size(), "=test") != 0) {
          std::string err = lua_tostring(L, -1) ? lua_tostring(L, -1) : "(non-string error)";
          lua_settop(L, 0);
          return err;

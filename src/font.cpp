@@ -1,0 +1,946 @@
+// Fonts: stashes, the glyph cache, one-line printing with colour escapes, and
+// wrapped text (see font.hpp). Glyphs are rasterised 55/h times larger than
+// nominal so one fixed raster size serves every font size; drawing scales back.
+#include "font.hpp"
+
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <cwctype>
+#include <vector>
+
+#include <linebreak.h>
+
+#include FT_GLYPH_H
+
+#include "array.hpp"
+#include "distance_field.hpp"
+#include "log.hpp"
+#include "shaders.hpp"
+#include "vdata.hpp"
+
+#define FONT_RASTER 55        // glyph raster size in raster units per em
+#define FONT_ATLAS_SIZE 1024  // atlas textures are square
+#define FONT_MAX_GLYPHS 16384 // first vertex is 16-bit: 4 vertices per glyph
+#define FONT_PATH_MAX 260     // file paths are cut to 259 characters
+#define FONT_FMT_MAX 1024     // formatted prints are cut to 1023 characters
+
+glFontStash* avail_fonts = nullptr;
+glFont gl_defFont = {0, 0};
+glFont gl_smallFont = {0, 0};
+glFont gl_defFontMono = {0, 0};
+
+const glColour* font_lastCol = nullptr;
+int font_restoreLast = 0;
+
+static FT_Library font_library = nullptr;
+static int font_library_refs = 0;
+
+// Pen and kerning memory shared by drawing, measuring and line breaking.
+static gl_Matrix4 font_projection_mat;
+static uint32_t prev_glyph_index = 0;
+static int prev_glyph_ft_index = 0;
+
+/* ---------------------------------------------------------------- helpers */
+
+// Decodes the UTF-8 character at *i (a lead byte and the continuation bytes after
+// it) and moves past it; 0 at the end of the text, without moving.
+static uint32_t font_nextChar(const char* s, int* i) {
+   const unsigned char* u = reinterpret_cast<const unsigned char*>(s);
+   unsigned char c = u[*i];
+   if (c == 0)
+      return 0;
+   (*i)++;
+   uint32_t cp;
+   int extra;
+   if (c < 0x80) {
+      cp = c;
+      extra = 0;
+   } else if (c >= 0xF0) {
+      cp = c & 0x07;
+      extra = 3;
+   } else if (c >= 0xE0) {
+      cp = c & 0x0F;
+      extra = 2;
+   } else if (c >= 0xC0) {
+      cp = c & 0x1F;
+      extra = 1;
+   } else {
+      cp = c;  // stray continuation byte: taken as it is
+      extra = 0;
+   }
+   for (int k = 0; k < extra && (u[*i] & 0xC0) == 0x80; k++) {
+      cp = (cp << 6) | (u[*i] & 0x3F);
+      (*i)++;
+   }
+   return cp;
+}
+
+// Rounds to the nearest whole number, halves away from zero.
+static int font_round(double x) {
+   return static_cast<int>(lround(x));
+}
+
+glFontStash* gl_fontGetStash(const glFont* font) {
+   if (font == nullptr)
+      font = &gl_defFont;
+   if (font->id < 0 || font->id >= array_size(avail_fonts) || avail_fonts[font->id].fname == nullptr)
+      return nullptr;
+   return &avail_fonts[font->id];
+}
+
+static void font_fileRelease(glFontFileBuf* fbuf) {
+   if (--fbuf->refcount > 0)
+      return;
+   free(fbuf->path);
+   free(fbuf->data);
+   delete fbuf;
+}
+
+/* ---------------------------------------------------------------- stashes */
+
+int gl_fontstashAddFallback(glFontStash* stsh, const char* path, unsigned int h) {
+   // Share the file buffer of any face already opened from this path.
+   glFontFileBuf* fbuf = nullptr;
+   for (int i = 0; i < array_size(avail_fonts) && fbuf == nullptr; i++) {
+      glFontStash* s = &avail_fonts[i];
+      for (int j = 0; j < array_size(s->ft); j++) {
+         if (strcmp(s->ft[j].file->path, path) == 0) {
+            fbuf = s->ft[j].file;
+            break;
+         }
+      }
+   }
+   if (fbuf != nullptr) {
+      fbuf->refcount++;
+   } else {
+      size_t size;
+      char* data = vdata_read(path, &size);
+      if (data == nullptr) {
+         WARN(_("Unable to read font: %s"), path);
+         return -1;
+      }
+      fbuf = new glFontFileBuf{strdup(path), 1, data, size};
+   }
+
+   FT_Face face;
+   if (FT_New_Memory_Face(font_library, reinterpret_cast<const FT_Byte*>(fbuf->data),
+                          static_cast<FT_Long>(fbuf->size), 0, &face)) {
+      WARN(_("FT_New_Memory_Face failed loading library from %s"), path);
+      font_fileRelease(fbuf);
+      return -1;
+   }
+
+   if (FT_IS_SCALABLE(face)) {
+      if (FT_Set_Char_Size(face, 0, static_cast<FT_F26Dot6>(h) * 64, 96, 96))
+         WARN(_("FT_Set_Char_Size failed."));
+      FT_Matrix scale;
+      scale.xx = scale.yy = static_cast<FT_Fixed>(0x370000 / h);  // 16.16 fixed point 55/h
+      scale.xy = scale.yx = 0;
+      FT_Set_Transform(face, &scale, nullptr);
+   } else {
+      WARN(_("Font isn't resizable!"));
+   }
+   if (FT_Select_Charmap(face, FT_ENCODING_UNICODE))
+      WARN(_("FT_Select_Charmap failed to change character mapping."));
+
+   array_push_back(&stsh->ft, glFontFace{fbuf, face});
+   return 0;
+}
+
+// Opens one face per entry of a comma-separated list (prefix + entry, cut to 259
+// characters; blanks are kept). Returns 0 when every entry opened.
+static int font_addList(glFontStash* stsh, const char* fname, const char* prefix, unsigned int h) {
+   int ret = 0;
+   const char* s = fname;
+   for (;;) {
+      const char* comma = strchr(s, ',');
+      size_t len = comma ? static_cast<size_t>(comma - s) : strlen(s);
+      char path[FONT_PATH_MAX];
+      snprintf(path, sizeof(path), "%s%.*s", prefix, static_cast<int>(len), s);
+      if (gl_fontstashAddFallback(stsh, path, h))
+         ret = -1;
+      if (comma == nullptr)
+         break;
+      s = comma + 1;
+   }
+   return ret;
+}
+
+int gl_fontInit(glFont* font, const char* fname, unsigned int h, const char* prefix, unsigned int flags) {
+   const char* list = (fname != nullptr) ? fname : _(FONT_DEFAULT_PATH);
+   // The size divides the raster scale and the glyph border.
+   if (h < 1 || h > 0x370000) {
+      WARN(_("Invalid font size %u for font %s."), h, list);
+      return -1;
+   }
+   if (font_library == nullptr) {
+      if (FT_Init_FreeType(&font_library)) {
+         WARN(_("FT_Init_FreeType failed with font %s."), list);
+         font_library = nullptr;
+         return -1;
+      }
+   }
+   if (avail_fonts == nullptr)
+      avail_fonts = array_create_size<glFontStash>(1);
+   if (prefix == nullptr)
+      prefix = "";
+
+   int slot = -1;
+   for (int i = 0; i < array_size(avail_fonts); i++) {
+      glFontStash* s = &avail_fonts[i];
+      if (s->fname == nullptr) {
+         slot = i;
+         continue;
+      }
+      if (!(flags & FONT_FLAG_DONTREUSE) && strcmp(s->fname, list) == 0 && s->h == static_cast<int>(h)) {
+         s->refcount++;
+         font->id = i;
+         font->h = static_cast<int>(h);
+         return 0;
+      }
+   }
+   if (slot < 0 || (flags & FONT_FLAG_DONTREUSE)) {
+      array_grow(&avail_fonts);
+      slot = array_size(avail_fonts) - 1;
+   }
+   glFontStash* stsh = &avail_fonts[slot];
+   *stsh = glFontStash{};
+   font_library_refs++;
+   stsh->refcount = 1;
+   stsh->fname = strdup(list);
+   stsh->h = static_cast<int>(h);
+   stsh->magfilter = GL_LINEAR;
+   stsh->minfilter = GL_LINEAR;
+   stsh->tw = stsh->th = FONT_ATLAS_SIZE;
+   stsh->ft = array_create<glFontFace>();
+   font->id = slot;
+   font->h = static_cast<int>(h);
+
+   font_addList(stsh, list, prefix, h);
+
+   for (int i = 0; i < FONT_HASH_SIZE; i++)
+      stsh->lut[i] = -1;
+   stsh->glyphs = array_create<glGlyph>();
+   stsh->tex = array_create<glGlyphAtlas>();
+   stsh->mvbo = 256;
+   stsh->vbo_tex_data = static_cast<float*>(calloc(8 * stsh->mvbo, sizeof(float)));
+   stsh->vbo_vert_data = static_cast<int16_t*>(calloc(8 * stsh->mvbo, sizeof(int16_t)));
+   stsh->vbo_tex = gl_vboCreateStatic(sizeof(float) * 8 * stsh->mvbo, stsh->vbo_tex_data);
+   stsh->vbo_vert = gl_vboCreateStatic(sizeof(int16_t) * 8 * stsh->mvbo, stsh->vbo_vert_data);
+   return 0;
+}
+
+int gl_fontAddFallback(glFont* font, const char* fname, const char* prefix) {
+   glFontStash* stsh = gl_fontGetStash(font);
+   if (stsh == nullptr || fname == nullptr)
+      return -1;
+   return font_addList(stsh, fname, prefix ? prefix : "", static_cast<unsigned int>(stsh->h));
+}
+
+void gl_freeFont(const glFont* font) {
+   glFontStash* stsh = gl_fontGetStash(font);
+   if (stsh == nullptr) {
+      WARN(_("Font %d is not open."), font ? font->id : gl_defFont.id);
+      return;
+   }
+   if (--stsh->refcount > 0)
+      return;
+
+   for (int i = 0; i < array_size(stsh->ft); i++) {
+      FT_Done_Face(stsh->ft[i].face);
+      font_fileRelease(stsh->ft[i].file);
+   }
+   array_free(stsh->ft);
+   if (--font_library_refs == 0) {
+      FT_Done_FreeType(font_library);
+      font_library = nullptr;
+   }
+   free(stsh->fname);
+   for (int i = 0; i < array_size(stsh->tex); i++)
+      glDeleteTextures(1, &stsh->tex[i].id);
+   array_free(stsh->tex);
+   array_free(stsh->glyphs);
+   gl_vboDestroy(stsh->vbo_tex);
+   gl_vboDestroy(stsh->vbo_vert);
+   free(stsh->vbo_tex_data);
+   free(stsh->vbo_vert_data);
+   *stsh = glFontStash{};
+}
+
+/* ---------------------------------------------------------------- glyph cache */
+
+static unsigned int font_hash(uint32_t a) {
+   uint32_t h = a;
+   h = h - 1 - (h << 15);
+   h ^= h >> 10;
+   h = h * 9;
+   h ^= h >> 6;
+   h = h - 1 - (h << 11);
+   h ^= h >> 16;
+   return h & (FONT_HASH_SIZE - 1);
+}
+
+// Finds a place for a W × H image: shelf packing, first fit over the atlases.
+// Returns 0 with the atlas and shelf, or -1 when no atlas has room.
+static int font_findShelf(glFontStash* stsh, int W, int H, int* atlas, int* shelf) {
+   for (int a = 0; a < array_size(stsh->tex); a++) {
+      glGlyphShelf* sh = stsh->tex[a].shelves;
+      for (int k = 0; k < FONT_ATLAS_SHELVES; k++) {
+         if (sh[k].h == 0) {
+            if (H == 0) {
+               if (sh[k].x + W <= stsh->tw) {
+                  *atlas = a;
+                  *shelf = k;
+                  return 0;
+               }
+               continue;
+            }
+            int y = (k == 0) ? 0 : sh[k - 1].y + sh[k - 1].h;
+            if (y + H <= stsh->th) {
+               sh[k].y = y;
+               sh[k].h = H;
+               *atlas = a;
+               *shelf = k;
+               return 0;
+            }
+            break;  // the first empty shelf ends the search in this atlas
+         }
+         if (sh[k].h == H && sh[k].x + W <= stsh->tw) {
+            *atlas = a;
+            *shelf = k;
+            return 0;
+         }
+      }
+   }
+   return -1;
+}
+
+static int font_newAtlas(glFontStash* stsh) {
+   glGlyphAtlas& at = array_grow(&stsh->tex);
+   at = glGlyphAtlas{};
+   GLuint id;
+   glGenTextures(1, &id);
+   at.id = id;
+   glBindTexture(GL_TEXTURE_2D, id);
+   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, stsh->magfilter);
+   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, stsh->minfilter);
+   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+   glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, stsh->tw, stsh->th, 0, GL_RED, GL_UNSIGNED_BYTE, nullptr);
+   return array_size(stsh->tex) - 1;
+}
+
+// Rasterises, converts and uploads one glyph and appends it to the cache.
+static glGlyph* font_makeChar(glFontStash* stsh, uint32_t ch) {
+   int nfaces = array_size(stsh->ft);
+   if (nfaces == 0) {
+      WARN(_("Unable to load character '%#x'!"), ch);
+      return nullptr;
+   }
+   if (array_size(stsh->glyphs) >= FONT_MAX_GLYPHS) {
+      WARN(_("Font '%s' holds too many glyphs to add '%#x'!"), stsh->fname, ch);
+      return nullptr;
+   }
+
+   int ft_index = -1;
+   FT_UInt glyph_index = 0;
+   for (int i = 0; i < nfaces; i++) {
+      glyph_index = FT_Get_Char_Index(stsh->ft[i].face, ch);
+      if (glyph_index != 0) {
+         ft_index = i;
+         break;
+      }
+   }
+   FT_Face face;
+   if (ft_index < 0) {
+      WARN(_("Font '%s' unicode character '%#x' not found in font! Using missing glyph."),
+           stsh->ft[nfaces - 1].file->path, ch);
+      ft_index = nfaces - 1;
+      face = stsh->ft[0].face;
+      glyph_index = 0;
+   } else {
+      face = stsh->ft[ft_index].face;
+   }
+
+   if (FT_Load_Glyph(face, glyph_index, FT_LOAD_RENDER | FT_LOAD_NO_BITMAP)) {
+      WARN(_("FT_Load_Glyph failed."));
+      return nullptr;
+   }
+   FT_GlyphSlot slot = face->glyph;
+   FT_Bitmap& bm = slot->bitmap;
+   if (bm.pixel_mode != FT_PIXEL_MODE_GRAY)
+      WARN(_("Font '%s' not using FT_PIXEL_MODE_GRAY!"), stsh->ft[ft_index].file->path);
+
+   int w = static_cast<int>(bm.width), r = static_cast<int>(bm.rows);
+   int b = 0, W = w, H = r;
+   double spread = 1.;
+   float* field = nullptr;
+   if (bm.buffer != nullptr && w > 0 && r > 0) {
+      b = 274 / stsh->h + 1;
+      W = w + 2 * b;
+      H = r + 2 * b;
+      std::vector<unsigned char> img(static_cast<size_t>(W) * H, 0);
+      for (int y = 0; y < r; y++)
+         memcpy(&img[static_cast<size_t>(y + b) * W + b], bm.buffer + static_cast<ptrdiff_t>(y) * bm.pitch,
+                static_cast<size_t>(w));
+      field = make_distance_mapbf(img.data(), static_cast<unsigned int>(W), static_cast<unsigned int>(H), &spread);
+   }
+   int L = slot->bitmap_left, T = slot->bitmap_top;
+
+   if (W > stsh->tw || H > stsh->th) {
+      WARN(_("Glyph '%#x' of font '%s' is larger than its atlas!"), ch, stsh->fname);
+      free(field);
+      return nullptr;
+   }
+   int atlas, shelf;
+   if (font_findShelf(stsh, W, H, &atlas, &shelf)) {
+      atlas = font_newAtlas(stsh);
+      shelf = 0;
+      stsh->tex[atlas].shelves[0] = glGlyphShelf{0, 0, H};
+   }
+   glGlyphShelf& sh = stsh->tex[atlas].shelves[shelf];
+   int tx = sh.x, ty = sh.y;
+   if (W > 0 && H > 0) {
+      glBindTexture(GL_TEXTURE_2D, stsh->tex[atlas].id);
+      glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+      glTexSubImage2D(GL_TEXTURE_2D, 0, tx, ty, W, H, GL_RED, GL_FLOAT, field);
+      glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+   }
+   sh.x += W;
+   free(field);
+
+   // The glyph record, linked at the end of its hash chain.
+   int gi = array_size(stsh->glyphs);
+   glGlyph& g = array_grow(&stsh->glyphs);
+   g.codepoint = ch;
+   g.adv = static_cast<float>(slot->metrics.horiAdvance / 64.);
+   g.m = static_cast<float>(27.5 / (stsh->h * spread));
+   g.ft_index = ft_index;
+   g.tex_index = atlas;
+   g.next = -1;
+   unsigned int bucket = font_hash(ch);
+   if (stsh->lut[bucket] < 0) {
+      stsh->lut[bucket] = gi;
+   } else {
+      int k = stsh->lut[bucket];
+      while (stsh->glyphs[k].next >= 0)
+         k = stsh->glyphs[k].next;
+      stsh->glyphs[k].next = gi;
+   }
+
+   // Its quad in the vertex buffers.
+   stsh->nvbo++;
+   if (stsh->nvbo > stsh->mvbo) {
+      stsh->mvbo *= 2;
+      stsh->vbo_tex_data = static_cast<float*>(realloc(stsh->vbo_tex_data, sizeof(float) * 8 * stsh->mvbo));
+      stsh->vbo_vert_data = static_cast<int16_t*>(realloc(stsh->vbo_vert_data, sizeof(int16_t) * 8 * stsh->mvbo));
+   }
+   int n = 8 * (stsh->nvbo - 1);
+   float s0 = static_cast<float>((tx + 1.) / stsh->tw), s1 = static_cast<float>((tx + W - 1.) / stsh->tw);
+   float t0 = static_cast<float>((ty + 1.) / stsh->th), t1 = static_cast<float>((ty + H - 1.) / stsh->th);
+   int16_t x0 = static_cast<int16_t>(L - b + 1. / 1024.);
+   int16_t y0 = static_cast<int16_t>(T + b - H + 1. / 1024.);
+   int16_t x1 = static_cast<int16_t>(x0 + (W - 1. / 1024.));
+   int16_t y1 = static_cast<int16_t>(y0 + (H - 1. / 1024.));
+   const float tex[8] = {s0, t0, s1, t0, s0, t1, s1, t1};
+   const int16_t vert[8] = {x0, y1, x1, y1, x0, y0, x1, y0};
+   memcpy(&stsh->vbo_tex_data[n], tex, sizeof(tex));
+   memcpy(&stsh->vbo_vert_data[n], vert, sizeof(vert));
+   gl_vboData(stsh->vbo_tex, static_cast<GLsizei>(sizeof(float) * 8 * stsh->nvbo), stsh->vbo_tex_data);
+   gl_vboData(stsh->vbo_vert, static_cast<GLsizei>(sizeof(int16_t) * 8 * stsh->nvbo), stsh->vbo_vert_data);
+   g.vbo_id = static_cast<uint16_t>(4 * (stsh->nvbo - 1));
+
+   if (shaders.font.program != 0 && shaders.font.vertex >= 0 && shaders.font.tex_coord >= 0) {
+      gl_vboActivateAttribOffset(stsh->vbo_vert, static_cast<GLuint>(shaders.font.vertex), 0, 2, GL_SHORT, 0);
+      gl_vboActivateAttribOffset(stsh->vbo_tex, static_cast<GLuint>(shaders.font.tex_coord), 0, 2, GL_FLOAT, 0);
+   }
+   return &stsh->glyphs[gi];
+}
+
+glGlyph* gl_fontGetGlyph(glFontStash* stsh, uint32_t ch) {
+   for (int i = stsh->lut[font_hash(ch)]; i >= 0; i = stsh->glyphs[i].next)
+      if (stsh->glyphs[i].codepoint == ch)
+         return &stsh->glyphs[i];
+   return font_makeChar(stsh, ch);
+}
+
+// Kerning between the previous glyph and this one, in whole pixels (same face
+// only); remembers this glyph as the previous one.
+static int font_kern(glFontStash* stsh, const glGlyph* glyph, uint32_t ch) {
+   FT_Face face = stsh->ft[glyph->ft_index].face;
+   FT_UInt g = FT_Get_Char_Index(face, ch);
+   int k = 0;
+   if (prev_glyph_index != 0 && glyph->ft_index == prev_glyph_ft_index) {
+      FT_Vector kern;
+      if (FT_Get_Kerning(face, prev_glyph_index, g, FT_KERNING_DEFAULT, &kern) == 0)
+         k = static_cast<int>(kern.x / 64);
+   }
+   prev_glyph_index = g;
+   prev_glyph_ft_index = glyph->ft_index;
+   return k;
+}
+
+/* ---------------------------------------------------------------- drawing */
+
+const glColour* gl_fontGetColour(uint32_t ch) {
+   switch (ch) {
+      case '0': return nullptr;
+      case 'B': case 'X': case 'y': return &cFontYellow;
+      case 'C': case 'n': return &cFontGrey;
+      case 'D': case 'r': return &cFontRed;
+      case 'F': return &cFontFriend;
+      case 'G': case 'b': return &cFontBlue;
+      case 'H': return &cFontHostile;
+      case 'I': return &cFontInert;
+      case 'N': return &cFontNeutral;
+      case 'R': return &cFontRestricted;
+      case 'g': return &cFontGreen;
+      case 'o': return &cFontOrange;
+      case 'p': return &cFontPurple;
+      case 'w': return &cFontWhite;
+      default:
+         WARN(_("Unknown font escape code '%c'"), static_cast<int>(ch));
+         return nullptr;
+   }
+}
+
+void gl_printRestoreClear(void) {
+   font_lastCol = nullptr;
+}
+
+void gl_printRestoreLast(void) {
+   if (font_lastCol != nullptr)
+      font_restoreLast = 1;
+}
+
+void gl_fontRenderStartH(glFontStash* stsh, const gl_Matrix4* H, const glColour* c, double outlineR) {
+   bool outline = (outlineR == -1.) || outlineR > 0.;
+   float r = 1.f, g = 1.f, b = 1.f, a = 1.f;
+   if (c != nullptr) {
+      r = c->r;
+      g = c->g;
+      b = c->b;
+      a = c->a;
+   }
+   if (font_restoreLast && font_lastCol != nullptr) {
+      r = font_lastCol->r;
+      g = font_lastCol->g;
+      b = font_lastCol->b;
+   }
+   glUseProgram(shaders.font.program);
+   glUniform4f(shaders.font.color, r, g, b, a);
+   if (outline)
+      glUniform4f(shaders.font.outline_color, cGrey10.r, cGrey10.g, cGrey10.b, a);
+   else
+      glUniform4f(shaders.font.outline_color, r, g, b, 0.f);
+   font_restoreLast = 0;
+
+   font_projection_mat = *H;
+   double scale = stsh->h * (1. / FONT_RASTER);
+   for (int i = 0; i < 8; i++)
+      font_projection_mat.m[i] = static_cast<GLfloat>(font_projection_mat.m[i] * scale);
+   prev_glyph_index = 0;
+
+   glEnableVertexAttribArray(static_cast<GLuint>(shaders.font.vertex));
+   gl_vboActivateAttribOffset(stsh->vbo_vert, static_cast<GLuint>(shaders.font.vertex), 0, 2, GL_SHORT, 0);
+   glEnableVertexAttribArray(static_cast<GLuint>(shaders.font.tex_coord));
+   gl_vboActivateAttribOffset(stsh->vbo_tex, static_cast<GLuint>(shaders.font.tex_coord), 0, 2, GL_FLOAT, 0);
+   glEnable(GL_DEPTH_TEST);
+}
+
+// The snapped start of a print: whole pixels of the view.
+static gl_Matrix4 font_snappedMatrix(double x, double y) {
+   double px = font_round(x + 0.5 * gl_screen.view_scale_x);
+   double py = font_round(y + 0.5 * gl_screen.view_scale_y);
+   gl_Matrix4 H = gl_view_matrix;
+   gl_Matrix4_Translate(&H, px, py, 0.);
+   return H;
+}
+
+void gl_fontRenderStart(glFontStash* stsh, double x, double y, const glColour* c) {
+   gl_Matrix4 H = font_snappedMatrix(x, y);
+   gl_fontRenderStartH(stsh, &H, c, -1.);
+}
+
+void gl_fontRenderEnd(void) {
+   glDisableVertexAttribArray(static_cast<GLuint>(shaders.font.vertex));
+   glDisableVertexAttribArray(static_cast<GLuint>(shaders.font.tex_coord));
+   glUseProgram(0);
+   glDisable(GL_DEPTH_TEST);
+}
+
+// Moves the pen by d pixels along the text's x axis.
+static void font_movePen(glFontStash* stsh, double d) {
+   double s = d * FONT_RASTER / stsh->h;
+   for (int r = 0; r < 4; r++)
+      font_projection_mat.m[12 + r] = static_cast<GLfloat>(font_projection_mat.m[12 + r] + s * font_projection_mat.m[r]);
+}
+
+int gl_fontRenderGlyph(glFontStash* stsh, uint32_t ch, const glColour* c, int state) {
+   if (state == 1 && ch != '#') {
+      const glColour* col = gl_fontGetColour(ch);
+      float a = (c != nullptr) ? c->a : 1.f;
+      if (col != nullptr)
+         glUniform4f(shaders.font.color, col->r, col->g, col->b, a);
+      else if (c == nullptr)
+         glUniform4f(shaders.font.color, 1.f, 1.f, 1.f, 1.f);
+      else
+         glUniform4f(shaders.font.color, c->r, c->g, c->b, a);
+      font_lastCol = col;
+      return 0;
+   }
+
+   glGlyph* glyph = gl_fontGetGlyph(stsh, ch);
+   if (glyph == nullptr) {
+      WARN(_("Unable to find glyph '%d'!"), static_cast<int>(ch));
+      return -1;
+   }
+   int k = font_kern(stsh, glyph, ch);
+   if (k != 0)
+      font_movePen(stsh, k);
+
+   glBindTexture(GL_TEXTURE_2D, stsh->tex[glyph->tex_index].id);
+   glUniform1f(shaders.font.m, glyph->m);
+   gl_Matrix4_Uniform(shaders.font.projection, &font_projection_mat);
+   glDrawArrays(GL_TRIANGLE_STRIP, glyph->vbo_id, 4);
+
+   font_movePen(stsh, glyph->adv);
+   return 0;
+}
+
+// Draws the characters that end within the first n bytes of the text (n < 0: all),
+// carrying the escape state.
+static void font_printLoop(glFontStash* stsh, const glColour* c, const char* text, int n, int* state) {
+   int i = 0;
+   for (;;) {
+      int j = i;
+      uint32_t ch = font_nextChar(text, &j);
+      if (ch == 0 || (n >= 0 && j > n))
+         break;
+      i = j;
+      if (ch == '#' && *state == 0) {
+         *state = 1;
+         continue;
+      }
+      *state = gl_fontRenderGlyph(stsh, ch, c, *state);
+   }
+}
+
+void gl_printRaw(const glFont* ft_font, double x, double y, const glColour* c, double outlineR, const char* text) {
+   glFontStash* stsh = gl_fontGetStash(ft_font);
+   if (stsh == nullptr || text == nullptr)
+      return;
+   gl_Matrix4 H = font_snappedMatrix(x, y);
+   gl_fontRenderStartH(stsh, &H, c, outlineR);
+   int state = 0;
+   font_printLoop(stsh, c, text, -1, &state);
+   gl_fontRenderEnd();
+}
+
+void gl_print(const glFont* ft_font, double x, double y, const glColour* c, const char* fmt, ...) {
+   if (fmt == nullptr)
+      return;
+   char text[FONT_FMT_MAX];
+   va_list ap;
+   va_start(ap, fmt);
+   vsnprintf(text, sizeof(text), fmt, ap);
+   va_end(ap);
+   gl_printRaw(ft_font, x, y, c, -1., text);
+}
+
+int font_limitSize(glFontStash* stsh, int* width, const char* text, int max) {
+   prev_glyph_index = 0;
+   int n = 0;
+   double w = 0.;
+   for (;;) {
+      int j = n;
+      uint32_t ch = font_nextChar(text, &j);
+      if (ch == 0)
+         break;
+      if (ch == '#') {
+         n = j;
+         if (text[n] != '\0')
+            n++;
+         continue;
+      }
+      glGlyph* glyph = gl_fontGetGlyph(stsh, ch);
+      double w2 = w;
+      if (glyph != nullptr) {
+         int k = font_kern(stsh, glyph, ch);
+         w2 = w + static_cast<int>(glyph->adv + k);
+      }
+      if (font_round(w2) > max)
+         break;
+      n = j;
+      w = w2;
+   }
+   if (width != nullptr)
+      *width = font_round(w);
+   return n;
+}
+
+int gl_printMaxRaw(const glFont* ft_font, int max, double x, double y, const glColour* c, const char* text) {
+   glFontStash* stsh = gl_fontGetStash(ft_font);
+   if (stsh == nullptr || text == nullptr || text[0] == '\0')
+      return 0;
+   int n = font_limitSize(stsh, nullptr, text, max);
+   gl_fontRenderStart(stsh, x, y, c);
+   int state = 0;
+   font_printLoop(stsh, c, text, n, &state);
+   gl_fontRenderEnd();
+   return n;
+}
+
+int gl_printMax(const glFont* ft_font, int max, double x, double y, const glColour* c, const char* fmt, ...) {
+   if (fmt == nullptr)
+      return 0;
+   char text[FONT_FMT_MAX];
+   va_list ap;
+   va_start(ap, fmt);
+   vsnprintf(text, sizeof(text), fmt, ap);
+   va_end(ap);
+   return gl_printMaxRaw(ft_font, max, x, y, c, text);
+}
+
+int gl_printMidRaw(const glFont* ft_font, int width, double x, double y, const glColour* c, const char* text) {
+   glFontStash* stsh = gl_fontGetStash(ft_font);
+   if (stsh == nullptr || text == nullptr || text[0] == '\0')
+      return 0;
+   int w = 0;
+   int n = font_limitSize(stsh, &w, text, width);
+   gl_fontRenderStart(stsh, x + (width - w) * 0.5, y, c);
+   int state = 0;
+   font_printLoop(stsh, c, text, n, &state);
+   gl_fontRenderEnd();
+   return n;
+}
+
+int gl_printMid(const glFont* ft_font, int width, double x, double y, const glColour* c, const char* fmt, ...) {
+   if (fmt == nullptr)
+      return -1;
+   char text[FONT_FMT_MAX];
+   va_list ap;
+   va_start(ap, fmt);
+   vsnprintf(text, sizeof(text), fmt, ap);
+   va_end(ap);
+   return gl_printMidRaw(ft_font, width, x, y, c, text);
+}
+
+int gl_printWidthRaw(const glFont* ft_font, const char* text) {
+   glFontStash* stsh = gl_fontGetStash(ft_font);
+   if (stsh == nullptr || text == nullptr)
+      return 0;
+   prev_glyph_index = 0;
+   double w = 0., best = 0.;
+   int i = 0;
+   for (;;) {
+      uint32_t ch = font_nextChar(text, &i);
+      if (ch == 0)
+         break;
+      if (ch == '#') {
+         if (font_nextChar(text, &i) == 0)
+            break;
+         continue;
+      }
+      if (ch == '\n') {
+         if (w > best)
+            best = w;
+         w = 0.;
+         prev_glyph_index = 0;
+         continue;
+      }
+      glGlyph* glyph = gl_fontGetGlyph(stsh, ch);
+      if (glyph == nullptr)
+         continue;
+      int k = font_kern(stsh, glyph, ch);
+      w += glyph->adv + k;
+   }
+   if (w > best)
+      best = w;
+   return font_round(best);
+}
+
+int gl_printWidth(const glFont* ft_font, const char* fmt, ...) {
+   if (fmt == nullptr)
+      return 0;
+   char text[FONT_FMT_MAX];
+   va_list ap;
+   va_start(ap, fmt);
+   vsnprintf(text, sizeof(text), fmt, ap);
+   va_end(ap);
+   return gl_printWidthRaw(ft_font, text);
+}
+
+/* ---------------------------------------------------------------- wrapped text */
+
+// Reads the character at *p, skipping colour escapes ('#' and the character after
+// it) before it; *start receives where the character itself begins. 0 at the end.
+static uint32_t font_readChar(const char* text, int* p, int* start) {
+   for (;;) {
+      *start = *p;
+      uint32_t ch = font_nextChar(text, p);
+      if (ch != '#')
+         return ch;
+      if (font_nextChar(text, p) == 0)
+         return 0;
+   }
+}
+
+static const char* font_breakLanguage(void) {
+   const char* lang = gettext_getLanguage();
+   return (lang != nullptr && lang[0] != '\0') ? lang : "en";
+}
+
+void gl_printLineIteratorInit(glPrintLineIterator* iter, const glFont* ft_font, const char* text, int width) {
+   *iter = glPrintLineIterator{};
+   iter->text = text;
+   iter->font = ft_font;
+   iter->width = width;
+}
+
+int gl_printLineIteratorNext(glPrintLineIterator* iter) {
+   // Characters of the rest of the text without escapes, with where each starts
+   // and ends; kept between calls so lines allocate nothing once they have grown.
+   static std::vector<utf32_t> chars;
+   static std::vector<int> starts, ends;
+   static std::vector<char> brks;
+   static bool lb_ready = false;
+
+   if (iter->finished)
+      return 0;
+   glFontStash* stsh = gl_fontGetStash(iter->font);
+   const char* text = iter->text;
+
+   iter->line_start = iter->line_end = iter->next_start;
+   prev_glyph_index = 0;
+   int p = iter->next_start, cstart;
+   uint32_t c = font_readChar(text, &p, &cstart);
+   if (c == 0) {
+      iter->line_width = 0;
+      iter->line_end = iter->next_start = p;
+      iter->finished = 1;
+      return 1;
+   }
+
+   // Break opportunities of the rest of the text. libunibreak here breaks whole
+   // texts only, so the escapes are taken out first; a closing U+0000 gives the
+   // last character a partner, as the streaming breaker sees the end.
+   chars.clear();
+   starts.clear();
+   ends.clear();
+   chars.push_back(c);
+   starts.push_back(cstart);
+   ends.push_back(p);
+   for (int q = p;;) {
+      int s;
+      uint32_t n = font_readChar(text, &q, &s);
+      chars.push_back(n);
+      starts.push_back(s);
+      ends.push_back(n == 0 ? ends.back() : q);
+      if (n == 0)
+         break;
+   }
+   brks.resize(chars.size());
+   if (!lb_ready) {
+      init_linebreak();
+      lb_ready = true;
+   }
+   set_linebreaks_utf32(chars.data(), chars.size(), font_breakLanguage(), brks.data());
+
+   double w = 0.;
+   for (size_t i = 0;; i++) {
+      glGlyph* glyph = (stsh != nullptr) ? gl_fontGetGlyph(stsh, c) : nullptr;
+      uint32_t n = chars[i + 1];
+      int q = ends[i + 1];
+      double w2 = w;
+      if (glyph != nullptr) {
+         int k = font_kern(stsh, glyph, c);
+         w2 = w + glyph->adv + k;
+      }
+      int brk = brks[i];
+      if (brk != LINEBREAK_MUSTBREAK && brk != LINEBREAK_ALLOWBREAK)
+         brk = LINEBREAK_NOBREAK;
+      if (iter->hard_breaks_only && brk == LINEBREAK_ALLOWBREAK)
+         brk = LINEBREAK_NOBREAK;
+      bool fits = iter->width >= font_round(w2);
+
+      if (brk != LINEBREAK_NOBREAK) {
+         if (c <= 0xFFFF && iswspace(static_cast<wint_t>(c))) {
+            iter->line_end = starts[i];
+            iter->next_start = p;
+            iter->line_width = font_round(w);
+         } else if (fits) {
+            iter->line_end = iter->next_start = p;
+            iter->line_width = font_round(w2);
+         }
+      }
+      if (!fits) {
+         if (iter->line_end == iter->line_start) {
+            // One word wider than the box: cut it after the previous character,
+            // or after this one when it is the first of the line.
+            if (i == 0) {
+               iter->line_end = iter->next_start = p;
+               iter->line_width = font_round(w2);
+               // Nothing follows: no empty line after the last character.
+               if (n == 0)
+                  iter->finished = 1;
+            } else {
+               iter->line_end = iter->next_start = ends[i - 1];
+               iter->line_width = font_round(w);
+            }
+         }
+         return 1;
+      }
+      if (brk == LINEBREAK_MUSTBREAK)
+         return 1;
+      if (n == 0) {
+         iter->line_end = iter->next_start = q;
+         iter->line_width = font_round(w2);
+         iter->finished = 1;
+         return 1;
+      }
+      c = n;
+      p = q;
+      w = w2;
+   }
+}
+
+void gl_printTextRaw(const glFont* ft_font, int width, int height, double x, double y, int line_height,
+                     const glColour* c, const char* text) {
+   if (ft_font == nullptr)
+      ft_font = &gl_defFont;
+   glFontStash* stsh = gl_fontGetStash(ft_font);
+   if (stsh == nullptr || text == nullptr)
+      return;
+   int L = (line_height != 0) ? line_height : static_cast<int>(1.5 * ft_font->h);
+   glPrintLineIterator iter;
+   gl_printLineIteratorInit(&iter, ft_font, text, width);
+   font_lastCol = nullptr;
+   int state = 0;
+   for (double yl = y + height - ft_font->h; yl - y > -0.00001; yl -= L) {
+      if (!gl_printLineIteratorNext(&iter))
+         break;
+      if (font_lastCol != nullptr)
+         font_restoreLast = 1;
+      gl_fontRenderStart(stsh, x, yl, c);
+      font_printLoop(stsh, c, text + iter.line_start, iter.line_end - iter.line_start, &state);
+      gl_fontRenderEnd();
+   }
+}
+
+int gl_printHeightRaw(const glFont* ft_font, int width, const char* text) {
+   if (ft_font == nullptr)
+      ft_font = &gl_defFont;
+   if (text == nullptr || text[0] == '\0')
+      return 0;
+   glPrintLineIterator iter;
+   gl_printLineIteratorInit(&iter, ft_font, text, width);
+   int n = 0;
+   while (gl_printLineIteratorNext(&iter))
+      n++;
+   int L = static_cast<int>(1.5 * ft_font->h);
+   return (n - 1) * L + ft_font->h + 1;
+}
