@@ -266,3 +266,11 @@ SDL_Keycode input_keyConv(const char* name) {
       WARN(_("Keyname '%s' doesn't match any key."), name);
    return k;
 }
+
+void input_handle(SDL_Event* event) {
+   (void)event;
+}
+
+void input_update(double dt) {
+   (void)dt;
+}

@@ -58,3 +58,8 @@ void input_setKeybind(const char* name, KeybindType type, int key, unsigned int 
 const char* input_getKeybindDescription(const char* name);
 // SDL key code of a key name; 0 with a warning when SDL knows no such key.
 SDL_Keycode input_keyConv(const char* name);
+
+// Hands one SDL event to the bound input commands.
+void input_handle(SDL_Event* event);
+// Per-frame input step (key repeat, mouse hiding).
+void input_update(double dt);

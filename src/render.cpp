@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <vector>
 
+#include <glad/gl.h>
+
 #include "log.hpp"
 
 static unsigned int pp_shaders_id = 0;
@@ -25,4 +27,20 @@ int render_postprocessRm(unsigned int id) {
    }
    pp_ids.erase(it);
    return 0;
+}
+
+void render_init(void) {}
+void render_exit(void) {}
+void render_setGamma(double gamma) {
+   (void)gamma;
+}
+void render_all(double game_dt, double real_dt) {
+   (void)game_dt;
+   (void)real_dt;
+   glClearColor(0.f, 0.f, 0.f, 1.f);
+   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+}
+void fps_setPos(double x, double y) {
+   (void)x;
+   (void)y;
 }

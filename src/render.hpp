@@ -12,3 +12,11 @@ enum PPLayer {
 
 unsigned int render_postprocessAdd(LuaShaderProgram* shader, int layer, int priority);
 int render_postprocessRm(unsigned int id);
+
+void render_init(void);
+void render_exit(void);
+void render_setGamma(double gamma);
+// Draws one whole frame in its fixed order.
+void render_all(double game_dt, double real_dt);
+// Where the frame-rate text goes.
+void fps_setPos(double x, double y);

@@ -1,6 +1,46 @@
 // Start-up and shutdown: brings every subsystem up in one fixed order, runs the
-// frame loop until a quit is requested, and tears everything down again.
+// frame loop until a quit is requested, and tears everything down again. Also the
+// frame loop itself: real time into frames, game time into fixed steps.
 #pragma once
+#include <cstdint>
+
 #include "semver.hpp"
 
 extern "C" int SDL_main(int argc, char* argv[]);
+
+// Where the program runs from; filled once at the very start.
+struct VelkEnv {
+   int isAppImage = 0;
+   const char* appimage = nullptr;
+   const char* appdir = nullptr;
+   const char* argv0 = nullptr;
+};
+extern VelkEnv env;
+
+extern semver_t version_binary;
+
+// Frame globals.
+extern int quit;           // set when the program is to end
+extern uint32_t time_ms;   // tick count at the start of the previous frame
+extern double real_dt;     // real seconds of this frame
+extern double game_dt;     // game seconds of this frame (dt_mod × real_dt)
+extern double dt_mod;      // speed of game time relative to real time
+extern double fps_dt;      // time accumulated for the frame-rate display
+extern int fps_skipped;    // the previous frame's update was skipped
+
+// One frame of the top-level loop; SDL_main runs it until `quit` is set.
+void velk_frame(void);
+// One frame in the modal form (no event polling, no game update): dialogues call it.
+void main_loop(void);
+int update_all(void);
+void update_routine(double dt);
+void velk_resize(void);
+
+// Frame timing: measures real_dt and game_dt and sleeps out the frame-rate limit.
+void velk_frameTiming(void);
+// The clock the frame loop reads (SDL ticks); tests may replace it to step time by hand.
+extern uint32_t (*velk_ticks)(void);
+extern void (*velk_delay)(uint32_t ms);
+
+// Handles a SIGTERM/SIGINT received since the last call: the program quits normally.
+int velk_signalQuit(void);

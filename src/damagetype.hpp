@@ -1,0 +1,5 @@
+// Damage types.
+#pragma once
+
+int dtype_load(void);
+void dtype_free(void);

@@ -1,0 +1,15 @@
+// Landing and the spaceport (not built yet: the least its callers need).
+#include "land.hpp"
+
+int landed = 0;
+void land_cleanup(void) {
+}
+void npc_clear(void) {
+}
+void land_queued(void) {
+}
+
+void land(Planet* p, int loaded) {
+   (void)p;
+   (void)loaded;
+}

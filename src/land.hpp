@@ -1,0 +1,9 @@
+// Landing and the spaceport.
+#pragma once
+#include "space.hpp"
+
+extern int landed;  // set while the player is landed
+void land_cleanup(void);
+void npc_clear(void);
+void land_queued(void);
+void land(Planet* p, int loaded);

@@ -1,0 +1,4 @@
+// News articles of the spaceport bar.
+#pragma once
+
+void news_exit(void);

@@ -1,0 +1,6 @@
+// The options window (not built yet: the least its callers need).
+#include "options.hpp"
+
+unsigned int opt_wid = 0;
+
+void opt_resize(void) {}

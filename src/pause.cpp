@@ -1,0 +1,4 @@
+// Pausing the game (not built yet: the least its callers need).
+#include "pause.hpp"
+
+int paused = 0;

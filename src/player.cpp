@@ -1,0 +1,17 @@
+// The player: pilot, owned ships and outfits (not built yet: the least its callers need).
+#include "player.hpp"
+
+int player_init(void) {
+   return 0;
+}
+int player_guiInit(void) {
+   return 0;
+}
+void player_cleanup(void) {
+}
+int player_isFlying(void) {
+   return 0;
+}
+void player_updateAutonav(double dt) {
+   (void)dt;
+}

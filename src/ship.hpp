@@ -1,0 +1,5 @@
+// Ship classes.
+#pragma once
+
+int ships_load(void);
+void ships_free(void);

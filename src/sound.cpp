@@ -1,0 +1,22 @@
+// Sound (not built yet: no device is opened; sound counts as disabled).
+#include "sound.hpp"
+
+#include "music.hpp"
+
+int sound_disabled = 1;
+
+int sound_init(void) {
+   sound_disabled = 1;
+   music_disabled = 1;
+   return 0;
+}
+
+void sound_exit(void) {}
+
+int voice_active = 0;
+
+void sound_al_update(void) {}
+
+void sound_update(double dt) {
+   (void)dt;
+}

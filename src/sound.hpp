@@ -1,0 +1,10 @@
+// Sound: the OpenAL source pool, groups, voices and positional sound.
+#pragma once
+
+extern int sound_disabled;
+
+int sound_init(void);
+void sound_exit(void);
+extern int voice_active;
+void sound_al_update(void);
+void sound_update(double dt);

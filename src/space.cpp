@@ -1,0 +1,33 @@
+// Star systems, planets, jump points and asteroid fields (not built yet: the least its callers need).
+#include "space.hpp"
+
+StarSystem* cur_system = nullptr;
+Planet* space_landQueuePlanet = nullptr;
+int planets_load(void) {
+   return 0;
+}
+int asteroidTypes_load(void) {
+   return 0;
+}
+int systems_load(void) {
+   return 0;
+}
+int space_load(void) {
+   return 0;
+}
+void space_exit(void) {
+}
+void space_update(double dt) {
+   (void)dt;
+}
+void space_render(double dt) {
+   (void)dt;
+}
+void space_renderOverlay(double dt) {
+   (void)dt;
+}
+
+int space_starCount(const StarSystem* sys) {
+   (void)sys;
+   return 1000;
+}

@@ -1,0 +1,16 @@
+// Star systems, planets, jump points and asteroid fields.
+#pragma once
+
+struct StarSystem;
+struct Planet;
+extern StarSystem* cur_system;  // none before the first system entry
+extern Planet* space_landQueuePlanet;  // landing requested during a step
+int planets_load(void);
+int asteroidTypes_load(void);
+int systems_load(void);
+int space_load(void);
+void space_exit(void);
+void space_update(double dt);
+void space_render(double dt);
+void space_renderOverlay(double dt);
+int space_starCount(const StarSystem* sys);

@@ -1,0 +1,5 @@
+// Tech groups.
+#pragma once
+
+int tech_load(void);
+void tech_free(void);

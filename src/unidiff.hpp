@@ -1,0 +1,5 @@
+// Universe modifications.
+#pragma once
+
+int diff_loadAvailable(void);
+void diff_free(void);

@@ -1,0 +1,4 @@
+// Script variables.
+#pragma once
+
+void var_cleanup(void);

@@ -1,0 +1,13 @@
+// Weapons in flight (not built yet: the least its callers need).
+#include "weapon.hpp"
+
+void weapon_init(void) {
+}
+void weapon_exit(void) {
+}
+void weapons_updateLayer(double dt, int layer) {
+   (void)dt;
+   (void)layer;
+}
+void weapons_purge(void) {
+}
