@@ -10,3 +10,7 @@ void spfx_update(double dt, double real_dt) {
    (void)dt;
    (void)real_dt;
 }
+
+void spfx_render(int layer) {
+   (void)layer;
+}
