@@ -6,6 +6,7 @@
 #include <string>
 
 #include "log.hpp"
+#include "opengl_tex.hpp"
 #include "vdata.hpp"
 
 xmlDocPtr xml_parsePhysFS(const char* path) {
@@ -25,14 +26,31 @@ xmlDocPtr xml_parsePhysFS(const char* path) {
 }
 
 glTexture* xml_parseTexture(xmlNodePtr node, const char* format, int sx, int sy, unsigned int flags) {
-   (void)flags;
-   (void)sx;
-   (void)sy;
-   if (node == nullptr || xml_get(node) == nullptr)
+   if (node == nullptr)
       return nullptr;
-   // Stand-in until the texture cache exists: the image is not loaded.
-   (void)format;
-   return nullptr;
+   xmlChar* attr = xmlGetProp(node, (const xmlChar*)"sx");
+   if (attr != nullptr) {
+      sx = atoi((const char*)attr);
+      xmlFree(attr);
+   }
+   attr = xmlGetProp(node, (const xmlChar*)"sy");
+   if (attr != nullptr) {
+      sy = atoi((const char*)attr);
+      xmlFree(attr);
+   }
+   const char* text = xml_get(node);
+   if (text == nullptr)
+      return nullptr;
+   // A path too long for the data pack's 260-byte paths is refused, not cut to another file.
+   char path[260];
+   int n = snprintf(path, sizeof(path), format, text);
+   if (n < 0 || n >= (int)sizeof(path)) {
+      WARN(_("Texture path for '%s' is too long, refusing it."), text);
+      return nullptr;
+   }
+   if (sx == 1 && sy == 1)
+      return gl_newImage(path, flags);
+   return gl_newSprite(path, sx, sy, flags);
 }
 
 void xmlw_saveTime(xmlTextWriterPtr writer, const char* name, time_t t) {
