@@ -34,11 +34,13 @@ ProcRun proc_start(const std::string& dir, const std::vector<std::string>& args,
    p.out_path = dir + "/proc_stdout.txt";
    p.err_path = dir + "/proc_stderr.txt";
    std::string prog = program ? program : VELK_PROGRAM;
+   // The output files are emptied before the child starts, so a waiter never reads
+   // what an earlier run in the same folder left there.
+   int out = open(p.out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+   int err = open(p.err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
    pid_t pid = fork();
    if (pid == 0) {
       int in = open("/dev/null", O_RDONLY);
-      int out = open(p.out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      int err = open(p.err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       dup2(in, 0);
       dup2(out, 1);
       dup2(err, 2);
@@ -69,6 +71,8 @@ ProcRun proc_start(const std::string& dir, const std::vector<std::string>& args,
       execv(prog.c_str(), argv.data());
       _exit(127);
    }
+   close(out);
+   close(err);
    p.pid = pid;
    return p;
 }
