@@ -318,6 +318,15 @@ void vlua_setenv(vlua_env env, const char* name) {
    lua_pop(L, 1);
 }
 
+int vlua_isudata(lua_State* L, int ind, const char* tname) {
+   if (lua_getmetatable(L, ind) == 0)
+      return 0;
+   lua_getfield(L, LUA_REGISTRYINDEX, tname);
+   int ret = lua_rawequal(L, -1, -2);
+   lua_pop(L, 2);
+   return ret;
+}
+
 int vlua_isrw(lua_State* L) {
    if (__VLUA_CURENV == VLUA_NOENV)
       return 0;

@@ -55,6 +55,29 @@ int vlua_dobufenv(vlua_env env, const char* buf, size_t len, const char* name);
 int vlua_pcall(vlua_env env, int nargs, int nresults);
 
 // True when the running environment is read-write.
+/*
+ * Object types: a value is a userdata carrying the registry metatable of its
+ * type's name, and its type is tested by comparing metatables.
+ */
+// 1 when the value at ind carries the registry metatable `tname`.
+int vlua_isudata(lua_State* L, int ind, const char* tname);
+// The value at ind as a T, or the standard argument error naming `tname`.
+template <typename T>
+T* vlua_checkudata(lua_State* L, int ind, const char* tname) {
+   if (!vlua_isudata(L, ind, tname))
+      luaL_typerror(L, ind, tname);
+   return static_cast<T*>(lua_touserdata(L, ind));
+}
+// Pushes a copy of v as a userdata with the registry metatable `tname`.
+template <typename T>
+T* vlua_pushudata(lua_State* L, const T& v, const char* tname) {
+   T* p = static_cast<T*>(lua_newuserdata(L, sizeof(T)));
+   *p = v;
+   luaL_getmetatable(L, tname);
+   lua_setmetatable(L, -2);
+   return p;
+}
+
 int vlua_isrw(lua_State* L);
 // Raises "Cannot call %s in read-only environment." unless the running
 // environment is read-write. Bindings that change game state call VLUA_CHECKRW(L).

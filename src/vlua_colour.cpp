@@ -8,12 +8,7 @@
 #include "vlua.hpp"
 
 int lua_iscolour(lua_State* L, int ind) {
-   if (lua_getmetatable(L, ind) == 0)
-      return 0;
-   lua_getfield(L, LUA_REGISTRYINDEX, COL_METATABLE);
-   int ret = lua_rawequal(L, -1, -2);
-   lua_pop(L, 2);
-   return ret;
+   return vlua_isudata(L, ind, COL_METATABLE);
 }
 
 glColour* lua_tocolour(lua_State* L, int ind) {
@@ -21,18 +16,11 @@ glColour* lua_tocolour(lua_State* L, int ind) {
 }
 
 glColour* luaL_checkcolour(lua_State* L, int ind) {
-   if (lua_iscolour(L, ind))
-      return lua_tocolour(L, ind);
-   luaL_typerror(L, ind, COL_METATABLE);
-   return nullptr;
+   return vlua_checkudata<glColour>(L, ind, COL_METATABLE);
 }
 
 glColour* lua_pushcolour(lua_State* L, glColour colour) {
-   glColour* c = static_cast<glColour*>(lua_newuserdata(L, sizeof(glColour)));
-   *c = colour;
-   luaL_getmetatable(L, COL_METATABLE);
-   lua_setmetatable(L, -2);
-   return c;
+   return vlua_pushudata(L, colour, COL_METATABLE);
 }
 
 static int colL_eq(lua_State* L) {

@@ -56,12 +56,7 @@ int luaopen_data(lua_State* L) {
 }
 
 int lua_isdata(lua_State* L, int ind) {
-   if (lua_getmetatable(L, ind) == 0)
-      return 0;
-   lua_getfield(L, LUA_REGISTRYINDEX, DATA_METATABLE);
-   int ret = lua_rawequal(L, -1, -2);
-   lua_pop(L, 2);
-   return ret;
+   return vlua_isudata(L, ind, DATA_METATABLE);
 }
 
 LuaDataBuffer* lua_todata(lua_State* L, int ind) {
@@ -69,18 +64,11 @@ LuaDataBuffer* lua_todata(lua_State* L, int ind) {
 }
 
 LuaDataBuffer* luaL_checkdata(lua_State* L, int ind) {
-   if (lua_isdata(L, ind))
-      return lua_todata(L, ind);
-   luaL_typerror(L, ind, DATA_METATABLE);
-   return nullptr;
+   return vlua_checkudata<LuaDataBuffer>(L, ind, DATA_METATABLE);
 }
 
 LuaDataBuffer* lua_pushdata(lua_State* L, LuaDataBuffer data) {
-   LuaDataBuffer* ld = static_cast<LuaDataBuffer*>(lua_newuserdata(L, sizeof(LuaDataBuffer)));
-   *ld = data;
-   luaL_getmetatable(L, DATA_METATABLE);
-   lua_setmetatable(L, -2);
-   return ld;
+   return vlua_pushudata(L, data, DATA_METATABLE);
 }
 
 // Raises a Lua error whose text is formatted here, so that 64-bit values and

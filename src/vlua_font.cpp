@@ -6,14 +6,10 @@
 
 #include "array.hpp"
 #include "log.hpp"
+#include "vlua.hpp"
 
 int lua_isfont(lua_State* L, int ind) {
-   if (lua_getmetatable(L, ind) == 0)
-      return 0;
-   lua_getfield(L, LUA_REGISTRYINDEX, FONT_METATABLE);
-   int ret = lua_rawequal(L, -1, -2);
-   lua_pop(L, 2);
-   return ret;
+   return vlua_isudata(L, ind, FONT_METATABLE);
 }
 
 glFont* lua_tofont(lua_State* L, int ind) {
@@ -21,18 +17,11 @@ glFont* lua_tofont(lua_State* L, int ind) {
 }
 
 glFont* luaL_checkfont(lua_State* L, int ind) {
-   if (lua_isfont(L, ind))
-      return lua_tofont(L, ind);
-   luaL_typerror(L, ind, FONT_METATABLE);
-   return nullptr;
+   return vlua_checkudata<glFont>(L, ind, FONT_METATABLE);
 }
 
 glFont* lua_pushfont(lua_State* L, glFont font) {
-   glFont* f = static_cast<glFont*>(lua_newuserdata(L, sizeof(glFont)));
-   *f = font;
-   luaL_getmetatable(L, FONT_METATABLE);
-   lua_setmetatable(L, -2);
-   return f;
+   return vlua_pushudata(L, font, FONT_METATABLE);
 }
 
 static int fontL_gc(lua_State* L) {

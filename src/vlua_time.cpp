@@ -52,12 +52,7 @@ int luaopen_time(lua_State* L) {
 }
 
 int lua_istime(lua_State* L, int ind) {
-   if (lua_getmetatable(L, ind) == 0)
-      return 0;
-   lua_getfield(L, LUA_REGISTRYINDEX, "time");
-   const int ret = lua_rawequal(L, -1, -2);
-   lua_pop(L, 2);
-   return ret;
+   return vlua_isudata(L, ind, "time");
 }
 
 vtime_t* lua_totime(lua_State* L, int ind) {
@@ -65,18 +60,11 @@ vtime_t* lua_totime(lua_State* L, int ind) {
 }
 
 vtime_t* luaL_checktime(lua_State* L, int ind) {
-   if (lua_istime(L, ind))
-      return lua_totime(L, ind);
-   luaL_typerror(L, ind, "time");
-   return nullptr;
+   return vlua_checkudata<vtime_t>(L, ind, "time");
 }
 
 vtime_t* lua_pushtime(lua_State* L, vtime_t t) {
-   vtime_t* p = (vtime_t*)lua_newuserdata(L, sizeof(vtime_t));
-   *p = t;
-   luaL_getmetatable(L, "time");
-   lua_setmetatable(L, -2);
-   return p;
+   return vlua_pushudata(L, t, "time");
 }
 
 /* time.create(cycles, periods, seconds) */

@@ -52,28 +52,15 @@ vec2* lua_tovector(lua_State* L, int ind) {
 }
 
 vec2* luaL_checkvector(lua_State* L, int ind) {
-   if (lua_isvector(L, ind))
-      return lua_tovector(L, ind);
-   luaL_typerror(L, ind, VECTOR_METATABLE);
-   return nullptr;
+   return vlua_checkudata<vec2>(L, ind, VECTOR_METATABLE);
 }
 
 vec2* lua_pushvector(lua_State* L, vec2 vec) {
-   vec2* v = static_cast<vec2*>(lua_newuserdata(L, sizeof(vec2)));
-   *v = vec;
-   luaL_getmetatable(L, VECTOR_METATABLE);
-   lua_setmetatable(L, -2);
-   return v;
+   return vlua_pushudata(L, vec, VECTOR_METATABLE);
 }
 
-// The type is known by its metatable, compared by identity with the registry's.
 int lua_isvector(lua_State* L, int ind) {
-   if (lua_getmetatable(L, ind) == 0)
-      return 0;
-   lua_getfield(L, LUA_REGISTRYINDEX, VECTOR_METATABLE);
-   int ret = lua_rawequal(L, -1, -2);
-   lua_pop(L, 2);
-   return ret;
+   return vlua_isudata(L, ind, VECTOR_METATABLE);
 }
 
 // new and newP never fail: anything short of two numbers is the zero vector.
