@@ -88,7 +88,7 @@ static int fontL_setFilter(lua_State* L) {
    glFont* f = luaL_checkfont(L, 1);
    const char* smin = luaL_checkstring(L, 2);
    const char* smag = luaL_optstring(L, 3, smin);
-   GLint min, mag;
+   GLint min = GL_LINEAR, mag = GL_LINEAR;
    fontL_filter(L, smin, &min);
    fontL_filter(L, smag, &mag);
    glFontStash* stsh = gl_fontGetStash(f);

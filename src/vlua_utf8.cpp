@@ -485,7 +485,7 @@ static bool digit_of(int c, int base, utfint* d) {
 static utfint parse_escape(lua_State* L, const char** ps, const char* e, int base) {
    const char* s = *ps;
    uint64_t v = 0;
-   utfint d;
+   utfint d = 0;
    auto add = [&](utfint digit) {
       v = v * base + digit;
       // Values become up to 6-byte sequences; larger ones have no encoding.
@@ -694,7 +694,7 @@ static int Lutf8_widthindex(lua_State* L) {
    int default_width = (int)luaL_optinteger(L, 4, 0);
    lua_Integer idx = 1;
    while (s < e) {
-      utfint ch;
+      utfint ch = 0;
       s = check_decode(L, s, e, &ch);
       int w = char_width(ch, ambi_wide, default_width);
       column -= w;
@@ -845,7 +845,7 @@ static bool matchbracketclass(MatchState* ms, utfint c, const char* p, const cha
       p++;
    }
    while (p < ec) {
-      utfint ch;
+      utfint ch = 0;
       const char* next = m_decode(ms, p, ec, &ch);
       if (ch == L_ESC) {
          utfint cl;
