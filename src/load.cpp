@@ -76,10 +76,9 @@ void loadscreen_load(void) {
    } else {
       gl_fontInit(&loading_font, _(FONT_DEFAULT_PATH), 24, FONT_PATH_PREFIX, 0);
       loading_font_open = 1;
-      cam_setZoom(1. / std::min(conf.zoom_near, conf.zoom_far));
-      int n = array_size(pics);
-      int idx = std::min((int)(n * randfp()), n - 1);
-      const char* pic = pics[idx];
+      // The loading screen shows the stars at the farthest zoom.
+      cam_setZoom(std::min(conf.zoom_near, conf.zoom_far));
+      const char* pic = pics[rng_int(0, array_size(pics) - 1)];
       loading = gl_newImage(pic, 0);
       loading_r = randfp();
       std::string txtpath = std::string(pic) + ".txt";
@@ -138,8 +137,12 @@ void loadscreen_render(double done, const char* msg) {
    load_pollEvents();
 
    double ty = py - 6. - gl_defFont.h;
-   gl_printRaw(&gl_defFont, bx, ty, &cFontWhite, -1., quit ? _("Quitting load sequence…") : msg);
+   const char* shown = quit ? _("Quitting load sequence…") : msg;
+   if (shown != nullptr)
+      gl_printRaw(&gl_defFont, bx, ty, &cFontWhite, -1., shown);
 
+   if (loadscreen_hook != nullptr)
+      loadscreen_hook(done, shown);
    SDL_GL_SwapWindow(gl_screen.window);
    velk_resize();
 }
@@ -153,70 +156,104 @@ void loadscreen_unload(void) {
    loading_txt.clear();
 }
 
-int load_all(void) {
-   const double stage = 1. / 16.;
-   sp_load();
-   loadscreen_render(1. * stage, _("Loading Commodities…"));
-   commodity_load();
-   loadscreen_render(2. * stage, _("Loading Special Effects…"));
-   spfx_load();
-   loadscreen_render(3. * stage, _("Loading Damage Types…"));
-   dtype_load();
-   loadscreen_render(4. * stage, _("Loading Outfits…"));
-   outfit_load();
-   loadscreen_render(5. * stage, _("Loading Ships…"));
-   ships_load();
-   loadscreen_render(6. * stage, _("Loading Factions…"));
-   factions_load();
-   loadscreen_render(7. * stage, _("Loading Events…"));
-   events_load();
-   loadscreen_render(8. * stage, _("Loading Missions…"));
-   missions_load();
-   loadscreen_render(9. * stage, _("Loading AI…"));
-   ai_load();
-   loadscreen_render(11. * stage, _("Loading Techs…"));
-   tech_load();
-   loadscreen_render(12. * stage, _("Loading the Universe…"));
+void (*loadscreen_hook)(double done, const char* shown) = nullptr;
+void (*load_stepHook)(const char* step) = nullptr;
+
+// Step 12: the universe. The linking pass needs both the asteroid types and the
+// star systems; without either it would resolve names against a partial store.
+static void load_universe(void) {
    planets_load();
    int ra = asteroidTypes_load();
    int rs = systems_load();
    if (ra >= 0 && rs >= 0)
       space_load();
-   loadscreen_render(13. * stage, _("Loading the UniDiffs…"));
-   diff_loadAvailable();
-   loadscreen_render(14. * stage, _("Populating Maps…"));
-   outfit_mapParse();
-   loadscreen_render(15. * stage, _("Initializing Details…"));
+}
+
+// Step 15: what a game needs beyond the catalogues.
+static void load_details(void) {
    player_guiInit();
    background_create("default");
    map_load();
    pilots_init();
    weapon_init();
    player_init();
+}
+
+struct LoadStep {
+   const char* name;     // what the step is, for tests and traces
+   const char* message;  // loading-screen text before the step (untranslated), or none
+   double done;          // progress shown with it, in sixteenths
+   void (*load)(void);
+};
+
+// The loading order: a loader may look up by name what an earlier one loaded.
+// Progress 10/16 is never shown.
+static const LoadStep load_steps[] = {
+   {"slots", nullptr, 0., [] { sp_load(); }},
+   {"commodities", N_("Loading Commodities…"), 1., [] { commodity_load(); }},
+   {"spfx", N_("Loading Special Effects…"), 2., [] { spfx_load(); }},
+   {"damagetypes", N_("Loading Damage Types…"), 3., [] { dtype_load(); }},
+   {"outfits", N_("Loading Outfits…"), 4., [] { outfit_load(); }},
+   {"ships", N_("Loading Ships…"), 5., [] { ships_load(); }},
+   {"factions", N_("Loading Factions…"), 6., [] { factions_load(); }},
+   {"events", N_("Loading Events…"), 7., [] { events_load(); }},
+   {"missions", N_("Loading Missions…"), 8., [] { missions_load(); }},
+   {"ai", N_("Loading AI…"), 9., [] { ai_load(); }},
+   {"techs", N_("Loading Techs…"), 11., [] { tech_load(); }},
+   {"universe", N_("Loading the Universe…"), 12., load_universe},
+   {"unidiffs", N_("Loading the UniDiffs…"), 13., [] { diff_loadAvailable(); }},
+   {"maps", N_("Populating Maps…"), 14., [] { outfit_mapParse(); }},
+   {"details", N_("Initializing Details…"), 15., load_details},
+};
+
+int load_all(void) {
+   // Runs every step even after a quit request: the loaders themselves stop
+   // reading once they find `quit` set, so the rest passes almost at once.
+   for (const LoadStep& st : load_steps) {
+      if (st.message != nullptr)
+         loadscreen_render(st.done / 16., _(st.message));
+      if (load_stepHook != nullptr)
+         load_stepHook(st.name);
+      st.load();
+   }
    loadscreen_render(1., _("Loading Completed!"));
    return 0;
 }
 
+struct UnloadStep {
+   const char* name;
+   void (*unload)(void);
+};
+
+// Per-game state first, then the catalogues in reverse dependency order.
+static const UnloadStep unload_steps[] = {
+   {"player", player_cleanup},
+   {"gui", gui_cleanup},
+   {"weapons", weapon_exit},
+   {"pilots", pilots_free},
+   {"conditions", cond_exit},
+   {"land", land_cleanup},
+   {"npcs", npc_clear},
+   {"backgrounds", background_free},
+   {"unidiffs", diff_free},
+   {"space", space_exit},
+   {"techs", tech_free},
+   {"ships", ships_free},
+   {"outfits", outfit_free},
+   {"spfx", spfx_free},
+   {"damagetypes", dtype_free},
+   {"missions", missions_free},
+   {"events", events_exit},
+   {"factions", factions_free},
+   {"commodities", commodity_free},
+   {"vars", var_cleanup},
+   {"slots", sp_cleanup},
+};
+
 void unload_all(void) {
-   player_cleanup();
-   gui_cleanup();
-   weapon_exit();
-   pilots_free();
-   cond_exit();
-   land_cleanup();
-   npc_clear();
-   background_free();
-   diff_free();
-   space_exit();
-   tech_free();
-   ships_free();
-   outfit_free();
-   spfx_free();
-   dtype_free();
-   missions_free();
-   events_exit();
-   factions_free();
-   commodity_free();
-   var_cleanup();
-   sp_cleanup();
+   for (const UnloadStep& st : unload_steps) {
+      if (load_stepHook != nullptr)
+         load_stepHook(st.name);
+      st.unload();
+   }
 }

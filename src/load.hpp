@@ -11,3 +11,10 @@ void loadscreen_unload(void);
 // Handles the window events pending during loading: a quit request sets `quit`.
 // Loaders call it before each file or entry and stop reading once `quit` is set.
 void load_pollEvents(void);
+
+// Observation points for tests, null unless set. loadscreen_hook sees every
+// loading-screen frame after it is drawn and before it is shown, with the text
+// actually printed (none for a frame without message). load_stepHook is called
+// with a short name before each loading and each unloading step runs.
+extern void (*loadscreen_hook)(double done, const char* shown);
+extern void (*load_stepHook)(const char* step);

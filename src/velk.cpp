@@ -173,7 +173,7 @@ static void velk_joystick(void) {
    }
 }
 
-extern "C" int SDL_main(int argc, char* argv[]) {
+int velk_startup(int argc, char* argv[]) {
    /* 1-3: environment, the in-memory log copy, the virtual file system. */
    velk_detectEnv(argc, argv);
    log_copy(1);
@@ -281,13 +281,14 @@ extern "C" int SDL_main(int argc, char* argv[]) {
    loadscreen_unload();
    menu_main();
    LOG(_("Reached main menu"));
-   time_ms = velk_ticks();
+   // The first frame measures from here: the loading time and the window events
+   // queued while loading do not count.
    SDL_FlushEvent(SDL_WINDOWEVENT);
+   time_ms = velk_ticks();
+   return 0;
+}
 
-   while (!quit)
-      velk_frame();
-
-   /* Shutdown. */
+int velk_shutdown(void) {
    conf_saveConfig(conf_configFile());
    unload_all();
    gl_freeFont(&gl_defFont);
@@ -319,6 +320,14 @@ extern "C" int SDL_main(int argc, char* argv[]) {
    log_clean();
    PHYSFS_deinit();
    return 0;
+}
+
+extern "C" int SDL_main(int argc, char* argv[]) {
+   if (velk_startup(argc, argv))
+      return -1;
+   while (!quit)
+      velk_frame();
+   return velk_shutdown();
 }
 
 /*
@@ -437,16 +446,18 @@ int update_all(void) {
       double sum = 0.;
       for (int i = 0; i < n; i++) {
          sum += step;
-         update_routine(step);
+         update_step(step);
          // A step may lower dt_mod (time compression ending): stop once past it.
          if (sum > dt_mod * real_dt)
             break;
       }
    } else
-      update_routine(game_dt);
+      update_step(game_dt);
    fps_skipped = 0;
    return 0;
 }
+
+void (*update_step)(double dt) = update_routine;
 
 void update_routine(double dt) {
    hook_atomic = 1;

@@ -6,7 +6,14 @@
 
 #include "semver.hpp"
 
+// The program: velk_startup, then velk_frame until `quit` is set, then velk_shutdown.
 extern "C" int SDL_main(int argc, char* argv[]);
+// Brings every subsystem up in order and reaches the main menu. Returns 0, or -1
+// when SDL video cannot start (then nothing is to be shut down). Other start-up
+// failures are fatal. Runs once per process.
+int velk_startup(int argc, char* argv[]);
+// Saves the configuration and tears every subsystem down; returns 0.
+int velk_shutdown(void);
 
 // Where the program runs from; filled once at the very start.
 struct VelkEnv {
@@ -34,6 +41,8 @@ void velk_frame(void);
 void main_loop(void);
 int update_all(void);
 void update_routine(double dt);
+// The step update_all runs: update_routine, unless a test counts steps instead.
+extern void (*update_step)(double dt);
 void velk_resize(void);
 
 // Frame timing: measures real_dt and game_dt and sleeps out the frame-rate limit.

@@ -1,0 +1,283 @@
+// End-to-end harness: see harness.hpp.
+#include "harness.hpp"
+
+#include <SDL.h>
+#include <physfs.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <thread>
+
+#include "opengl.hpp"
+#include "velk.hpp"
+#include "vlua.hpp"
+
+namespace {
+
+struct HarnessState {
+   int started = 0;
+   int shut = 0;
+   int shutdown_result = -1;
+   uint32_t now = 1000;
+   std::string dir;
+};
+HarnessState H;
+
+// Output capture: a pipe in place of the descriptor and a thread that copies
+// everything to the original descriptor (so test logs still show it) and keeps it.
+// To read the capture up to date, the reader writes a sync byte (0x1e, which no
+// log line contains) and waits until the thread has seen it: everything written
+// before the byte has then been kept. The thread drops sync bytes.
+struct Capture {
+   int fd = -1;        // the captured descriptor (1 or 2)
+   int original = -1;  // where the output goes on to
+   std::mutex lock;
+   std::string text;
+   int syncs_seen = 0;
+   int syncs_sent = 0;
+};
+Capture cap_out, cap_err;
+
+void capture(Capture& c, int fd) {
+   int p[2];
+   if (pipe(p) != 0)
+      return;
+   fflush(fd == 1 ? stdout : stderr);
+   c.fd = fd;
+   c.original = dup(fd);
+   dup2(p[1], fd);
+   close(p[1]);
+   std::thread([&c, rd = p[0]] {
+      char buf[4096];
+      ssize_t n;
+      while ((n = read(rd, buf, sizeof(buf))) > 0) {
+         std::string chunk;
+         int syncs = 0;
+         for (ssize_t i = 0; i < n; i++) {
+            if (buf[i] == '\x1e')
+               syncs++;
+            else
+               chunk.push_back(buf[i]);
+         }
+         if (!chunk.empty() && write(c.original, chunk.data(), chunk.size()) < 0) {
+            // The original output is gone; keep capturing anyway.
+         }
+         std::lock_guard<std::mutex> g(c.lock);
+         c.text += chunk;
+         c.syncs_seen += syncs;
+      }
+   }).detach();
+}
+
+std::string captured(Capture& c, FILE* stream) {
+   fflush(stream);
+   if (c.fd < 0)
+      return "";
+   int want;
+   {
+      std::lock_guard<std::mutex> g(c.lock);
+      want = ++c.syncs_sent;
+   }
+   if (write(c.fd, "\x1e", 1) != 1)
+      return "";
+   for (int i = 0; i < 2000; i++) {
+      {
+         std::lock_guard<std::mutex> g(c.lock);
+         if (c.syncs_seen >= want)
+            return c.text;
+      }
+      usleep(1000);
+   }
+   std::lock_guard<std::mutex> g(c.lock);
+   return c.text;
+}
+
+uint32_t harnessTicks(void) {
+   return H.now;
+}
+void harnessDelay(uint32_t ms) {
+   H.now += ms;
+}
+
+std::string makeDir(const std::string& path) {
+   std::string cmd = "mkdir -p '" + path + "'";
+   if (system(cmd.c_str()) != 0)
+      ADD_FAILURE() << "cannot make " << path;
+   return path;
+}
+
+}  // namespace
+
+int harness_start(const HarnessOptions& opt) {
+   if (H.started)
+      return 0;
+   H.started = 1;
+
+   char tmpl[] = "/tmp/velk-harness-XXXXXX";
+   const char* tmp = mkdtemp(tmpl);
+   H.dir = tmp ? tmp : "/tmp";
+   std::string home = makeDir(H.dir + "/home");
+   setenv("HOME", home.c_str(), 1);
+   setenv("XDG_CONFIG_HOME", makeDir(home + "/.config").c_str(), 1);
+   setenv("XDG_CACHE_HOME", makeDir(home + "/.cache").c_str(), 1);
+   setenv("XDG_DATA_HOME", makeDir(home + "/.local/share").c_str(), 1);
+   unsetenv("APPDATA");
+   // No "datapath.lua" of the caller's working directory is read.
+   if (chdir(H.dir.c_str()) != 0)
+      ADD_FAILURE() << "cannot enter " << H.dir;
+
+   velk_ticks = harnessTicks;
+   velk_delay = harnessDelay;
+   capture(cap_out, 1);
+   capture(cap_err, 2);
+
+   std::vector<std::string> args = {"corvane"};
+   args.insert(args.end(), opt.args.begin(), opt.args.end());
+   args.push_back(opt.data.empty() ? std::string(VELK_SOURCE_DAT) : opt.data);
+   static std::vector<std::string> keep;
+   keep = args;
+   static std::vector<char*> argv;
+   argv.clear();
+   for (std::string& a : keep)
+      argv.push_back(a.data());
+   argv.push_back(nullptr);
+   int r = velk_startup((int)keep.size(), argv.data());
+   if (r != 0)
+      H.shut = 1;  // nothing to shut down
+   return r;
+}
+
+int harness_shutdown(void) {
+   if (!H.started)
+      return -1;
+   if (!H.shut) {
+      H.shut = 1;
+      H.shutdown_result = velk_shutdown();
+   }
+   return H.shutdown_result;
+}
+
+int harness_running(void) {
+   return H.started && !H.shut;
+}
+
+const std::string& harness_dir(void) {
+   return H.dir;
+}
+
+uint32_t harness_now(void) {
+   return H.now;
+}
+
+void harness_advance(uint32_t ms) {
+   H.now += ms;
+}
+
+void harness_frame(uint32_t ms) {
+   H.now += ms;
+   if (harness_running() && !quit)
+      velk_frame();
+}
+
+void harness_pushQuit(void) {
+   SDL_Event e;
+   memset(&e, 0, sizeof(e));
+   e.type = SDL_QUIT;
+   SDL_PushEvent(&e);
+}
+
+void harness_pushKey(int keycode, int down, uint16_t mod) {
+   SDL_Event e;
+   memset(&e, 0, sizeof(e));
+   e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+   e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+   e.key.keysym.sym = keycode;
+   e.key.keysym.scancode = SDL_GetScancodeFromKey(keycode);
+   e.key.keysym.mod = mod;
+   e.key.windowID = gl_screen.window ? SDL_GetWindowID(gl_screen.window) : 0;
+   SDL_PushEvent(&e);
+}
+
+void harness_pushMouseButton(int button, int down, int x, int y) {
+   SDL_Event e;
+   memset(&e, 0, sizeof(e));
+   e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+   e.button.button = (uint8_t)button;
+   e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+   e.button.clicks = 1;
+   e.button.x = x;
+   e.button.y = y;
+   e.button.windowID = gl_screen.window ? SDL_GetWindowID(gl_screen.window) : 0;
+   SDL_PushEvent(&e);
+}
+
+void harness_pushMouseMotion(int x, int y) {
+   SDL_Event e;
+   memset(&e, 0, sizeof(e));
+   e.type = SDL_MOUSEMOTION;
+   e.motion.x = x;
+   e.motion.y = y;
+   e.motion.windowID = gl_screen.window ? SDL_GetWindowID(gl_screen.window) : 0;
+   SDL_PushEvent(&e);
+}
+
+bool harness_lua(const std::string& code, std::string* result) {
+   lua_State* L = velkL;
+   int top = lua_gettop(L);
+   vlua_env e = vlua_newEnv(1);
+   vlua_loadStandard(e);
+   bool ok = vlua_dobufenv(e, code.data(), code.size(), "=harness") == 0;
+   if (result != nullptr) {
+      result->clear();
+      if (lua_gettop(L) > top) {
+         lua_getglobal(L, "tostring");
+         lua_pushvalue(L, top + 1);
+         lua_call(L, 1, 1);
+         const char* s = lua_tostring(L, -1);
+         *result = s ? s : "";
+      }
+   }
+   lua_settop(L, top);
+   vlua_freeEnv(e);
+   return ok;
+}
+
+std::string harness_stdout(void) {
+   return captured(cap_out, stdout);
+}
+
+std::string harness_stderr(void) {
+   return captured(cap_err, stderr);
+}
+
+std::string harness_readWriteFile(const char* path) {
+   PHYSFS_File* f = PHYSFS_openRead(path);
+   if (f == nullptr)
+      return "";
+   std::string text;
+   char buf[4096];
+   PHYSFS_sint64 n;
+   while ((n = PHYSFS_readBytes(f, buf, sizeof(buf))) > 0)
+      text.append(buf, (size_t)n);
+   PHYSFS_close(f);
+   return text;
+}
+
+std::vector<uint8_t> harness_readPixels(int x, int y, int w, int h) {
+   std::vector<uint8_t> px((size_t)w * h * 4);
+   glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+   glReadBuffer(GL_BACK);
+   glPixelStorei(GL_PACK_ALIGNMENT, 1);
+   glReadPixels(x, y, w, h, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+   return px;
+}
+
+void HarnessEnvironment::SetUp() {
+   ASSERT_EQ(harness_start(opt_), 0);
+}
+
+void HarnessEnvironment::TearDown() {
+   harness_shutdown();
+}

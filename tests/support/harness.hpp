@@ -1,0 +1,67 @@
+// End-to-end harness: runs the real program's start-up in this process (the same
+// velk_startup / velk_frame / velk_shutdown that SDL_main runs) on a data pack, on
+// a clock the test steps by hand, and reads back what the program did: state, log
+// lines, files of the write directory and pixels.
+//
+// One start-up per process: PhysicsFS, SDL and the Lua state are process globals,
+// so a test binary starts the program once (HarnessEnvironment) and its tests share
+// that run. A failing start-up aborts the process; test those as child processes
+// (proc.hpp).
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+struct HarnessOptions {
+   std::string data;               // data pack to run on (default: the source tree's dat/)
+   std::vector<std::string> args;  // further command-line arguments, before the data pack
+};
+
+// Makes a scratch HOME and XDG directories and the working directory, installs the
+// stepped clock and output capture, then runs velk_startup. Returns its result.
+int harness_start(const HarnessOptions& opt = {});
+// Runs velk_shutdown once (later calls return its first result); -1 if never started.
+int harness_shutdown(void);
+int harness_running(void);  // started and not yet shut down
+const std::string& harness_dir(void);  // the scratch folder (home/ below it)
+
+// The clock: velk_ticks reads it, velk_delay advances it by the sleep. It moves
+// only through these and sleeps, so frame times are exact.
+uint32_t harness_now(void);
+void harness_advance(uint32_t ms);
+// Advances the clock by ms, then runs one top-level frame (unless `quit` is set).
+void harness_frame(uint32_t ms);
+
+// Queues input as SDL events; the next frame handles them.
+void harness_pushQuit(void);
+void harness_pushKey(int keycode, int down, uint16_t mod = 0);
+void harness_pushMouseButton(int button, int down, int x, int y);
+void harness_pushMouseMotion(int x, int y);
+
+// Runs code in a fresh read-write environment with the standard libraries.
+// Returns true on success; *result gets the first result as text (tostring) or the
+// error message.
+bool harness_lua(const std::string& code, std::string* result = nullptr);
+
+// Everything the program wrote to standard output / standard error so far.
+std::string harness_stdout(void);
+std::string harness_stderr(void);
+// Contents of a file of the write directory, or "" when missing.
+std::string harness_readWriteFile(const char* path);
+
+// Pixels of the window's back buffer (real pixels, bottom-left origin), RGBA.
+std::vector<uint8_t> harness_readPixels(int x, int y, int w, int h);
+
+// Starts the program once before the binary's first test and shuts it down after
+// the last one, unless a test did that already.
+class HarnessEnvironment : public ::testing::Environment {
+ public:
+   explicit HarnessEnvironment(HarnessOptions opt = {}) : opt_(std::move(opt)) {}
+   void SetUp() override;
+   void TearDown() override;
+
+ private:
+   HarnessOptions opt_;
+};
