@@ -222,8 +222,9 @@ TEST_F(RenderTest, LayersDrawIntoTheRightTargets) {
          }
       }
       EXPECT_EQ(gl_screen.current_fbo, 0u); // the frame ends on the window
-      if (id != 0)
+      if (id != 0) {
          EXPECT_EQ(render_postprocessRm(id), 0);
+      }
    }
    ovr_open = 0;
 }
@@ -259,6 +260,7 @@ TEST_F(RenderTest, PassIdsGrowAndRemovingTwiceWarns) {
    EXPECT_EQ(render_postprocessRm(a), 0);
    unsigned int c = render_postprocessAdd(&s, PP_LAYER_GAME, 0);
    EXPECT_GT(c, b);
+   log_copy(0);
    log_copy(1);
    EXPECT_EQ(render_postprocessRm(a), -1);
    std::string err = log_copyText(stderr);
