@@ -10,3 +10,9 @@ int gui_init(void) {
 void gui_free(void) {}
 void gui_cleanup(void) {}
 void gui_reload(void) {}
+void gui_render(double dt) {
+   (void)dt;
+}
+void gui_renderReticles(double dt) {
+   (void)dt;
+}

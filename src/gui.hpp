@@ -10,3 +10,7 @@ void gui_free(void);
 void gui_cleanup(void);
 // Loads the GUI fitting the player's ship again, so it lays itself out for a new size.
 void gui_reload(void);
+// Draws the flight GUI.
+void gui_render(double dt);
+// Draws the target reticles.
+void gui_renderReticles(double dt);

@@ -15,3 +15,6 @@ int map_load(void) {
 int ovr_open = 0;
 
 void ovr_refresh(void) {}
+void ovr_render(double dt) {
+   (void)dt;
+}

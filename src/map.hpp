@@ -8,3 +8,5 @@ void ovr_mrkFree(void);
 int map_load(void);
 extern int ovr_open;
 void ovr_refresh(void);
+// Draws the overlay map.
+void ovr_render(double dt);

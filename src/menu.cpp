@@ -15,3 +15,5 @@ int menu_askQuit(void) {
    quit = 1;
    return 1;
 }
+
+void menu_death(void) {}

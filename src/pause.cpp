@@ -2,3 +2,4 @@
 #include "pause.hpp"
 
 int paused = 0;
+int player_paused = 0;

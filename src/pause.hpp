@@ -1,4 +1,5 @@
 // Pausing the game.
 #pragma once
 
-extern int paused;  // set while the game is paused
+extern int paused;
+extern int player_paused; // the player paused the game (not a window)  // set while the game is paused

@@ -15,3 +15,10 @@ int player_isFlying(void) {
 void player_updateAutonav(double dt) {
    (void)dt;
 }
+
+Player player;
+double player_timer = 0.;
+
+void player_render(double dt) {
+   (void)dt;
+}

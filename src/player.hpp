@@ -1,6 +1,25 @@
 // The player: pilot, owned ships and outfits.
 #pragma once
 
+struct Pilot;
+
+// Player flags (bits of player.flags).
+#define PLAYER_DESTROYED (1 << 0)
+#define PLAYER_CREATING (1 << 1)
+#define PLAYER_CINEMATIC (1 << 2)      // cinematic mode
+#define PLAYER_CINEMATIC_GUI (1 << 3)  // cinematic mode hides the GUI
+#define player_isFlag(f) ((player.flags & (f)) != 0)
+
+struct Player {
+   Pilot* p = nullptr; // the player's pilot, none outside a game
+   int flags = 0;
+};
+extern Player player;
+extern double player_timer; // death timer, seconds
+
+// Draws the aiming aid and the player's ship.
+void player_render(double dt);
+
 int player_init(void);
 int player_guiInit(void);
 void player_cleanup(void);

@@ -1,5 +1,7 @@
-// Frame rendering and post-processing. Stand-in: only the adding and removing
-// of post-processing passes (ids, no drawing); the render module replaces it.
+// One frame: every layer from the far background to the toolkit windows in a
+// fixed order, and the post-processing passes of the "game", "gui" and "final"
+// layers, run by ping-ponging between the two screen framebuffers. Also the
+// gamma pass and the frame-rate display.
 #pragma once
 
 struct LuaShaderProgram;
@@ -9,6 +11,7 @@ enum PPLayer {
    PP_LAYER_GUI = 1,
    PP_LAYER_FINAL = 2,
 };
+#define PP_LAYER_MAX 3
 
 unsigned int render_postprocessAdd(LuaShaderProgram* shader, int layer, int priority);
 int render_postprocessRm(unsigned int id);
@@ -20,3 +23,10 @@ void render_setGamma(double gamma);
 void render_all(double game_dt, double real_dt);
 // Where the frame-rate text goes.
 void fps_setPos(double x, double y);
+
+// Number of passes a layer holds.
+int render_postprocessCount(int layer);
+
+// Test observation point: when set, every step of the frame that runs reports
+// its name and the time step it receives, in order, before it draws.
+extern void (*render_recorder)(const char* step, double dt);

@@ -20,3 +20,11 @@ void sound_al_update(void) {}
 void sound_update(double dt) {
    (void)dt;
 }
+
+int sound_updateListener(double x, double y, double vx, double vy) {
+   (void)x;
+   (void)y;
+   (void)vx;
+   (void)vy;
+   return 0;
+}

@@ -8,3 +8,5 @@ void sound_exit(void);
 extern int voice_active;
 void sound_al_update(void);
 void sound_update(double dt);
+// Moves the OpenAL listener (no call while sound is disabled).
+int sound_updateListener(double x, double y, double vx, double vy);

@@ -1,7 +1,15 @@
 // Star systems, planets, jump points and asteroid fields.
 #pragma once
 
-struct StarSystem;
+#include <string>
+
+// The fields the renderer reads of a star system.
+struct StarSystem {
+   std::string background; // background script name, empty for the default
+   int stars = 1000;
+   double nebu_density = 0.;
+   double nebu_hue = 0.;
+};
 struct Planet;
 extern StarSystem* cur_system;  // none before the first system entry
 extern Planet* space_landQueuePlanet;  // landing requested during a step

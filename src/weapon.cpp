@@ -11,3 +11,7 @@ void weapons_updateLayer(double dt, int layer) {
 }
 void weapons_purge(void) {
 }
+void weapons_render(int layer, double dt) {
+   (void)layer;
+   (void)dt;
+}

@@ -5,3 +5,5 @@ void weapon_init(void);
 void weapon_exit(void);
 void weapons_updateLayer(double dt, int layer);
 void weapons_purge(void);
+// Draws one weapon layer (0 back, 1 front).
+void weapons_render(int layer, double dt);
