@@ -12,11 +12,6 @@ extern float dust_x, dust_y; // and of the dust
 
 void background_initStars(int n);
 void background_initDust(void);
-// Old call form: the dust has no system factor, so n is ignored.
-inline void background_initDust(int n) {
-   (void)n;
-   background_initDust();
-}
 // Draws the stars (stars = 1) or the dust (0).
 void background_renderStars(int stars);
 void background_render(double real_dt);

@@ -94,7 +94,7 @@ void loadscreen_load(void) {
          }
       }
       background_initStars(1000);
-      background_initDust(1000);
+      background_initDust();
    }
    array_free(pics);
    vdata_freeList(files);
@@ -115,7 +115,7 @@ void loadscreen_render(double done, const char* msg) {
    double W = gl_screen.w;
    double H = gl_screen.h;
    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-   background_renderStars(0.);
+   background_renderStars(1);
 
    double px = (W - 512.) / 2.;
    double py = (H - 512.) / 2.;
@@ -172,7 +172,7 @@ static void load_universe(void) {
 // Step 15: what a game needs beyond the catalogues.
 static void load_details(void) {
    player_guiInit();
-   background_create("default");
+   background_init();
    map_load();
    pilots_init();
    weapon_init();

@@ -488,7 +488,7 @@ void velk_resize(void) {
       return;
    gl_resize();
    background_initStars(cur_system != nullptr ? space_starCount(cur_system) : 1000);
-   background_initDust(1000);
+   background_initDust();
    fps_setPos(15., gl_screen.h - 15. - gl_defFont.h);
    gui_reload();
    if (ovr_open)
