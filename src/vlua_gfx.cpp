@@ -256,9 +256,14 @@ static int gfxL_printfWrap(lua_State* L) {
    lua_Integer width = luaL_checkinteger(L, 3);
    if (width < 1 || width > INT_MAX)
       return luaL_error(L, _("width has to be a positive value."));
+   lua_newtable(L);
+   // An empty text has no lines at all.
+   if (text[0] == '\0') {
+      lua_pushinteger(L, 0);
+      return 2;
+   }
    glPrintLineIterator iter;
    gl_printLineIteratorInit(&iter, font, text, static_cast<int>(width));
-   lua_newtable(L);
    int i = 0, maxw = 0;
    while (gl_printLineIteratorNext(&iter)) {
       lua_createtable(L, 2, 0);
