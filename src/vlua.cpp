@@ -16,7 +16,14 @@
 
 #include "log.hpp"
 #include "vdata.hpp"
+#include "vlua_canvas.hpp"
+#include "vlua_colour.hpp"
 #include "vlua_data.hpp"
+#include "vlua_font.hpp"
+#include "vlua_gfx.hpp"
+#include "vlua_shader.hpp"
+#include "vlua_tex.hpp"
+#include "vlua_transform.hpp"
 #include "vlua_rnd.hpp"
 #include "vlua_time.hpp"
 #include "vlua_utf8.hpp"
@@ -60,9 +67,9 @@ static const VluaLib vlua_standardSet[] = {
 };
 
 static const VluaLib vlua_gfxSet[] = {
-   {"gfx", vlua_noMethods, 0},       {"colour", vlua_noMethods, 1}, {"tex", vlua_noMethods, 1},
-   {"font", vlua_noMethods, 1},      {"transform", vlua_noMethods, 1},
-   {"shader", vlua_noMethods, 1},    {"canvas", vlua_noMethods, 1},
+   {"gfx", gfxL_methods, 0},          {"colour", colL_methods, 1},     {"tex", texL_methods, 1},
+   {"font", fontL_methods, 1},        {"transform", transformL_methods, 1},
+   {"shader", shaderL_methods, 1},    {"canvas", canvasL_methods, 1},
 };
 
 /*

@@ -1,0 +1,185 @@
+// The Lua gfx library drawing on the real window, checked by pixel probes.
+#include "gfx_lua_test.hpp"
+#include "opengl.hpp"
+#include "vlua_canvas.hpp"
+
+namespace {
+class GfxLua : public GfxLuaTest {
+ protected:
+   void TearDown() override {
+      glDisable(GL_SCISSOR_TEST);
+      glBlendEquation(GL_FUNC_ADD);
+      glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+      GfxLuaTest::TearDown();
+   }
+   // "r,g,b" of a pixel.
+   static std::string rgb(int x, int y) {
+      GLPixel p = gl_fixturePixel(x, y);
+      return std::to_string(p.r) + "," + std::to_string(p.g) + "," + std::to_string(p.b);
+   }
+};
+
+// A 4 x 4 texture as a 2 x 2 sheet of 2 x 2 cells: bottom row red, green; top row
+// blue, white. Nearest filtering keeps cell edges exact.
+const char* kSheet = R"(
+   local cols = { {1,0,0}, {0,1,0}, {0,0,1}, {1,1,1} }
+   local d = data.new(4 * 4 * 4, 'number')
+   for y = 0, 3 do for x = 0, 3 do
+      local c = cols[(y >= 2 and 2 or 0) + (x >= 2 and 2 or 1)]
+      local i = (y * 4 + x) * 4
+      d:set(i, c[1]); d:set(i + 1, c[2]); d:set(i + 2, c[3]); d:set(i + 3, 1)
+   end end
+   sheet = tex.new(d, 4, 4, 2, 2)
+   sheet:setFilter('nearest')
+)";
+}  // namespace
+
+TEST_F(GfxLua, SpriteCellsAndMirroredBlits) {
+   ASSERT_EQ(run(kSheet), "");
+   ASSERT_EQ(run("gfx.renderTex(sheet, 10, 10)"), "");           // cell (1, 1): top left
+   ASSERT_EQ(run("gfx.renderTex(sheet, 20, 10, 2, 1)"), "");     // second cell of the top row
+   ASSERT_EQ(run("gfx.renderTex(sheet, 30, 10, 1, 2, colour.new(1, 0, 0))"), "");  // bottom left, tinted
+   ASSERT_EQ(run("gfx.renderTex(sheet, 40, 10, 'untinted')"), "");
+   EXPECT_EQ(rgb(11, 11), "0,0,255");
+   EXPECT_EQ(rgb(21, 11), "255,255,255");
+   EXPECT_EQ(rgb(31, 11), "255,0,0");
+   EXPECT_EQ(rgb(41, 11), "0,0,255");
+   EXPECT_EQ(rgb(13, 11), "0,0,0");  // natural cell size: 2 pixels
+
+   // The bottom row (red, green) blown up: plain, then mirrored horizontally.
+   ASSERT_EQ(run("gfx.renderTexRaw(sheet, 100, 100, 40, 20, 1, 2, 0, 0, 2, 1)"), "");
+   ASSERT_EQ(run("gfx.renderTexRaw(sheet, 200, 100, 40, 20, 1, 2, 0, 0, -2, 1)"), "");
+   EXPECT_EQ(rgb(105, 110), "255,0,0");
+   EXPECT_EQ(rgb(135, 110), "0,255,0");
+   EXPECT_EQ(rgb(205, 110), "0,255,0");
+   EXPECT_EQ(rgb(235, 110), "255,0,0");
+
+   EXPECT_NE(run("gfx.renderTex(sheet, 0, 0, 0, 1)").find("Invalid parameter for gfxL_renderTex."),
+             std::string::npos);
+   EXPECT_NE(run("gfx.renderTexRaw(sheet, 0, 0, 1, 1, 1, 1, 0, 0, 1, 1, 5)").find("colour expected"),
+             std::string::npos);
+}
+
+TEST_F(GfxLua, ShapesAndOutlines) {
+   ASSERT_EQ(run(R"(
+      local w = colour.new(1, 1, 1)
+      gfx.renderRect(100, 100, 50, 50, w, true)
+      gfx.renderRect(200, 100, 50, 50, w)
+      gfx.renderCircle(400, 125, 20, w)
+      gfx.renderCircle(500, 125, 20, w, true)
+      gfx.renderLine(600, 125, 700, 125, w)
+      gfx.renderRectH(transform.ortho(0, 1280, 0, 720, -1, 1):translate(800, 100):scale(50, 50))
+   )"), "");
+   EXPECT_EQ(rgb(125, 125), "0,0,0");  // outline only
+   bool edge = gl_fixturePixel(99, 125).r > 0 || gl_fixturePixel(100, 125).r > 0;
+   EXPECT_TRUE(edge) << rgb(99, 125) << " " << rgb(100, 125) << " " << rgb(101, 125) << " " << rgb(102, 125) << " " << rgb(125, 100) << " " << rgb(125, 101) << " " << rgb(149, 125) << " " << rgb(150, 125);
+   EXPECT_EQ(rgb(225, 125), "255,255,255");
+   EXPECT_EQ(rgb(400, 125), "255,255,255");
+   EXPECT_EQ(rgb(500, 125), "0,0,0");
+   EXPECT_GT(gl_fixturePixel(650, 125).r, 100);
+   EXPECT_EQ(rgb(825, 125), "255,255,255");
+}
+
+TEST_F(GfxLua, TextMeasurement) {
+   ASSERT_EQ(run("f = font.new(16)"), "");
+   const struct {
+      const char* expr;
+      const char* result;
+   } cases[] = {
+      {"gfx.printDim(false, '')", "0"},
+      {"gfx.printDim(false, '', 100)", "0"},
+      {"gfx.printDim(false, 'Hello', 1000) == gfx.fontSize() + 1", "true"},
+      {"gfx.printDim(true, 'Hello', 1000) == gfx.fontSize(true) + 1", "true"},
+      {"gfx.printfDim(f, 'Hello', 1000)", "17"},
+      {"gfx.printfDim(f, 'Hello\\nthere', 1000)", "41"},  // (2 - 1) * 24 + 16 + 1
+      {"gfx.printfDim(f, 'ab') == f:width('ab')", "true"},
+      {"select(2, gfx.printfWrap(f, '', 10))", "0"},
+      {"#gfx.printfWrap(f, '', 10)", "0"},
+            {"(function() local t = gfx.printfWrap(f, 'one two three four', f:width('one two') + 1); local r = {} for i, l in ipairs(t) do r[i] = l[1] .. '|' .. (l[2] == f:width(l[1]) and f:width(l[1]) or -1) end return table.concat(r, ';') end)()", "one two|74;three|48;four|38"},
+      {"gfx.printfWrap(f, 'one two three four', f:width('one two') + 1)[1][1]", "one two"},
+      {"select(2, gfx.printfWrap(f, 'one two', 1000)) == f:width('one two')", "true"},
+   };
+   for (const auto& c : cases)
+      EXPECT_EQ(eval(c.expr), c.result) << c.expr;
+   EXPECT_NE(run("gfx.printfWrap(f, 'x', 0)").find("width has to be a positive value."), std::string::npos);
+   EXPECT_NE(run("gfx.printDim(false, 'x', -5)").find("Invalid parameter for gfxL_printDim."), std::string::npos);
+
+}
+
+TEST_F(GfxLua, BlendModes) {
+   // Grey background, then a dark red square per mode; "add" brightens red,
+   // "subtract" darkens it, and neither touches green.
+   struct Case {
+      const char* mode;
+      const char* alpha;
+      int sign;  // expected change of red
+   } cases[] = {
+      {"add", "alphamultiply", 1},      {"add", "premultiplied", 1},  {"subtract", "alphamultiply", -1},
+      {"subtract", "premultiplied", -1}, {"lighten", "alphamultiply", 0}, {"darken", "alphamultiply", -1},
+      {"replace", "alphamultiply", -1},
+   };
+   int x = 20;
+   for (const Case& c : cases) {
+      std::string code = "gfx.setBlendMode('alpha'); gfx.renderRect(" + std::to_string(x) +
+                         ", 400, 20, 20, colour.new(0.5, 0.5, 0.5)); gfx.setBlendMode('" + c.mode + "', '" +
+                         c.alpha + "'); gfx.renderRect(" + std::to_string(x) +
+                         ", 400, 20, 20, colour.new(0.3, 0, 0)); gfx.setBlendMode('alpha')";
+      ASSERT_EQ(run(code), "") << c.mode;
+      GLPixel p = gl_fixturePixel(x + 10, 410);
+      int dr = (int)p.r - 127;  // sRGB 0.5 as stored
+      if (c.sign > 0) {
+         EXPECT_GT(dr, 5) << c.mode << " " << c.alpha << " " << rgb(x + 10, 410) << " bg " << rgb(x + 10, 425);
+      } else if (c.sign < 0) {
+         EXPECT_LT(dr, -5) << c.mode << " " << c.alpha;
+      } else {
+         EXPECT_NEAR(dr, 0, 1) << c.mode;
+      }
+      if (strcmp(c.mode, "replace") != 0 && strcmp(c.mode, "darken") != 0) {
+         EXPECT_NEAR(p.g, 127, 1) << c.mode << " " << c.alpha;
+      }
+      x += 30;
+   }
+   EXPECT_EQ(run("gfx.setBlendMode('alpha', 'premultiplied'); gfx.setBlendMode('alpha')"), "");
+   for (const char* bad : {"gfx.setBlendMode('multiply', 'premultiplied')", "gfx.setBlendMode('darken', 'premultiplied')",
+                           "gfx.setBlendMode('glow')", "gfx.setBlendMode('alpha', 'straight')"})
+      EXPECT_NE(run(bad).find("Invalid parameter for gfxL_setBlendMode."), std::string::npos) << bad;
+}
+
+TEST_F(GfxLua, ScissorClips) {
+   ASSERT_EQ(run("gfx.setScissor(0, 0, 50, 50); gfx.renderRect(0, 0, 100, 100, colour.new(1, 1, 1))"), "");
+   EXPECT_TRUE(glIsEnabled(GL_SCISSOR_TEST));
+   EXPECT_EQ(rgb(25, 25), "255,255,255");
+   EXPECT_EQ(rgb(75, 75), "0,0,0");
+   ASSERT_EQ(run("gfx.setScissor()"), "");
+   EXPECT_FALSE(glIsEnabled(GL_SCISSOR_TEST));
+   ASSERT_EQ(run("gfx.setScissor(0, 0, 0, 0)"), "");
+   EXPECT_TRUE(glIsEnabled(GL_SCISSOR_TEST));
+   GLint box[4];
+   glGetIntegerv(GL_SCISSOR_BOX, box);
+   EXPECT_EQ(box[2], 0);
+   EXPECT_NE(run("gfx.setScissor(0, 0, -5, 10)").find("Invalid parameter for gfxL_setScissor."), std::string::npos);
+}
+
+TEST_F(GfxLua, ScreenshotIsUpsideDown) {
+   ASSERT_EQ(run("gfx.renderRect(0, 0, 10, 10, colour.new(1, 0, 0)); c = gfx.screenshot(); same = gfx.screenshot(c) == c"),
+             "");
+   EXPECT_EQ(eval("same"), "true");
+   EXPECT_EQ(eval("table.concat({c:getTex():dim()}, ',', 1, 2)"), "1280,720");
+   vlua_getenv(lua->env, "c");
+   GLuint fbo = lua_tocanvas(lua->L, -1)->fbo;
+   lua_pop(lua->L, 1);
+   glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+   GLPixel top = gl_fixturePixel(5, 715), bottom = gl_fixturePixel(5, 5);
+   glBindFramebuffer(GL_FRAMEBUFFER, 0);
+   EXPECT_EQ(top.r, 255);
+   EXPECT_EQ(bottom.r, 0);
+}
+
+TEST_F(GfxLua, ReadOnlyRefusesDrawing) {
+   LuaTestState ro(false);
+   vlua_loadStandard(ro.env);
+   vlua_loadGFX(ro.env);
+   EXPECT_NE(ro.run("gfx.renderRect()").find("Cannot call gfxL_renderRect in read-only"),
+             std::string::npos);
+   EXPECT_EQ(ro.eval("select(1, gfx.dim())"), "1280");
+}

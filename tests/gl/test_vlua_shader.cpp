@@ -1,0 +1,149 @@
+// The Lua shader type: compiling script sources, uniforms, texture slots and
+// post-processing passes.
+#include "gfx_lua_test.hpp"
+#include "array.hpp"
+#include "vlua_shader.hpp"
+#include "vlua_tex.hpp"
+
+namespace {
+const char* kShaders = R"(
+   vert = [[
+#version 140
+in vec2 VertexPosition;
+in vec2 VertexTexCoord;
+uniform mat4 ClipSpaceFromLocal;
+uniform mat4 ViewSpaceFromLocal;
+out vec2 uv;
+void main() {
+   uv = (ViewSpaceFromLocal * vec4(VertexTexCoord, 0.0, 1.0)).xy;
+   gl_Position = ClipSpaceFromLocal * vec4(VertexPosition, 0.0, 1.0);
+}
+]]
+   frag = [[
+#version 140
+uniform sampler2D MainTex;
+uniform sampler2D noise;
+uniform sampler2D mask;
+uniform vec4 ConstantColor;
+uniform vec4 tint;
+uniform float amount;
+uniform int mode;
+in vec2 uv;
+out vec4 colour;
+void main() {
+   colour = texture(MainTex, uv) * ConstantColor + texture(noise, uv) * amount
+          + texture(mask, uv) * tint * float(mode);
+}
+]]
+   shd = shader.new(frag, vert)
+)";
+
+class ShaderLua : public GfxLuaTest {
+ protected:
+   LuaShaderProgram* shd() {
+      vlua_getenv(lua->env, "shd");
+      LuaShaderProgram* s = lua_toshader(lua->L, -1);
+      lua_pop(lua->L, 1);
+      return s;
+   }
+};
+}  // namespace
+
+TEST_F(ShaderLua, SamplerSlotsAndLocations) {
+   ASSERT_EQ(run(kShaders), "");
+   LuaShaderProgram* s = shd();
+   ASSERT_EQ(array_size(s->tex), 2);
+   for (int k = 0; k < 2; k++) {
+      EXPECT_EQ(s->tex[k].unit, (GLenum)(GL_TEXTURE0 + k + 1));
+      EXPECT_EQ(s->tex[k].value, k + 1);
+   }
+   EXPECT_GE(s->MainTex, 0);
+   EXPECT_GE(s->VertexTexCoord, 0);
+   EXPECT_EQ(s->VertexColor, -1);
+   for (int i = 1; i < s->nuniforms; i++)
+      EXPECT_LT(strcmp(s->uniforms[i - 1].name, s->uniforms[i].name), 0);
+   EXPECT_EQ(eval("shd:hasUniform('tint')"), "true");
+   EXPECT_EQ(eval("shd:hasUniform('tin')"), "false");
+   EXPECT_EQ(eval("shd == shd"), "true");
+   EXPECT_EQ(eval("shd == shader.new(frag, vert)"), "false");
+   EXPECT_NE(run("shader.new('void main() { broken', vert)").find("shader failed to compile!"), std::string::npos);
+}
+
+TEST_F(ShaderLua, SendFormsAndErrors) {
+   ASSERT_EQ(run(kShaders), "");
+   ASSERT_EQ(run("shd:send('tint', 0.1, 0.2, 0.3, 0.4); shd:send('amount', 0.5); shd:send('mode', 3)"), "");
+   LuaShaderProgram* s = shd();
+   GLfloat v[4];
+   glGetUniformfv(s->program, glGetUniformLocation(s->program, "tint"), v);
+   EXPECT_FLOAT_EQ(v[2], 0.3f);
+   ASSERT_EQ(run("shd:send('tint', {0.5, 0.6, 0.7, 0.8})"), "");
+   glGetUniformfv(s->program, glGetUniformLocation(s->program, "tint"), v);
+   EXPECT_FLOAT_EQ(v[3], 0.8f);
+   GLint mode;
+   glGetUniformiv(s->program, glGetUniformLocation(s->program, "mode"), &mode);
+   EXPECT_EQ(mode, 3);
+
+   struct Case {
+      const char* code;
+      const char* error;
+   } cases[] = {
+      {"shd:send('tnit', 1, 2, 3, 4)", "Shader does not have uniform 'tnit'!"},
+      {"shd:send('tint', 1, 2, 3)", "number expected"},
+      {"shd:send('tint', {1, 2, 'x', 4})", "table of numbers expected"},
+      {"shd:send('noise', 5)", "tex expected"},
+      {"shader.send(5, 'tint')", "shader expected"},
+   };
+   for (const Case& c : cases)
+      EXPECT_NE(run(c.code).find(c.error), std::string::npos) << c.code;
+   EXPECT_EQ(run("shd:sendRaw('tnit', 1, 2, 3, 4)"), "");
+   // MainTex has no slot: the drawing code binds it; nothing is stored.
+   EXPECT_EQ(run("shd:send('MainTex', tex.new(data.new(4, 'number'), 1, 1))"), "");
+}
+
+TEST_F(ShaderLua, SlotTextureHoldsAShare) {
+   ASSERT_EQ(run(kShaders), "");
+   ASSERT_EQ(run("t = tex.new(data.new(4, 'number'), 1, 1); shd:send('noise', t)"), "");
+   vlua_getenv(lua->env, "t");
+   glTexture* t = lua_totex(lua->L, -1);
+   lua_pop(lua->L, 1);
+   EXPECT_EQ(shd()->tex[0].texture, t->texture);
+   EXPECT_EQ(gl_texCacheUses(t), 2);
+   ASSERT_EQ(run("t = nil; collectgarbage(); collectgarbage()"), "");
+   EXPECT_EQ(gl_texCacheUses(t), 1);  // the slot keeps it alive
+   // Re-sending to a slot releases the old share.
+   ASSERT_EQ(run("shd:send('noise', tex.new(data.new(4, 'number'), 1, 1)); collectgarbage(); collectgarbage()"), "");
+   EXPECT_EQ(gl_texCacheUses(t), -1);
+}
+
+TEST_F(ShaderLua, PostProcessingPasses) {
+   ASSERT_EQ(run(kShaders), "");
+   EXPECT_EQ(eval("shd:addPPShader('game', 5)"), "true");
+   int id = shd()->pp_id;
+   EXPECT_NE(id, 0);
+   EXPECT_EQ(eval("shd:addPPShader('final')"), "true");
+   EXPECT_EQ(shd()->pp_id, id);  // added once
+   EXPECT_EQ(eval("shd:rmPPShader()"), "true");
+   EXPECT_EQ(eval("shd:rmPPShader()"), "false");
+   EXPECT_EQ(eval("shd:addPPShader('gui')"), "true");
+   EXPECT_EQ(eval("shd:rmPPShader()"), "true");
+   EXPECT_NE(run("shd:addPPShader('menu')").find("Layer was 'menu', but must be one of 'final' or 'game'"),
+             std::string::npos);
+   // Collecting a shader takes its pass away.
+   ASSERT_EQ(run("shd:addPPShader(); shd = nil; collectgarbage(); collectgarbage()"), "");
+}
+
+TEST_F(ShaderLua, RenderTexHDrawsWithTheScriptShader) {
+   ASSERT_EQ(run(kShaders), "");
+   ASSERT_EQ(run(R"(
+      local d = data.new(4, 'number')
+      for i = 0, 3 do d:set(i, 1) end
+      local white = tex.new(d, 1, 1)
+      shd:send('amount', 0); shd:send('mode', 0)
+      local H = transform.ortho(0, 1280, 0, 720, -1, 1):translate(300, 300):scale(50, 50)
+      gfx.renderTexH(white, shd, H, colour.new(0, 0, 1))
+   )"), "");
+   GLPixel in = gl_fixturePixel(325, 325), out = gl_fixturePixel(360, 325);
+   EXPECT_EQ(in.b, 255);
+   EXPECT_EQ(in.r, 0);
+   EXPECT_EQ(out.b, 0);
+}
