@@ -6,6 +6,7 @@
 #include <string>
 
 #include "log.hpp"
+#include "opengl_tex.hpp"
 #include "vdata.hpp"
 
 xmlDocPtr xml_parsePhysFS(const char* path) {
@@ -25,14 +26,25 @@ xmlDocPtr xml_parsePhysFS(const char* path) {
 }
 
 glTexture* xml_parseTexture(xmlNodePtr node, const char* format, int sx, int sy, unsigned int flags) {
-   (void)flags;
-   (void)sx;
-   (void)sy;
-   if (node == nullptr || xml_get(node) == nullptr)
+   if (node == nullptr)
       return nullptr;
-   // Stand-in until the texture cache exists: the image is not loaded.
-   (void)format;
-   return nullptr;
+   // The element's attributes override the caller's default sprite grid.
+   if (xmlChar* a = xmlGetProp(node, (const xmlChar*)"sx")) {
+      sx = (int)strtol((const char*)a, nullptr, 10);
+      xmlFree(a);
+   }
+   if (xmlChar* a = xmlGetProp(node, (const xmlChar*)"sy")) {
+      sy = (int)strtol((const char*)a, nullptr, 10);
+      xmlFree(a);
+   }
+   const char* text = xml_get(node);
+   if (text == nullptr)
+      return nullptr;
+   char path[260];
+   snprintf(path, sizeof(path), format, text);
+   if (sx == 1 && sy == 1)
+      return gl_newImage(path, flags);
+   return gl_newSprite(path, sx, sy, flags);
 }
 
 void xmlw_saveTime(xmlTextWriterPtr writer, const char* name, time_t t) {

@@ -1,0 +1,16 @@
+// Physics bodies. Stand-in: only the record that drawing code reads; the
+// physics module (integrators, solid_create) replaces this file.
+#pragma once
+#include "vec2.hpp"
+
+struct Solid {
+   double mass;       // tonnes
+   double dir;        // heading, radians
+   double dir_vel;    // turn rate, radians per second
+   double dir_target; // heading at which turning stops this step
+   vec2 vel;          // distance units per second
+   vec2 pos;          // distance units
+   double thrust;     // engine force along the heading
+   double speed_max;  // -1: none
+   void (*update)(Solid*, double dt);
+};
