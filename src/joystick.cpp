@@ -1,6 +1,8 @@
 // Joystick and haptic rumble (not built yet: the least its callers need).
 #include "joystick.hpp"
 
+SDL_Haptic* haptic = nullptr;
+
 int joystick_init(void) {
    return 0;
 }

@@ -2,16 +2,10 @@
 #pragma once
 #include <cstdint>
 
+#include "physics.hpp"
 #include "vec2.hpp"
 
 struct Ship;
-
-// Physics body: the fields drawing and the camera read.
-struct Solid {
-   vec2 pos;
-   vec2 vel;
-   double dir = 0.; // heading, radians
-};
 
 // Pilot flags (bit numbers of Pilot::flags).
 #define PILOT_HYPERSPACE (1u << 0)

@@ -273,12 +273,6 @@ static void display_fps(double real_dt) {
       gl_printMidRaw(&gl_defFontMono, gl_screen.w, 0., gl_screen.h / 3. - gl_defFontMono.h / 2., nullptr, _("PAUSED"));
 }
 
-// The black bars of cinematic scenes.
-static void render_cinematic(void) {
-   gl_renderRect(0., 0., gl_screen.w, 0.2 * gl_screen.h, &cBlack);
-   gl_renderRect(0., 0.8 * gl_screen.h, gl_screen.w, gl_screen.h, &cBlack);
-}
-
 /*
  * The frame.
  */
@@ -403,7 +397,7 @@ void render_all(double game_dt, double real_dt) {
       if (player_isFlag(PLAYER_DESTROYED) || player_isFlag(PLAYER_CREATING) ||
           (player.p != nullptr && pilot_isFlag(player.p, PILOT_DEAD))) {
          rec("spfx_cinematic", dt);
-         render_cinematic();
+         spfx_cinematic();
       } else if (player.p != nullptr && !gui_hidden) {
          rec("gui_render", dt);
          gui_render(dt);

@@ -7,8 +7,6 @@
 #include "pilot.hpp"
 #include "player.hpp"
 #include "spfx.hpp"
-
-void spfx_shake(double mod);
 #include "vec2.hpp"
 #include "vlua_vec2.hpp"
 
@@ -20,11 +18,6 @@ static int cam_ispilot(lua_State* L, int ind) {
    int ret = lua_rawequal(L, -1, -2);
    lua_pop(L, 2);
    return ret;
-}
-
-// The effects module owns the shake; this weak body serves until it is linked in.
-__attribute__((weak)) void spfx_shake(double mod) {
-   (void)mod;
 }
 
 // camera.set(target, soft, speed): a pilot, a point, or (nil) the player's pilot.
