@@ -205,13 +205,13 @@ static int fileL_filetype(lua_State* L) {
    const char* path = luaL_checkstring(L, 1);
    PHYSFS_Stat st;
    if (!PHYSFS_stat(path, &st))
-      return 0;
-   if (st.filetype == PHYSFS_FILETYPE_REGULAR)
+      lua_pushnil(L);
+   else if (st.filetype == PHYSFS_FILETYPE_REGULAR)
       lua_pushstring(L, "file");
    else if (st.filetype == PHYSFS_FILETYPE_DIRECTORY)
       lua_pushstring(L, "directory");
    else
-      return 0;
+      lua_pushnil(L);
    return 1;
 }
 
