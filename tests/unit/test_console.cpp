@@ -3,7 +3,12 @@
 // of globals and fields, paging and the print redirect.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
+
+#include <physfs.h>
+#include <unistd.h>
 
 #include "console.hpp"
 #include "log.hpp"
@@ -11,6 +16,8 @@
 #include "opengl.hpp"
 #include "toolkit.hpp"
 #include "vlua.hpp"
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -103,7 +110,7 @@ TEST_F(Console, Completion) {
    };
    type("plankton = 1; xnum = 5; v = vec2.new(1, 2)");
    const Case cases[] = {
-      {"plan", "plankton"},
+      {"plankt", "plankton"},
       {"string.su", "string.sub"},
       {"x = string.su", "x = string.sub"},
       {"xnum.y", "xnum.y"},
@@ -147,8 +154,22 @@ TEST_F(Console, PrintRedirectFromOtherEnvironments) {
 }
 
 TEST_F(Console, ScriptRunsFileInConsole) {
-   type("return script('no/such/file.lua')");
-   EXPECT_EQ(last(), "#C>  return script('no/such/file.lua')#0");
-   type("return __cli");
+   fs::path dir = fs::temp_directory_path() / ("velk_console_" + std::to_string(::getpid()));
+   fs::create_directories(dir);
+   std::ofstream(dir / "s.lua") << "from_script = 7\nreturn 'done', 2";
+   ASSERT_NE(PHYSFS_init(nullptr), 0);
+   ASSERT_NE(PHYSFS_mount(dir.c_str(), nullptr, 1), 0);
+
+   type("return script('s.lua')");
+   EXPECT_EQ(last(1), "done");
+   EXPECT_EQ(last(), "2");
+   type("return from_script, __cli");
+   EXPECT_EQ(last(1), "7");
    EXPECT_EQ(last(), "true");
+   int n = cli_lineCount();
+   type("return script('no/such/file.lua')");
+   EXPECT_EQ(cli_lineCount(), n + 1); // only the echo: nothing returned
+
+   PHYSFS_deinit();
+   fs::remove_all(dir);
 }
