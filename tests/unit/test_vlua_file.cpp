@@ -29,7 +29,7 @@ struct File : ::testing::Test {
       vlua_loadStandard(lua.env);
    }
    void TearDown() override {
-      lua_gc(lua.L, LUA_GCCOLLECT, 0);
+      vlua_exit(); // collects every file object while PhysicsFS still runs
       PHYSFS_deinit();
       fs::remove_all(root);
    }
