@@ -2,4 +2,8 @@
 #pragma once
 
 int events_load(void);
+// Index of the event definition of that name; -1 with a warning when none.
+int event_dataID(const char* name);
+// Creates a running event of the definition; *id 0 asks for a new id. 0 on success.
+int event_create(int dataid, unsigned int* id);
 void events_exit(void);

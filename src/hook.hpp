@@ -1,5 +1,7 @@
 // Hooks: carry game events (named stacks, timers, dates, pilot events) to scripts.
 #pragma once
+#include <string>
+
 #include "vtime.hpp"
 
 // Calendar time advanced since the last date-hook check; every forward move
@@ -26,8 +28,29 @@ struct HookParam {
       double num;
       const char* str;
       int b;
+      unsigned int lp; // pilot id
+      int lf;          // faction id
+      int la;          // planet id
+      struct {
+         int srcid;
+         int destid;
+      } lj;
    } u{};
 };
+
+// A queued run of a hook stack: up to three parameters and the end marker.
+// String parameters point into the entry's own copies.
+struct HookQueue_t {
+   HookQueue_t* next = nullptr;
+   std::string stack;
+   std::string strs[3];
+   HookParam hparam[4];
+};
+// FIFO of queued runs, drained by hook_exclusionEnd.
+extern HookQueue_t* hook_queue;
+// Appends a run of the stack with the parameters (closed by HOOK_PARAM_SENTINEL,
+// at most three are kept); the strings are copied.
+void hook_qadd(const char* stack, const HookParam* params);
 
 // Ends hook exclusion: queued runs, timers, the pending jump and landing, date hooks.
 void hook_exclusionEnd(double dt);

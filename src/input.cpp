@@ -267,6 +267,25 @@ SDL_Keycode input_keyConv(const char* name) {
    return k;
 }
 
+const char* input_modToText(unsigned int mod) {
+   switch (mod) {
+      case MOD_NONE:
+         return _("None");
+      case MOD_SHIFT:
+         return _("Shift");
+      case MOD_CTRL:
+         return _("Ctrl");
+      case MOD_ALT:
+         return _("Alt");
+      case MOD_META:
+         return _("Meta");
+      case MOD_ANY:
+         return _("Any");
+      default:
+         return _("unknown");
+   }
+}
+
 void input_handle(SDL_Event* event) {
    (void)event;
 }

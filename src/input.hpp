@@ -59,6 +59,9 @@ const char* input_getKeybindDescription(const char* name);
 // SDL key code of a key name; 0 with a warning when SDL knows no such key.
 SDL_Keycode input_keyConv(const char* name);
 
+// Translated display text of a modifier mask ("Ctrl", "Any", ...).
+const char* input_modToText(unsigned int mod);
+
 // Hands one SDL event to the bound input commands.
 void input_handle(SDL_Event* event);
 // Per-frame input step (key repeat, mouse hiding).

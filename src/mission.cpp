@@ -4,5 +4,10 @@
 int missions_load(void) {
    return 0;
 }
+int mission_start(const char* name, unsigned int* id) {
+   (void)name;
+   (void)id;
+   return -1;
+}
 void missions_free(void) {
 }

@@ -1,6 +1,10 @@
 // The player: pilot, owned ships and outfits (not built yet: the least its callers need).
 #include "player.hpp"
 
+#include "vlua_var.hpp"
+
+Player player;
+
 int player_init(void) {
    return 0;
 }
@@ -8,6 +12,9 @@ int player_guiInit(void) {
    return 0;
 }
 void player_cleanup(void) {
+   var_cleanup();
+   player.loaded = 0;
+   player.loaded_version.clear();
 }
 int player_isFlying(void) {
    return 0;
@@ -16,7 +23,6 @@ void player_updateAutonav(double dt) {
    (void)dt;
 }
 
-Player player;
 double player_timer = 0.;
 
 void player_render(double dt) {

@@ -1,6 +1,9 @@
 // The player: pilot, owned ships and outfits.
 #pragma once
 
+#include <ctime>
+#include <string>
+
 struct Pilot;
 
 // Player flags (bits of player.flags).
@@ -10,9 +13,13 @@ struct Pilot;
 #define PLAYER_CINEMATIC_GUI (1 << 3)  // cinematic mode hides the GUI
 #define player_isFlag(f) ((player.flags & (f)) != 0)
 
+// The player record (the fields its users read so far).
 struct Player {
-   Pilot* p = nullptr; // the player's pilot, none outside a game
+   Pilot* p = nullptr;          // the player's pilot, none outside a game
    int flags = 0;
+   std::string loaded_version;  // version named by the loaded saved game
+   int loaded = 0;              // a saved game was loaded since the last cleanup
+   time_t last_played = 0;      // when the loaded game was last played
 };
 extern Player player;
 extern double player_timer; // death timer, seconds

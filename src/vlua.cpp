@@ -14,6 +14,7 @@
 
 #include <physfs.h>
 
+#include "console.hpp"
 #include "log.hpp"
 #include "vdata.hpp"
 #include "vlua_canvas.hpp"
@@ -24,9 +25,12 @@
 #include "vlua_shader.hpp"
 #include "vlua_tex.hpp"
 #include "vlua_transform.hpp"
+#include "vlua_corv.hpp"
+#include "vlua_file.hpp"
 #include "vlua_rnd.hpp"
 #include "vlua_time.hpp"
 #include "vlua_utf8.hpp"
+#include "vlua_var.hpp"
 #include "vlua_vec2.hpp"
 
 lua_State* velkL = nullptr;
@@ -57,13 +61,13 @@ struct VluaLib {
 };
 
 static const VluaLib vlua_standardSet[] = {
-   {"corv", vlua_noMethods, 0},     {"var", vlua_noMethods, 0},      {"planet", vlua_noMethods, 1},
+   {"corv", corv_methods, 0},     {"var", var_methods, 0},      {"planet", vlua_noMethods, 1},
    {"system", vlua_noMethods, 1},   {"jump", vlua_noMethods, 1},     {"time", time_methods, 1},
    {"player", vlua_noMethods, 0},   {"pilot", vlua_noMethods, 1},    {"ship", vlua_noMethods, 1},
    {"rnd", rnd_methods, 0},      {"diff", vlua_noMethods, 0},     {"faction", vlua_noMethods, 1},
    {"vec2", vector_methods, 1},     {"outfit", vlua_noMethods, 1},   {"commodity", vlua_noMethods, 1},
-   {"news", vlua_noMethods, 1},     {"shiplog", vlua_noMethods, 0},  {"file", vlua_noMethods, 1},
-   {"data", dataL_methods, 1},     {"debug", vlua_noMethods, 0},
+   {"news", vlua_noMethods, 1},     {"shiplog", vlua_noMethods, 0},  {"file", fileL_methods, 1},
+   {"data", dataL_methods, 1},     {"debug", debugL_methods, 0},
 };
 
 static const VluaLib vlua_gfxSet[] = {
@@ -75,35 +79,6 @@ static const VluaLib vlua_gfxSet[] = {
 /*
  * Globals of the state.
  */
-
-// print: one log line per argument (the console adds its own buffer later).
-static int vlua_print(lua_State* L) {
-   int n = lua_gettop(L);
-   lua_getglobal(L, "tostring");
-   for (int i = 1; i <= n; i++) {
-      lua_pushvalue(L, -1);
-      lua_pushvalue(L, i);
-      lua_call(L, 1, 1);
-      const char* s = lua_tostring(L, -1);
-      if (s == nullptr)
-         return luaL_error(L, "'tostring' must return a string to 'print'");
-      LOG("%s", s);
-      lua_pop(L, 1);
-   }
-   return 0;
-}
-
-static int vlua_warn(lua_State* L) {
-   const char* s = luaL_checkstring(L, 1);
-   logprintf(stderr, 0, _("Warning: [%s] "), "cli_warn");
-   logprintf(stderr, 1, "%s", s);
-   return 0;
-}
-
-static int vlua_debugPrint(lua_State* L) {
-   (void)L;
-   return 0;
-}
 
 static int vlua_gettext(lua_State* L) {
    lua_pushstring(L, _(luaL_checkstring(L, 1)));
@@ -223,9 +198,10 @@ void vlua_init(void) {
    lua_pushnil(L);
    lua_setglobal(L, "pack");
 
-   lua_register(L, "print", vlua_print);
-   lua_register(L, "warn", vlua_warn);
-   lua_register(L, "debug_print", vlua_debugPrint);
+   // print, warn and debug_print go to the console (its buffer and the log).
+   for (const luaL_Reg* r = cli_methods; r->name != nullptr; r++)
+      if (strcmp(r->name, "script") != 0)
+         lua_register(L, r->name, r->func);
 
    lua_register(L, "_", vlua_gettext);
    lua_register(L, "N_", vlua_gettextNoop);

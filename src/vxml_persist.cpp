@@ -1,0 +1,406 @@
+// Lua value persistence: converts the globals of a mission or event environment
+// into "data" elements of a saved game and back.
+//
+// Saved games are outside input: reading limits the nesting depth, decodes
+// Base64 strictly and never restores the names the engine owns in an
+// environment. Writing refuses tables that contain themselves and keeps numbers
+// exact ("%.17g" reads back to the same double).
+#include "vxml_persist.hpp"
+
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "base64.hpp"
+#include "log.hpp"
+#include "vlua_time.hpp"
+#include "vlua_vec2.hpp"
+#include "vxml.hpp"
+
+// Names the engine sets in an environment: never saved, never restored. Library
+// tables (any name registered as a library) are recognised separately.
+static const char* const persist_reserved[] = {
+   "__RW", "require", "_LOADED", "_G", "corv", "__misn", "__evt", "__cli", "__VLUA_CURENV",
+};
+
+// Per-write state: the tables on the path from the top level, for cycle refusal.
+struct PersistState {
+   std::vector<const void*> path;
+};
+
+static int persist_isReservedName(lua_State* L, const char* name, size_t len) {
+   if (strlen(name) != len)
+      return 0;
+   for (const char* r : persist_reserved)
+      if (strcmp(name, r) == 0)
+         return 1;
+   // A registered library's name (its registry table exists).
+   luaL_getmetatable(L, name);
+   int lib = lua_istable(L, -1);
+   lua_pop(L, 1);
+   return lib;
+}
+
+// Formats a number so that strtod gives back the same double.
+static void persist_numberText(char* buf, size_t sz, double n) {
+   snprintf(buf, sz, "%.17g", n);
+}
+
+static int persist_isType(lua_State* L, int idx, const char* tname) {
+   if (lua_type(L, idx) != LUA_TUSERDATA || !lua_getmetatable(L, idx))
+      return 0;
+   luaL_getmetatable(L, tname);
+   int eq = lua_rawequal(L, -1, -2);
+   lua_pop(L, 2);
+   return eq;
+}
+
+/*
+ * Writing.
+ */
+
+#define XMLW_CHECK(expr, what)                                      \
+   do {                                                            \
+      if ((expr) < 0)                                              \
+         ERR("xmlw: unable to %s", what);                          \
+   } while (0)
+
+void vxml_saveNameAttribute(xmlTextWriterPtr writer, const char* name, size_t name_len) {
+   if (vxml_canWriteString(name, name_len)) {
+      XMLW_CHECK(xmlTextWriterWriteAttribute(writer, BAD_CAST "name", BAD_CAST name),
+                 "write element attribute");
+      return;
+   }
+   size_t len;
+   char* enc = base64_encode(&len, name, name_len);
+   if (enc == nullptr)
+      ERR("xmlw: unable to write element attribute");
+   XMLW_CHECK(xmlTextWriterWriteAttribute(writer, BAD_CAST "name_base64", BAD_CAST enc),
+              "write element attribute");
+   free(enc);
+}
+
+// Opens a "data" element with its type, name and keynum attributes.
+static void persist_open(xmlTextWriterPtr writer, const char* type, const char* name, size_t name_len,
+                         int keynum) {
+   XMLW_CHECK(xmlTextWriterStartElement(writer, BAD_CAST "data"), "create start element");
+   XMLW_CHECK(xmlTextWriterWriteAttribute(writer, BAD_CAST "type", BAD_CAST type),
+              "write element attribute");
+   vxml_saveNameAttribute(writer, name, name_len);
+   if (keynum)
+      XMLW_CHECK(xmlTextWriterWriteAttribute(writer, BAD_CAST "keynum", BAD_CAST "1"),
+                 "write element attribute");
+}
+
+static void persist_close(xmlTextWriterPtr writer) {
+   XMLW_CHECK(xmlTextWriterEndElement(writer), "create end element");
+}
+
+void vxml_saveData(xmlTextWriterPtr writer, const char* type, const char* name, size_t name_len,
+                   const char* value, int keynum) {
+   persist_open(writer, type, name, name_len, keynum);
+   XMLW_CHECK(xmlTextWriterWriteString(writer, BAD_CAST value), "write element data");
+   persist_close(writer);
+}
+
+void vxml_saveVec2(xmlTextWriterPtr writer, const char* name, size_t name_len, int keynum, double x,
+                   double y) {
+   char buf[64];
+   persist_open(writer, "vec2", name, name_len, keynum);
+   snprintf(buf, sizeof(buf), "%f", x);
+   XMLW_CHECK(xmlTextWriterWriteAttribute(writer, BAD_CAST "x", BAD_CAST buf), "write element attribute");
+   snprintf(buf, sizeof(buf), "%f", y);
+   XMLW_CHECK(xmlTextWriterWriteAttribute(writer, BAD_CAST "y", BAD_CAST buf), "write element attribute");
+   persist_close(writer);
+}
+
+static int persist_node(lua_State* L, xmlTextWriterPtr writer, int nested, PersistState* st);
+
+// Writes the table at the top of the stack as one "table" element.
+static void persist_table(lua_State* L, xmlTextWriterPtr writer, const char* name, size_t name_len,
+                          int keynum, PersistState* st) {
+   const void* self = lua_topointer(L, -1);
+   for (const void* p : st->path)
+      if (p == self) {
+         WARN(_("Refusing to save table '%s' that contains itself."), name);
+         return;
+      }
+   if (st->path.size() >= VXML_PERSIST_MAXDEPTH || !lua_checkstack(L, 8)) {
+      WARN(_("Refusing to save table '%s' nested deeper than %d levels."), name, VXML_PERSIST_MAXDEPTH);
+      return;
+   }
+   persist_open(writer, "table", name, name_len, keynum);
+   st->path.push_back(self);
+   lua_pushnil(L);
+   while (lua_next(L, -2) != 0)
+      persist_node(L, writer, 1, st);
+   st->path.pop_back();
+   persist_close(writer);
+}
+
+static int persist_node(lua_State* L, xmlTextWriterPtr writer, int nested, PersistState* st) {
+   char keybuf[64];
+   const char* name;
+   size_t name_len;
+   int keynum = 0;
+
+   // Key: numbers by their exact text, strings as themselves. lua_tolstring on a
+   // number key would change the key under lua_next, so format a copy.
+   if (lua_type(L, -2) == LUA_TNUMBER) {
+      persist_numberText(keybuf, sizeof(keybuf), lua_tonumber(L, -2));
+      name = keybuf;
+      name_len = strlen(keybuf);
+      keynum = 1;
+   } else if (lua_type(L, -2) == LUA_TSTRING) {
+      name = lua_tolstring(L, -2, &name_len);
+      if (!nested && persist_isReservedName(L, name, name_len)) {
+         lua_pop(L, 1);
+         return 0;
+      }
+   } else {
+      lua_pop(L, 1);
+      return 0;
+   }
+
+   char buf[64];
+   switch (lua_type(L, -1)) {
+      case LUA_TBOOLEAN:
+         vxml_saveData(writer, "bool", name, name_len, lua_toboolean(L, -1) ? "1" : "0", keynum);
+         break;
+      case LUA_TNUMBER:
+         persist_numberText(buf, sizeof(buf), lua_tonumber(L, -1));
+         vxml_saveData(writer, "number", name, name_len, buf, keynum);
+         break;
+      case LUA_TSTRING: {
+         size_t len;
+         const char* s = lua_tolstring(L, -1, &len);
+         if (vxml_canWriteString(s, len))
+            vxml_saveData(writer, "string", name, name_len, s, keynum);
+         else {
+            size_t elen;
+            char* enc = base64_encode(&elen, s, len);
+            if (enc == nullptr)
+               ERR("xmlw: unable to write element data");
+            vxml_saveData(writer, "string_base64", name, name_len, enc, keynum);
+            free(enc);
+         }
+         break;
+      }
+      case LUA_TTABLE: {
+         // A top-level table is saved only when it asks for it.
+         if (!nested) {
+            lua_getfield(L, -1, "__save");
+            int save = lua_toboolean(L, -1);
+            lua_pop(L, 1);
+            if (!save)
+               break;
+         }
+         persist_table(L, writer, name, name_len, keynum, st);
+         break;
+      }
+      case LUA_TUSERDATA:
+         if (persist_isType(L, -1, "time")) {
+            snprintf(buf, sizeof(buf), "%" PRId64, (int64_t)*lua_totime(L, -1));
+            vxml_saveData(writer, "time", name, name_len, buf, keynum);
+         } else if (persist_isType(L, -1, VECTOR_METATABLE)) {
+            vec2* v = lua_tovector(L, -1);
+            vxml_saveVec2(writer, name, name_len, keynum, v->x, v->y);
+         } else if (persist_isType(L, -1, "planet"))
+            WARN(_("Failed to save invalid planet."));
+         else if (persist_isType(L, -1, "system"))
+            WARN(_("Failed to save invalid system."));
+         else if (persist_isType(L, -1, "jump"))
+            WARN(_("Failed to save invalid jump."));
+         else if (persist_isType(L, -1, "commodity"))
+            WARN(_("Failed to save invalid commodity."));
+         // Universe objects cannot be resolved until the universe model is
+         // loaded (see docs/stand-ins.md); every other userdata is not saved.
+         break;
+      default:
+         break;
+   }
+   lua_pop(L, 1);
+   return 0;
+}
+
+int vxml_persistDataNode(lua_State* L, xmlTextWriterPtr writer, int nested) {
+   PersistState st;
+   return persist_node(L, writer, nested, &st);
+}
+
+int vxml_persistLua(vlua_env env, xmlTextWriterPtr writer) {
+   lua_State* L = velkL;
+   lua_rawgeti(L, LUA_REGISTRYINDEX, env);
+   if (!lua_istable(L, -1)) {
+      lua_pop(L, 1);
+      WARN(_("Environment %d does not exist."), env);
+      return -1;
+   }
+   PersistState st;
+   // The environment itself is on the path: a saved table holding the
+   // environment would otherwise write it again.
+   st.path.push_back(lua_topointer(L, -1));
+   lua_pushnil(L);
+   while (lua_next(L, -2) != 0)
+      persist_node(L, writer, 0, &st);
+   lua_pop(L, 1);
+   return 0;
+}
+
+/*
+ * Reading.
+ */
+
+static const char* persist_attr(xmlNodePtr node, const char* name, xmlChar** hold) {
+   *hold = xmlGetProp(node, BAD_CAST name);
+   return (const char*)*hold;
+}
+
+// Pushes the element's key; 0 when it has none (the element is skipped).
+static int unpersist_key(lua_State* L, xmlNodePtr node) {
+   xmlChar* hold;
+   const char* name = persist_attr(node, "name", &hold);
+   xmlChar* kn = xmlGetProp(node, BAD_CAST "keynum");
+   int keynum = kn != nullptr;
+   xmlFree(kn);
+   if (name != nullptr) {
+      if (keynum)
+         lua_pushnumber(L, strtod(name, nullptr));
+      else
+         lua_pushstring(L, name);
+      xmlFree(hold);
+      return 1;
+   }
+   const char* b64 = persist_attr(node, "name_base64", &hold);
+   if (b64 == nullptr)
+      return 0;
+   size_t len;
+   char* dec = base64_decode_cstr(&len, b64);
+   xmlFree(hold);
+   if (dec == nullptr) {
+      WARN(_("Failed to decode Base64 name of saved Lua data."));
+      return 0;
+   }
+   lua_pushlstring(L, dec, len);
+   free(dec);
+   return 1;
+}
+
+static int unpersist_list(lua_State* L, xmlNodePtr node, int depth, int top);
+
+// Pushes the element's value; 0 when the pair is to be left out.
+static int unpersist_value(lua_State* L, xmlNodePtr node, const char* type, int depth) {
+   const char* text = xml_get(node);
+   if (strcmp(type, "table") == 0) {
+      if (depth >= VXML_PERSIST_MAXDEPTH || !lua_checkstack(L, 8)) {
+         WARN(_("Saved Lua data nested deeper than %d levels, ignoring it."), VXML_PERSIST_MAXDEPTH);
+         return 0;
+      }
+      lua_newtable(L);
+      unpersist_list(L, node->children, depth + 1, 0);
+   } else if (strcmp(type, "number") == 0)
+      lua_pushnumber(L, text ? strtod(text, nullptr) : 0.);
+   else if (strcmp(type, "bool") == 0)
+      lua_pushboolean(L, text ? strtol(text, nullptr, 10) != 0 : 0);
+   else if (strcmp(type, "string") == 0)
+      lua_pushstring(L, text ? text : "");
+   else if (strcmp(type, "string_base64") == 0) {
+      size_t len;
+      char* dec = base64_decode_cstr(&len, text ? text : "");
+      if (dec == nullptr) {
+         WARN(_("Failed to decode Base64 string of saved Lua data."));
+         return 0;
+      }
+      lua_pushlstring(L, dec, len);
+      free(dec);
+   } else if (strcmp(type, "time") == 0)
+      lua_pushtime(L, text ? (vtime_t)strtoll(text, nullptr, 10) : 0);
+   else if (strcmp(type, "vec2") == 0) {
+      xmlChar* hold;
+      const char* s = persist_attr(node, "x", &hold);
+      float x = s ? (float)strtod(s, nullptr) : 0.f;
+      xmlFree(hold);
+      s = persist_attr(node, "y", &hold);
+      float y = s ? (float)strtod(s, nullptr) : 0.f;
+      xmlFree(hold);
+      vec2 v;
+      vect_cset(&v, x, y);
+      lua_pushvector(L, v);
+   } else if (strcmp(type, "planet") == 0 || strcmp(type, "system") == 0) {
+      // No universe is loaded into this lookup yet: every name is unknown.
+      WARN(_("Failed to load nonexistent %s '%s'"), type, text ? text : "");
+      return 0;
+   } else if (strcmp(type, "jump") == 0) {
+      xmlChar* hold;
+      const char* dest = persist_attr(node, "dest", &hold);
+      WARN(_("Failed to load nonexistent jump from '%s' to '%s'"), text ? text : "", dest ? dest : "");
+      xmlFree(hold);
+      return 0;
+   } else if (strcmp(type, "faction") == 0 || strcmp(type, "ship") == 0 || strcmp(type, "outfit") == 0 ||
+              strcmp(type, "commodity") == 0) {
+      WARN(_("Failed to load nonexistent %s '%s'"), type, text ? text : "");
+      return 0;
+   } else {
+      WARN(_("Unknown Lua data type: %s"), type);
+      lua_pushnil(L);
+   }
+   return 1;
+}
+
+static int unpersist_list(lua_State* L, xmlNodePtr node, int depth, int top) {
+   for (; node != nullptr; node = node->next) {
+      if (!xml_isNode(node, "data"))
+         continue;
+      xmlChar* type = xmlGetProp(node, BAD_CAST "type");
+      if (type == nullptr) {
+         WARN(_("Saved Lua data without type, ignoring it."));
+         continue;
+      }
+      if (!lua_checkstack(L, 4) || !unpersist_key(L, node)) {
+         xmlFree(type);
+         continue;
+      }
+      // Names the engine owns in an environment are never restored.
+      if (top && lua_type(L, -1) == LUA_TSTRING) {
+         size_t len;
+         const char* k = lua_tolstring(L, -1, &len);
+         if (persist_isReservedName(L, k, len)) {
+            lua_pop(L, 1);
+            xmlFree(type);
+            continue;
+         }
+      }
+      // A NaN key cannot index a table.
+      if (lua_type(L, -1) == LUA_TNUMBER && lua_tonumber(L, -1) != lua_tonumber(L, -1)) {
+         lua_pop(L, 1);
+         xmlFree(type);
+         continue;
+      }
+      if (!unpersist_value(L, node, (const char*)type, depth)) {
+         lua_pop(L, 1);
+         xmlFree(type);
+         continue;
+      }
+      xmlFree(type);
+      lua_rawset(L, -3);
+   }
+   return 0;
+}
+
+int vxml_unpersistDataNode(lua_State* L, xmlNodePtr node) {
+   return unpersist_list(L, node, 0, 0);
+}
+
+int vxml_unpersistLua(vlua_env env, xmlNodePtr parent) {
+   lua_State* L = velkL;
+   lua_rawgeti(L, LUA_REGISTRYINDEX, env);
+   if (!lua_istable(L, -1) || parent == nullptr) {
+      lua_pop(L, 1);
+      return -1;
+   }
+   unpersist_list(L, parent->children, 0, 1);
+   lua_pop(L, 1);
+   return 0;
+}

@@ -1,0 +1,218 @@
+// Lua value persistence: round trips through the "data" elements of a saved game,
+// the __save rule, Base64 for bytes XML cannot hold, exact numbers, refused
+// cycles, reserved names, and hostile saves (deep nesting, broken Base64).
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include <libxml/parser.h>
+
+#include "log.hpp"
+#include "lua_test.hpp"
+#include "vlua_time.hpp"
+#include "vlua_vec2.hpp"
+#include "vxml_persist.hpp"
+
+namespace {
+
+// Writes the environment's globals inside a "lua" element and returns the XML.
+std::string persist(vlua_env env) {
+   xmlBufferPtr buf = xmlBufferCreate();
+   xmlTextWriterPtr w = xmlNewTextWriterMemory(buf, 0);
+   xmlTextWriterStartDocument(w, nullptr, "UTF-8", nullptr);
+   xmlTextWriterStartElement(w, BAD_CAST "lua");
+   vxml_persistLua(env, w);
+   xmlTextWriterEndElement(w);
+   xmlTextWriterEndDocument(w);
+   xmlFreeTextWriter(w);
+   std::string out = (const char*)xmlBufferContent(buf);
+   xmlBufferFree(buf);
+   return out;
+}
+
+// Reads the XML's root element into the environment.
+void unpersist(vlua_env env, const std::string& xml) {
+   xmlDocPtr doc = xmlReadMemory(xml.data(), (int)xml.size(), "save", nullptr, XML_PARSE_NONET);
+   ASSERT_NE(doc, nullptr);
+   vxml_unpersistLua(env, xmlDocGetRootElement(doc));
+   xmlFreeDoc(doc);
+}
+
+struct Persist : ::testing::Test {
+   LuaTestState src;
+   void SetUp() override {
+      vlua_loadStandard(src.env);
+      log_copy(1);
+   }
+   void TearDown() override { log_copy(0); }
+   std::string warnings() { return log_copyText(stderr) ? log_copyText(stderr) : ""; }
+
+   // Saves src and loads it into a fresh standard environment; the check runs there.
+   std::string roundTrip(const std::string& setup, const std::string& check) {
+      EXPECT_EQ(src.run(setup), "");
+      std::string xml = persist(src.env);
+      LuaTestState dst;
+      vlua_loadStandard(dst.env);
+      unpersist(dst.env, xml);
+      return dst.eval(check);
+   }
+};
+
+} // namespace
+
+TEST_F(Persist, SaveRuleAndStructure) {
+   ASSERT_EQ(src.run("t = {__save=true, a=1, {'x'}}; u = {a=2}; n = 3; s = 'str'; b = false"), "");
+   std::string xml = persist(src.env);
+   EXPECT_NE(xml.find("<data type=\"table\" name=\"t\">"), std::string::npos) << xml;
+   EXPECT_NE(xml.find("<data type=\"bool\" name=\"__save\">1</data>"), std::string::npos);
+   EXPECT_NE(xml.find("<data type=\"table\" name=\"1\" keynum=\"1\"><data type=\"string\" name=\"1\" keynum=\"1\">x</data></data>"),
+             std::string::npos) << xml;
+   EXPECT_EQ(xml.find("name=\"u\""), std::string::npos); // top-level table without __save
+   EXPECT_NE(xml.find("<data type=\"number\" name=\"n\">3</data>"), std::string::npos);
+   EXPECT_NE(xml.find("<data type=\"bool\" name=\"b\">0</data>"), std::string::npos);
+
+   LuaTestState dst;
+   unpersist(dst.env, xml);
+   EXPECT_EQ(dst.eval("t[1][1] .. t.a .. type(next(t[1]))"), "x1number");
+   EXPECT_EQ(dst.eval("u"), "nil");
+   EXPECT_EQ(dst.eval("s .. n .. tostring(b)"), "str3false");
+}
+
+TEST_F(Persist, NestedTableWithoutSaveIsWritten) {
+   EXPECT_EQ(roundTrip("t = {__save=true, inner={k='v'}}", "t.inner.k"), "v");
+}
+
+TEST_F(Persist, RoundTripValues) {
+   struct Case {
+      const char* setup;
+      const char* check;
+      const char* want;
+   };
+   const Case cases[] = {
+      {"v = 'a\\0b\\255'", "v == 'a\\0b\\255' and #v", "4"},
+      {"t = {__save=true, ['k\\0\\254'] = 7}", "t['k\\0\\254']", "7"},
+      {"v = ''", "type(v) .. #v", "string0"},
+      {"v = 0.1 + 0.2", "v == 0.1 + 0.2", "true"},
+      {"v = 1/3", "v == 1/3", "true"},
+      {"t = {__save=true, [0.1] = 'a', [2^53] = 'b'}", "t[0.1] .. t[2^53]", "ab"},
+      {"v = time.fromnumber(-5)", "v:tonumber()", "-5"},
+      {"v = 'é ok'", "v", "é ok"},
+   };
+   for (const Case& c : cases) {
+      SCOPED_TRACE(c.setup);
+      LuaTestState s;
+      vlua_loadStandard(s.env);
+      ASSERT_EQ(s.run(c.setup), "");
+      std::string xml = persist(s.env);
+      LuaTestState d;
+      vlua_loadStandard(d.env);
+      unpersist(d.env, xml);
+      EXPECT_EQ(d.eval(c.check), c.want) << xml;
+   }
+}
+
+TEST_F(Persist, Base64ForBytesXmlCannotHold) {
+   ASSERT_EQ(src.run("v = 'a\\0b'; t = {__save=true, ['\\1'] = 1}"), "");
+   std::string xml = persist(src.env);
+   EXPECT_NE(xml.find("type=\"string_base64\" name=\"v\""), std::string::npos) << xml;
+   EXPECT_NE(xml.find("name_base64="), std::string::npos) << xml;
+}
+
+TEST_F(Persist, Vec2NarrowedToSinglePrecision) {
+   ASSERT_EQ(src.run("v = vec2.new(0.1, 0.2)"), "");
+   std::string xml = persist(src.env);
+   EXPECT_NE(xml.find("x=\"0.100000\" y=\"0.200000\""), std::string::npos) << xml;
+   LuaTestState dst;
+   unpersist(dst.env, xml);
+   vlua_getenv(dst.env, "v");
+   vec2* v = lua_tovector(dst.L, -1);
+   ASSERT_NE(v, nullptr);
+   EXPECT_EQ(v->x, (double)0.1f);
+   EXPECT_EQ(v->y, (double)0.2f);
+   lua_pop(dst.L, 1);
+}
+
+TEST_F(Persist, CycleRefusedWithWarning) {
+   ASSERT_EQ(src.run("t = {__save=true, a=1}; t.self = t; t.sub = {back=t}"), "");
+   std::string xml = persist(src.env);
+   EXPECT_NE(warnings().find("contains itself"), std::string::npos);
+   LuaTestState dst;
+   unpersist(dst.env, xml);
+   EXPECT_EQ(dst.eval("t.a"), "1");
+   EXPECT_EQ(dst.eval("t.self"), "nil");
+   EXPECT_EQ(dst.eval("type(t.sub) .. tostring(t.sub.back)"), "tablenil");
+   // A table shared (not cyclic) is written at each place.
+   ASSERT_EQ(src.run("s = {1}; w = {__save=true, p=s, q=s}"), "");
+   unpersist(dst.env, persist(src.env));
+   EXPECT_EQ(dst.eval("w.p[1] + w.q[1]"), "2");
+}
+
+TEST_F(Persist, ReservedNamesNeitherSavedNorRestored) {
+   std::string xml = persist(src.env);
+   for (const char* name : {"\"__RW\"", "\"require\"", "\"corv\"", "\"vec2\"", "\"_G\""})
+      EXPECT_EQ(xml.find(name), std::string::npos) << name << "\n" << xml;
+
+   LuaTestState ro(false);
+   unpersist(ro.env,
+             "<lua><data type=\"bool\" name=\"__RW\">1</data>"
+             "<data type=\"string\" name=\"require\">x</data>"
+             "<data type=\"table\" name=\"_LOADED\"><data type=\"number\" name=\"a\">1</data></data>"
+             "<data type=\"number\" name=\"vec2\">1</data>"
+             "<data type=\"number\" name=\"ok\">1</data></lua>");
+   EXPECT_EQ(ro.eval("__RW"), "false");
+   EXPECT_EQ(ro.eval("type(require)"), "function");
+   EXPECT_EQ(ro.eval("_LOADED"), "nil");
+   EXPECT_EQ(ro.eval("type(vec2)"), "nil"); // not registered here, still a library name
+   EXPECT_EQ(ro.eval("ok"), "1");
+   EXPECT_FALSE(vlua_isrw(ro.L));
+}
+
+TEST_F(Persist, MissingObjectsWarnedAndSkipped) {
+   LuaTestState dst;
+   unpersist(dst.env,
+             "<lua><data type=\"planet\" name=\"p\">Nowhere</data>"
+             "<data type=\"jump\" name=\"j\" dest=\"B\">A</data>"
+             "<data type=\"odd\" name=\"o\">1</data>"
+             "<data type=\"number\" name=\"n\">2</data></lua>");
+   EXPECT_EQ(dst.eval("tostring(p) .. tostring(j) .. tostring(o) .. n"), "nilnilnil2");
+   std::string w = warnings();
+   EXPECT_NE(w.find("Failed to load nonexistent planet 'Nowhere'"), std::string::npos) << w;
+   EXPECT_NE(w.find("Failed to load nonexistent jump from 'A' to 'B'"), std::string::npos);
+   EXPECT_NE(w.find("Unknown Lua data type: odd"), std::string::npos);
+}
+
+TEST_F(Persist, HostileSaves) {
+   // Nesting far deeper than the limit: refused at the limit, no stack overflow.
+   // (Built as a tree: the parser itself stops at 256 levels unless told otherwise.)
+   xmlDocPtr doc = xmlNewDoc(BAD_CAST "1.0");
+   xmlNodePtr root = xmlNewNode(nullptr, BAD_CAST "lua");
+   xmlDocSetRootElement(doc, root);
+   xmlNodePtr cur = root;
+   for (int i = 0; i < 5000; i++) {
+      cur = xmlNewChild(cur, nullptr, BAD_CAST "data", nullptr);
+      xmlNewProp(cur, BAD_CAST "type", BAD_CAST "table");
+      xmlNewProp(cur, BAD_CAST "name", BAD_CAST "t");
+   }
+   xmlNodePtr after = xmlNewChild(root, nullptr, BAD_CAST "data", BAD_CAST "1");
+   xmlNewProp(after, BAD_CAST "type", BAD_CAST "number");
+   xmlNewProp(after, BAD_CAST "name", BAD_CAST "after");
+   LuaTestState dst;
+   vxml_unpersistLua(dst.env, root);
+   xmlFreeDoc(doc);
+   EXPECT_EQ(dst.eval("after"), "1");
+   EXPECT_EQ(dst.eval("type(t)"), "table");
+   EXPECT_NE(warnings().find("nested deeper"), std::string::npos);
+
+   // Broken Base64 values and names, stray padding, missing attributes: skipped.
+   unpersist(dst.env,
+             "<lua><data type=\"string_base64\" name=\"a\">!!!!</data>"
+             "<data type=\"string_base64\" name=\"b\">QQ==QQ==</data>"
+             "<data type=\"string_base64\" name=\"c\">QQ=</data>"
+             "<data type=\"number\" name_base64=\"@@\">1</data>"
+             "<data type=\"number\">1</data>"
+             "<data name=\"d\">1</data>"
+             "<data type=\"number\" name=\"nan\" keynum=\"1\">1</data>"
+             "<data type=\"string_base64\" name=\"e\">QUI=</data></lua>");
+   EXPECT_EQ(dst.eval("tostring(a) .. tostring(b) .. tostring(c) .. tostring(d)"), "nilnilnilnil");
+   EXPECT_EQ(dst.eval("e"), "AB");
+}
