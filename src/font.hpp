@@ -14,8 +14,8 @@
 // Folder of the data pack the engine's fonts live in.
 #define FONT_PATH_PREFIX "fonts/"
 // The default list (also used when gl_fontInit gets none) and the monospace list.
-#define FONT_DEFAULT_PATH N_("Cabin-SemiBold.otf,NanumBarunGothicBold.ttf,NanumGothicCodingBold.ttf")
-#define FONT_MONOSPACE_PATH N_("NanumGothicCodingBold.ttf")
+#define FONT_DEFAULT_PATH N_("Cabin-SemiBold.otf,NanumBarunGothicBold.ttf,SourceCodePro-Semibold.ttf")
+#define FONT_MONOSPACE_PATH N_("SourceCodePro-Semibold.ttf,D2CodingBold.ttf")
 // gl_fontInit flag: always make a new stash, never share an equal one.
 #define FONT_FLAG_DONTREUSE 2
 

@@ -69,7 +69,7 @@ TEST(FontStash, SameListAndSizeShareOneStash) {
    gl_freeFont(&b);
    EXPECT_EQ(avail_fonts[b.id].fname, nullptr);  // a free slot now
    glFont e;
-   ASSERT_EQ(gl_fontInit(&e, "NanumGothicCodingBold.ttf", 30, FONT_PATH_PREFIX, 0), 0);
+   ASSERT_EQ(gl_fontInit(&e, "D2CodingBold.ttf", 30, FONT_PATH_PREFIX, 0), 0);
    EXPECT_EQ(e.id, b.id);  // the freed slot is reused
    gl_freeFont(&e);
    gl_freeFont(&c);
