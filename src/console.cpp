@@ -21,6 +21,8 @@
 #include "opengl.hpp"
 #include "toolkit.hpp"
 #include "vdata.hpp"
+#include "vlua_bkg.hpp"
+#include "vlua_camera.hpp"
 #include "vlua_time.hpp"
 
 #define CLI_WINDOW "wdwLuaConsole"
@@ -181,8 +183,11 @@ int cli_init(void) {
    if (cli_env == VLUA_NOENV && velkL != nullptr) {
       cli_env = vlua_newEnv(1);
       vlua_loadStandard(cli_env);
-      // The interface libraries that exist so far; "cli" is an empty library.
+      // The interface libraries that exist so far (music, audio and tk come with
+      // their subsystems); "cli" is an empty library.
+      vlua_loadBackground(cli_env);
       vlua_register(cli_env, "cli", cli_noMethods);
+      vlua_loadCamera(cli_env);
       vlua_loadGFX(cli_env);
       lua_pushboolean(velkL, 1);
       vlua_setenv(cli_env, "__cli");
@@ -193,8 +198,8 @@ int cli_init(void) {
    }
    // Fonts need the GL context; without one lines wrap at newlines only.
    if (!cli_fontOpen && gl_screen.context != nullptr && conf.font_size_console > 0) {
-      if (gl_fontInit(&cli_font, _("SourceCodePro-Semibold.ttf,D2CodingBold.ttf"),
-                      (unsigned int)conf.font_size_console, "fonts/", 0) == 0)
+      if (gl_fontInit(&cli_font, _(FONT_MONOSPACE_PATH), (unsigned int)conf.font_size_console,
+                      FONT_PATH_PREFIX, 0) == 0)
          cli_fontOpen = 1;
    }
    if (cli_buffer == nullptr)

@@ -173,3 +173,9 @@ TEST_F(Console, ScriptRunsFileInConsole) {
    PHYSFS_deinit();
    fs::remove_all(dir);
 }
+
+TEST_F(Console, EnvironmentHasTheInterfaceLibraries) {
+   type("return type(camera), type(bkg), type(gfx), type(colour), type(tex), type(cli), type(var)");
+   for (int back = 0; back < 7; back++)
+      EXPECT_EQ(last(back), "table") << back;
+}
