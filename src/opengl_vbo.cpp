@@ -1,4 +1,4 @@
-// Vertex buffers: creation, re-specification and attribute binding of GL
+// Vertex buffers: creation, new contents and attribute binding of GL
 // buffer objects, and the shared shape buffers made at start-up.
 #include "opengl_vbo.hpp"
 
