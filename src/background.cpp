@@ -301,6 +301,9 @@ int background_create(const char* name) {
    vlua_register(env, COL_METATABLE, colL_methods, 1);
    vlua_loadBackground(env);
    vlua_loadCamera(env);
+   // renderbg and renderfg draw extra layers themselves, which needs the
+   // drawing modules (gfx, shader, canvas, transform, font).
+   vlua_loadGFX(env);
 
    size_t len = 0;
    char* buf = vdata_read(path.c_str(), &len);

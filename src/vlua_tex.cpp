@@ -13,6 +13,7 @@
 #include "log.hpp"
 #include "physfsrwops.hpp"
 #include "vlua_data.hpp"
+#include "vlua_file.hpp"
 
 // Number of textures made from data buffers so far; names them.
 static int vlua_tex_counter = 0;
@@ -88,6 +89,18 @@ static int texL_new(lua_State* L) {
       snprintf(name, sizeof(name), "vlua_texture_%03d", ++vlua_tex_counter);
       tex = gl_loadImageData(reinterpret_cast<const float*>(ld->data), static_cast<int>(w), static_cast<int>(h), sx,
                              sy, name);
+   } else if (lua_isfile(L, 1)) {
+      // A file value names a file of the data search path; it must open before
+      // the cache is asked. gl_newSprite then shares a cached sheet of this
+      // path and grid or decodes a new one without looking again.
+      const char* path = lua_tofile(L, 1)->path;
+      int sx = tex_gridArg(L, 2);
+      int sy = tex_gridArg(L, 3);
+      SDL_RWops* rw = PHYSFSRWOPS_openRead(path);
+      if (rw == nullptr)
+         return luaL_error(L, "Unable to open '%s'", path);
+      SDL_RWclose(rw);
+      tex = gl_newSprite(path, sx, sy, 0);
    } else {
       // A path of the data pack (a number is taken as its text).
       const char* path = luaL_checkstring(L, 1);
@@ -121,7 +134,8 @@ static uint32_t tex_getPixel(const SDL_Surface* s, int x, int y) {
 }
 
 static int texL_readData(lua_State* L) {
-   const char* path = luaL_checkstring(L, 1);
+   // A file value stands for its path.
+   const char* path = lua_isfile(L, 1) ? lua_tofile(L, 1)->path : luaL_checkstring(L, 1);
    SDL_RWops* rw = PHYSFSRWOPS_openRead(path);
    if (rw == nullptr)
       return luaL_error(L, _("problem opening file '%s' for reading"), path);

@@ -124,6 +124,31 @@ TEST_F(BackgroundTest, DefaultScriptsOfTheDataPackRun) {
    }
 }
 
+// cloudy's renderbg draws its haze with the gfx and shader modules: without
+// images, stars or dust, part of the screen still lights up.
+TEST_F(BackgroundTest, CloudyHazeIsDrawnByItsScript) {
+   log_copy(0);
+   log_copy(1);
+   conf.bg_brightness = 0.;
+   background_initStars(0);
+   conf.zoom_far = 1e6;  // no dust either
+   background_initDust();
+   background_load("cloudy");
+   for (int frame = 0; frame < 2; frame++) {
+      gl_fixtureClear();
+      background_render(0.5);
+   }
+   int lit = 0, n = 0;
+   for (int y = 5; y < 720; y += 20)
+      for (int x = 5; x < 1280; x += 20, n++)
+         lit += (gl_fixturePixel(x, y).b > 8) ? 1 : 0;
+   EXPECT_GT(lit, n / 20) << lit << " of " << n;
+   EXPECT_EQ(std::string(log_copyText(stderr)).find("Warning"), std::string::npos);
+   EXPECT_FALSE(glIsEnabled(GL_DEPTH_TEST));
+   conf.zoom_far = 1.;
+   background_initDust();
+}
+
 TEST_F(BackgroundTest, LuaBkgAndCameraLibraries) {
    LuaTestState ts;
    vlua_loadStandard(ts.env);

@@ -183,3 +183,38 @@ TEST_F(GfxLua, ReadOnlyRefusesDrawing) {
              std::string::npos);
    EXPECT_EQ(ro.eval("select(1, gfx.dim())"), "1280");
 }
+
+// Text from gfx.print and gfx.printf reaches the screen. The window's depth
+// buffer starts undefined (llvmpipe: all 0), and glyphs are depth tested, so the
+// frame's clear of colour and depth comes first, as render_all does.
+TEST_F(GfxLua, PrintedTextLightsPixels) {
+   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+   ASSERT_EQ(run(R"(
+      gfx.print(false, 'MMMM', 100, 300, colour.new(1, 1, 1))
+      gfx.printf(font.new(20), 'MMMM', 100, 200, colour.new(1, 0, 0))
+      gfx.print(true, 'MMMM', 100, 100, colour.new(0, 1, 0), 20)
+   )"), "");
+   struct Box {
+      int x0, y0, x1, y1;
+      const char* what;
+      bool (*lit)(GLPixel);
+   } boxes[] = {
+      {98, 298, 180, 320, "white default font", [](GLPixel p) { return p.r > 128 && p.g > 128 && p.b > 128; }},
+      {98, 198, 190, 225, "red printf", [](GLPixel p) { return p.r > 128 && p.g < 64; }},
+      {98, 98, 120, 115, "green small font cut to 20 pixels", [](GLPixel p) { return p.g > 128 && p.r < 64; }},
+   };
+   for (const Box& b : boxes) {
+      int lit = 0;
+      for (int y = b.y0; y < b.y1; y++)
+         for (int x = b.x0; x < b.x1; x++)
+            lit += b.lit(gl_fixturePixel(x, y)) ? 1 : 0;
+      EXPECT_GT(lit, 20) << b.what;
+   }
+   // max cuts the text: nothing beyond 20 pixels right of x.
+   int beyond = 0;
+   for (int y = 98; y < 115; y++)
+      for (int x = 125; x < 180; x++)
+         beyond += gl_fixturePixel(x, y).g > 64 ? 1 : 0;
+   EXPECT_EQ(beyond, 0);
+   EXPECT_FALSE(glIsEnabled(GL_DEPTH_TEST));  // the batch switches it off again
+}

@@ -5,6 +5,13 @@
 #include "vlua_shader.hpp"
 #include "vlua_tex.hpp"
 
+#include <cstring>
+
+#include "colour.hpp"
+#include "opengl.hpp"
+#include "opengl_render.hpp"
+#include "render.hpp"
+
 namespace {
 const char* kShaders = R"(
    vert = [[
@@ -146,4 +153,54 @@ TEST_F(ShaderLua, RenderTexHDrawsWithTheScriptShader) {
    EXPECT_EQ(in.b, 255);
    EXPECT_EQ(in.r, 0);
    EXPECT_EQ(out.b, 0);
+}
+
+// A script pass that inverts colours, run by one real frame: the frame draws
+// red below the middle of the screen and green above it; after the pass the
+// window shows cyan below and magenta above (the pass keeps the picture upright).
+TEST_F(ShaderLua, InvertingPassChangesTheFrame) {
+   ASSERT_EQ(run(R"(
+      invert = shader.new([[
+#version 140
+uniform sampler2D MainTex;
+in vec2 tex_coord;
+out vec4 colour_out;
+void main() {
+   vec4 c = texture(MainTex, tex_coord);
+   colour_out = vec4(1.0 - c.rgb, 1.0);
+}
+]], [[
+#version 140
+uniform mat4 ClipSpaceFromLocal;
+in vec4 VertexPosition;
+out vec2 tex_coord;
+void main() {
+   tex_coord = vec2(VertexPosition.x, 1.0 - VertexPosition.y);
+   gl_Position = ClipSpaceFromLocal * vec4(VertexPosition.xy, 0.0, 1.0);
+}
+]])
+   )"), "");
+   // The scene is drawn during the frame, before the "game" layer's passes run.
+   render_recorder = [](const char* step, double) {
+      static const glColour red = {1.f, 0.f, 0.f, 1.f}, green = {0.f, 1.f, 0.f, 1.f};
+      if (strcmp(step, "pilots_renderOverlay") == 0) {
+         gl_renderRect(0., 0., gl_screen.w, gl_screen.h / 2., &red);
+         gl_renderRect(0., gl_screen.h / 2., gl_screen.w, gl_screen.h / 2., &green);
+      }
+   };
+   auto rgb = [](GLPixel p) {
+      return std::to_string(p.r) + "," + std::to_string(p.g) + "," + std::to_string(p.b);
+   };
+   for (const char* layer : {"final", "game"}) {
+      ASSERT_EQ(eval(std::string("invert:addPPShader('") + layer + "', 3)"), "true");
+      render_all(0., 0.);
+      EXPECT_EQ(gl_screen.current_fbo, 0u);
+      EXPECT_EQ(rgb(gl_fixturePixel(640, 100)), "0,255,255") << layer;
+      EXPECT_EQ(rgb(gl_fixturePixel(640, 600)), "255,0,255") << layer;
+      EXPECT_EQ(eval("invert:rmPPShader()"), "true");
+   }
+   // Without the pass the frame shows the colours as drawn.
+   render_all(0., 0.);
+   EXPECT_EQ(rgb(gl_fixturePixel(640, 100)), "255,0,0");
+   render_recorder = nullptr;
 }

@@ -156,3 +156,41 @@ TEST_F(TexLua, ReadOnlyRefusesNew) {
    std::string err = ro.run("tex.new('x.png')");
    EXPECT_NE(err.find("Cannot call texL_new in read-only environment."), std::string::npos) << err;
 }
+
+// A file value of the file library works wherever a path does: new shares the
+// cached sheet of its path and grid, readData reads it, and a file that cannot
+// be opened is a Lua error for new (a missing path string only gives nothing).
+TEST_F(TexLua, FileValuesStandForTheirPaths) {
+   const uint32_t px[] = {0xff0000ff, 0x0000ffff};  // red above blue
+   writePng("viafile.png", 1, 2, px);
+   ASSERT_EQ(run(R"(
+      f = file.new('viafile.png')
+      byname = tex.new('viafile.png', 1, 2)
+      byfile = tex.new(f, 1, 2)
+      whole = tex.open(f)
+      d, w, h = tex.readData(f)
+   )"), "");
+   vlua_getenv(lua->env, "byname");
+   vlua_getenv(lua->env, "byfile");
+   vlua_getenv(lua->env, "whole");
+   glTexture* byname = lua_totex(lua->L, -3);
+   EXPECT_EQ(lua_totex(lua->L, -2), byname);
+   EXPECT_NE(lua_totex(lua->L, -1), byname);  // another grid
+   lua_pop(lua->L, 3);
+   EXPECT_EQ(gl_texCacheUses(byname), 2);
+   EXPECT_EQ(eval("table.concat({byfile:sprites()}, ',')"), "2,1,2");
+   EXPECT_EQ(eval("w .. 'x' .. h .. ':' .. d:get(2) .. ',' .. d:get(4)"), "1x2:1,1");  // blue, then red
+
+   struct Case {
+      const char* code;
+      const char* error;
+   } cases[] = {
+      {"tex.new(file.new('no/such.png'))", "Unable to open 'no/such.png'"},
+      {"tex.readData(file.new('no/such.png'))", "problem opening file 'no/such.png' for reading"},
+      {"tex.new(file.new('viafile.png'), 0, 1)", "Spritesheet dimensions must be positive"},
+   };
+   for (const Case& c : cases) {
+      std::string err = run(c.code);
+      EXPECT_NE(err.find(c.error), std::string::npos) << c.code << " -> " << err;
+   }
+}
