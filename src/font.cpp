@@ -548,7 +548,11 @@ void gl_fontRenderStartH(glFontStash* stsh, const gl_Matrix4* H, const glColour*
    gl_vboActivateAttribOffset(stsh->vbo_vert, static_cast<GLuint>(shaders.font.vertex), 0, 2, GL_SHORT, 0);
    glEnableVertexAttribArray(static_cast<GLuint>(shaders.font.tex_coord));
    gl_vboActivateAttribOffset(stsh->vbo_tex, static_cast<GLuint>(shaders.font.tex_coord), 0, 2, GL_FLOAT, 0);
+   // Glyph bodies write a nearer depth than outlines so that a glyph's outline
+   // never covers its neighbour's body; "or equal" lets a later print draw over
+   // text already drawn in the frame (a shadow, then the text on it).
    glEnable(GL_DEPTH_TEST);
+   glDepthFunc(GL_LEQUAL);
 }
 
 // The snapped start of a print: whole pixels of the view.

@@ -218,3 +218,20 @@ TEST_F(GfxLua, PrintedTextLightsPixels) {
    EXPECT_EQ(beyond, 0);
    EXPECT_FALSE(glIsEnabled(GL_DEPTH_TEST));  // the batch switches it off again
 }
+
+TEST_F(GfxLua, LaterTextDrawsOverEarlierTextOfTheFrame) {
+   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+   ASSERT_EQ(run(R"(
+      gfx.print(false, 'MMMM', 100, 300, colour.new(1, 0, 0))
+      gfx.print(false, 'MMMM', 100, 300, colour.new(0, 0, 1))
+   )"), "");
+   int red = 0, blue = 0;
+   for (int y = 298; y < 320; y++)
+      for (int x = 98; x < 180; x++) {
+         GLPixel p = gl_fixturePixel(x, y);
+         red += (p.r > 128 && p.b < 64) ? 1 : 0;
+         blue += (p.b > 128 && p.r < 64) ? 1 : 0;
+      }
+   EXPECT_GT(blue, 20);
+   EXPECT_EQ(red, 0);
+}
