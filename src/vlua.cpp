@@ -302,7 +302,7 @@ void vlua_setenv(vlua_env env, const char* name) {
 }
 
 int vlua_isudata(lua_State* L, int ind, const char* tname) {
-   if (lua_getmetatable(L, ind) == 0)
+   if (lua_type(L, ind) != LUA_TUSERDATA || lua_getmetatable(L, ind) == 0)
       return 0;
    lua_getfield(L, LUA_REGISTRYINDEX, tname);
    int ret = lua_rawequal(L, -1, -2);

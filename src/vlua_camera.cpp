@@ -10,23 +10,13 @@
 #include "vec2.hpp"
 #include "vlua_vec2.hpp"
 
-// A pilot value is a userdata holding the pilot's id with the metatable "pilot".
-static int cam_ispilot(lua_State* L, int ind) {
-   if (lua_type(L, ind) != LUA_TUSERDATA || lua_getmetatable(L, ind) == 0)
-      return 0;
-   lua_getfield(L, LUA_REGISTRYINDEX, "pilot");
-   int ret = lua_rawequal(L, -1, -2);
-   lua_pop(L, 2);
-   return ret;
-}
-
 // camera.set(target, soft, speed): a pilot, a point, or (nil) the player's pilot.
 static int camL_set(lua_State* L) {
    VLUA_CHECKRW(L);
    int soft = lua_toboolean(L, 2);
    int speed = (int)luaL_optinteger(L, 3, 2500);
    int fly = soft ? speed : 0;
-   if (cam_ispilot(L, 1)) {
+   if (vlua_isudata(L, 1, "pilot")) {
       unsigned int id = (unsigned int)*(int*)lua_touserdata(L, 1);
       if (id == 0 || id == PLAYER_ID) {
          if (player.p == nullptr)

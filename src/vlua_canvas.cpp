@@ -20,12 +20,7 @@ int vlua_loadCanvas(vlua_env env) {
 }
 
 int lua_iscanvas(lua_State* L, int ind) {
-   if (lua_getmetatable(L, ind) == 0)
-      return 0;
-   lua_getfield(L, LUA_REGISTRYINDEX, CANVAS_METATABLE);
-   int ret = lua_rawequal(L, -1, -2);
-   lua_pop(L, 2);
-   return ret;
+   return vlua_isudata(L, ind, CANVAS_METATABLE);
 }
 
 LuaCanvas* lua_tocanvas(lua_State* L, int ind) {
@@ -33,18 +28,11 @@ LuaCanvas* lua_tocanvas(lua_State* L, int ind) {
 }
 
 LuaCanvas* luaL_checkcanvas(lua_State* L, int ind) {
-   if (lua_iscanvas(L, ind))
-      return lua_tocanvas(L, ind);
-   luaL_typerror(L, ind, CANVAS_METATABLE);
-   return nullptr;
+   return vlua_checkudata<LuaCanvas>(L, ind, CANVAS_METATABLE);
 }
 
 LuaCanvas* lua_pushcanvas(lua_State* L, LuaCanvas canvas) {
-   LuaCanvas* c = static_cast<LuaCanvas*>(lua_newuserdata(L, sizeof(LuaCanvas)));
-   *c = canvas;
-   luaL_getmetatable(L, CANVAS_METATABLE);
-   lua_setmetatable(L, -2);
-   return c;
+   return vlua_pushudata(L, canvas, CANVAS_METATABLE);
 }
 
 int canvas_new(LuaCanvas* lc, int w, int h) {

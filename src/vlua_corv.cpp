@@ -184,16 +184,6 @@ static int corvL_missionStart(lua_State* L) {
    return 1;
 }
 
-// Whether the userdata at idx carries the registry metatable of tname.
-static int corv_isType(lua_State* L, int idx, const char* tname) {
-   if (lua_type(L, idx) != LUA_TUSERDATA || !lua_getmetatable(L, idx))
-      return 0;
-   luaL_getmetatable(L, tname);
-   int eq = lua_rawequal(L, -1, -2);
-   lua_pop(L, 2);
-   return eq;
-}
-
 static int corvL_hookTrigger(lua_State* L) {
    const char* stack = luaL_checkstring(L, 1);
    HookParam hparam[4];
@@ -219,22 +209,22 @@ static int corvL_hookTrigger(lua_State* L) {
             p.u.str = lua_tostring(L, i);
             break;
          case LUA_TUSERDATA:
-            if (corv_isType(L, i, "pilot")) {
+            if (vlua_isudata(L, i, "pilot")) {
                p.type = HOOK_PARAM_PILOT;
                p.u.lp = *(unsigned int*)lua_touserdata(L, i);
                break;
             }
-            if (corv_isType(L, i, "faction")) {
+            if (vlua_isudata(L, i, "faction")) {
                p.type = HOOK_PARAM_FACTION;
                p.u.lf = *(int*)lua_touserdata(L, i);
                break;
             }
-            if (corv_isType(L, i, "planet")) {
+            if (vlua_isudata(L, i, "planet")) {
                p.type = HOOK_PARAM_ASSET;
                p.u.la = *(int*)lua_touserdata(L, i);
                break;
             }
-            if (corv_isType(L, i, "jump")) {
+            if (vlua_isudata(L, i, "jump")) {
                const int* ids = (const int*)lua_touserdata(L, i);
                p.type = HOOK_PARAM_JUMP;
                p.u.lj.srcid = ids[0];

@@ -45,12 +45,7 @@ const luaL_Reg fileL_methods[] = {
 };
 
 int lua_isfile(lua_State* L, int ind) {
-   if (lua_type(L, ind) != LUA_TUSERDATA || !lua_getmetatable(L, ind))
-      return 0;
-   luaL_getmetatable(L, FILE_METATABLE);
-   int eq = lua_rawequal(L, -1, -2);
-   lua_pop(L, 2);
-   return eq;
+   return vlua_isudata(L, ind, FILE_METATABLE);
 }
 
 LuaFileHandle* lua_tofile(lua_State* L, int ind) {

@@ -17,12 +17,7 @@ int vlua_loadShader(vlua_env env) {
 }
 
 int lua_isshader(lua_State* L, int ind) {
-   if (lua_getmetatable(L, ind) == 0)
-      return 0;
-   lua_getfield(L, LUA_REGISTRYINDEX, SHADER_METATABLE);
-   int ret = lua_rawequal(L, -1, -2);
-   lua_pop(L, 2);
-   return ret;
+   return vlua_isudata(L, ind, SHADER_METATABLE);
 }
 
 LuaShaderProgram* lua_toshader(lua_State* L, int ind) {
@@ -30,18 +25,11 @@ LuaShaderProgram* lua_toshader(lua_State* L, int ind) {
 }
 
 LuaShaderProgram* luaL_checkshader(lua_State* L, int ind) {
-   if (lua_isshader(L, ind))
-      return lua_toshader(L, ind);
-   luaL_typerror(L, ind, SHADER_METATABLE);
-   return nullptr;
+   return vlua_checkudata<LuaShaderProgram>(L, ind, SHADER_METATABLE);
 }
 
 LuaShaderProgram* lua_pushshader(lua_State* L, LuaShaderProgram shader) {
-   LuaShaderProgram* s = static_cast<LuaShaderProgram*>(lua_newuserdata(L, sizeof(LuaShaderProgram)));
-   *s = shader;
-   luaL_getmetatable(L, SHADER_METATABLE);
-   lua_setmetatable(L, -2);
-   return s;
+   return vlua_pushudata(L, shader, SHADER_METATABLE);
 }
 
 static int shader_compareUniform(const void* a, const void* b) {

@@ -23,12 +23,7 @@ int vlua_loadTex(vlua_env env) {
 }
 
 int lua_istex(lua_State* L, int ind) {
-   if (lua_getmetatable(L, ind) == 0)
-      return 0;
-   lua_getfield(L, LUA_REGISTRYINDEX, TEX_METATABLE);
-   int ret = lua_rawequal(L, -1, -2);
-   lua_pop(L, 2);
-   return ret;
+   return vlua_isudata(L, ind, TEX_METATABLE);
 }
 
 glTexture* lua_totex(lua_State* L, int ind) {
@@ -43,11 +38,7 @@ glTexture* luaL_checktex(lua_State* L, int ind) {
 }
 
 glTexture** lua_pushtex(lua_State* L, glTexture* tex) {
-   glTexture** t = static_cast<glTexture**>(lua_newuserdata(L, sizeof(glTexture*)));
-   *t = tex;
-   luaL_getmetatable(L, TEX_METATABLE);
-   lua_setmetatable(L, -2);
-   return t;
+   return vlua_pushudata(L, tex, TEX_METATABLE);
 }
 
 static int texL_gc(lua_State* L) {

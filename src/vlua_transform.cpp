@@ -10,12 +10,7 @@ int vlua_loadTransform(vlua_env env) {
 }
 
 int lua_istransform(lua_State* L, int ind) {
-   if (lua_getmetatable(L, ind) == 0)
-      return 0;
-   lua_getfield(L, LUA_REGISTRYINDEX, TRANSFORM_METATABLE);
-   int ret = lua_rawequal(L, -1, -2);
-   lua_pop(L, 2);
-   return ret;
+   return vlua_isudata(L, ind, TRANSFORM_METATABLE);
 }
 
 gl_Matrix4* lua_totransform(lua_State* L, int ind) {
@@ -23,18 +18,11 @@ gl_Matrix4* lua_totransform(lua_State* L, int ind) {
 }
 
 gl_Matrix4* luaL_checktransform(lua_State* L, int ind) {
-   if (lua_istransform(L, ind))
-      return lua_totransform(L, ind);
-   luaL_typerror(L, ind, TRANSFORM_METATABLE);
-   return nullptr;
+   return vlua_checkudata<gl_Matrix4>(L, ind, TRANSFORM_METATABLE);
 }
 
 gl_Matrix4* lua_pushtransform(lua_State* L, gl_Matrix4 H) {
-   gl_Matrix4* m = static_cast<gl_Matrix4*>(lua_newuserdata(L, sizeof(gl_Matrix4)));
-   *m = H;
-   luaL_getmetatable(L, TRANSFORM_METATABLE);
-   lua_setmetatable(L, -2);
-   return m;
+   return vlua_pushudata(L, H, TRANSFORM_METATABLE);
 }
 
 static int transformL_eq(lua_State* L) {

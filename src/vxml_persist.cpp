@@ -48,15 +48,6 @@ static void persist_numberText(char* buf, size_t sz, double n) {
    snprintf(buf, sz, "%.17g", n);
 }
 
-static int persist_isType(lua_State* L, int idx, const char* tname) {
-   if (lua_type(L, idx) != LUA_TUSERDATA || !lua_getmetatable(L, idx))
-      return 0;
-   luaL_getmetatable(L, tname);
-   int eq = lua_rawequal(L, -1, -2);
-   lua_pop(L, 2);
-   return eq;
-}
-
 /*
  * Writing.
  */
@@ -201,19 +192,19 @@ static int persist_node(lua_State* L, xmlTextWriterPtr writer, int nested, Persi
          break;
       }
       case LUA_TUSERDATA:
-         if (persist_isType(L, -1, "time")) {
+         if (vlua_isudata(L, -1, "time")) {
             snprintf(buf, sizeof(buf), "%" PRId64, (int64_t)*lua_totime(L, -1));
             vxml_saveData(writer, "time", name, name_len, buf, keynum);
-         } else if (persist_isType(L, -1, VECTOR_METATABLE)) {
+         } else if (vlua_isudata(L, -1, VECTOR_METATABLE)) {
             vec2* v = lua_tovector(L, -1);
             vxml_saveVec2(writer, name, name_len, keynum, v->x, v->y);
-         } else if (persist_isType(L, -1, "planet"))
+         } else if (vlua_isudata(L, -1, "planet"))
             WARN(_("Failed to save invalid planet."));
-         else if (persist_isType(L, -1, "system"))
+         else if (vlua_isudata(L, -1, "system"))
             WARN(_("Failed to save invalid system."));
-         else if (persist_isType(L, -1, "jump"))
+         else if (vlua_isudata(L, -1, "jump"))
             WARN(_("Failed to save invalid jump."));
-         else if (persist_isType(L, -1, "commodity"))
+         else if (vlua_isudata(L, -1, "commodity"))
             WARN(_("Failed to save invalid commodity."));
          // Universe objects cannot be resolved until the universe model is
          // loaded (see docs/stand-ins.md); every other userdata is not saved.
