@@ -19,6 +19,7 @@
 
 #include "input.hpp"
 #include "log.hpp"
+#include "velk.hpp"
 #include "vfile.hpp"
 #include "vlua.hpp"
 
@@ -312,9 +313,9 @@ static void conf_readKeybind(lua_State* L, const char* command) {
    std::string type = "null";
    lua_getfield(L, -1, "type");
    if (lua_isnil(L, -1))
-      WARN(_("Found keybind with no type field!"));
+      WARN_IN("conf_loadConfig", _("Found keybind with no type field!"));
    else if (lua_type(L, -1) != LUA_TSTRING)
-      WARN(_("Found keybind with invalid type field!"));
+      WARN_IN("conf_loadConfig", _("Found keybind with invalid type field!"));
    else
       type = lua_tostring(L, -1);
    lua_pop(L, 1);
@@ -326,9 +327,9 @@ static void conf_readKeybind(lua_State* L, const char* command) {
    else if (lua_type(L, -1) == LUA_TSTRING)
       key = input_keyConv(lua_tostring(L, -1));
    else if (lua_isnil(L, -1))
-      WARN(_("Found keybind with no key field!"));
+      WARN_IN("conf_loadConfig", _("Found keybind with no key field!"));
    else
-      WARN(_("Found keybind with invalid key field!"));
+      WARN_IN("conf_loadConfig", _("Found keybind with invalid key field!"));
    lua_pop(L, 1);
 
    std::string mod;
@@ -339,18 +340,18 @@ static void conf_readKeybind(lua_State* L, const char* command) {
 
    const ConfWord* t = conf_findWord(conf_types, sizeof(conf_types) / sizeof(conf_types[0]), type.c_str());
    if (t == nullptr) {
-      WARN(_("Unknown keybinding of type %s"), type.c_str());
+      WARN_IN("conf_loadConfig", _("Unknown keybinding of type %s"), type.c_str());
       return;
    }
    if (t->value == KEYBIND_KEYBOARD && key == 0) {
-      WARN(_("Keybind for '%s' is invalid"), command);
+      WARN_IN("conf_loadConfig", _("Keybind for '%s' is invalid"), command);
       return;
    }
    unsigned int mask = MOD_NONE;
    if (!mod.empty()) {
       const ConfWord* m = conf_findWord(conf_mods, sizeof(conf_mods) / sizeof(conf_mods[0]), mod.c_str());
       if (m == nullptr)
-         WARN(_("Unknown keybinding mod of type %s"), mod.c_str());
+         WARN_IN("conf_loadConfig", _("Unknown keybinding mod of type %s"), mod.c_str());
       else
          mask = m->value;
    }
@@ -450,7 +451,7 @@ void conf_loadUserConfig(void) {
    if (dir == nullptr)
       return;
    if (vfile_dirMakeExist(dir) != 0)
-      WARN(_("Unable to create config directory '%s'"), dir);
+      WARN_IN("SDL_main", _("Unable to create config directory '%s'"), dir);
    const char* file = conf_configFile();
    if (!file_exists(file))
       vfile_touch(file);
@@ -949,7 +950,8 @@ void conf_parseCLI(int argc, char** argv) {
          break;
       case 'N': conf.data.clear(); break;
       case 'h':
-         conf_printUsage(argc > 0 ? argv[0] : "corvane");
+         // The program as start-up saw it (inside a packaged image, the image's ARGV0).
+         conf_printUsage(env.argv0 != nullptr ? env.argv0 : (argc > 0 ? argv[0] : "corvane"));
          exit(EXIT_SUCCESS);
       case 'v': exit(EXIT_SUCCESS);
       default: break; // getopt has printed its own diagnostic

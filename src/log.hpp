@@ -27,6 +27,13 @@ const char* log_copyText(FILE* stream);
       logprintf(stderr, 0, _("Warning: [%s] "), __func__);         \
       logprintf(stderr, 1, __VA_ARGS__);                           \
    } while (0)
+// A warning reported in the name of `func`: for helpers that warn on behalf of the
+// public function the message belongs to (the user sees that function's name).
+#define WARN_IN(func, ...)                                         \
+   do {                                                            \
+      logprintf(stderr, 0, _("Warning: [%s] "), func);             \
+      logprintf(stderr, 1, __VA_ARGS__);                           \
+   } while (0)
 #define ERR(...)                                                                 \
    do {                                                                          \
       logprintf(stderr, 0, _("ERROR %s:%d [%s]: "), __FILE__, __LINE__, __func__); \

@@ -9,6 +9,7 @@
 
 #define START_DATA_PATH "start.xml"
 #define START_ROOT "Start"
+// Every warning of reading the file is reported as start_load's, also those of its helpers.
 
 namespace {
 struct StartData {
@@ -36,7 +37,8 @@ static void start_set(std::string* field, const char* what, xmlNodePtr node) {
    const char* text = xml_get(node);
    std::string value = text ? text : "";
    if (!field->empty())
-      WARN(_("Node '%s' already loaded and being replaced from '%s' to '%s'"), what, field->c_str(), value.c_str());
+      WARN_IN("start_load", _("Node '%s' already loaded and being replaced from '%s' to '%s'"), what, field->c_str(),
+              value.c_str());
    *field = value;
 }
 
@@ -51,7 +53,7 @@ static void start_loadSystem(xmlNodePtr parent) {
       else if (xml_isNode(n, "y"))
          start_data.y = xml_getFloat(n);
       else
-         WARN(_("'%s' has unknown system node '%s'."), START_DATA_PATH, (const char*)n->name);
+         WARN_IN("start_load", _("'%s' has unknown system node '%s'."), START_DATA_PATH, (const char*)n->name);
    }
 }
 
@@ -73,7 +75,7 @@ static void start_loadPlayer(xmlNodePtr parent) {
       } else if (xml_isNode(n, "system"))
          start_loadSystem(n);
       else
-         WARN(_("'%s' has unknown player node '%s'."), START_DATA_PATH, (const char*)n->name);
+         WARN_IN("start_load", _("'%s' has unknown player node '%s'."), START_DATA_PATH, (const char*)n->name);
    }
 }
 

@@ -165,14 +165,15 @@ static void velk_joystick(void) {
    if (conf.joystick_index < 0 && conf.joystick_name.empty())
       return;
    if (joystick_init())
-      WARN(_("Error initializing joystick input"));
+      WARN_IN("SDL_main", _("Error initializing joystick input"));
    int index = conf.joystick_name.empty() ? conf.joystick_index : joystick_get(conf.joystick_name.c_str());
    if (joystick_use(index)) {
-      WARN(_("Failure to open any joystick, falling back to default keybinds"));
+      WARN_IN("SDL_main", _("Failure to open any joystick, falling back to default keybinds"));
       input_setDefault(1);
    }
 }
 
+// Start-up runs inside SDL_main: its warnings name that function.
 int velk_startup(int argc, char* argv[]) {
    /* 1-3: environment, the in-memory log copy, the virtual file system. */
    velk_detectEnv(argc, argv);
@@ -199,7 +200,7 @@ int velk_startup(int argc, char* argv[]) {
    velk_installSignals();
    threadpool_init();
    if (SDL_InitSubSystem(SDL_INIT_VIDEO)) {
-      WARN(_("Unable to initialize SDL Video: %s"), SDL_GetError());
+      WARN_IN("SDL_main", _("Unable to initialize SDL Video: %s"), SDL_GetError());
       return -1;
    }
 
@@ -258,7 +259,7 @@ int velk_startup(int argc, char* argv[]) {
       music_disabled = 1;
    }
    if (sound_init())
-      WARN(_("Problem setting up sound!"));
+      WARN_IN("SDL_main", _("Problem setting up sound!"));
    music_choose("load");
 
    /* 33-38: frame-rate text, post-processing and gamma, nebula, GUI, toolkit, map,

@@ -17,6 +17,8 @@
 
 #include "conf.hpp"
 #include "input.hpp"
+#include "velk.hpp"
+#include "vfile.hpp"
 #include "vlua.hpp"
 
 namespace {
@@ -339,7 +341,39 @@ TEST_F(Conf, BindingEntries) {
          EXPECT_NE(err.find(c.warning), std::string::npos) << c.text << "\n" << err;
       else
          EXPECT_EQ(err, "") << c.text;
+      // Bad entries are reported as conf_loadConfig's (an unknown key name by input_keyConv).
+      for (size_t p = err.find("Warning: ["); p != std::string::npos; p = err.find("Warning: [", p + 1)) {
+         std::string fn = err.substr(p + 10, err.find(']', p) - p - 10);
+         EXPECT_TRUE(fn == "conf_loadConfig" || fn == "input_keyConv") << c.text << "\n" << err;
+      }
    }
+}
+
+TEST_F(Conf, UserConfigFileIsCreatedEmptyOrWarned) {
+   // A missing conf.lua is created empty and not read: the defaults stand.
+   setenv("APPDATA", dir.c_str(), 1);
+   _vfile_resetPaths();
+   conf_loadUserConfig();
+   std::string file = conf_configFile();
+   EXPECT_TRUE(exists(file)) << file;
+   EXPECT_EQ(readFile(file), "");
+   expectSameConfig(conf, def);
+
+   // A configuration directory that cannot be made warns in start-up's name; the
+   // file then cannot be touched either.
+   writeFile(dir + "/plainfile", "x");
+   setenv("APPDATA", (dir + "/plainfile").c_str(), 1);
+   _vfile_resetPaths();
+   ::testing::internal::CaptureStderr();
+   conf_loadUserConfig();
+   std::string err = ::testing::internal::GetCapturedStderr();
+   EXPECT_NE(err.find("Warning: [SDL_main] Unable to create config directory '" + dir + "/plainfile/"),
+             std::string::npos)
+      << err;
+   EXPECT_NE(err.find("Warning: [vfile_touch] Unable to touch file '" + dir + "/plainfile/"), std::string::npos)
+      << err;
+   unsetenv("APPDATA");
+   _vfile_resetPaths();
 }
 
 TEST(QuoteLuaString, Escapes) {
@@ -460,6 +494,14 @@ TEST_F(Conf, HelpAndVersionEndTheProgram) {
 
    GTEST_FLAG_SET(death_test_style, "threadsafe");
    EXPECT_EXIT(parse({"-h"}), ::testing::ExitedWithCode(0), "");
+   // The usage names the program as start-up found it (ARGV0 inside a packaged image).
+   EXPECT_EXIT(
+      {
+         env.argv0 = "/run/image/corvane-bin";
+         dup2(2, 1);
+         parse({"-h"});
+      },
+      ::testing::ExitedWithCode(0), "Usage: /run/image/corvane-bin \\[OPTIONS\\] \\[DATA\\]");
    EXPECT_EXIT(parse({"--help", "-f"}), ::testing::ExitedWithCode(0), "");
    EXPECT_EXIT(parse({"-f", "-v"}), ::testing::ExitedWithCode(0), "");
    EXPECT_EXIT(parse({"--version"}), ::testing::ExitedWithCode(0), "");

@@ -48,7 +48,8 @@ TEST_F(Start, SecondNameReplacesTheFirst) {
    std::string err = loadFrom(VELK_TEST_DATA "/start/twonames", &ret);
    EXPECT_EQ(ret, 0);
    EXPECT_STREQ(start_name(), "Second");
-   EXPECT_NE(err.find("Node 'name' already loaded and being replaced from 'First' to 'Second'"), std::string::npos)
+   EXPECT_NE(err.find("[start_load] Node 'name' already loaded and being replaced from 'First' to 'Second'"),
+             std::string::npos)
       << err;
    EXPECT_EQ(start_date(), 603 * CYCLE + 3726 * PERIOD);
    EXPECT_STREQ(start_ship(), "B");
@@ -63,9 +64,12 @@ TEST_F(Start, UnknownNodesWarnAndTheRestIsRead) {
    int ret;
    std::string err = loadFrom(VELK_TEST_DATA "/start/unknownsys", &ret);
    EXPECT_EQ(ret, 0);
-   for (const char* w : {"'start.xml' has unknown system node 'z'.", "'start.xml' has unknown player node 'cargo'.",
-                         "'start.xml' has unknown node 'weather'.", "'start.xml' has unknown date node 'hours'.",
-                         "Module start data missing/invalid 'credits' element"})
+   // Every warning is start_load's, also those about nested nodes.
+   for (const char* w : {"[start_load] 'start.xml' has unknown system node 'z'.",
+                         "[start_load] 'start.xml' has unknown player node 'cargo'.",
+                         "[start_load] 'start.xml' has unknown node 'weather'.",
+                         "[start_load] 'start.xml' has unknown date node 'hours'.",
+                         "[start_load] Module start data missing/invalid 'credits' element"})
       EXPECT_NE(err.find(w), std::string::npos) << w << "\n" << err;
    EXPECT_EQ(start_credits(), 0u);
    EXPECT_EQ(start_shipname(), nullptr);
