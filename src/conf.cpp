@@ -533,10 +533,17 @@ struct ConfWriter {
          p = nl + 1;
       }
    }
+   // `fmt` is a whole translated comment line ("-- ...\n"); its marks are taken
+   // off so that comment() writes it, whatever the translation did with them.
    void commentf(const char* fmt, int a, int b = 0) {
       char buf[512];
       snprintf(buf, sizeof(buf), fmt, a, b);
-      comment(buf);
+      std::string line = buf;
+      if (line.rfind("-- ", 0) == 0)
+         line.erase(0, 3);
+      if (!line.empty() && line.back() == '\n')
+         line.pop_back();
+      comment(line.c_str());
    }
    void blank(int n = 1) { out.append((size_t)n, '\n'); }
    void raw(const char* key, const std::string& value) {
@@ -644,7 +651,7 @@ static std::string conf_generatedSection(void) {
    w.comment(_("Colorblind simulation toggle"));
    w.f("colorblind", conf.colorblind);
    w.blank();
-   w.commentf(_("Colorblind simulation mode (%d\xE2\x80\x93%d)"), 0, 7);
+   w.commentf(_("-- Colorblind simulation mode (%d\xE2\x80\x93%d)\n"), 0, 7);
    w.i("colorblind_mode", conf.colorblind_mode);
    w.blank();
    w.comment(_("Background brightness. 1 is normal brightness while setting it to 0 would make the backgrounds "
@@ -711,13 +718,13 @@ static std::string conf_generatedSection(void) {
    w.blank();
    w.comment(_("Font sizes (in pixels) for Corvane"));
    w.comment(_("Warning, setting to other than the default can cause visual glitches!"));
-   w.commentf(_("Console default: %d"), 10);
+   w.commentf(_("-- Console default: %d\n"), 10);
    w.i("font_size_console", conf.font_size_console);
-   w.commentf(_("Intro default: %d"), 18);
+   w.commentf(_("-- Intro default: %d\n"), 18);
    w.i("font_size_intro", conf.font_size_intro);
-   w.commentf(_("Default size: %d"), 14);
+   w.commentf(_("-- Default size: %d\n"), 14);
    w.i("font_size_def", conf.font_size_def);
-   w.commentf(_("Small size: %d"), 11);
+   w.commentf(_("-- Small size: %d\n"), 11);
    w.i("font_size_small", conf.font_size_small);
    w.comment(_("Sets the velocity (px/s) to compress up to when time compression is enabled."));
    w.r("compression_velocity", conf.compression_velocity);

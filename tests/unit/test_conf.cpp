@@ -122,6 +122,7 @@ TEST_F(Conf, DefaultsRoundTripThroughAnEmptyFile) {
              std::string::npos);
    EXPECT_NE(text.find("\ntarget_nearest = \"none\"\n"), std::string::npos);
    EXPECT_NE(text.find("\n-- Colorblind simulation mode (0\xE2\x80\x93" "7)\ncolorblind_mode = 0\n"), std::string::npos);
+   EXPECT_NE(text.find("\n-- Console default: 10\nfont_size_console = 10\n-- Intro default: 18\n"), std::string::npos);
 
    conf_setDefaults();
    input_setDefault(0);
