@@ -146,7 +146,7 @@ static void window_caption(void) {
       return;
    }
    char title[260];
-   snprintf(title, sizeof(title), _("%s: %s"), VELK_NAME, start_name());
+   snprintf(title, sizeof(title), _("%s: %s"), VELK_NAME, start_name() ? start_name() : "");
    SDL_SetWindowTitle(gl_screen.window, title);
    SDL_SetWindowIcon(gl_screen.window, velk_icon);
 }
@@ -237,7 +237,7 @@ int velk_startup(int argc, char* argv[]) {
    /* 22-24: start data, SDL version, random seed. */
    if (start_load())
       ERR(_("Failed to load module start data."));
-   LOG(" %s", start_name());
+   LOG(" %s", start_name() ? start_name() : "");
    print_SDLversion();
    rng_init();
 
