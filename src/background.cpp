@@ -138,6 +138,7 @@ void background_renderStars(int stars) {
    double rs = gl_screen.scale > 0. ? 1. / gl_screen.scale : 1.;
    glUseProgram(shaders.stars.program);
    glLineWidth((GLfloat)rs);
+   glPointSize((GLfloat)rs);
 
    double z = stars ? 1. : 1. + (camera_Z - 1.) * conf.zoom_stars;
    gl_Matrix4 P = gl_view_matrix;
@@ -195,6 +196,7 @@ void background_renderStars(int stars) {
    glDisableVertexAttribArray(s.relspeed);
    glDisableVertexAttribArray(s.color);
    glLineWidth((GLfloat)rs);
+   glPointSize((GLfloat)rs);
    glUseProgram(0);
 }
 

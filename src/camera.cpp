@@ -211,9 +211,11 @@ void cam_update(double dt) {
       cam_moveParallax(mx + sx, my + sy);
    }
 
-   if ((conf.zoom_manual || zoom_override) && player.p != nullptr) {
-      double z = cam_zoomStep(target_Z, dt);
-      camera_Z = cam_limit(z);
+   // A manual zoom without the player's pilot holds still: it is never handed
+   // to the automatic zoom.
+   if (conf.zoom_manual || zoom_override) {
+      if (player.p != nullptr)
+         camera_Z = cam_limit(cam_zoomStep(target_Z, dt));
    } else if (follow != nullptr)
       cam_updatePilotZoom(follow, ztarget, dt);
 

@@ -61,6 +61,23 @@ TEST_F(BackgroundTest, StarAndDustCountsForAScreen) {
    }
 }
 
+TEST_F(BackgroundTest, StarPointsAreOneScaledPixel) {
+   // At render scale 0.5 a scaled pixel is two real pixels: so is each star.
+   double scale = gl_screen.scale;
+   gl_screen.scale = 0.5;
+   glPointSize(1.f);
+   background_initStars(1000);
+   background_renderStars(1);
+   GLfloat size = 0.f;
+   glGetFloatv(GL_POINT_SIZE, &size);
+   gl_screen.scale = scale;
+   EXPECT_FLOAT_EQ(size, 2.f);
+   glPointSize(1.f);
+   glLineWidth(1.f);
+   while (glGetError() != GL_NO_ERROR) {
+   }
+}
+
 TEST_F(BackgroundTest, ScriptCallbacksImageOrderAndFailures) {
    log_copy(0);
    log_copy(1);

@@ -161,3 +161,23 @@ TEST_F(CameraTest, NebulaLimitsHowFarTheCameraZoomsOut) {
    array_free(pilot_stack);
    pilot_stack = nullptr;
 }
+
+TEST_F(CameraTest, ManualZoomWithoutPlayerPilotHoldsTheZoom) {
+   // Following another pilot while the zoom is manual (by setting or by a
+   // script) but the player has no ship: the zoom stays where it is.
+   Pilot other;
+   other.id = 7;
+   pilot_stack = array_create<Pilot*>();
+   array_push_back(&pilot_stack, &other);
+   cam_setTargetPilot(7, 0);
+   for (int manual = 0; manual < 2; manual++) {
+      conf.zoom_manual = manual;
+      cam_zoomOverride(!manual);
+      cam_setZoom(1.);
+      cam_update(0.1);
+      EXPECT_DOUBLE_EQ(cam_getZoom(), 1.) << "manual " << manual;
+   }
+   cam_zoomOverride(0);
+   array_free(pilot_stack);
+   pilot_stack = nullptr;
+}
