@@ -102,7 +102,9 @@ static int vlua_ngettext(lua_State* L) {
 static int vlua_pgettext(lua_State* L) {
    const char* ctx = luaL_checkstring(L, 1);
    const char* s = luaL_checkstring(L, 2);
-   lua_pushstring(L, gettext_pgettext(ctx, s));
+   // Catalogs key a text with a context as the context, byte 4, then the text.
+   std::string key = std::string(ctx) + '\004' + s;
+   lua_pushstring(L, gettext_pgettext(key.c_str(), s));
    return 1;
 }
 

@@ -53,18 +53,11 @@ LuaFileHandle* lua_tofile(lua_State* L, int ind) {
 }
 
 LuaFileHandle* luaL_checkfile(lua_State* L, int ind) {
-   if (lua_isfile(L, ind))
-      return lua_tofile(L, ind);
-   luaL_typerror(L, ind, FILE_METATABLE);
-   return nullptr;
+   return vlua_checkudata<LuaFileHandle>(L, ind, FILE_METATABLE);
 }
 
 LuaFileHandle* lua_pushfile(lua_State* L, const LuaFileHandle& lf) {
-   LuaFileHandle* f = (LuaFileHandle*)lua_newuserdata(L, sizeof(LuaFileHandle));
-   *f = lf;
-   luaL_getmetatable(L, FILE_METATABLE);
-   lua_setmetatable(L, -2);
-   return f;
+   return vlua_pushudata(L, lf, FILE_METATABLE);
 }
 
 static void file_closeStream(LuaFileHandle* f) {

@@ -31,10 +31,7 @@ glTexture* lua_totex(lua_State* L, int ind) {
 }
 
 glTexture* luaL_checktex(lua_State* L, int ind) {
-   if (lua_istex(L, ind))
-      return lua_totex(L, ind);
-   luaL_typerror(L, ind, TEX_METATABLE);
-   return nullptr;
+   return *vlua_checkudata<glTexture*>(L, ind, TEX_METATABLE);
 }
 
 glTexture** lua_pushtex(lua_State* L, glTexture* tex) {

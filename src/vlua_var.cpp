@@ -162,6 +162,13 @@ int var_save(xmlTextWriterPtr writer) {
    XMLW_CHECK(xmlTextWriterStartElement(writer, BAD_CAST "vars"), "create start element");
    for (int i = 0; i < array_size(var_stack); i++) {
       const ScriptVar& v = var_stack[i];
+      // Bytes XML cannot hold (a zero byte, control characters, invalid UTF-8)
+      // would make the whole saved game unreadable: leave that variable out.
+      if (!vxml_canWriteString(v.name.data(), v.name.size()) ||
+          (v.type == SCRIPTVAR_STR && !vxml_canWriteString(v.str.data(), v.str.size()))) {
+         WARN(_("Script variable '%s' holds bytes a saved game cannot keep, not saving it."), v.name.c_str());
+         continue;
+      }
       XMLW_CHECK(xmlTextWriterStartElement(writer, BAD_CAST "var"), "create start element");
       XMLW_CHECK(xmlTextWriterWriteAttribute(writer, BAD_CAST "name", BAD_CAST v.name.c_str()),
                  "write element attribute");

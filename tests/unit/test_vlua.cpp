@@ -8,6 +8,7 @@
 
 #include <physfs.h>
 
+#include "gettext.hpp"
 #include "vlua.hpp"
 
 namespace {
@@ -107,6 +108,24 @@ TEST_F(Vlua, GlobalTableAsScriptsSeeIt) {
    for (auto& c : cases)
       EXPECT_EQ(run(env, c[0]), c[1]) << c[0];
    vlua_freeEnv(env);
+}
+
+// p_ and gettext.pgettext look the text up under its context; without a
+// translation the text comes back without the context.
+TEST_F(Vlua, TranslationWithContext) {
+   ASSERT_NE(PHYSFS_mount(VELK_TEST_CATALOGS, nullptr, 1), 0);
+   gettext_setLanguage("de");
+   vlua_env env = vlua_newEnv(1);
+   const char* cases[][2] = {
+      {"return p_('outfit_type', 'All')", "Alle"},
+      {"return gettext.pgettext('outfit_type', 'All')", "Alle"},
+      {"return p_('log', 'All')", "All"},
+      {"return p_('outfit_type', 'Journal')", "Journal"},
+   };
+   for (auto& c : cases)
+      EXPECT_EQ(run(env, c[0]), c[1]) << c[0];
+   vlua_freeEnv(env);
+   gettext_setLanguage("");
 }
 
 TEST_F(Vlua, BytecodeIsRefusedByEveryLoader) {

@@ -97,6 +97,20 @@ TEST_F(Var, SaveAndLoad) {
    EXPECT_EQ(lua.eval("(var.peek('text'))"), "a<b");
 }
 
+// A variable XML cannot hold is left out; the rest of the section still reads.
+TEST_F(Var, SaveLeavesOutBytesXmlCannotHold) {
+   ASSERT_EQ(lua.run("var.push('bin', 'a\\0b'); var.push('bad', '\\255'); var.push('ctl\\1', 1);"
+                     "var.push('ok', 'fine')"),
+             "");
+   std::string xml = saveVars();
+   xmlDocPtr doc = xmlReadMemory(xml.data(), (int)xml.size(), "save", nullptr, XML_PARSE_NONET);
+   ASSERT_NE(doc, nullptr) << xml;
+   xmlFreeDoc(doc);
+   loadVars(xml);
+   EXPECT_EQ(var_count(), 1);
+   EXPECT_EQ(lua.eval("(var.peek('ok'))"), "fine");
+}
+
 TEST_F(Var, LoadToleratesOddFiles) {
    loadVars("<velk_save><vars><var name=\"z\" type=\"num\">1</var><var name=\"a\" type=\"weird\">1</var>"
             "<var type=\"num\">1</var><var name=\"z\" type=\"str\">last</var>"
