@@ -80,7 +80,7 @@ static int time_create(lua_State* L) {
 static int time_add(lua_State* L) {
    vtime_t* a = luaL_checktime(L, 1);
    const vtime_t b = *luaL_checktime(L, 2);
-   *a += b;
+   *a = vtime_addSat(*a, b);
    lua_pushtime(L, *a);
    return 1;
 }
@@ -89,7 +89,7 @@ static int time_add(lua_State* L) {
 static int time_add__(lua_State* L) {
    const vtime_t a = *luaL_checktime(L, 1);
    const vtime_t b = *luaL_checktime(L, 2);
-   lua_pushtime(L, a + b);
+   lua_pushtime(L, vtime_addSat(a, b));
    return 1;
 }
 
@@ -97,7 +97,7 @@ static int time_add__(lua_State* L) {
 static int time_sub(lua_State* L) {
    vtime_t* a = luaL_checktime(L, 1);
    const vtime_t b = *luaL_checktime(L, 2);
-   *a -= b;
+   *a = vtime_subSat(*a, b);
    lua_pushtime(L, *a);
    return 1;
 }
@@ -106,7 +106,7 @@ static int time_sub(lua_State* L) {
 static int time_sub__(lua_State* L) {
    const vtime_t a = *luaL_checktime(L, 1);
    const vtime_t b = *luaL_checktime(L, 2);
-   lua_pushtime(L, a - b);
+   lua_pushtime(L, vtime_subSat(a, b));
    return 1;
 }
 

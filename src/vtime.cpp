@@ -4,6 +4,7 @@
 #include "vtime.hpp"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,9 +23,33 @@ vtime_t velk_time = 0;
 double velk_remainder = 0.;
 int vtime_enable = 1;
 
+// Sums and differences of calendar times saturate at the ends of the 64-bit range
+// instead of wrapping, so script arithmetic on extreme values stays defined.
+vtime_t vtime_addSat(vtime_t a, vtime_t b) {
+   vtime_t r;
+   if (__builtin_add_overflow(a, b, &r))
+      return (b > 0) ? INT64_MAX : INT64_MIN;
+   return r;
+}
+
+vtime_t vtime_subSat(vtime_t a, vtime_t b) {
+   vtime_t r;
+   if (__builtin_sub_overflow(a, b, &r))
+      return (b < 0) ? INT64_MAX : INT64_MIN;
+   return r;
+}
+
+static vtime_t vtime_mulSat(vtime_t a, vtime_t b) {
+   vtime_t r;
+   if (__builtin_mul_overflow(a, b, &r))
+      return ((a < 0) != (b < 0)) ? INT64_MIN : INT64_MAX;
+   return r;
+}
+
 vtime_t vtime_create(int cycles, int periods, int seconds) {
-   return (vtime_t)cycles * VTIME_UNITS_PER_CYCLE + (vtime_t)periods * VTIME_UNITS_PER_PERIOD +
-          (vtime_t)seconds * VTIME_UNITS_PER_SECOND;
+   vtime_t t = vtime_mulSat(cycles, VTIME_UNITS_PER_CYCLE);
+   t = vtime_addSat(t, vtime_mulSat(periods, VTIME_UNITS_PER_PERIOD));
+   return vtime_addSat(t, vtime_mulSat(seconds, VTIME_UNITS_PER_SECOND));
 }
 
 vtime_t vtime_get(void) {

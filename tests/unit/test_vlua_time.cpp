@@ -77,6 +77,17 @@ TEST_F(VluaTime, ValueAndInPlaceArithmetic) {
       EXPECT_EQ(lua_tonumber(L, i + 1), expected[i]) << "result " << i + 1;
 }
 
+TEST_F(VluaTime, ExtremeValuesSaturate) {
+   // Far beyond the 64-bit range of calendar units: the ends of the range, not wrapped values.
+   ASSERT_EQ(run("local big = time.create(2147483647, 0, 0)\n"
+                 "local small = time.create(-2147483647, 0, 0)\n"
+                 "return big > time.create(0, 0, 0), small < time.create(0, 0, 0),\n"
+                 "       (big + big) == big, (small - big) == small"),
+             "");
+   for (int i = 1; i <= 4; i++)
+      EXPECT_TRUE(lua_toboolean(L, i)) << "result " << i;
+}
+
 TEST_F(VluaTime, Comparisons) {
    ASSERT_EQ(run("local a, b, c = time.fromnumber(1), time.fromnumber(2), time.fromnumber(1)\n"
                  "return a == c, a ~= b, a < b, not (b < a), a <= c, b > a, b >= b"),
