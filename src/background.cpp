@@ -136,8 +136,10 @@ void background_renderStars(int stars) {
    if (vbo == nullptr || n <= 0)
       return;
    double rs = gl_screen.scale > 0. ? 1. / gl_screen.scale : 1.;
+   // A forward-compatible core context refuses line widths above 1.
+   const GLfloat lw = (GLfloat)std::min(rs, 1.);
    glUseProgram(shaders.stars.program);
-   glLineWidth((GLfloat)rs);
+   glLineWidth(lw);
    glPointSize((GLfloat)rs);
 
    double z = stars ? 1. : 1. + (camera_Z - 1.) * conf.zoom_stars;
@@ -195,7 +197,7 @@ void background_renderStars(int stars) {
    glDisableVertexAttribArray(s.brightness);
    glDisableVertexAttribArray(s.relspeed);
    glDisableVertexAttribArray(s.color);
-   glLineWidth((GLfloat)rs);
+   glLineWidth(lw);
    glPointSize((GLfloat)rs);
    glUseProgram(0);
 }
