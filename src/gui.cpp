@@ -7,7 +7,6 @@ double gui_yoff = 0.;
 int gui_init(void) {
    return 0;
 }
-void gui_free(void) {}
 void gui_cleanup(void) {}
 void gui_reload(void) {}
 void gui_render(double dt) {

@@ -6,7 +6,6 @@ extern double gui_xoff; // offset of the game view's centre from the screen's ce
 extern double gui_yoff;
 
 int gui_init(void);
-void gui_free(void);
 void gui_cleanup(void);
 // Loads the GUI fitting the player's ship again, so it lays itself out for a new size.
 void gui_reload(void);

@@ -6,8 +6,6 @@ void land_cleanup(void) {
 }
 void npc_clear(void) {
 }
-void land_queued(void) {
-}
 
 void land(Planet* p, int loaded) {
    (void)p;

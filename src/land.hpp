@@ -5,5 +5,4 @@
 extern int landed;  // set while the player is landed
 void land_cleanup(void);
 void npc_clear(void);
-void land_queued(void);
 void land(Planet* p, int loaded);
