@@ -143,7 +143,7 @@ void nebu_render(double real_dt) {
       glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
    }
    glUseProgram(shaders.nebula_background.program);
-   glUniform1f(shaders.nebula_background.eddy_scale, (GLfloat)(nebu_view * camera_Z / conf.nebu_scale));
+   glUniform1f(shaders.nebula_background.eddy_scale, (GLfloat)(nebu_view * camera_Z / nebu_scale));
    glUniform1f(shaders.nebula_background.time, (GLfloat)nebu_time);
    glUniform1f(shaders.nebula_background.brightness, (GLfloat)conf.bg_brightness);
    nebu_square(shaders.nebula_background.vertex);
@@ -163,8 +163,8 @@ void nebu_renderOverlay(void) {
       glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
    }
    glUseProgram(shaders.nebula_overlay.program);
-   glUniform1f(shaders.nebula_overlay.horizon, (GLfloat)(nebu_view * z / conf.nebu_scale));
-   glUniform1f(shaders.nebula_overlay.eddy_scale, (GLfloat)(nebu_dx * z / conf.nebu_scale));
+   glUniform1f(shaders.nebula_overlay.horizon, (GLfloat)(nebu_view * z / nebu_scale));
+   glUniform1f(shaders.nebula_overlay.eddy_scale, (GLfloat)(nebu_dx * z / nebu_scale));
    glUniform1f(shaders.nebula_overlay.time, (GLfloat)nebu_time);
    glUniform1f(shaders.nebula_overlay.brightness, (GLfloat)conf.bg_brightness);
    nebu_square(shaders.nebula_overlay.vertex);

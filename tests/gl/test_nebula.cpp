@@ -2,6 +2,7 @@
 // system gets, and the render target following the scale setting.
 #include <gtest/gtest.h>
 
+#include "camera.hpp"
 #include "conf.hpp"
 #include "gl_fixture.hpp"
 #include "nebula.hpp"
@@ -60,4 +61,27 @@ TEST_F(Nebula, HazeDrawsStraightAndThroughTheFramebuffer) {
    conf.nebu_scale = 1.;
    nebu_resize();
    EXPECT_FALSE(nebu_usesFBO());
+}
+
+// The haze's eddy scale and horizon follow the nebula's full scale: the setting
+// times the render scale, not the setting alone.
+TEST_F(Nebula, HazeUniformsUseTheRenderScale) {
+   const double saved_scale = gl_screen.scale, saved_z = camera_Z;
+   conf.nebu_scale = 1.;
+   gl_screen.scale = 2.;
+   camera_Z = 1.;
+   ASSERT_EQ(nebu_resize(), 0);
+   nebu_prep(512., 0.5); // view 488, eddy scale 15000 / 8
+   nebu_render(0.);
+   nebu_renderOverlay();
+   GLfloat bg_eddy = 0.f, ov_horizon = 0.f, ov_eddy = 0.f;
+   glGetUniformfv(shaders.nebula_background.program, shaders.nebula_background.eddy_scale, &bg_eddy);
+   glGetUniformfv(shaders.nebula_overlay.program, shaders.nebula_overlay.horizon, &ov_horizon);
+   glGetUniformfv(shaders.nebula_overlay.program, shaders.nebula_overlay.eddy_scale, &ov_eddy);
+   EXPECT_FLOAT_EQ(bg_eddy, 488.f / 2.f);
+   EXPECT_FLOAT_EQ(ov_horizon, 488.f / 2.f);
+   EXPECT_NEAR(ov_eddy, 1875.f / 2.f, 1e-3);
+   gl_screen.scale = saved_scale;
+   camera_Z = saved_z;
+   nebu_resize();
 }
