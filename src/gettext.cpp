@@ -137,7 +137,6 @@ struct plural_state {
    const char* s;  // read position
    uint64_t n;
    int depth;
-   int skip;       // above 0 while evaluating a branch whose value is not used
    bool failed;
 };
 
@@ -230,11 +229,8 @@ static uint64_t evalbinop(plural_state* st, int minlevel) {
       if (op == OP_NONE || level < minlevel)
          break;
       st->s += len;
-      // The right side of a decided || or && is read but its value is not used, as in C.
-      bool decided = (op == OP_OR && lhs != 0) || (op == OP_AND && lhs == 0);
-      st->skip += decided;
+      // Both operands are always evaluated, || and && included.
       uint64_t rhs = evalbinop(st, level + 1);
-      st->skip -= decided;
       if (st->failed)
          break;
       switch (op) {
@@ -251,9 +247,10 @@ static uint64_t evalbinop(plural_state* st, int minlevel) {
          case OP_MUL: lhs = lhs * rhs; break;
          case OP_DIV:
          case OP_MOD:
+            // A division by 0 fails the rule wherever it stands, also in a
+            // branch whose value is not picked.
             if (rhs == 0) {
-               if (st->skip == 0)
-                  st->failed = true;
+               st->failed = true;
                lhs = 0;
             } else
                lhs = (op == OP_DIV) ? lhs / rhs : lhs % rhs;
@@ -273,16 +270,12 @@ static uint64_t evalexpr(plural_state* st) {
    if (!st->failed && *st->s == '?') {
       st->s++;
       bool pick = (v != 0);
-      st->skip += !pick;
       uint64_t a = evalexpr(st);
-      st->skip -= !pick;
       if (!st->failed && *st->s != ':')
          st->failed = true;
       if (!st->failed) {
          st->s++;
-         st->skip += pick;
          uint64_t b = evalexpr(st);
-         st->skip -= pick;
          v = pick ? a : b;
       }
    }
@@ -291,7 +284,7 @@ static uint64_t evalexpr(plural_state* st) {
 }
 
 int gettext_evalPlural(const char* rule, uint64_t n, uint64_t* result) {
-   plural_state st = {rule, n, 0, 0, false};
+   plural_state st = {rule, n, 0, false};
    uint64_t v = evalexpr(&st);
    if (st.failed || *st.s != ';')
       return -1;

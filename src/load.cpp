@@ -55,11 +55,14 @@ static std::string loading_txt;       // the text shipped with the picture
 static glFont loading_font;
 static int loading_font_open = 0;
 
-// A loading picture is a file whose extension, after the last "." that is not the
-// name's first character, is exactly "webp".
-static int loadscreen_qualifies(const char* path) {
-   const char* name = strrchr(path, '/');
-   name = name ? name + 1 : path;
+int loadscreen_isPicture(const char* path) {
+   // Only files of the folder itself count, not those of folders below it.
+   size_t dl = strlen(LOADING_DIR);
+   if (strncmp(path, LOADING_DIR, dl) != 0)
+      return 0;
+   const char* name = path + dl;
+   if (strchr(name, '/') != nullptr)
+      return 0;
    const char* dot = strrchr(name, '.');
    return dot != nullptr && dot != name && strcmp(dot + 1, "webp") == 0;
 }
@@ -68,7 +71,7 @@ void loadscreen_load(void) {
    char** files = vdata_listRecursive(LOADING_DIR);
    const char** pics = array_create<const char*>();
    for (int i = 0; i < array_size(files); i++)
-      if (loadscreen_qualifies(files[i]))
+      if (loadscreen_isPicture(files[i]))
          array_push_back(&pics, files[i]);
 
    if (array_size(pics) == 0) {

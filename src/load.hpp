@@ -5,6 +5,10 @@ int load_all(void);
 void unload_all(void);
 
 void loadscreen_load(void);
+// Whether a path listed below "gfx/loading/" is a loading picture: a file of that
+// folder itself whose extension, after the last "." that is not the name's first
+// character, is exactly "webp".
+int loadscreen_isPicture(const char* path);
 void loadscreen_render(double done, const char* msg);
 void loadscreen_unload(void);
 

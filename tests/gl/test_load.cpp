@@ -109,4 +109,17 @@ TEST_F(Load, UnloadReleasesGameStateThenCatalogues) {
    EXPECT_EQ(trace, expected);
 }
 
+TEST(LoadScreen, OnlyWebpFilesOfTheFolderItselfArePictures) {
+   const struct {
+      const char* path;
+      int expected;
+   } cases[] = {
+      {"gfx/loading/b.webp", 1},     {"gfx/loading/nebula.v2.webp", 1}, {"gfx/loading/a.webp.bak", 0},
+      {"gfx/loading/b.webp.txt", 0}, {"gfx/loading/.webp", 0},          {"gfx/loading/c.WEBP", 0},
+      {"gfx/loading/old/d.webp", 0}, {"gfx/other/e.webp", 0},
+   };
+   for (const auto& c : cases)
+      EXPECT_EQ(loadscreen_isPicture(c.path), c.expected) << c.path;
+}
+
 }  // namespace
