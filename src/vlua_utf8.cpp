@@ -1372,7 +1372,9 @@ static const luaL_Reg utf8_funcs[] = {
 static const char UTF8_CHARPATTERN[] = "[%z\x01-\x7F\xC2-\xF4][\x80-\xBF]*";
 
 int luaopen_utf8(lua_State* L) {
-   luaL_register(L, "utf8", utf8_funcs);
+   // A fresh table and no global: scripts see the module only through require.
+   lua_createtable(L, 0, (int)(sizeof(utf8_funcs) / sizeof(utf8_funcs[0])));
+   luaL_register(L, nullptr, utf8_funcs);
    lua_pushlstring(L, UTF8_CHARPATTERN, sizeof(UTF8_CHARPATTERN) - 1);
    lua_setfield(L, -2, "charpattern");
    return 1;

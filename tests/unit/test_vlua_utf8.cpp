@@ -10,7 +10,7 @@ protected:
    LuaTestState lua;
    void SetUp() override {
       luaopen_utf8(lua.L);
-      lua_settop(lua.L, 0);
+      lua_setglobal(lua.L, "utf8");
       ASSERT_EQ(lua.run("s = 'h\\195\\169llo'\n" // héllo
                         "function J(...) local t = {} for i = 1, select('#', ...) do\n"
                         "  t[i] = tostring((select(i, ...))) end return table.concat(t, ',') end"),
@@ -266,10 +266,12 @@ TEST_F(Utf8Lua, ModuleTable) {
                      "local t = {} for c in string.gmatch('a\\195\\169\\226\\130\\172', utf8.charpattern) do\n"
                      "t[#t + 1] = c end assert(#t == 3 and t[3] == '\\226\\130\\172')"),
              "");
-   // Registering again reuses the global table.
-   lua_getglobal(lua.L, "utf8");
-   const void* before = lua_topointer(lua.L, -1);
+   // Opening the module sets no global of its own.
+   lua_pushnil(lua.L);
+   lua_setglobal(lua.L, "utf8");
    luaopen_utf8(lua.L);
-   EXPECT_EQ(lua_topointer(lua.L, -1), before);
+   EXPECT_TRUE(lua_istable(lua.L, -1));
+   lua_getglobal(lua.L, "utf8");
+   EXPECT_TRUE(lua_isnil(lua.L, -1));
    lua_settop(lua.L, 0);
 }
