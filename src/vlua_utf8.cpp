@@ -521,9 +521,15 @@ static int Lutf8_escape(lua_State* L) {
    const char* e = s + len;
    std::string out;
    out.reserve(len);
+   // Characters are decoded as they are copied, so malformed input raises.
+   auto copy_char = [&]() {
+      const char* next = check_decode(L, s, e, nullptr);
+      out.append(s, next - s);
+      s = next;
+   };
    while (s < e) {
       if (*s != L_ESC) {
-         out += *s++;
+         copy_char();
          continue;
       }
       s++;
@@ -540,7 +546,7 @@ static int Lutf8_escape(lua_State* L) {
          s++;
          utf8_encode(out, parse_escape(L, &s, e, (c == 'x' || c == 'X') ? 16 : 10));
       } else
-         out += *s++;
+         copy_char();
    }
    lua_pushlstring(L, out.data(), out.size());
    return 1;

@@ -171,6 +171,10 @@ TEST_F(Utf8Lua, CaseWidthsAndComparison) {
    EXPECT_EQ(error("utf8.escape('%{23x}')"), "invalid escape 'x'");
    EXPECT_EQ(error("utf8.escape('%{23')"), "invalid escape '{'");
    EXPECT_EQ(error("utf8.escape('%x{80000000}')"), "escape value out of range");
+   // The copied characters are decoded too.
+   EXPECT_EQ(results("utf8.escape('%\\195\\169\\195\\169')"), "\xC3\xA9\xC3\xA9");
+   EXPECT_EQ(error("utf8.escape('a\\255')"), "invalid UTF-8 code");
+   EXPECT_EQ(error("utf8.escape('%\\255')"), "invalid UTF-8 code");
 }
 
 TEST_F(Utf8Lua, Patterns) {
