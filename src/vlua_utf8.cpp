@@ -521,9 +521,15 @@ static int Lutf8_escape(lua_State* L) {
    const char* e = s + len;
    std::string out;
    out.reserve(len);
+   // Characters are decoded as they are copied, so malformed input raises.
+   auto copy_char = [&]() {
+      const char* next = check_decode(L, s, e, nullptr);
+      out.append(s, next - s);
+      s = next;
+   };
    while (s < e) {
       if (*s != L_ESC) {
-         out += *s++;
+         copy_char();
          continue;
       }
       s++;
@@ -540,7 +546,7 @@ static int Lutf8_escape(lua_State* L) {
          s++;
          utf8_encode(out, parse_escape(L, &s, e, (c == 'x' || c == 'X') ? 16 : 10));
       } else
-         out += *s++;
+         copy_char();
    }
    lua_pushlstring(L, out.data(), out.size());
    return 1;
@@ -1372,7 +1378,9 @@ static const luaL_Reg utf8_funcs[] = {
 static const char UTF8_CHARPATTERN[] = "[%z\x01-\x7F\xC2-\xF4][\x80-\xBF]*";
 
 int luaopen_utf8(lua_State* L) {
-   luaL_register(L, "utf8", utf8_funcs);
+   // A fresh table and no global: scripts see the module only through require.
+   lua_createtable(L, 0, (int)(sizeof(utf8_funcs) / sizeof(utf8_funcs[0])));
+   luaL_register(L, nullptr, utf8_funcs);
    lua_pushlstring(L, UTF8_CHARPATTERN, sizeof(UTF8_CHARPATTERN) - 1);
    lua_setfield(L, -2, "charpattern");
    return 1;

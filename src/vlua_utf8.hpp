@@ -4,6 +4,6 @@
 #pragma once
 #include <lua.hpp>
 
-// Registers the module under the global name "utf8" (reusing an existing
-// table), sets its charpattern and leaves the module table on the stack.
+// Builds a new module table with its charpattern and leaves it on the stack;
+// no global is set (require "utf8" hands it out and caches it).
 int luaopen_utf8(lua_State* L);

@@ -197,6 +197,7 @@ TEST_F(Vlua, ModulesAreCachedPerEnvironment) {
    EXPECT_EQ(run(a, "return require('utf8') == require('utf8')"), "true");
    EXPECT_EQ(run(a, "return require('utf8').charpattern == '[%z\\1-\\127\\194-\\244][\\128-\\191]*'"), "true");
    EXPECT_EQ(run(a, "return #require('utf8').charpattern"), "16");
+   EXPECT_EQ(run(b, "return type(utf8)"), "nil"); // not preloaded, even after a's require
    EXPECT_EQ(run(b, "return type(require('utf8'))"), "table");
    vlua_freeEnv(a);
    vlua_freeEnv(b);

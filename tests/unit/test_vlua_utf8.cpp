@@ -10,7 +10,7 @@ protected:
    LuaTestState lua;
    void SetUp() override {
       luaopen_utf8(lua.L);
-      lua_settop(lua.L, 0);
+      lua_setglobal(lua.L, "utf8");
       ASSERT_EQ(lua.run("s = 'h\\195\\169llo'\n" // héllo
                         "function J(...) local t = {} for i = 1, select('#', ...) do\n"
                         "  t[i] = tostring((select(i, ...))) end return table.concat(t, ',') end"),
@@ -171,6 +171,10 @@ TEST_F(Utf8Lua, CaseWidthsAndComparison) {
    EXPECT_EQ(error("utf8.escape('%{23x}')"), "invalid escape 'x'");
    EXPECT_EQ(error("utf8.escape('%{23')"), "invalid escape '{'");
    EXPECT_EQ(error("utf8.escape('%x{80000000}')"), "escape value out of range");
+   // The copied characters are decoded too.
+   EXPECT_EQ(results("utf8.escape('%\\195\\169\\195\\169')"), "\xC3\xA9\xC3\xA9");
+   EXPECT_EQ(error("utf8.escape('a\\255')"), "invalid UTF-8 code");
+   EXPECT_EQ(error("utf8.escape('%\\255')"), "invalid UTF-8 code");
 }
 
 TEST_F(Utf8Lua, Patterns) {
@@ -266,10 +270,12 @@ TEST_F(Utf8Lua, ModuleTable) {
                      "local t = {} for c in string.gmatch('a\\195\\169\\226\\130\\172', utf8.charpattern) do\n"
                      "t[#t + 1] = c end assert(#t == 3 and t[3] == '\\226\\130\\172')"),
              "");
-   // Registering again reuses the global table.
-   lua_getglobal(lua.L, "utf8");
-   const void* before = lua_topointer(lua.L, -1);
+   // Opening the module sets no global of its own.
+   lua_pushnil(lua.L);
+   lua_setglobal(lua.L, "utf8");
    luaopen_utf8(lua.L);
-   EXPECT_EQ(lua_topointer(lua.L, -1), before);
+   EXPECT_TRUE(lua_istable(lua.L, -1));
+   lua_getglobal(lua.L, "utf8");
+   EXPECT_TRUE(lua_isnil(lua.L, -1));
    lua_settop(lua.L, 0);
 }
