@@ -5,6 +5,7 @@
 #include <string>
 
 #include "log.hpp"
+#include "vtime.hpp"
 #include "vxml.hpp"
 
 #define START_DATA_PATH "start.xml"
@@ -133,7 +134,9 @@ int start_load(void) {
    vtime_t y = years > 0 ? years : 0;
    vtime_t p = days > 0 ? days : 0;
    vtime_t s = seconds > 0 ? seconds : 0;
-   start_data.date = y * INT64_C(36000000000) + p * INT64_C(100000000) + s * INT64_C(1000);
+   // Huge parts saturate rather than overflow.
+   start_data.date = vtime_addSat(vtime_addSat(vtime_mulSat(y, INT64_C(36000000000)), vtime_mulSat(p, INT64_C(100000000))),
+                                  vtime_mulSat(s, INT64_C(1000)));
 
    xmlFreeDoc(doc);
    return 0;

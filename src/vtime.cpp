@@ -39,7 +39,7 @@ vtime_t vtime_subSat(vtime_t a, vtime_t b) {
    return r;
 }
 
-static vtime_t vtime_mulSat(vtime_t a, vtime_t b) {
+vtime_t vtime_mulSat(vtime_t a, vtime_t b) {
    vtime_t r;
    if (__builtin_mul_overflow(a, b, &r))
       return ((a < 0) != (b < 0)) ? INT64_MIN : INT64_MAX;

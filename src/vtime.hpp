@@ -12,9 +12,10 @@ extern double velk_remainder;  // fraction of a unit carried between game steps,
 extern int vtime_enable;       // the per-step advance runs only while non-zero
 
 vtime_t vtime_create(int cycles, int periods, int seconds);
-// Saturating sum and difference of two calendar times.
+// Saturating sum, difference and product of calendar times.
 vtime_t vtime_addSat(vtime_t a, vtime_t b);
 vtime_t vtime_subSat(vtime_t a, vtime_t b);
+vtime_t vtime_mulSat(vtime_t a, vtime_t b);
 vtime_t vtime_get(void);
 void vtime_set(vtime_t t);
 // Splits t into cycles, periods within the cycle, seconds within the period and

@@ -93,6 +93,13 @@ TEST_F(Start, MissingDatePartsCountZero) {
    EXPECT_EQ(start_date(), 7 * PERIOD);
 }
 
+TEST_F(Start, HugeDateSaturates) {
+   int ret;
+   loadFrom(VELK_TEST_DATA "/start/hugedate", &ret);
+   EXPECT_EQ(ret, 0);
+   EXPECT_EQ(start_date(), INT64_MAX);
+}
+
 TEST_F(Start, UnreadableFilesFail) {
    int ret;
    std::string err = loadFrom(VELK_TEST_DATA "/start/malformed", &ret);
