@@ -92,9 +92,10 @@ void cli_printCoreString(const char* s, int escape) {
       cli_addMessage("");
       return;
    }
-   if (cli_fontOpen) {
+   // The console font, else the default font (a null font) once it exists.
+   if (cli_fontOpen || gl_fontGetStash(nullptr) != nullptr) {
       glPrintLineIterator iter;
-      gl_printLineIteratorInit(&iter, &cli_font, s, cli_width());
+      gl_printLineIteratorInit(&iter, cli_fontOpen ? &cli_font : nullptr, s, cli_width());
       while (gl_printLineIteratorNext(&iter)) {
          std::string line(s + iter.line_start, iter.line_end - iter.line_start);
          cli_addMessage(escape ? cli_escape(line).c_str() : line.c_str());
@@ -474,7 +475,8 @@ void cli_render(double bx, double by, double w, double h) {
    int first = cli_scroll_pos >= 0 ? cli_scroll_pos : std::max(0, n - cli_page());
    for (int i = first, k = 1; i < n; i++, k++) {
       double y = by + h - k * (cli_font.h + CLI_LINE_SPACING);
-      if (y < by)
+      // A partly visible bottom line is drawn and cut by the widget's clipping.
+      if (y + cli_font.h < by)
          break;
       gl_printMaxRaw(&cli_font, (int)w, bx, y, &cFontWhite, cli_buffer[i].c_str());
    }

@@ -8,6 +8,7 @@
 #include FT_FREETYPE_H
 
 #include "colour.hpp"
+#include "gettext.hpp"
 #include "opengl.hpp"
 #include "opengl_vbo.hpp"
 
