@@ -52,3 +52,26 @@ struct LuaTestState {
       return lua_tostring(L, 1);
    }
 };
+
+// A bare Lua state with the standard libraries, for testing a library's C side
+// (its luaopen_* function) apart from the environments. Results of `run` stay
+// on the stack from index 1.
+struct LuaPlainState {
+   lua_State* L = luaL_newstate();
+
+   LuaPlainState() { luaL_openlibs(L); }
+   ~LuaPlainState() { lua_close(L); }
+   LuaPlainState(const LuaPlainState&) = delete;
+   LuaPlainState& operator=(const LuaPlainState&) = delete;
+
+   // Runs code; "" on success, else the error message.
+   std::string run(const std::string& code) {
+      lua_settop(L, 0);
+      if (luaL_loadstring(L, code.c_str()) != 0 || lua_pcall(L, 0, LUA_MULTRET, 0) != 0) {
+         std::string msg = lua_tostring(L, -1);
+         lua_settop(L, 0);
+         return msg;
+      }
+      return "";
+   }
+};

@@ -10,30 +10,20 @@
 #include "rng.hpp"
 #include "vlua_rnd.hpp"
 
+#include "lua_test.hpp"
+
 namespace {
 
 class VluaRnd : public ::testing::Test {
 protected:
-   lua_State* L = nullptr;
+   LuaPlainState lua;
+   lua_State* L = lua.L;
    void SetUp() override {
-      L = luaL_newstate();
-      luaL_openlibs(L);
       luaopen_rnd(L);
       lua_setglobal(L, "rnd");
       rng_seed(1234);
    }
-   void TearDown() override { lua_close(L); }
-
-   // Runs code; returns "" or the error message. Results stay on the stack.
-   std::string run(const std::string& code) {
-      lua_settop(L, 0);
-      if (luaL_loadstring(L, code.c_str()) != 0 || lua_pcall(L, 0, LUA_MULTRET, 0) != 0) {
-         std::string msg = lua_tostring(L, -1);
-         lua_settop(L, 0);
-         return msg;
-      }
-      return "";
-   }
+   std::string run(const std::string& code) { return lua.run(code); }
 
    // The integers 1 .. n of the table at the top of the stack.
    std::vector<lua_Number> numbers() {

@@ -9,30 +9,20 @@
 
 #define NBSP "\u00a0"
 
+#include "lua_test.hpp"
+
 namespace {
 
 class VluaTime : public ::testing::Test {
 protected:
-   lua_State* L = nullptr;
+   LuaPlainState lua;
+   lua_State* L = lua.L;
    void SetUp() override {
-      L = luaL_newstate();
-      luaL_openlibs(L);
       luaopen_time(L);
       lua_setglobal(L, "time");
       vtime_set(vtime_create(600, 0, 0));
    }
-   void TearDown() override { lua_close(L); }
-
-   // Runs code; returns "" or the error message. Results stay on the stack.
-   std::string run(const std::string& code) {
-      lua_settop(L, 0);
-      if (luaL_loadstring(L, code.c_str()) != 0 || lua_pcall(L, 0, LUA_MULTRET, 0) != 0) {
-         std::string msg = lua_tostring(L, -1);
-         lua_settop(L, 0);
-         return msg;
-      }
-      return "";
-   }
+   std::string run(const std::string& code) { return lua.run(code); }
 };
 
 } // namespace
