@@ -1,0 +1,136 @@
+// The readers every outfit and ship file shares: slot sizes, slot and size names,
+// and a weapon's "damage" element.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <string>
+
+#include <libxml/parser.h>
+#include <physfs.h>
+
+#include "outfit.hpp"
+
+TEST(Outfit, SlotSizeNamesInAnyCase) {
+   struct Case {
+      const char* text;
+      OutfitSlotSize size;
+      bool warns;
+   };
+   const Case cases[] = {
+      {"large", OUTFIT_SLOT_SIZE_LARGE, false}, {"LARGE", OUTFIT_SLOT_SIZE_LARGE, false},
+      {"Large", OUTFIT_SLOT_SIZE_LARGE, false}, {"mEdIuM", OUTFIT_SLOT_SIZE_MEDIUM, false},
+      {"small", OUTFIT_SLOT_SIZE_SMALL, false}, {"Huge", OUTFIT_SLOT_SIZE_NA, true},
+      {"", OUTFIT_SLOT_SIZE_NA, true},          {nullptr, OUTFIT_SLOT_SIZE_NA, false},
+   };
+   for (const Case& c : cases) {
+      ::testing::internal::CaptureStderr();
+      EXPECT_EQ(outfit_toSlotSize(c.text), c.size) << (c.text ? c.text : "(null)");
+      std::string err = ::testing::internal::GetCapturedStderr();
+      if (c.warns)
+         EXPECT_EQ(err, std::string("Warning: [outfit_toSlotSize] '") + c.text +
+                           "' does not match any outfit slot sizes.\n");
+      else
+         EXPECT_EQ(err, "") << c.text;
+   }
+}
+
+TEST(Outfit, SlotDisplayNames) {
+   const char* kinds[] = {"NULL", "N/A", "Structure", "Utility", "Weapon", "Unknown"};
+   for (int i = 0; i < 6; i++) {
+      OutfitSlot s;
+      s.type = (OutfitSlotType)i;
+      EXPECT_STREQ(outfit_slotName(&s), kinds[i]);
+   }
+   const char* sizes[] = {"N/A", "Small", "Medium", "Large", "Unknown"};
+   for (int i = 0; i < 5; i++)
+      EXPECT_STREQ(outfit_slotSize((OutfitSlotSize)i), sizes[i]);
+   // A slot descriptor is four 32-bit fields.
+   EXPECT_EQ(sizeof(OutfitSlot), 16u);
+}
+
+namespace {
+
+class OutfitDamage : public ::testing::Test {
+protected:
+   void SetUp() override {
+      ASSERT_NE(PHYSFS_init(nullptr), 0);
+      doc = xmlReadFile(VELK_TEST_DATA "/outfit/damage.xml", nullptr, XML_PARSE_NONET);
+      ASSERT_NE(doc, nullptr);
+      for (xmlNodePtr n = xmlDocGetRootElement(doc)->children; n != nullptr; n = n->next) {
+         if (n->type != XML_ELEMENT_NODE)
+            continue;
+         xmlChar* name = xmlGetProp(n, (const xmlChar*)"case");
+         cases[(const char*)name] = n;
+         xmlFree(name);
+      }
+   }
+   void TearDown() override {
+      xmlFreeDoc(doc);
+      dtype_free();
+      PHYSFS_deinit();
+   }
+   void loadTypes(const char* pack) {
+      ASSERT_NE(PHYSFS_mount((std::string(VELK_TEST_DATA "/damagetype/") + pack).c_str(), nullptr, 1), 0);
+      ::testing::internal::CaptureStderr();
+      dtype_load();
+      ::testing::internal::GetCapturedStderr();
+   }
+   // Parses one case; returns what was warned.
+   std::string parse(const char* name, Damage* d) {
+      EXPECT_EQ(cases.count(name), 1u) << name;
+      ::testing::internal::CaptureStderr();
+      outfit_parseDamage(d, cases[name]);
+      return ::testing::internal::GetCapturedStderr();
+   }
+   xmlDocPtr doc = nullptr;
+   std::map<std::string, xmlNodePtr> cases;
+};
+
+}  // namespace
+
+TEST_F(OutfitDamage, ElementsIntoDamage) {
+   loadTypes("good");  // split, normal, split, odd, bare
+   struct Case {
+      const char* name;
+      int type;
+      double penetration, damage, disable;
+      const char* warning;  // expected in what was warned, or "" for nothing
+   };
+   const Case cases[] = {
+      {"physical only", 1, 0., 10., 0., ""},
+      {"everything", 0, 0.5, 7.5, 4., ""},
+      {"unknown type", 0, 0., 3., 0., "[outfit_parseDamage] Unknown damage type 'laser'"},
+      {"repeated", 1, 0., 2., 0., ""},
+      {"unknown child", 1, 0., 1., 0., "[outfit_parseDamage] Damage has unknown node 'heat'"},
+      {"empty", 1, 0., 0., 0., ""},
+   };
+   for (const Case& c : cases) {
+      Damage d{7, 9., 9., 9.};
+      std::string err = parse(c.name, &d);
+      EXPECT_EQ(d.type, c.type) << c.name;
+      EXPECT_DOUBLE_EQ(d.penetration, c.penetration) << c.name;
+      EXPECT_DOUBLE_EQ(d.damage, c.damage) << c.name;
+      EXPECT_DOUBLE_EQ(d.disable, c.disable) << c.name;
+      if (c.warning[0] == '\0')
+         EXPECT_EQ(err, "") << c.name;
+      else
+         EXPECT_NE(err.find(c.warning), std::string::npos) << c.name << ": " << err;
+   }
+}
+
+TEST_F(OutfitDamage, PackWithoutNormalGivesNoTypeAndNoDamage) {
+   loadTypes("nonormal");
+   Damage d;
+   std::string err = parse("physical only", &d);
+   EXPECT_EQ(err, "Warning: [dtype_get] Damage type 'normal' not found in stack.\n");
+   EXPECT_EQ(d.type, -1);
+   EXPECT_EQ(d.damage, 10.);
+   double sh = NAN, ar = NAN, kb = NAN;
+   ::testing::internal::CaptureStderr();
+   dtype_calcDamage(&sh, &ar, 1., &kb, &d, nullptr);
+   ::testing::internal::GetCapturedStderr();
+   EXPECT_EQ(sh, 0.);
+   EXPECT_EQ(ar, 0.);
+   EXPECT_EQ(kb, 0.);
+}
