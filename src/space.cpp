@@ -31,3 +31,11 @@ int space_starCount(const StarSystem* sys) {
    (void)sys;
    return 1000;
 }
+
+int space_fchg = 0;
+
+double system_getPresence(const StarSystem* sys, int faction) {
+   (void)sys;
+   (void)faction;
+   return 0.;
+}

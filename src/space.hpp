@@ -22,3 +22,8 @@ void space_update(double dt);
 void space_render(double dt);
 void space_renderOverlay(double dt);
 int space_starCount(const StarSystem* sys);
+// Set when the player's standing with a faction changed: the next system update
+// re-checks landing permission and tells the GUI.
+extern int space_fchg;
+// A faction's presence in a system (0 for none).
+double system_getPresence(const StarSystem* sys, int faction);
