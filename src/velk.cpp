@@ -173,7 +173,8 @@ static void velk_joystick(void) {
    }
 }
 
-// Start-up runs inside SDL_main: its warnings and fatal errors name that function.
+// Start-up runs inside SDL_main: its warnings name that function, and so does a
+// fatal error reported here rather than by the module that failed.
 #define ERR_MAIN(...)                                                               \
    do {                                                                             \
       logprintf(stderr, 0, _("ERROR %s:%d [%s]: "), __FILE__, __LINE__, "SDL_main"); \
