@@ -173,7 +173,14 @@ static void velk_joystick(void) {
    }
 }
 
-// Start-up runs inside SDL_main: its warnings name that function.
+// Start-up runs inside SDL_main: its warnings name that function, and so does a
+// fatal error reported here rather than by the module that failed.
+#define ERR_MAIN(...)                                                               \
+   do {                                                                             \
+      logprintf(stderr, 0, _("ERROR %s:%d [%s]: "), __FILE__, __LINE__, "SDL_main"); \
+      logprintf(stderr, 1, __VA_ARGS__);                                            \
+      log_abort();                                                                  \
+   } while (0)
 int velk_startup(int argc, char* argv[]) {
    /* 1-3: environment, the in-memory log copy, the virtual file system. */
    velk_detectEnv(argc, argv);
@@ -225,7 +232,7 @@ int velk_startup(int argc, char* argv[]) {
    vdata_setupReadDirs();
 
    /* 20-21: the language, then where everything is read and written. */
-   gettext_setLanguage(conf.language.empty() ? nullptr : conf.language.c_str());
+   gettext_setLanguage(conf_language());
    LOG(_("Loaded configuration: %s"), conf_configFile());
    LOG("%s", _("Read locations, searched in order:"));
    char** search = PHYSFS_getSearchPath();
@@ -236,7 +243,7 @@ int velk_startup(int argc, char* argv[]) {
 
    /* 22-24: start data, SDL version, random seed. */
    if (start_load())
-      ERR(_("Failed to load module start data."));
+      ERR_MAIN(_("Failed to load module start data."));
    LOG(" %s", start_name() ? start_name() : "");
    print_SDLversion();
    rng_init();
