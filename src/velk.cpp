@@ -186,7 +186,7 @@ int velk_startup(int argc, char* argv[]) {
    velk_detectEnv(argc, argv);
    log_copy(1);
    if (!PHYSFS_init(env.argv0))
-      ERR(_("PhysicsFS initialization failed: %s"), PHYSFS_getErrorByCode(PHYSFS_getLastErrorCode()));
+      ERR_MAIN(_("PhysicsFS initialization failed: %s"), PHYSFS_getErrorByCode(PHYSFS_getLastErrorCode()));
 
    /* 4: locale (numbers always with "."), the system language. */
    setlocale(LC_ALL, "");
@@ -195,7 +195,7 @@ int velk_startup(int argc, char* argv[]) {
 
    /* 5: version and banner. */
    if (semver_parse(VELK_VERSION, &version_binary))
-      ERR(_("Failed to parse binary version string '%s'!"), VELK_VERSION);
+      ERR_MAIN(_("Failed to parse binary version string '%s'!"), VELK_VERSION);
    LOG(" %s v%s (%s)", VELK_NAME, VELK_VERSION, VELK_BUILD_TARGET);
    if (env.isAppImage)
       LOG(_("AppImage detected. Running from: %s"), env.appdir ? env.appdir : "");
@@ -203,7 +203,7 @@ int velk_startup(int argc, char* argv[]) {
    /* 6-8: SDL, the thread pool, SDL video. Signals are ours: they quit through shutdown. */
    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
    if (SDL_Init(0))
-      ERR(_("Unable to initialize SDL: %s"), SDL_GetError());
+      ERR_MAIN(_("Unable to initialize SDL: %s"), SDL_GetError());
    velk_installSignals();
    threadpool_init();
    if (SDL_InitSubSystem(SDL_INIT_VIDEO)) {
@@ -250,7 +250,7 @@ int velk_startup(int argc, char* argv[]) {
 
    /* 25-30: window and GL, icon, fonts, sizes, loading screen. */
    if (gl_init())
-      ERR(_("Initializing video output failed, exiting..."));
+      ERR_MAIN(_("Initializing video output failed, exiting..."));
    window_caption();
    velk_loadFonts();
    velk_resize();
@@ -275,9 +275,9 @@ int velk_startup(int argc, char* argv[]) {
    render_init();
    render_setGamma(conf.gamma_correction);
    if (nebu_init())
-      ERR(_("Unable to initialize the Nebula subsystem!"));
+      ERR_MAIN(_("Unable to initialize the Nebula subsystem!"));
    if (gui_init())
-      ERR(_("Out of Memory"));
+      ERR_MAIN(_("Out of Memory"));
    toolkit_init();
    map_init();
    cond_init();
