@@ -780,7 +780,7 @@ static const char* match(MatchState* ms, const char* s, const char* p);
 static int check_capture(MatchState* ms, int l) {
    l -= '1';
    if (l < 0 || l >= ms->level || ms->capture[l].len == CAP_UNFINISHED)
-      return luaL_error(ms->L, "invalid capture index %%%d", l + 1);
+      return luaL_error(ms->L, "invalid capture index"); // the string library's text
    return l;
 }
 
@@ -909,7 +909,7 @@ static bool subject_match(MatchState* ms, const char* s, const char* p, const ch
 static const char* matchbalance(MatchState* ms, const char* s, const char** pp) {
    const char* p = *pp;
    if (p >= ms->p_end || utf8_next(p, ms->p_end) >= ms->p_end)
-      luaL_error(ms->L, "malformed pattern (missing arguments to '%%b')");
+      luaL_error(ms->L, "unbalanced pattern"); // the string library's text
    utfint open, close;
    p = m_decode(ms, p, ms->p_end, &open);
    p = m_decode(ms, p, ms->p_end, &close);

@@ -216,3 +216,44 @@ TEST_F(Persist, HostileSaves) {
    EXPECT_EQ(dst.eval("tostring(a) .. tostring(b) .. tostring(c) .. tostring(d)"), "nilnilnilnil");
    EXPECT_EQ(dst.eval("e"), "AB");
 }
+
+// Saving runs no script code: a top-level table's __save is its own field or
+// one inherited through tables set as __index; an __index function (which
+// raised outside any protected call, ending the program) is not called.
+TEST_F(Persist, SaveFlagReadWithoutRunningScriptCode) {
+   ASSERT_EQ(src.run("called = 0\n"
+                     "hostile = setmetatable({a = 1}, {__index = function() called = called + 1 error('boom') end})\n"
+                     "Class = {__save = true}\n"
+                     "obj = setmetatable({b = 2}, {__index = Class})\n"
+                     "deep = setmetatable({c = 3}, {__index = setmetatable({}, {__index = Class})})\n"
+                     "off = setmetatable({__save = false}, {__index = Class})"),
+             "");
+   std::string xml = persist(src.env);
+   EXPECT_EQ(xml.find("name=\"hostile\""), std::string::npos) << xml;
+   EXPECT_NE(xml.find("name=\"obj\""), std::string::npos) << xml;
+   EXPECT_NE(xml.find("name=\"deep\""), std::string::npos) << xml;
+   EXPECT_EQ(xml.find("name=\"off\""), std::string::npos) << xml;
+   EXPECT_EQ(src.eval("called"), "0");
+}
+
+// A saved game cannot shadow what environments read from the global table:
+// the base library and the engine's globals are not restored.
+TEST_F(Persist, BaseNamesOfTheGlobalTableAreNotRestored) {
+   LuaTestState dst;
+   vlua_loadStandard(dst.env);
+   unpersist(dst.env,
+             "<lua><data type=\"string\" name=\"pairs\">x</data>"
+             "<data type=\"number\" name=\"print\">1</data>"
+             "<data type=\"table\" name=\"string\"><data type=\"number\" name=\"rep\">1</data></data>"
+             "<data type=\"bool\" name=\"tostring\">1</data>"
+             "<data type=\"string\" name=\"table\">x</data>"
+             "<data type=\"string\" name=\"_\">x</data>"
+             "<data type=\"number\" name=\"mine\">7</data></lua>");
+   EXPECT_EQ(dst.eval("type(pairs) .. type(print) .. type(tostring) .. type(table.insert) .. type(_)"),
+             "functionfunctionfunctionfunctionfunction");
+   EXPECT_EQ(dst.eval("('a'):rep(2) .. string.rep('b', 2)"), "aabb");
+   EXPECT_EQ(dst.eval("mine"), "7");
+   // Nor are they written.
+   ASSERT_EQ(dst.run("tostring = {__save = true}"), "");
+   EXPECT_EQ(persist(dst.env).find("name=\"tostring\""), std::string::npos);
+}
