@@ -184,8 +184,12 @@ static int vlua_loadText(lua_State* L) {
    lua_call(L, nargs, LUA_MULTRET);
    // The chunk runs in the environment of the script that loaded it, never in
    // the real global table (the default of the library's loaders).
-   if (nargs == 3 && lua_isfunction(L, n + 1)) {
-      vlua_pushCallerEnv(L);
+   // A table given as load's fourth argument is the chunk's environment.
+   if (lua_isfunction(L, n + 1)) {
+      if (n >= 4 && lua_istable(L, 4))
+         lua_pushvalue(L, 4);
+      else
+         vlua_pushCallerEnv(L);
       lua_setfenv(L, n + 1);
    }
    return lua_gettop(L) - n;

@@ -378,6 +378,9 @@ TEST_F(Vlua, ScriptsReadSharedTablesAndKeepTheirOwnGlobals) {
       {"return loadstring('return _G')() == _G and pcall(loadstring, 'return 1')", "true"},
       {"return select(2, pcall(loadstring('return _G'))) == _G", "true"},
       {"return load('lfunc = 1')() or lfunc", "1"},
+      {"return load('return _G', 'x', 't')() == _G", "true"},
+      {"local e = {} return load('return _G', 'x', 't', e)() == nil and load('y = 1', 'x', 't', e)() == nil and e.y", "1"},
+      {"return load('return _G', 'x', 't', 5)() == _G", "true"},
       {"return newproxy", "nil"},
    };
    for (auto& c : cases)

@@ -257,3 +257,38 @@ TEST_F(Persist, BaseNamesOfTheGlobalTableAreNotRestored) {
    ASSERT_EQ(dst.run("tostring = {__save = true}"), "");
    EXPECT_EQ(persist(dst.env).find("name=\"tostring\""), std::string::npos);
 }
+
+static int failing_gc_runs = 0;
+static int failingGc(lua_State* L) {
+   failing_gc_runs++;
+   return luaL_error(L, "finalizer failed");
+}
+
+// Saving and restoring run protected: a finalizer that raises in a collection
+// they start is logged, never a panic.
+TEST_F(Persist, FailingFinalizerWhileSavingOrRestoringIsNotAPanic) {
+   lua_State* L = src.L;
+   ASSERT_EQ(src.run("t = {__save = true, 'a', 'b'}; n = 5"), "");
+   std::string xml;
+   for (int step = 0; step < 2; step++) {
+      lua_gc(L, LUA_GCCOLLECT, 0);
+      lua_newuserdata(L, 8);
+      lua_newtable(L);
+      lua_pushcfunction(L, failingGc);
+      lua_setfield(L, -2, "__gc");
+      lua_setmetatable(L, -2);
+      lua_pop(L, 1);
+      // Every allocation now runs a whole collection.
+      lua_gc(L, LUA_GCSETPAUSE, 0);
+      lua_gc(L, LUA_GCSETSTEPMUL, 1000000);
+      lua_gc(L, LUA_GCRESTART, 0);
+      if (step == 0)
+         xml = persist(src.env);
+      else
+         unpersist(src.env, "<lua><data type=\"table\" name=\"u\"><data type=\"string\" name=\"1\" keynum=\"1\">x</data></data></lua>");
+      lua_gc(L, LUA_GCSETPAUSE, 200);
+      lua_gc(L, LUA_GCSETSTEPMUL, 200);
+      EXPECT_EQ(failing_gc_runs, step + 1);
+   }
+   EXPECT_NE(warnings().find("finalizer failed"), std::string::npos);
+}
