@@ -36,9 +36,25 @@ void hook_exclusionEnd(double dt) {
    }
 }
 
+int hook_recording = 0;
+std::vector<HookRun> hook_runs;
+
 int hooks_runParam(const char* stack, const HookParam* param) {
-   (void)stack;
-   (void)param;
+   if (!hook_recording)
+      return 0;
+   HookRun run;
+   run.stack = stack;
+   for (int i = 0; param != nullptr && param[i].type != HOOK_PARAM_SENTINEL; i++) {
+      HookParam p = param[i];
+      std::string text;
+      if (p.type == HOOK_PARAM_STRING) {
+         text = p.u.str ? p.u.str : "";
+         p.u.str = nullptr;
+      }
+      run.params.push_back(p);
+      run.strs.push_back(text);
+   }
+   hook_runs.push_back(std::move(run));
    return 0;
 }
 

@@ -1,6 +1,7 @@
 // Hooks: carry game events (named stacks, timers, dates, pilot events) to scripts.
 #pragma once
 #include <string>
+#include <vector>
 
 #include "vtime.hpp"
 
@@ -56,4 +57,16 @@ void hook_qadd(const char* stack, const HookParam* params);
 void hook_exclusionEnd(double dt);
 // Runs the named hook stack with parameters closed by HOOK_PARAM_SENTINEL (or none).
 int hooks_runParam(const char* stack, const HookParam* param);
+
+// One run of a hook stack as hooks_runParam saw it. A string parameter's text is
+// in strs at the parameter's index (its pointer in params is cleared).
+struct HookRun {
+   std::string stack;
+   std::vector<HookParam> params; // without the end marker
+   std::vector<std::string> strs;
+};
+// Observation point: while hook_recording is set, every run is appended to
+// hook_runs (nothing is recorded otherwise).
+extern int hook_recording;
+extern std::vector<HookRun> hook_runs;
 int hooks_run(const char* stack);

@@ -1,6 +1,7 @@
 // The player: pilot, owned ships and outfits (not built yet: the least its callers need).
 #include "player.hpp"
 
+#include "faction.hpp"
 #include "vlua_var.hpp"
 
 Player player;
@@ -13,6 +14,9 @@ int player_guiInit(void) {
 }
 void player_cleanup(void) {
    var_cleanup();
+   // A new or loaded game starts from the data pack's standings.
+   factions_clearDynamic();
+   factions_reset();
    player.loaded = 0;
    player.loaded_version.clear();
 }

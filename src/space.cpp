@@ -5,6 +5,7 @@
 
 StarSystem* cur_system = nullptr;
 Planet* space_landQueuePlanet = nullptr;
+Gatherable* gatherable_stack = nullptr;
 int planets_load(void) {
    return 0;
 }
@@ -58,4 +59,12 @@ JumpPoint* jump_get(const char* jumpname, const StarSystem* sys) {
    }
    WARN(_("Jump point '%s' not found in %s"), jumpname, "");
    return nullptr;
+}
+
+int space_fchg = 0;
+
+double system_getPresence(const StarSystem* sys, int faction) {
+   (void)sys;
+   (void)faction;
+   return 0.;
 }

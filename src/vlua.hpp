@@ -68,6 +68,11 @@ T* vlua_checkudata(lua_State* L, int ind, const char* tname) {
       luaL_typerror(L, ind, tname);
    return static_cast<T*>(lua_touserdata(L, ind));
 }
+// Raises the standard argument error for an object whose __gc has already run
+// (a script may call it itself): "<tname> has been released". Never returns.
+inline int vlua_releasederror(lua_State* L, int ind, const char* tname) {
+   return luaL_argerror(L, ind, lua_pushfstring(L, "%s has been released", tname));
+}
 // Pushes a copy of v as a userdata with the registry metatable `tname`.
 template <typename T>
 T* vlua_pushudata(lua_State* L, const T& v, const char* tname) {

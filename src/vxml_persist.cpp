@@ -14,7 +14,9 @@
 #include <vector>
 
 #include "base64.hpp"
+#include "faction.hpp"
 #include "log.hpp"
+#include "vlua_faction.hpp"
 #include "vlua_time.hpp"
 #include "vlua_vec2.hpp"
 #include "vxml.hpp"
@@ -198,6 +200,12 @@ static int persist_node(lua_State* L, xmlTextWriterPtr writer, int nested, Persi
          } else if (vlua_isudata(L, -1, VECTOR_METATABLE)) {
             vec2* v = lua_tovector(L, -1);
             vxml_saveVec2(writer, name, name_len, keynum, v->x, v->y);
+         } else if (lua_isfaction(L, -1)) {
+            // A faction that is gone, or whose name XML cannot hold, is left out.
+            int f = lua_tofaction(L, -1);
+            const char* fname = faction_isFaction(f) ? faction_name(f) : nullptr;
+            if (fname != nullptr && vxml_canWriteString(fname, strlen(fname)))
+               vxml_saveData(writer, "faction", name, name_len, fname, keynum);
          } else if (vlua_isudata(L, -1, "planet"))
             WARN(_("Failed to save invalid planet."));
          else if (vlua_isudata(L, -1, "system"))
@@ -329,7 +337,11 @@ static int unpersist_value(lua_State* L, xmlNodePtr node, const char* type, int 
       WARN(_("Failed to load nonexistent jump from '%s' to '%s'"), text ? text : "", dest ? dest : "");
       xmlFree(hold);
       return 0;
-   } else if (strcmp(type, "faction") == 0 || strcmp(type, "ship") == 0 || strcmp(type, "outfit") == 0 ||
+   } else if (strcmp(type, "faction") == 0) {
+      // An unknown name warns in the lookup and gives a value that names no
+      // faction, which the faction functions then refuse.
+      lua_pushfaction(L, faction_get(text ? text : ""));
+   } else if (strcmp(type, "ship") == 0 || strcmp(type, "outfit") == 0 ||
               strcmp(type, "commodity") == 0) {
       WARN(_("Failed to load nonexistent %s '%s'"), type, text ? text : "");
       return 0;

@@ -13,6 +13,7 @@
 #include "gl_fixture.hpp"
 #include "load.hpp"
 #include "velk.hpp"
+#include "vlua.hpp"
 
 namespace {
 
@@ -39,6 +40,9 @@ class Load : public GLTest {
    static void SetUpTestSuite() {
       GLTest::SetUpTestSuite();
       gl_fontInit(&gl_defFont, FONT_DEFAULT_PATH, 16, FONT_PATH_PREFIX, 0);
+      // Loaders run the data pack's scripts, as in the program.
+      if (velkL == nullptr)
+         vlua_init();
    }
    void SetUp() override {
       GLTest::SetUp();

@@ -6,7 +6,9 @@
 #include <string>
 
 #include <libxml/parser.h>
+#include <physfs.h>
 
+#include "faction.hpp"
 #include "log.hpp"
 #include "lua_test.hpp"
 #include "vlua_time.hpp"
@@ -179,6 +181,34 @@ TEST_F(Persist, MissingObjectsWarnedAndSkipped) {
    EXPECT_NE(w.find("Failed to load nonexistent planet 'Nowhere'"), std::string::npos) << w;
    EXPECT_NE(w.find("Failed to load nonexistent jump from 'A' to 'B'"), std::string::npos);
    EXPECT_NE(w.find("Unknown Lua data type: odd"), std::string::npos);
+}
+
+TEST_F(Persist, FactionValuesByName) {
+   ASSERT_NE(PHYSFS_init(nullptr), 0);
+   ASSERT_NE(PHYSFS_mount(VELK_TEST_DATA "/faction/basic", nullptr, 1), 0);
+   factions_load();
+   warnings();
+   // Saved by name ("Escort" for the player's faction); a faction whose name XML
+   // cannot hold is left out.
+   std::string setup = "f = faction.get('Alpha'); t = {__save=true, faction.get('Escort')};"
+                       "bad = faction.dynAdd(nil, 'Bad\\1')";
+   EXPECT_EQ(src.run(setup), "");
+   std::string xml = persist(src.env);
+   EXPECT_NE(xml.find("<data type=\"faction\" name=\"f\">Alpha</data>"), std::string::npos) << xml;
+   EXPECT_EQ(xml.find("name=\"bad\""), std::string::npos) << xml;
+   LuaTestState dst;
+   vlua_loadStandard(dst.env);
+   unpersist(dst.env, xml);
+   EXPECT_EQ(dst.eval("f:nameRaw() .. ' ' .. t[1]:nameRaw() .. ' ' .. tostring(f == faction.get('Alpha'))"),
+             "Alpha Escort true");
+
+   // A name no longer in the pack: the lookup's warning, and a value that names
+   // no faction.
+   unpersist(dst.env, "<lua><data type=\"faction\" name=\"g\">Gone</data></lua>");
+   EXPECT_NE(warnings().find("Faction 'Gone' not found in stack."), std::string::npos);
+   EXPECT_NE(dst.eval("g:name()").find("(FID returned: 0)"), std::string::npos);
+   factions_free();
+   PHYSFS_deinit();
 }
 
 TEST_F(Persist, HostileSaves) {

@@ -1,0 +1,6 @@
+-- Traffic of the faction: which groups it sends into a system and how often.
+-- Groups are chosen now; they take ships once pilots can be created from scripts.
+require("factions.spawn.lib.spawn").setup{
+   interval = 40,
+   groups = { { 3, "raider" }, { 1, "raid pack" } },
+}

@@ -1,0 +1,1 @@
+function faction_hit(
