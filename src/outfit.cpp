@@ -1074,6 +1074,9 @@ void parseSpecific(Outfit* temp, xmlNodePtr node, const std::string& desc_extra)
          temp->group = group;
    }
 
+   // A repeated "specific" starts its summary afresh.
+   free(temp->summary);
+   temp->summary = nullptr;
    xmlNodePtr first = node->children;
    switch (temp->type) {
    case OUTFIT_TYPE_NULL:
@@ -1110,10 +1113,8 @@ void parseSpecific(Outfit* temp, xmlNodePtr node, const std::string& desc_extra)
       // Filled by the map step; until then it shows its type, like a map without
       // its own text.
       mapNewLists(&temp->u.map);
-      if (temp->summary == nullptr) {
-         temp->summary = sdesc_new();
-         sdesc_add(temp->summary, 0, "%s", typeShown(temp));
-      }
+      temp->summary = sdesc_new();
+      sdesc_add(temp->summary, 0, "%s", typeShown(temp));
       break;
    case OUTFIT_TYPE_LOCALMAP:
       outfit_parseSLocalMap(temp, first);

@@ -440,6 +440,22 @@ TEST_F(OutfitLoad, DerivedValues) {
           EXPECT_EQ(o.stats->type, ss_typeFromName("fwd_damage"));
        },
        nullptr},
+      {"a polygon file with uneven lists keeps no polygons",
+       outfitXml("C", "bolt", "<mass>4</mass><size>small</size>",
+                 std::string(boltBody) + "<gfx sx=\"2\" sy=\"1\">uneven.png</gfx>"),
+       [](const Outfit& o) {
+          EXPECT_NE(o.u.blt.gfx_space, nullptr);
+          EXPECT_EQ(o.u.blt.polygon, nullptr);
+       },
+       "[outfit_loadPLG]"},
+      {"a second specific replaces the first",
+       "<outfit name=\"C\"><specific type=\"fighter\"><ship>A</ship></specific>"
+       "<specific type=\"license\"/></outfit>",
+       [](const Outfit& o) {
+          EXPECT_EQ(o.type, OUTFIT_TYPE_LICENSE);
+          EXPECT_STREQ(o.summary, "License");
+       },
+       nullptr},
       {"an unknown slot text",
        "<outfit name=\"C\"><general><slot prop=\"core_reactor\">hull</slot></general>"
        "<specific type=\"bolt\"/></outfit>",
