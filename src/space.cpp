@@ -75,7 +75,8 @@ static std::vector<int> listed_planets;
 static std::vector<int> listed_systems;
 
 static void space_refreshNameLists(void) {
-   for (size_t i = 0; i < listed_planets.size(); i++) {
+   size_t n = std::min(listed_planets.size(), (size_t)array_size(planetname_stack));
+   for (size_t i = 0; i < n; i++) {
       planetname_stack[i] = planet_stack[listed_planets[i]].name.c_str();
       systemname_stack[i] = systems_stack[listed_systems[i]].name.c_str();
    }

@@ -291,6 +291,20 @@ TEST_F(SpaceTest, AddingThenRemovingAPlanetRestoresPresence) {
    EXPECT_EQ(system_addPlanet(gamma, "Nobody"), -1);
    EXPECT_EQ(array_size(gamma->planets), 1);
 
+   // A planet the system holds but the name lists lost is still removed, with
+   // a warning, and its presence still goes.
+   ASSERT_EQ(system_addPlanet(gamma, "Alpha Prime"), 0);
+   int last = array_size(planetname_stack) - 1;
+   array_erase(&planetname_stack, &planetname_stack[last], &planetname_stack[last + 1]);
+   array_erase(&systemname_stack, &systemname_stack[last], &systemname_stack[last + 1]);
+   size_t before = strlen(log_copyText(stderr));
+   EXPECT_EQ(system_rmPlanet(gamma, "Alpha Prime"), 0);
+   EXPECT_NE(std::string(log_copyText(stderr)).find("Unable to find planet 'Alpha Prime' and system 'Gamma' in "
+                                                    "planet<->system stack.",
+                                                    before),
+             std::string::npos);
+   EXPECT_EQ(presenceState(), loaded);
+
    // The full rebuild gives the loaded state again.
    space_reconstructPresences();
    EXPECT_EQ(presenceState(), loaded);
