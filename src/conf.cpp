@@ -10,9 +10,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
+#include <fcntl.h>
 #include <getopt.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <SDL.h>
 #include <physfs.h>
@@ -46,14 +49,9 @@ void conf_setDefaults(void) {
 
    conf.doubletap_afterburn = 0;
    conf.rightclick_follow = 1;
-   conf.fsaa = 1;
    conf.vsync = 0;
    conf.scalefactor = 1.;
    conf.nebu_scale = 4.;
-   conf.fullscreen = 0;
-   conf.modesetting = 0;
-   conf.resizable = 1;
-   conf.borderless = 0;
    conf.minimize = 1;
    conf.colorblind = 0;
    conf.colorblind_mode = 0;
@@ -95,23 +93,37 @@ void conf_setDefaults(void) {
    conf.dev_save_sys = "../dat/ssys/";
    conf.dev_save_map = "../dat/outfits/maps/";
    conf.dev_save_asset = "../dat/assets/";
-
-   // The desktop size when it is small, else 1280 x 720.
-   SDL_DisplayMode mode;
-   if (SDL_GetCurrentDisplayMode(0, &mode) != 0 || (mode.w > 1280 && mode.h > 720)) {
-      conf.width = 1280;
-      conf.height = 720;
-   } else {
-      conf.width = mode.w;
-      conf.height = mode.h;
-   }
-   conf.explicit_size = 0;
+   conf_setWindowDefaults(&conf);
 
    input_setDefault(1);
 }
 
+void conf_setWindowDefaults(Config* c) {
+   c->fsaa = 1;
+   c->fullscreen = 0;
+   c->modesetting = 0;
+   c->resizable = 1;
+   c->borderless = 0;
+   // The desktop size when it is small, else 1280 x 720.
+   SDL_DisplayMode mode;
+   if (SDL_GetCurrentDisplayMode(0, &mode) != 0 || (mode.w > 1280 && mode.h > 720)) {
+      c->width = 1280;
+      c->height = 720;
+   } else {
+      c->width = mode.w;
+      c->height = mode.h;
+   }
+   c->explicit_size = 0;
+}
+
 void conf_cleanup(void) {
    conf = Config{};
+}
+
+const char* conf_language(void) {
+   if (conf.language.empty())
+      return conf.language_off ? "" : nullptr;
+   return conf.language.c_str();
 }
 
 /*
@@ -233,6 +245,9 @@ static void conf_readKey(lua_State* L, const ConfKey& k) {
          size_t len;
          const char* s = lua_tolstring(L, -1, &len);
          conf.*k.s = std::string(s, len);
+         // An empty language is a choice (no translation), unlike no language.
+         if (k.s == &Config::language)
+            conf.language_off = (len == 0);
       }
       break;
    case CK_INT:
@@ -604,7 +619,10 @@ static std::string conf_generatedSection(void) {
    w.blank();
    w.comment(_("Language to use. Set to the two character identifier to the language (e.g., \"en\" for English), "
                "and nil for autodetect."));
-   w.s("language", conf.language);
+   if (conf.language.empty() && conf.language_off)
+      w.raw("language", "\"\"");
+   else
+      w.s("language", conf.language);
    w.blank();
    w.comment(_("Whether double-tapping thrust starts afterburn"));
    w.i("doubletap_afterburn", conf.doubletap_afterburn);
@@ -797,6 +815,107 @@ static size_t conf_findMarker(const std::string& text, const char* marker, size_
    return std::string::npos;
 }
 
+// The file a path names once its symbolic links are followed (the path itself
+// when it is no link); for a link to nowhere, the file it would make.
+static std::string conf_linkTarget(const char* path) {
+   std::string p = path;
+   for (int hops = 0; hops < 40; hops++) {  // the system's own limit on link chains
+      struct stat st;
+      if (lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+         return p;
+      std::vector<char> buf(static_cast<size_t>(std::max<off_t>(st.st_size, PATH_MAX)) + 1);
+      ssize_t n = readlink(p.c_str(), buf.data(), buf.size());
+      if (n <= 0 || static_cast<size_t>(n) >= buf.size())
+         return p;
+      std::string to(buf.data(), static_cast<size_t>(n));
+      if (to[0] != '/') {
+         size_t slash = p.rfind('/');
+         to = (slash == std::string::npos ? std::string() : p.substr(0, slash + 1)) + to;
+      }
+      p = to;
+   }
+   return p;
+}
+
+// The backup holds the whole old file: it is given the file's permissions
+// before the copy fills it, so a private conf.lua has no readable copy.
+static void conf_prepareBackup(const char* path, const char* backup) {
+   struct stat st;
+   if (stat(path, &st) != 0)
+      return;
+   int fd = open(backup, O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+   if (fd < 0)
+      return;  // the copy reports what is wrong
+   if (fchmod(fd, st.st_mode & 07777) != 0)
+      WARN_IN("conf_saveConfig", _("Unable to set the permissions of '%s': %s"), backup, strerror(errno));
+   close(fd);
+}
+
+static int conf_writeAll(int fd, const std::string& text) {
+   size_t done = 0;
+   while (done < text.size()) {
+      ssize_t n = write(fd, text.data() + done, text.size() - done);
+      if (n < 0 && errno == EINTR)
+         continue;
+      if (n <= 0)
+         return -1;
+      done += static_cast<size_t>(n);
+   }
+   return 0;
+}
+
+// Writes the new conf.lua. It goes to a temporary file beside the real file (the
+// target of a link, so the link stays a link), with the real file's mode, and is
+// renamed over it: the file is replaced whole or not at all. Where no file can
+// be made beside it or the rename is refused (a bind-mounted file, a folder the
+// user may not write to), the file is written in place: the backup is made.
+static int conf_writeText(const char* path, const std::string& text) {
+   std::string target = conf_linkTarget(path);
+   std::string tmp = target + ".tmp";
+   struct stat st;
+   bool existed = stat(target.c_str(), &st) == 0;
+
+   unlink(tmp.c_str());  // a leftover of a run that died while writing
+   int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, existed ? 0600 : 0666);
+   if (fd >= 0) {
+      if (existed) {
+         (void)!fchown(fd, st.st_uid, st.st_gid);  // only where allowed; the mode matters more
+         fchmod(fd, st.st_mode & 07777);
+      }
+      if (conf_writeAll(fd, text) != 0 || fsync(fd) != 0) {
+         // Nothing is written in place either: it would fail the same way.
+         WARN_IN("conf_saveConfig", _("Error occurred while writing '%s': %s"), tmp.c_str(), strerror(errno));
+         close(fd);
+         unlink(tmp.c_str());
+         return -1;
+      }
+      if (close(fd) != 0) {
+         WARN_IN("conf_saveConfig", _("Error occurred while closing '%s': %s"), tmp.c_str(), strerror(errno));
+         unlink(tmp.c_str());
+         return -1;
+      }
+      if (rename(tmp.c_str(), target.c_str()) == 0)
+         return 0;
+      int err = errno;
+      unlink(tmp.c_str());
+      LOG(_("'%s' cannot be replaced (%s); writing it in place."), target.c_str(), strerror(err));
+   } else {
+      LOG(_("No file can be made beside '%s' (%s); writing it in place."), target.c_str(), strerror(errno));
+   }
+
+   fd = open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+   if (fd < 0) {
+      WARN_IN("conf_saveConfig", _("Error occurred while opening '%s': %s"), target.c_str(), strerror(errno));
+      return -1;
+   }
+   int ret = conf_writeAll(fd, text);
+   if (ret != 0)
+      WARN_IN("conf_saveConfig", _("Error occurred while writing '%s': %s"), target.c_str(), strerror(errno));
+   if (close(fd) != 0)
+      ret = -1;
+   return ret;
+}
+
 void conf_saveConfig(const char* path) {
    if (conf.conf_nosave || path == nullptr || path[0] == '\0')
       return;
@@ -806,6 +925,7 @@ void conf_saveConfig(const char* path) {
    }
 
    std::string head, tail;
+   std::string backup = std::string(path) + ".backup";
    if (file_exists(path)) {
       size_t len;
       char* buf = vfile_readFile(&len, path);
@@ -825,14 +945,15 @@ void conf_saveConfig(const char* path) {
          if (end != std::string::npos)
             tail = old.substr(end + elen);
          else {
-            // Without an end marker the rest may be the user's own: keep it.
-            WARN(_("'%s' has no end of the generated section; keeping the text after its start below the new "
-                   "section."),
-                 path);
-            tail = old.substr(start + slen);
+            // Everything after the start is taken as the old section: kept, an
+            // old generated setting there would override the new one on every
+            // later read. The backup keeps the whole old file.
+            WARN(_("'%s' has no end of the generated section; the text after its start is replaced (the old file "
+                   "is kept in '%s')."),
+                 path, backup.c_str());
          }
       }
-      std::string backup = std::string(path) + ".backup";
+      conf_prepareBackup(path, backup.c_str());
       if (vfile_copyIfExists(path, backup.c_str()) != 0) {
          WARN(_("Not saving configuration."));
          return;
@@ -842,14 +963,9 @@ void conf_saveConfig(const char* path) {
    }
 
    std::string text = head + conf_generatedSection() + tail;
-   // Written beside the file and renamed over it, so the old file is replaced
-   // whole or not at all.
-   std::string tmp = std::string(path) + ".tmp";
-   if (vfile_writeFile(text.data(), text.size(), tmp.c_str()) != 0 || rename(tmp.c_str(), path) != 0) {
-      remove(tmp.c_str());
+   if (conf_writeText(path, text) != 0)
       WARN(_("Failed to write configuration!  You'll most likely have to restore it by copying your backup "
              "configuration over your current configuration."));
-   }
 }
 
 /*

@@ -8,6 +8,7 @@ struct Config {
    std::string data;     // path of the data pack
    std::string datapath; // per-user directory override, set only by "datapath.lua"
    std::string language; // language list; none means the system language
+   int language_off = 0; // an empty language was given ("" in conf.lua): no translation at all
    double mouse_doubleclick = 0.;
    int zoom_manual = 0;
    int doubletap_afterburn = 0;
@@ -75,6 +76,12 @@ void conf_loadConfig(const char* path);
 void conf_saveConfig(const char* path);
 // Clears the record.
 void conf_cleanup(void);
+// The language list the translation is made from: null for the system language,
+// "" for no translation at all.
+const char* conf_language(void);
+// Puts the settings a window is made with back to their defaults (size, FSAA,
+// full screen, mode setting, borders, resizing) in c.
+void conf_setWindowDefaults(Config* c);
 
 // Runs the file (normally "datapath.lua" of the working directory) in an empty
 // read-only environment; a string (or number) left in its global `datapath`

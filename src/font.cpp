@@ -3,6 +3,7 @@
 // nominal so one fixed raster size serves every font size; drawing scales back.
 #include "font.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -805,13 +806,51 @@ void gl_printLineIteratorInit(glPrintLineIterator* iter, const glFont* ft_font, 
    iter->width = width;
 }
 
-int gl_printLineIteratorNext(glPrintLineIterator* iter) {
-   // Characters of the rest of the text without escapes, with where each starts
-   // and ends; kept between calls so lines allocate nothing once they have grown.
-   static std::vector<utf32_t> chars;
-   static std::vector<int> starts, ends;
-   static std::vector<char> brks;
+uint64_t font_lineBreakChars = 0;
+
+namespace {
+// The part of a text that one line is broken in: its characters from the line's
+// start (escapes taken out), where each starts and ends, and the line breaker's
+// verdict for each pair. The libunibreak of this platform breaks whole texts
+// only, but its verdict for a pair never depends on what follows the pair, so a
+// window of the text gives every pair inside it the verdict the whole text would.
+// The window starts a little longer than the line is likely to be and doubles
+// when the line runs past it: a line costs a few times its own length and a text
+// a few times its length, never its length times its number of lines.
+struct FontBreakWindow {
+   std::vector<utf32_t> chars;
+   std::vector<int> starts, ends;
+   std::vector<char> brks;
+   int next = 0;         // offset of the first character not read yet
+   bool at_end = false;  // chars ends with the text's closing 0
+};
+}  // namespace
+
+// Reads up to n more characters into the window; at the end of the text a
+// closing 0 gives the last character a partner, as a streaming breaker sees the
+// end. Then analyses the whole window again.
+static void font_breakRead(FontBreakWindow* win, const char* text, size_t n) {
+   for (size_t k = 0; k < n && !win->at_end; k++) {
+      int s;
+      uint32_t ch = font_readChar(text, &win->next, &s);
+      win->chars.push_back(ch);
+      win->starts.push_back(s);
+      win->ends.push_back(ch == 0 ? win->ends.back() : win->next);
+      win->at_end = (ch == 0);
+   }
    static bool lb_ready = false;
+   if (!lb_ready) {
+      init_linebreak();
+      lb_ready = true;
+   }
+   win->brks.resize(win->chars.size());
+   set_linebreaks_utf32(win->chars.data(), win->chars.size(), font_breakLanguage(), win->brks.data());
+   font_lineBreakChars += win->chars.size();
+}
+
+int gl_printLineIteratorNext(glPrintLineIterator* iter) {
+   // Kept between calls so lines allocate nothing once it has grown.
+   static FontBreakWindow win;
 
    if (iter->finished)
       return 0;
@@ -829,42 +868,32 @@ int gl_printLineIteratorNext(glPrintLineIterator* iter) {
       return 1;
    }
 
-   // Break opportunities of the rest of the text. libunibreak here breaks whole
-   // texts only, so the escapes are taken out first; a closing U+0000 gives the
-   // last character a partner, as the streaming breaker sees the end.
-   chars.clear();
-   starts.clear();
-   ends.clear();
-   chars.push_back(c);
-   starts.push_back(cstart);
-   ends.push_back(p);
-   for (int q = p;;) {
-      int s;
-      uint32_t n = font_readChar(text, &q, &s);
-      chars.push_back(n);
-      starts.push_back(s);
-      ends.push_back(n == 0 ? ends.back() : q);
-      if (n == 0)
-         break;
-   }
-   brks.resize(chars.size());
-   if (!lb_ready) {
-      init_linebreak();
-      lb_ready = true;
-   }
-   set_linebreaks_utf32(chars.data(), chars.size(), font_breakLanguage(), brks.data());
+   // First guess of the line's length: the box filled with characters a quarter
+   // of the font size wide, which few texts undercut, within sane bounds.
+   int fh = (iter->font != nullptr && iter->font->h > 0) ? iter->font->h : 12;
+   size_t guess = std::clamp(static_cast<size_t>(std::max(iter->width, 0)) * 4 / static_cast<size_t>(fh) + 16,
+                             static_cast<size_t>(16), static_cast<size_t>(4096));
+   win.chars.assign(1, c);
+   win.starts.assign(1, cstart);
+   win.ends.assign(1, p);
+   win.next = p;
+   win.at_end = false;
+   font_breakRead(&win, text, guess);
 
    double w = 0.;
    for (size_t i = 0;; i++) {
+      // The verdict for (c, n) needs n in the window (the closing 0 at the end).
+      if (!win.at_end && i + 1 >= win.chars.size())
+         font_breakRead(&win, text, win.chars.size());
       glGlyph* glyph = (stsh != nullptr) ? gl_fontGetGlyph(stsh, c) : nullptr;
-      uint32_t n = chars[i + 1];
-      int q = ends[i + 1];
+      uint32_t n = win.chars[i + 1];
+      int q = win.ends[i + 1];
       double w2 = w;
       if (glyph != nullptr) {
          int k = font_kern(stsh, glyph, c);
          w2 = w + glyph->adv + k;
       }
-      int brk = brks[i];
+      int brk = win.brks[i];
       if (brk != LINEBREAK_MUSTBREAK && brk != LINEBREAK_ALLOWBREAK)
          brk = LINEBREAK_NOBREAK;
       if (iter->hard_breaks_only && brk == LINEBREAK_ALLOWBREAK)
@@ -873,7 +902,7 @@ int gl_printLineIteratorNext(glPrintLineIterator* iter) {
 
       if (brk != LINEBREAK_NOBREAK) {
          if (c <= 0xFFFF && iswspace(static_cast<wint_t>(c))) {
-            iter->line_end = starts[i];
+            iter->line_end = win.starts[i];
             iter->next_start = p;
             iter->line_width = font_round(w);
          } else if (fits) {
@@ -892,7 +921,7 @@ int gl_printLineIteratorNext(glPrintLineIterator* iter) {
                if (n == 0)
                   iter->finished = 1;
             } else {
-               iter->line_end = iter->next_start = ends[i - 1];
+               iter->line_end = iter->next_start = win.ends[i - 1];
                iter->line_width = font_round(w);
             }
          }

@@ -143,6 +143,9 @@ struct glPrintLineIterator {
 };
 void gl_printLineIteratorInit(glPrintLineIterator* iter, const glFont* ft_font, const char* text, int width);
 int gl_printLineIteratorNext(glPrintLineIterator* iter);
+// Characters handed to the line breaker so far: a read-out that shows wrapping
+// costs a few times the text's length, whatever its number of lines.
+extern uint64_t font_lineBreakChars;
 
 // Wrapped text in the box with bottom-left (x, y), first line at the top;
 // line_height 0 = (int)(1.5 × size).

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "conf.hpp"
 #include "log.hpp"
@@ -24,6 +25,8 @@ int colorblind_pp = 0;
 
 // The one vertex array object, bound for the whole run.
 static GLuint gl_vao = 0;
+// Why the window or its context could not be made.
+static std::string gl_windowError;
 
 // The smallest scaled screen: layouts are made for at least this much room.
 #define SCREEN_MIN_W 1280
@@ -145,8 +148,9 @@ int gl_parseVersion(const char* version, int* major, int* minor) {
 /*
  * Window and context.
  */
-// Steps of gl_init that make the window and the context; failures are fatal.
-static void gl_createWindow(void) {
+// Steps of gl_init that make the window and the context with the settings of
+// conf; -1 with SDL's error (and nothing left open) when either cannot be made.
+static int gl_createWindow(void) {
    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN | SDL_WINDOW_ALLOW_HIGHDPI;
    if (conf.resizable)
       flags |= SDL_WINDOW_RESIZABLE;
@@ -168,25 +172,57 @@ static void gl_createWindow(void) {
    if (conf.fsaa > 1) {
       SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 1);
       SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, conf.fsaa);
+   } else {  // a second try must not keep the first one's multisampling
+      SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 0);
+      SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, 0);
    }
    SDL_GL_SetAttribute(SDL_GL_FRAMEBUFFER_SRGB_CAPABLE, 1);
 
    gl_screen.window = SDL_CreateWindow("Corvane", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, conf.width,
                                        conf.height, flags);
-   if (gl_screen.window == nullptr)
-      ERR(_("Unable to create window! %s"), SDL_GetError());
+   if (gl_screen.window == nullptr) {
+      gl_windowError = std::string(_("Unable to create window! ")) + SDL_GetError();
+      return -1;
+   }
 
    SDL_SetHint("SDL_VIDEO_MINIMIZE_ON_FOCUS_LOSS", conf.minimize ? "1" : "0");
 
    gl_screen.context = SDL_GL_CreateContext(gl_screen.window);
-   if (gl_screen.context == nullptr)
-      ERR(_("Unable to create OpenGL context! %s"), SDL_GetError());
+   if (gl_screen.context == nullptr) {
+      gl_windowError = std::string(_("Unable to create OpenGL context! ")) + SDL_GetError();
+      SDL_DestroyWindow(gl_screen.window);
+      gl_screen.window = nullptr;
+      return -1;
+   }
 
    if (conf.vsync) {
       if (SDL_GL_SetSwapInterval(1) == 0)
          gl_screen.flags |= SCREEN_VSYNC;
    } else
       SDL_GL_SetSwapInterval(0);
+   return 0;
+}
+
+// The window settings of conf that differ from those of d, as "name = value, ...".
+static std::string gl_windowSettingsDiffer(const Config& d) {
+   struct Setting {
+      const char* name;
+      int Config::* field;
+   };
+   static const Setting settings[] = {
+      {"width", &Config::width},           {"height", &Config::height},   {"fsaa", &Config::fsaa},
+      {"fullscreen", &Config::fullscreen}, {"modesetting", &Config::modesetting},
+      {"borderless", &Config::borderless}, {"resizable", &Config::resizable},
+   };
+   std::string out;
+   for (const Setting& s : settings) {
+      if (conf.*s.field == d.*s.field)
+         continue;
+      if (!out.empty())
+         out += ", ";
+      out += std::string(s.name) + " = " + std::to_string(conf.*s.field);
+   }
+   return out;
 }
 
 // Reads the capabilities of the context into gl_screen and logs them.
@@ -228,7 +264,28 @@ int gl_init(void) {
       return -1;
    }
 
-   gl_createWindow();
+   // A size or FSAA the system cannot make a window with would otherwise stop
+   // every start until conf.lua is edited by hand: one more try with the
+   // default window settings, which are then also what is saved at exit.
+   if (gl_createWindow() != 0) {
+      Config d = conf;
+      conf_setWindowDefaults(&d);
+      std::string differ = gl_windowSettingsDiffer(d);
+      if (differ.empty())
+         ERR("%s", gl_windowError.c_str());
+      WARN(_("%s; trying again with the default window settings instead of %s."), gl_windowError.c_str(),
+           differ.c_str());
+      conf.width = d.width;
+      conf.height = d.height;
+      conf.explicit_size = d.explicit_size;
+      conf.fsaa = d.fsaa;
+      conf.fullscreen = d.fullscreen;
+      conf.modesetting = d.modesetting;
+      conf.borderless = d.borderless;
+      conf.resizable = d.resizable;
+      if (gl_createWindow() != 0)
+         ERR("%s", gl_windowError.c_str());
+   }
 
    gl_screen.current_fbo = 0;
    for (int i = 0; i < 2; i++) {

@@ -3,6 +3,7 @@
 
 StarSystem* cur_system = nullptr;
 Planet* space_landQueuePlanet = nullptr;
+Gatherable* gatherable_stack = nullptr;
 int planets_load(void) {
    return 0;
 }

@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "vec2.hpp"
+
 // The fields the renderer reads of a star system.
 struct StarSystem {
    std::string background; // background script name, empty for the default
@@ -11,6 +13,19 @@ struct StarSystem {
    double nebu_hue = 0.;
 };
 struct Planet;
+struct Commodity;
+
+// A commodity pickup floating in space.
+struct Gatherable {
+   Commodity* commodity = nullptr;
+   vec2 pos{};            // game units
+   vec2 vel{};            // game units per second
+   double timer = 0.;     // age, seconds
+   double lifetime = 0.;  // seconds it lasts
+   int quantity = 0;      // kt
+};
+// The pickups of the current system (made by the commodity loader).
+extern Gatherable* gatherable_stack;
 extern StarSystem* cur_system;  // none before the first system entry
 extern Planet* space_landQueuePlanet;  // landing requested during a step
 int planets_load(void);

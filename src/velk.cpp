@@ -173,13 +173,20 @@ static void velk_joystick(void) {
    }
 }
 
-// Start-up runs inside SDL_main: its warnings name that function.
+// Start-up runs inside SDL_main: its warnings name that function, and so does a
+// fatal error reported here rather than by the module that failed.
+#define ERR_MAIN(...)                                                               \
+   do {                                                                             \
+      logprintf(stderr, 0, _("ERROR %s:%d [%s]: "), __FILE__, __LINE__, "SDL_main"); \
+      logprintf(stderr, 1, __VA_ARGS__);                                            \
+      log_abort();                                                                  \
+   } while (0)
 int velk_startup(int argc, char* argv[]) {
    /* 1-3: environment, the in-memory log copy, the virtual file system. */
    velk_detectEnv(argc, argv);
    log_copy(1);
    if (!PHYSFS_init(env.argv0))
-      ERR(_("PhysicsFS initialization failed: %s"), PHYSFS_getErrorByCode(PHYSFS_getLastErrorCode()));
+      ERR_MAIN(_("PhysicsFS initialization failed: %s"), PHYSFS_getErrorByCode(PHYSFS_getLastErrorCode()));
 
    /* 4: locale (numbers always with "."), the system language. */
    setlocale(LC_ALL, "");
@@ -188,7 +195,7 @@ int velk_startup(int argc, char* argv[]) {
 
    /* 5: version and banner. */
    if (semver_parse(VELK_VERSION, &version_binary))
-      ERR(_("Failed to parse binary version string '%s'!"), VELK_VERSION);
+      ERR_MAIN(_("Failed to parse binary version string '%s'!"), VELK_VERSION);
    LOG(" %s v%s (%s)", VELK_NAME, VELK_VERSION, VELK_BUILD_TARGET);
    if (env.isAppImage)
       LOG(_("AppImage detected. Running from: %s"), env.appdir ? env.appdir : "");
@@ -196,7 +203,7 @@ int velk_startup(int argc, char* argv[]) {
    /* 6-8: SDL, the thread pool, SDL video. Signals are ours: they quit through shutdown. */
    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
    if (SDL_Init(0))
-      ERR(_("Unable to initialize SDL: %s"), SDL_GetError());
+      ERR_MAIN(_("Unable to initialize SDL: %s"), SDL_GetError());
    velk_installSignals();
    threadpool_init();
    if (SDL_InitSubSystem(SDL_INIT_VIDEO)) {
@@ -225,7 +232,7 @@ int velk_startup(int argc, char* argv[]) {
    vdata_setupReadDirs();
 
    /* 20-21: the language, then where everything is read and written. */
-   gettext_setLanguage(conf.language.empty() ? nullptr : conf.language.c_str());
+   gettext_setLanguage(conf_language());
    LOG(_("Loaded configuration: %s"), conf_configFile());
    LOG("%s", _("Read locations, searched in order:"));
    char** search = PHYSFS_getSearchPath();
@@ -236,14 +243,14 @@ int velk_startup(int argc, char* argv[]) {
 
    /* 22-24: start data, SDL version, random seed. */
    if (start_load())
-      ERR(_("Failed to load module start data."));
+      ERR_MAIN(_("Failed to load module start data."));
    LOG(" %s", start_name() ? start_name() : "");
    print_SDLversion();
    rng_init();
 
    /* 25-30: window and GL, icon, fonts, sizes, loading screen. */
    if (gl_init())
-      ERR(_("Initializing video output failed, exiting..."));
+      ERR_MAIN(_("Initializing video output failed, exiting..."));
    window_caption();
    velk_loadFonts();
    velk_resize();
@@ -268,9 +275,9 @@ int velk_startup(int argc, char* argv[]) {
    render_init();
    render_setGamma(conf.gamma_correction);
    if (nebu_init())
-      ERR(_("Unable to initialize the Nebula subsystem!"));
+      ERR_MAIN(_("Unable to initialize the Nebula subsystem!"));
    if (gui_init())
-      ERR(_("Out of Memory"));
+      ERR_MAIN(_("Out of Memory"));
    toolkit_init();
    map_init();
    cond_init();

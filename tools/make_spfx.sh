@@ -71,6 +71,37 @@ debris() {
 XML
 }
 
+# cargo NAME CELL_SIZE ANIM_MS TTL_MS: one full turn per cycle, so the cycle
+# repeats without a jump for as long as the canister drifts.
+cargo() {
+   local name=$1 size=$2 anim=$3 ttl=$4
+   local i c=$((size / 2))
+   for ((i = 0; i < frames; i++)); do
+      local angle=$(awk -v i="$i" -v n="$frames" 'BEGIN { printf "%.1f", 360 * i / n }')
+      # The beacon is lit in the first third of the cycle.
+      local beacon="rgba(90,255,140,0.95)"
+      if ((i >= frames / 3)); then beacon="rgba(40,90,60,0.8)"; fi
+      convert -size "${size}x${size}" xc:none \
+         -fill "rgb(150,120,70)" -stroke "rgb(60,48,30)" -strokewidth 1 \
+         -draw "translate $c,$c rotate $angle roundrectangle -6,-4 6,4 1,1" \
+         -stroke none -fill "rgb(95,75,45)" \
+         -draw "translate $c,$c rotate $angle rectangle -3,-4 -2,4" \
+         -draw "translate $c,$c rotate $angle rectangle 2,-4 3,4" \
+         -fill "$beacon" -draw "translate $c,$c rotate $angle circle 0,0 1,0" \
+         "$tmp/$name-$(printf %02d "$i").png"
+   done
+   montage "$tmp/$name"-*.png -tile "${cols}x${rows}" -geometry +0+0 -background none \
+      -define webp:lossless=true "$gfx/$name.webp"
+   cat >"$xml/$name.xml" <<XML
+<?xml version="1.0" encoding="UTF-8"?>
+<spfx name="$name">
+ <gfx>$name.webp</gfx>
+ <anim>$anim</anim>
+ <ttl>$ttl</ttl>
+</spfx>
+XML
+}
+
 explosion ExpS 24 400
 explosion ExpM 40 500
 explosion ExpL 64 650
@@ -84,4 +115,6 @@ explosion HitS 16 300
 debris Dbr0 16 1500 3000 360 130
 debris Dbr1 16 1200 2500 -540 100
 debris Dbr2 16 1800 3500 720 160
+# Cargo thrown out of a ship.
+cargo cargo 16 2400 7200
 echo "wrote $gfx and $xml"

@@ -55,3 +55,45 @@ TEST(ConfRuns, BrokenFileIsLeftUnchanged) {
    runOnce(dir);
    EXPECT_EQ(proc_readFile(confPath(dir)), broken);
 }
+
+TEST(ConfRuns, WindowSettingsThatCannotBeMadeAreRetriedWithTheDefaults) {
+   struct Case {
+      const char* file;
+      const char* named;  // how the warning names the setting
+      const char* saved;  // what the next conf.lua holds instead
+   };
+   const Case cases[] = {
+      {"fsaa = 1e9\n", "fsaa = 1000000000", "\nfsaa = 1\n"},
+      {"width = 2147483647\nheight = 600\n", "width = 2147483647", "\nwidth = 0\nheight = 0\n"},
+   };
+   for (const Case& c : cases) {
+      std::string dir = proc_scratchDir("confwindow");
+      ASSERT_EQ(system(("mkdir -p '" + dir + "/home/.config/corvane'").c_str()), 0);
+      std::ofstream(confPath(dir), std::ios::binary) << c.file;
+      ProcRun p = proc_start(dir, {VELK_SOURCE_DAT});
+      ASSERT_TRUE(proc_waitFor(p, "Reached main menu", 120)) << c.file << proc_stderr(p);
+      proc_signal(p, SIGTERM);
+      ASSERT_EQ(proc_wait(p), 0) << proc_stderr(p);
+      std::string err = proc_stderr(p);
+      EXPECT_NE(err.find(std::string("trying again with the default window settings instead of ") + c.named),
+                std::string::npos)
+         << err;
+      EXPECT_NE(proc_readFile(confPath(dir)).find(c.saved), std::string::npos) << c.file;
+   }
+}
+
+TEST(ConfRuns, WindowThatCannotBeMadeAtAllIsFatalAfterOneRetry) {
+   // No GL at all (SDL's dummy video): the defaults fail too, and that ends it.
+   std::string dir = proc_scratchDir("confnowindow");
+   ASSERT_EQ(system(("mkdir -p '" + dir + "/home/.config/corvane'").c_str()), 0);
+   std::ofstream(confPath(dir), std::ios::binary) << "fsaa = 8\n";
+   ProcRun p = proc_start(dir, {VELK_SOURCE_DAT}, {"SDL_VIDEODRIVER=dummy"});
+   EXPECT_NE(proc_wait(p), 0);
+   std::string err = proc_stderr(p);
+   size_t warn = err.find("trying again with the default window settings instead of fsaa = 8");
+   EXPECT_NE(warn, std::string::npos) << err;
+   EXPECT_EQ(err.find("trying again", warn + 1), std::string::npos) << err;
+   EXPECT_NE(err.find("Unable to create window!", warn + 20), std::string::npos) << err;
+   // Nothing was saved: the settings are as the user left them.
+   EXPECT_EQ(proc_readFile(confPath(dir)), "fsaa = 8\n");
+}

@@ -98,3 +98,15 @@ TEST(Startup, RunsToMainMenuAndQuitsOnSignal) {
    // The configuration was written back at exit.
    EXPECT_NE(proc_readFile(dir + "/home/.config/corvane/conf.lua").find("-- START GENERATED SECTION"), std::string::npos);
 }
+
+TEST(Startup, MissingStartDataIsFatalInTheNameOfSDLMain) {
+   std::string dir = proc_scratchDir("nostart");
+   std::string pack = dir + "/pack";
+   mkdir(pack.c_str(), 0755);
+   std::ofstream(pack + "/VERSION") << "0.12.0";
+   std::ofstream(pack + "/start.xml") << "<start> not closed";
+   ProcRun p = proc_start(dir, {pack}, {"SDL_VIDEODRIVER=dummy"});
+   EXPECT_NE(proc_wait(p), 0);
+   EXPECT_NE(proc_stderr(p).find("[SDL_main]: Failed to load module start data."), std::string::npos)
+      << proc_stderr(p);
+}

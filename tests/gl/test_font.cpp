@@ -250,6 +250,47 @@ TEST(FontLines, LineWidthsAndHeights) {
 }
 
 namespace {
+// n copies of "abcd" joined by blanks.
+std::string words(int n) {
+   std::string s;
+   for (int i = 0; i < n; i++)
+      s += (i > 0) ? " abcd" : "abcd";
+   return s;
+}
+}  // namespace
+
+TEST(FontLines, LinesLongerThanTheAnalysedPartOfTheText) {
+   // Lines of thousands of characters: the breaker's view of the text has to
+   // grow past its first guess, and the breaks must not move where it grew.
+   const float adv = gl_fontGetGlyph(gl_fontGetStash(&gl_defFontMono), 'a')->adv;
+   const std::string line = words(1000);  // 4999 characters
+   ASSERT_EQ(line.size(), 4999u);
+   const std::string text = line + " " + line + " " + line;
+   std::vector<std::string> want(3, line);
+   EXPECT_EQ(breakLines(text.c_str(), static_cast<int>(lround(5000 * adv)), false), want);
+
+   // One box wide enough for everything, newlines alone ending the lines.
+   const std::string para = words(2000) + "\n" + words(1500) + "\n";
+   std::vector<std::string> paras = {words(2000), words(1500), ""};
+   EXPECT_EQ(breakLines(para.c_str(), 1 << 30, true), paras);
+   EXPECT_EQ(breakLines(para.c_str(), 1 << 30, false), paras);
+}
+
+TEST(FontLines, WrappingCostGrowsWithTheTextNotWithItsLines) {
+   // About 100 KB wrapped into some 2000 lines: each line used to run the line
+   // breaker over the whole rest of the text.
+   std::string text;
+   for (int i = 0; text.size() < 100000; i++)
+      text += (i % 7 == 6) ? "#rred#0 words,\n" : "wrapping some words ";
+   const int width = 300;
+   uint64_t before = font_lineBreakChars;
+   int height = gl_printHeightRaw(&gl_defFont, width, text.c_str());
+   uint64_t analysed = font_lineBreakChars - before;
+   EXPECT_GT(height, 1000 * static_cast<int>(1.5 * gl_defFont.h));  // over a thousand lines
+   EXPECT_LT(analysed, 4 * text.size());
+}
+
+namespace {
 // Pixels of the window, bottom row first, 4 bytes each.
 std::vector<unsigned char> readPixels() {
    std::vector<unsigned char> px(static_cast<size_t>(gl.w) * gl.h * 4);

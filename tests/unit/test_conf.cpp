@@ -13,6 +13,10 @@
 
 #include <SDL.h>
 #include <physfs.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "conf.hpp"
@@ -210,7 +214,7 @@ TEST_F(Conf, FilesWithoutMarkersKeepTheirText) {
    };
    const Case cases[] = {
       {"no markers", "fsaa = 8\n", "fsaa = 8\n"},
-      {"start without end", "-- mine\n-- START GENERATED SECTION\nfsaa = 8\n-- note\n", "fsaa = 8\n-- note\n"},
+      {"start without end", "-- mine\n-- START GENERATED SECTION\nfsaa = 8\n-- note\n", ""},
       {"windows line ends", "-- START GENERATED SECTION\r\nx = 1\r\n-- END GENERATED SECTION\r\nkeep = 2\r\n",
        "keep = 2\r\n"},
    };
@@ -256,6 +260,161 @@ TEST_F(Conf, NothingIsWrittenWhenSavingIsOffOrTheFileDidNotLoad) {
    conf_loadConfig(path.c_str());
    conf_saveConfig(path.c_str());
    EXPECT_EQ(readFile(path), "error('stop')\n");
+}
+
+TEST_F(Conf, StartMarkerWithoutEndDropsTheRestAndNamesTheBackup) {
+   // The text after a lone start marker is an old section: kept below the new
+   // one, its settings would win over the new ones on every later read.
+   const std::string old = "-- mine\n-- START GENERATED SECTION\nfsaa = 8\nwidth = 1600\n";
+   writeFile(path, old);
+   ::testing::internal::CaptureStderr();
+   conf_saveConfig(path.c_str());
+   std::string err = ::testing::internal::GetCapturedStderr();
+   std::string text = readFile(path);
+   EXPECT_EQ(text.rfind("-- mine\n-- START GENERATED SECTION\n", 0), 0u);
+   EXPECT_EQ(text.substr(text.size() - 25), "-- END GENERATED SECTION\n");
+   EXPECT_EQ(text.find("fsaa = 8"), std::string::npos);
+   EXPECT_EQ(readFile(path + ".backup"), old);
+   EXPECT_NE(err.find("no end of the generated section"), std::string::npos) << err;
+   EXPECT_NE(err.find(path + ".backup"), std::string::npos) << err;
+   conf_setDefaults();
+   conf_loadConfig(path.c_str());
+   EXPECT_EQ(conf.fsaa, def.fsaa);
+   EXPECT_EQ(conf.explicit_size, 0);
+}
+
+TEST_F(Conf, WritingKeepsLinksAndPermissions) {
+   struct Case {
+      const char* name;
+      const char* link;  // what conf.lua points to, relative to its folder
+      bool exists;       // the file at the end of the links exists
+      mode_t mode;
+   };
+   const Case cases[] = {
+      {"link to a private file", "real/conf.lua", true, 0600},
+      {"link to a link", "real/hop.lua", true, 0640},
+      {"link to a file not made yet", "real/new.lua", false, 0},
+      {"plain private file", nullptr, true, 0600},
+   };
+   for (const Case& c : cases) {
+      ASSERT_EQ(system(("rm -rf '" + dir + "'/* && mkdir -p '" + dir + "/real'").c_str()), 0);
+      std::string real = dir + "/real/conf.lua";
+      if (c.link != nullptr) {
+         ASSERT_EQ(symlink(c.link, path.c_str()), 0) << c.name;
+         if (std::string(c.link) == "real/hop.lua")
+            ASSERT_EQ(symlink("conf.lua", (dir + "/real/hop.lua").c_str()), 0);
+         else
+            real = dir + "/" + c.link;
+      } else {
+         real = path;
+      }
+      if (c.exists) {
+         writeFile(real, "fsaa = 4\n");
+         ASSERT_EQ(chmod(real.c_str(), c.mode), 0);
+      }
+      conf_setDefaults();
+      if (c.exists)
+         conf_loadConfig(path.c_str());
+      conf_saveConfig(path.c_str());
+
+      struct stat st;
+      ASSERT_EQ(lstat(path.c_str(), &st), 0) << c.name;
+      EXPECT_EQ(S_ISLNK(st.st_mode), c.link != nullptr) << c.name;
+      ASSERT_EQ(stat(real.c_str(), &st), 0) << c.name;
+      EXPECT_TRUE(S_ISREG(st.st_mode)) << c.name;
+      std::string text = readFile(real);
+      EXPECT_NE(text.find("-- END GENERATED SECTION\n"), std::string::npos) << c.name;
+      if (c.exists) {
+         EXPECT_EQ(st.st_mode & 07777, c.mode) << c.name;
+         EXPECT_NE(text.find("\nfsaa = 4\n"), std::string::npos) << c.name;
+         // The backup holds the old text and is no easier to read than the file.
+         ASSERT_EQ(stat((path + ".backup").c_str(), &st), 0) << c.name;
+         EXPECT_EQ(st.st_mode & 07777, c.mode) << c.name;
+         EXPECT_EQ(readFile(path + ".backup"), "fsaa = 4\n") << c.name;
+      }
+      EXPECT_FALSE(exists(real + ".tmp")) << c.name;
+      EXPECT_FALSE(exists(path + ".tmp")) << c.name;
+   }
+}
+
+TEST_F(Conf, WritingInPlaceWhereNoRenameIsPossible) {
+   // No file can be made beside conf.lua (its temporary name is taken by a folder).
+   writeFile(path, "-- mine\nfsaa = 4\n");
+   ASSERT_EQ(system(("mkdir -p '" + path + ".tmp/x'").c_str()), 0);
+   struct stat before, after;
+   ASSERT_EQ(stat(path.c_str(), &before), 0);
+   conf_setDefaults();
+   conf_loadConfig(path.c_str());
+   conf_saveConfig(path.c_str());
+   std::string text = readFile(path);
+   EXPECT_EQ(text.rfind("-- START GENERATED SECTION\n", 0), 0u) << text;
+   EXPECT_NE(text.find("\nfsaa = 4\n"), std::string::npos);
+   EXPECT_EQ(text.substr(text.size() - 17), "-- mine\nfsaa = 4\n");
+   EXPECT_EQ(readFile(path + ".backup"), "-- mine\nfsaa = 4\n");
+   ASSERT_EQ(stat(path.c_str(), &after), 0);
+   EXPECT_EQ(after.st_ino, before.st_ino);  // the same file, written over
+   ASSERT_EQ(system(("rm -rf '" + path + ".tmp'").c_str()), 0);
+
+   // conf.lua bind-mounted over from elsewhere: nothing can be renamed over a
+   // mount point. The mount lives in a child's own mount namespace, so nothing
+   // is left mounted whatever happens; it needs the right to mount.
+   const std::string outside = dir + "/outside.lua";
+   writeFile(outside, "fsaa = 2\n");
+   writeFile(path, "");
+   pid_t pid = fork();
+   ASSERT_GE(pid, 0);
+   if (pid == 0) {
+      if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+          mount(outside.c_str(), path.c_str(), nullptr, MS_BIND, nullptr) != 0)
+         _exit(77);
+      conf_setDefaults();
+      conf_loadConfig(path.c_str());
+      conf_saveConfig(path.c_str());
+      _exit(0);
+   }
+   int status = 0;
+   ASSERT_EQ(waitpid(pid, &status, 0), pid);
+   ASSERT_TRUE(WIFEXITED(status));
+   if (WEXITSTATUS(status) == 77)
+      GTEST_SKIP() << "no right to bind-mount here";
+   EXPECT_EQ(WEXITSTATUS(status), 0);
+   text = readFile(outside);
+   EXPECT_NE(text.find("\nfsaa = 2\n"), std::string::npos) << text;
+   EXPECT_NE(text.find("-- END GENERATED SECTION\n"), std::string::npos);
+   EXPECT_EQ(readFile(path), "");  // the file under the mount point was never touched
+   EXPECT_FALSE(exists(path + ".tmp"));
+}
+
+TEST_F(Conf, EmptyLanguageMeansNoTranslation) {
+   struct Case {
+      const char* file;
+      const char* list;  // what the translation is made from (null: the system language)
+      const char* written;
+   };
+   const Case cases[] = {
+      {"language = \"\"\n", "", "\nlanguage = \"\"\n"},
+      {"", nullptr, "\nlanguage = nil\n"},
+      {"language = nil\n", nullptr, "\nlanguage = nil\n"},
+      {"language = \"de:fr\"\n", "de:fr", "\nlanguage = \"de:fr\"\n"},
+   };
+   for (const Case& c : cases) {
+      load(c.file);
+      const char* list = conf_language();
+      EXPECT_EQ(list == nullptr, c.list == nullptr) << c.file;
+      if (list != nullptr && c.list != nullptr) {
+         EXPECT_STREQ(list, c.list) << c.file;
+      }
+      conf_saveConfig(path.c_str());
+      EXPECT_NE(readFile(path).find(c.written), std::string::npos) << c.file;
+      // And it reads back the same.
+      conf_setDefaults();
+      conf_loadConfig(path.c_str());
+      list = conf_language();
+      EXPECT_EQ(list == nullptr, c.list == nullptr) << c.file;
+      if (list != nullptr && c.list != nullptr) {
+         EXPECT_STREQ(list, c.list) << c.file;
+      }
+   }
 }
 
 TEST_F(Conf, ReadingRules) {
