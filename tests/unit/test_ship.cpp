@@ -13,76 +13,35 @@
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
+#include "collision.hpp"
+
 namespace {
 
 namespace fs = std::filesystem;
 
 const int GRID = 8; // every generated sheet is 8 x 8 frames
 
-struct Poly {
-   std::vector<float> x, y;
-};
-
-std::vector<float> numbers(xmlNodePtr node) {
-   std::vector<float> out;
-   xmlChar* text = xmlNodeGetContent(node);
-   std::string s = text ? reinterpret_cast<const char*>(text) : "";
-   xmlFree(text);
-   size_t at = 0;
-   while (at < s.size()) {
-      size_t comma = s.find(',', at);
-      if (comma == std::string::npos)
-         comma = s.size();
-      out.push_back(std::stof(s.substr(at, comma - at)));
-      at = comma + 1;
-   }
-   return out;
-}
-
-std::vector<Poly> readPolygons(const std::string& path) {
-   std::vector<Poly> polys;
+// The polygons of a polygon file, read by the collision module's own reader.
+std::vector<CollisionPolygon> readPolygons(const std::string& path) {
+   std::vector<CollisionPolygon> polys;
    xmlDocPtr doc = xmlReadFile(path.c_str(), nullptr, XML_PARSE_NONET);
    if (doc == nullptr)
       return polys;
    for (xmlNodePtr p = xmlDocGetRootElement(doc)->children; p; p = p->next) {
       if (p->type != XML_ELEMENT_NODE || xmlStrcmp(p->name, BAD_CAST "polygon") != 0)
          continue;
-      Poly poly;
-      for (xmlNodePtr c = p->children; c; c = c->next) {
-         if (c->type != XML_ELEMENT_NODE)
-            continue;
-         if (xmlStrcmp(c->name, BAD_CAST "x") == 0)
-            poly.x = numbers(c);
-         else if (xmlStrcmp(c->name, BAD_CAST "y") == 0)
-            poly.y = numbers(c);
-      }
-      polys.push_back(poly);
+      CollisionPolygon poly;
+      EXPECT_EQ(LoadPolygon(&poly, p), 0) << path;
+      polys.push_back(std::move(poly));
    }
    xmlFreeDoc(doc);
    return polys;
 }
 
-// Winding number of the closed polygon around (px, py): non-zero inside.
-bool inside(const Poly& p, double px, double py) {
-   int wn = 0;
-   size_t n = p.x.size();
-   for (size_t i = 0; i < n; i++) {
-      double x1 = p.x[i], y1 = p.y[i], x2 = p.x[(i + 1) % n], y2 = p.y[(i + 1) % n];
-      double cross = (x2 - x1) * (py - y1) - (px - x1) * (y2 - y1);
-      if (y1 <= py) {
-         if (y2 > py && cross > 0)
-            wn++;
-      }
-      else if (y2 <= py && cross < 0)
-         wn--;
-   }
-   return wn != 0;
-}
-
-double distanceToEdges(const Poly& p, double px, double py) {
+double distanceToEdges(const CollisionPolygon& p, double px, double py) {
    double best = INFINITY;
-   size_t n = p.x.size();
-   for (size_t i = 0; i < n; i++) {
+   int n = p.npt;
+   for (int i = 0; i < n; i++) {
       double ax = p.x[i], ay = p.y[i], bx = p.x[(i + 1) % n], by = p.y[(i + 1) % n];
       double dx = bx - ax, dy = by - ay, l2 = dx * dx + dy * dy;
       double t = l2 > 0 ? std::clamp(((px - ax) * dx + (py - ay) * dy) / l2, 0., 1.) : 0.;
@@ -130,13 +89,12 @@ TEST(ShipGraphics, EveryOpaquePixelLiesInItsFramePolygon) {
       ASSERT_EQ(sheet.s->w % GRID, 0);
       ASSERT_EQ(sheet.s->h % GRID, 0);
       int cw = sheet.s->w / GRID, ch = sheet.s->h / GRID;
-      std::vector<Poly> polys = readPolygons(std::string(VELK_SOURCE_DAT) + "/gfx/ship_polygon/" + gfx + ".xml");
+      std::vector<CollisionPolygon> polys = readPolygons(std::string(VELK_SOURCE_DAT) + "/gfx/ship_polygon/" + gfx + ".xml");
       ASSERT_EQ(polys.size(), static_cast<size_t>(GRID * GRID));
       int outside = 0, opaque = 0;
       for (int k = 0; k < GRID * GRID; k++) {
-         const Poly& poly = polys[k];
-         ASSERT_EQ(poly.x.size(), poly.y.size());
-         ASSERT_GE(poly.x.size(), 3u);
+         const CollisionPolygon& poly = polys[k];
+         ASSERT_GE(poly.npt, 3);
          int c0 = (k % GRID) * cw, r0 = (k / GRID) * ch;
          for (int j = 0; j < ch; j++)
             for (int i = 0; i < cw; i++) {
@@ -145,7 +103,7 @@ TEST(ShipGraphics, EveryOpaquePixelLiesInItsFramePolygon) {
                opaque++;
                // Game units from the frame centre, y upward.
                double px = i + 0.5 - cw / 2., py = ch / 2. - (j + 0.5);
-               if (!inside(poly, px, py) && distanceToEdges(poly, px, py) > 1.) {
+               if (!pointInPolygon(&poly, 0., 0., (float)px, (float)py) && distanceToEdges(poly, px, py) > 1.) {
                   if (outside++ < 5)
                      ADD_FAILURE() << "frame " << k << ": pixel " << i << "," << j << " outside its polygon";
                }
