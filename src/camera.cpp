@@ -138,7 +138,7 @@ static double cam_zoomStep(double want, double dt) {
 void cam_updatePilotZoom(const Pilot* follow, const Pilot* target, double dt) {
    double lower = conf.zoom_far;
    double upper = std::max(conf.zoom_near, conf.zoom_far);
-   if (cur_system != nullptr && cur_system->nebu_density > 0. && nebu_view > 0.) {
+   if (cur_system != nullptr && cur_system->nebula_density > 0. && nebu_view > 0.) {
       double e = (double)(std::min(gl_screen.w, gl_screen.h) / 2) / nebu_view;
       if (conf.zoom_far <= e) {
          if (e > conf.zoom_near)

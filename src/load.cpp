@@ -162,14 +162,15 @@ void loadscreen_unload(void) {
 void (*loadscreen_hook)(double done, const char* shown) = nullptr;
 void (*load_stepHook)(const char* step) = nullptr;
 
-// Step 12: the universe. The linking pass needs both the asteroid types and the
-// star systems; without either it would resolve names against a partial store.
+// Step 12: the universe. Systems name asteroid kinds and linking needs the
+// systems: without the kinds no system is read and nothing is linked.
 static void load_universe(void) {
    planets_load();
-   int ra = asteroidTypes_load();
-   int rs = systems_load();
-   if (ra >= 0 && rs >= 0)
-      space_load();
+   if (asteroidTypes_load() < 0)
+      return;
+   if (systems_load() < 0)
+      return;
+   space_load();
 }
 
 // Step 15: what a game needs beyond the catalogues.

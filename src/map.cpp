@@ -1,5 +1,10 @@
-// Star map (not built yet: nothing to create or release).
+// Star map (not built yet: nothing to create or release, and a plain route search).
 #include "map.hpp"
+
+#include <vector>
+
+#include "array.hpp"
+#include "space.hpp"
 
 int map_init(void) {
    return 0;
@@ -17,4 +22,53 @@ int ovr_open = 0;
 void ovr_refresh(void) {}
 void ovr_render(double dt) {
    (void)dt;
+}
+
+// Fewest jumps, breadth first, over jumps that can be left by: never exit-only
+// ones, hidden ones only when allowed, and (honouring knowledge) only known jumps
+// into reachable systems.
+StarSystem** map_getJumpPath(const char* sysstart, const char* sysend, int ignore_known, int show_hidden,
+                             StarSystem** old_data) {
+   StarSystem* start;
+   int old = array_size(old_data);
+   if (old > 0) {
+      start = old_data[old - 1];
+   } else
+      start = system_get(sysstart);
+   StarSystem* goal = system_get(sysend);
+   if (start == nullptr || goal == nullptr || start == goal || array_size(start->jumps) == 0 ||
+       (!ignore_known && !space_sysReachable(goal))) {
+      array_free(old_data);
+      return nullptr;
+   }
+   int n = array_size(systems_stack);
+   std::vector<int> parent(n, -2); // -2 unseen, -1 the start
+   std::vector<int> queue{start->id};
+   parent[start->id] = -1;
+   for (size_t q = 0; q < queue.size() && parent[goal->id] == -2; q++) {
+      StarSystem* sys = &systems_stack[queue[q]];
+      for (int i = 0; i < array_size(sys->jumps); i++) {
+         const JumpPoint* jp = &sys->jumps[i];
+         if (jp_isFlag(jp, JP_EXITONLY) || (jp_isFlag(jp, JP_HIDDEN) && !show_hidden))
+            continue;
+         if (!ignore_known && (!jp_isFlag(jp, JP_KNOWN) || !space_sysReachable(jp->target)))
+            continue;
+         int t = jp->target_id;
+         if (t < 0 || t >= n || parent[t] != -2)
+            continue;
+         parent[t] = sys->id;
+         queue.push_back(t);
+      }
+   }
+   if (parent[goal->id] == -2) {
+      array_free(old_data);
+      return nullptr;
+   }
+   std::vector<StarSystem*> hops;
+   for (int s = goal->id; s != start->id; s = parent[s])
+      hops.push_back(&systems_stack[s]);
+   StarSystem** route = (old_data != nullptr) ? old_data : array_create_size<StarSystem*>(hops.size());
+   for (auto it = hops.rbegin(); it != hops.rend(); ++it)
+      array_push_back(&route, *it);
+   return route;
 }

@@ -25,6 +25,8 @@ struct Pilot {
    double stats_time_mod = 1.; // the time_mod statistic
    double htimer = 0.;         // hyperspace timer, seconds
    uint32_t flags = 0;
+   int faction = 0;   // faction id
+   int presence = 0;  // presence it takes from its faction in the current system
    void (*render)(Pilot* p, double dt) = nullptr;
    void (*render_overlay)(Pilot* p, double dt) = nullptr;
 };

@@ -301,7 +301,7 @@ void render_all(double game_dt, double real_dt) {
    int pp_final = array_size(pp_shaders_list[PP_LAYER_FINAL]);
    double dt = paused ? 0. : game_dt;
    int cur = 0;
-   int has_nebula = (cur_system != nullptr && cur_system->nebu_density > 0.);
+   int has_nebula = (cur_system != nullptr && cur_system->nebula_density > 0.);
    int main_open = (menu_open & MENU_MAIN) != 0;
 
    // 1. Targets.

@@ -495,7 +495,7 @@ void velk_resize(void) {
    if (w == gl_screen.real_w && h == gl_screen.real_h)
       return;
    gl_resize();
-   background_initStars(cur_system != nullptr ? space_starCount(cur_system) : 1000);
+   background_initStars(cur_system != nullptr ? cur_system->stars : 1000);
    background_initDust();
    fps_setPos(15., gl_screen.h - 15. - gl_defFont.h);
    gui_reload();

@@ -123,7 +123,7 @@ TEST_F(RenderTest, OrderOfTheFrameAcrossStates) {
              "gui_renderReticles", "pilots_renderOverlay", "renderfg", "gui_render", "display_fps"}})},
       {"nebula system",
        [](RenderTest* t) {
-          t->sys.nebu_density = 300.;
+          t->sys.nebula_density = 300.;
           nebu_prep(300., 0.5);
           cur_system = &t->sys;
           player.p = &t->me;
@@ -134,7 +134,7 @@ TEST_F(RenderTest, OrderOfTheFrameAcrossStates) {
              "display_fps"}})},
       {"main menu over a nebula",
        [](RenderTest* t) {
-          t->sys.nebu_density = 300.;
+          t->sys.nebula_density = 300.;
           cur_system = &t->sys;
           menu_open = MENU_MAIN;
        },

@@ -137,9 +137,9 @@ TEST_F(CameraTest, SettersLimitTheZoom) {
 
 TEST_F(CameraTest, NebulaLimitsHowFarTheCameraZoomsOut) {
    // View distance 360 across half the smaller side (360 px): zoom at least 1.
-   sys.nebu_density = 640.;
+   sys.nebula_density = 640.;
    cur_system = &sys;
-   nebu_view = 1000. - sys.nebu_density;
+   nebu_view = 1000. - sys.nebula_density;
    player.p = &me;
    cam_setTargetPilot(PLAYER_ID, 0);
    cam_setZoom(1.5);
