@@ -8,6 +8,13 @@
 #include "log.hpp"
 #include "vxml.hpp"
 
+Outfit* outfit_stack = nullptr;
+int outfit_compareTech(const void* outfit1, const void* outfit2) {
+   const Outfit* a = *(const Outfit* const*)outfit1;
+   const Outfit* b = *(const Outfit* const*)outfit2;
+   return a->name.compare(b->name);
+}
+
 int outfit_load(void) {
    return 0;
 }

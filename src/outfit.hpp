@@ -1,9 +1,20 @@
 // Outfits.
 #pragma once
+#include <string>
+
 #include <libxml/tree.h>
 
 #include "damagetype.hpp"
 #include "slots.hpp"
+
+// One outfit (not built yet: the name tech groups look outfits up by).
+struct Outfit {
+   std::string name;
+};
+// Every outfit, in load order (an Array; none until outfits are loaded).
+extern Outfit* outfit_stack;
+// Shop order for qsort over an array of `const Outfit*` (by name until outfits are built).
+int outfit_compareTech(const void* outfit1, const void* outfit2);
 
 int outfit_load(void);
 int outfit_mapParse(void);

@@ -1,6 +1,8 @@
 // Star systems, planets, jump points and asteroid fields (not built yet: the least its callers need).
 #include "space.hpp"
 
+StarSystem* systems_stack = nullptr;
+Planet* planet_stack = nullptr;
 StarSystem* cur_system = nullptr;
 Planet* space_landQueuePlanet = nullptr;
 Gatherable* gatherable_stack = nullptr;

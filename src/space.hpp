@@ -1,19 +1,61 @@
 // Star systems, planets, jump points and asteroid fields.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "vec2.hpp"
 
-// The fields the renderer reads of a star system.
-struct StarSystem {
-   std::string background; // background script name, empty for the default
-   int stars = 1000;
-   double nebu_density = 0.;
-   double nebu_hue = 0.;
-};
 struct Planet;
 struct Commodity;
+struct CommodityPrice;
+struct TechGroup;
+struct StarSystem;
+
+// The fields the price model reads of a jump point.
+struct JumpPoint {
+   int target_id = -1;
+   StarSystem* target = nullptr;
+};
+
+// The fields the renderer and the price model read of a star system.
+struct StarSystem {
+   int id = 0;
+   std::string name;
+   std::string background; // background script name, empty for the default
+   int stars = 1000;
+   double rdr_range_mod = 1.;      // detection range multiplier
+   double nebu_density = 0.;
+   double nebu_hue = 0.;
+   double nebula_volatility = 0.;  // nebula damage per second
+   double radius = 0.;             // circle of the automatically placed jump points
+   Planet** planets = nullptr;     // Array of borrowed planets
+   JumpPoint* jumps = nullptr;     // Array, or none
+   CommodityPrice* average_prices = nullptr; // the price set-up's system table, or none
+   unsigned int flags = 0;
+};
+
+#define PLANET_KNOWN 0x1 // the player knows the planet
+
+// The fields the price model and tech groups read of a planet.
+struct Planet {
+   int id = 0;
+   std::string name;
+   std::string class_;              // planet class
+   int faction = 0;                 // owning faction, 0 for none
+   uint64_t population = 0;
+   int presence_range = 0;          // jumps its presence spreads over
+   Commodity** commodities = nullptr;      // Array of traded commodities
+   CommodityPrice* commodity_prices = nullptr; // Array, parallel to commodities
+   TechGroup* tech = nullptr;       // owned private tech group, or none
+   std::string space_image_path;    // "gfx/planet/space/%s", empty for none
+   std::string exterior_image_path; // "gfx/planet/exterior/%s", empty for none
+   unsigned int flags = 0;          // PLANET_KNOWN
+};
+
+// Every system and planet by value (index = id); Arrays, none before loading.
+extern StarSystem* systems_stack;
+extern Planet* planet_stack;
 
 // A commodity pickup floating in space.
 struct Gatherable {
