@@ -91,7 +91,7 @@ int economy_calcPrice(Planet* planet, Commodity* commodity, CommodityPrice* pric
 
    double base = commodity->price;
    for (const CommodityModifier* m = commodity->planet_modifier; m != nullptr; m = m->next)
-      if (m->name == planet->class_) {
+      if (m->name == planet->class_name) {
          base *= m->value;
          break;
       }

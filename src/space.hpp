@@ -41,7 +41,7 @@ struct StarSystem {
 struct Planet {
    int id = 0;
    std::string name;
-   std::string class_;              // planet class
+   std::string class_name;          // planet class ("class" in the files)
    int faction = 0;                 // owning faction, 0 for none
    uint64_t population = 0;
    int presence_range = 0;          // jumps its presence spreads over

@@ -91,7 +91,7 @@ struct Economy : ::testing::Test {
          Planet& p = array_grow(&planet_stack);
          p.id = array_size(planet_stack) - 1;
          p.name = s.name;
-         p.class_ = s.cls;
+         p.class_name = s.cls;
          p.faction = s.faction ? faction_get(s.faction) : 0;
          p.population = s.population;
          p.presence_range = s.range;
