@@ -12,7 +12,7 @@ struct CommodityPrice;
 struct TechGroup;
 struct StarSystem;
 
-// The fields the price model reads of a jump point.
+// The fields star maps and the price model read of a jump point: where it leads.
 struct JumpPoint {
    int target_id = -1;
    StarSystem* target = nullptr;
@@ -79,6 +79,12 @@ void space_update(double dt);
 void space_render(double dt);
 void space_renderOverlay(double dt);
 int space_starCount(const StarSystem* sys);
+
+// Lookups by name. No system, planet or jump point exists yet, so each misses with
+// its warning (a null name: silently for systems, with a warning otherwise).
+StarSystem* system_get(const char* sysname);
+Planet* planet_get(const char* planetname);
+JumpPoint* jump_get(const char* jumpname, const StarSystem* sys);
 // Set when the player's standing with a faction changed: the next system update
 // re-checks landing permission and tells the GUI.
 extern int space_fchg;
