@@ -241,7 +241,7 @@ static const UnloadStep unload_steps[] = {
    {"backgrounds", background_free},
    {"unidiffs", diff_free},
    {"space", space_exit},
-   {"techs", tech_free},
+   {"techs", tech_freeAll},
    {"ships", ships_free},
    {"outfits", outfit_free},
    {"spfx", spfx_free},
