@@ -43,6 +43,9 @@ panel "$store/_default.webp" "rgb(40,42,48)" "rgb(120,124,134)" \
 canister "$space/_default.webp" "rgb(150,150,156)" "rgb(90,90,96)"
 
 # commodity FILE NAME PRICE STANDARD(0/1) POPULATION_MOD PERIOD DESCRIPTION MODIFIERS
+# POPULATION_MOD stays below 1: the price model scales a price by 1 + t x POPULATION_MOD
+# with t between -1 (a handful of people) and 1 (billions), so 1 or more would price
+# the good at nothing on small stations and habitats.
 # writes the commodity file; MODIFIERS is a blank-separated list of
 # planet:CLASS:FACTOR and faction:NAME:FACTOR. The images are drawn after each call.
 commodity() {
@@ -67,7 +70,7 @@ commodity() {
    } >"$xml/$file.xml"
 }
 
-commodity ice_cores "Ice Cores" 90 1 1.5 180 \
+commodity ice_cores "Ice Cores" 90 1 0.45 180 \
    "Cylinders of dirty water ice cut from comet heads and ring shards. Melted, filtered and split, they give drinking water, air and reaction mass to every station too small to make its own." \
    "planet:D:0.6 planet:I:0.5 planet:P:1.4 planet:M:1.2"
 panel "$store/ice_cores.webp" "rgb(20,50,90)" "rgb(150,200,235)" \
@@ -76,7 +79,7 @@ panel "$store/ice_cores.webp" "rgb(20,50,90)" "rgb(150,200,235)" \
    -draw "line 64,24 64,104" -draw "line 30,44 98,84" -draw "line 98,44 30,84"
 canister "$space/ice_cores.webp" "rgb(190,225,245)" "rgb(90,140,190)"
 
-commodity hydroponic_greens "Hydroponic Greens" 140 1 2.0 220 \
+commodity hydroponic_greens "Hydroponic Greens" 140 1 0.55 220 \
    "Sealed trays of fast-growing leaves, sprouts and algae mats from orbital farm decks. They keep for weeks in the cold, and a crew that eats them complains a great deal less." \
    "planet:M:0.7 planet:O:0.8 planet:D:1.5 planet:I:1.3"
 panel "$store/hydroponic_greens.webp" "rgb(20,60,25)" "rgb(140,210,110)" \
@@ -86,7 +89,7 @@ panel "$store/hydroponic_greens.webp" "rgb(20,60,25)" "rgb(140,210,110)" \
    -fill "rgb(110,80,50)" -stroke none -draw "rectangle 36,98 92,110"
 canister "$space/hydroponic_greens.webp" "rgb(120,190,90)" "rgb(50,110,45)"
 
-commodity hull_alloy "Hull Alloy" 310 1 0.8 260 \
+commodity hull_alloy "Hull Alloy" 310 1 0.25 260 \
    "Rolled plate of a light titanium-scandium alloy, stamped and certified for pressure hulls. Shipyards go through it by the shipload and are never quite satisfied with the batch." \
    "planet:K:0.8 planet:P:1.2 faction:Bastion:0.85"
 panel "$store/hull_alloy.webp" "rgb(45,50,58)" "rgb(175,185,198)" \
@@ -95,7 +98,7 @@ panel "$store/hull_alloy.webp" "rgb(45,50,58)" "rgb(175,185,198)" \
    -draw "polygon 24,46 64,26 104,46 64,66"
 canister "$space/hull_alloy.webp" "rgb(170,176,186)" "rgb(100,106,116)"
 
-commodity reactor_salts "Reactor Salts" 520 0 1.0 300 \
+commodity reactor_salts "Reactor Salts" 520 0 0.3 300 \
    "Fluoride salts carrying dissolved thorium, poured hot into the molten-salt cores of stations and large ships. Packed in lead-lined drums that are always heavier than they look." \
    "planet:H:0.7 planet:M:1.1 faction:Bastion:1.2"
 panel "$store/reactor_salts.webp" "rgb(70,40,10)" "rgb(235,180,70)" \
@@ -107,7 +110,7 @@ panel "$store/reactor_salts.webp" "rgb(70,40,10)" "rgb(235,180,70)" \
    -fill "rgb(60,40,20)" -draw "circle 64,66 64,60"
 canister "$space/reactor_salts.webp" "rgb(230,175,60)" "rgb(60,45,25)"
 
-commodity medigel "Medigel" 780 0 2.5 240 \
+commodity medigel "Medigel" 780 0 0.65 240 \
    "Sterile wound gel seeded with tailored clotting cells, in single-dose pouches. Every first-aid locker between the stars is supposed to hold a crate of it, and most hold half of one." \
    "planet:M:1.2 planet:O:1.4 faction:Guild:0.9"
 panel "$store/medigel.webp" "rgb(90,20,30)" "rgb(240,150,160)" \
@@ -116,7 +119,7 @@ panel "$store/medigel.webp" "rgb(90,20,30)" "rgb(240,150,160)" \
    -stroke none -fill "rgb(210,40,55)" -draw "rectangle 56,42 72,86" -draw "rectangle 42,56 86,72"
 canister "$space/medigel.webp" "rgb(240,240,244)" "rgb(200,45,60)"
 
-commodity data_lattices "Data Lattices" 1250 0 3.0 320 \
+commodity data_lattices "Data Lattices" 1250 0 0.75 320 \
    "Etched quartz lattices holding archives, charts and licensed software, written once and read for a century. Small, dear and easy to hide, which customs officers know very well." \
    "planet:M:1.3 planet:K:0.9 faction:Guild:1.15"
 panel "$store/data_lattices.webp" "rgb(30,20,70)" "rgb(150,140,235)" \
@@ -126,7 +129,7 @@ panel "$store/data_lattices.webp" "rgb(30,20,70)" "rgb(150,140,235)" \
    -draw "line 46,64 82,64" -draw "line 64,40 64,88" -draw "polygon 64,40 82,64 64,88 46,64"
 canister "$space/data_lattices.webp" "rgb(160,150,240)" "rgb(70,55,150)"
 
-commodity raw_ore "Raw Ore" 60 1 0.5 200 \
+commodity raw_ore "Raw Ore" 60 1 0.15 200 \
    "Crushed rock rich in iron, nickel and a little of everything else, straight from the asteroid belts. Smelters buy it anywhere; nobody else wants it in the hold for long." \
    "planet:K:1.3 planet:D:0.8"
 panel "$store/raw_ore.webp" "rgb(45,30,20)" "rgb(160,120,90)" \
