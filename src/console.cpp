@@ -377,6 +377,7 @@ static int cli_completeL(lua_State* L) {
    if (plen == 0)
       return 0;
    const char* prefix = text + start;
+   vlua_rawcontent(L, -1); // a shared library's keys are in the table its view shows
    lua_pushnil(L);
    while (lua_next(L, -2) != 0) {
       if (lua_type(L, -2) == LUA_TSTRING) {

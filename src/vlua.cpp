@@ -4,6 +4,14 @@
 // Scripts are data-pack content and must not reach native code or real files:
 // the global table is stripped of every loader of files, C modules and bytecode,
 // of the real debug library and of the function-environment escapes.
+//
+// Scripts must not reach each other either. Everything environments share (the
+// global table, the standard libraries, the engine's library tables) reaches
+// scripts only as a read-only view: an empty table whose protected metatable
+// reads through to the real table and refuses writes. The base functions that
+// bypass metatables (rawset, next, table.insert...) are wrapped to see through
+// views for reading and to refuse writing into them. The real tables stay
+// writable for the engine.
 #include "vlua.hpp"
 
 #include <cmath>
@@ -41,6 +49,18 @@ int cache_table = VLUA_NOENV;
 // The flag scripts see as __RW is only a copy: a script can overwrite its own
 // __RW, so the check never trusts it.
 static int vlua_rwtable = VLUA_NOENV;
+// Registry references of the read-only views: view -> real table (weak keys),
+// real table -> view (weak keys), and the view of the global table.
+static int vlua_roContent = VLUA_NOENV;
+static int vlua_roView = VLUA_NOENV;
+static int vlua_roGlobals = VLUA_NOENV;
+// View -> name of the shared table, for the messages of refused writes.
+static int vlua_roNames = VLUA_NOENV;
+
+// lua_absindex, which Lua 5.1 lacks.
+static int vlua_absindex(lua_State* L, int idx) {
+   return (idx > 0 || idx <= LUA_REGISTRYINDEX) ? idx : lua_gettop(L) + idx + 1;
+}
 
 // The search templates every environment's `require` uses.
 #define VLUA_PACKAGE_PATH "?.lua;scripts/?.lua"
@@ -131,6 +151,22 @@ static int vlua_log2(lua_State* L) {
    return 1;
 }
 
+// Pushes the environment of the nearest Lua function on the call stack (past C
+// functions such as pcall); the read-only view of the globals when there is none.
+static void vlua_pushCallerEnv(lua_State* L) {
+   lua_Debug ar;
+   for (int level = 1; lua_getstack(L, level, &ar); level++) {
+      lua_getinfo(L, "f", &ar);
+      if (lua_isfunction(L, -1) && !lua_iscfunction(L, -1)) {
+         lua_getfenv(L, -1);
+         lua_remove(L, -2);
+         return;
+      }
+      lua_pop(L, 1);
+   }
+   lua_rawgeti(L, LUA_REGISTRYINDEX, vlua_roGlobals);
+}
+
 // load and loadstring in text mode only; upvalue 1 is the library's own function.
 static int vlua_loadText(lua_State* L) {
    int n = lua_gettop(L);
@@ -147,14 +183,26 @@ static int vlua_loadText(lua_State* L) {
       nargs = 4;
    }
    lua_call(L, nargs, LUA_MULTRET);
+   // The chunk runs in the environment of the script that loaded it, never in
+   // the real global table (the default of the library's loaders).
+   // A table given as load's fourth argument is the chunk's environment.
+   if (lua_isfunction(L, n + 1)) {
+      if (n >= 4 && lua_istable(L, 4))
+         lua_pushvalue(L, 4);
+      else
+         vlua_pushCallerEnv(L);
+      lua_setfenv(L, n + 1);
+   }
    return lua_gettop(L) - n;
 }
 
 // Strips the global table down to what scripts may use.
 static void vlua_safeGlobals(lua_State* L) {
    // Loaders of real files, C modules and bytecode; the environment escapes.
+   // newproxy makes userdata with a script's own __gc, which would run at some
+   // later collection under whatever environment is current then.
    static const char* const removed[] = {"dofile", "loadfile", "getfenv", "setfenv", "module",
-                                         "require", "debug", "jit"};
+                                         "require", "debug", "jit", "newproxy"};
    for (const char* name : removed) {
       lua_pushnil(L);
       lua_setglobal(L, name);
@@ -173,6 +221,191 @@ static void vlua_safeGlobals(lua_State* L) {
    lua_pushliteral(L, "");
    lua_setfield(L, -2, "cpath");
    lua_setglobal(L, "package");
+}
+
+/*
+ * Read-only views of shared tables.
+ */
+
+// Pushes a new table with the given weak mode as its metatable's __mode.
+static void vlua_newWeakTable(lua_State* L, const char* mode) {
+   lua_newtable(L);
+   lua_newtable(L);
+   lua_pushstring(L, mode);
+   lua_setfield(L, -2, "__mode");
+   lua_setmetatable(L, -2);
+}
+
+// __newindex of a view; upvalue 1 is the shared table's name.
+static int vlua_roWrite(lua_State* L) {
+   const char* key = lua_type(L, 2) == LUA_TSTRING || lua_type(L, 2) == LUA_TNUMBER
+                        ? lua_tostring(L, 2) : luaL_typename(L, 2);
+   return luaL_error(L, "Cannot set %s.%s: the table is shared and read-only.", lua_tostring(L, lua_upvalueindex(1)),
+                     key);
+}
+
+// Pushes the view of the table at idx, made on first use. The table's own
+// fields that hold tables are replaced by their views (the table itself by
+// its own view), so no field of a view hands out a real table.
+static void vlua_readonly(lua_State* L, int idx, const char* name) {
+   idx = vlua_absindex(L, idx);
+   lua_rawgeti(L, LUA_REGISTRYINDEX, vlua_roView);
+   lua_pushvalue(L, idx);
+   lua_rawget(L, -2);
+   if (!lua_isnil(L, -1)) {
+      lua_remove(L, -2);
+      return;
+   }
+   lua_pop(L, 1);
+   lua_newtable(L); // the view
+   int view = lua_gettop(L);
+   lua_newtable(L);
+   lua_pushvalue(L, idx);
+   lua_setfield(L, -2, "__index");
+   lua_pushstring(L, name);
+   lua_pushcclosure(L, vlua_roWrite, 1);
+   lua_setfield(L, -2, "__newindex");
+   lua_pushboolean(L, 0);
+   lua_setfield(L, -2, "__metatable");
+   lua_setmetatable(L, view);
+   // Recorded before the fields are walked, so tables that refer to each
+   // other (or to themselves) end.
+   lua_pushvalue(L, idx);
+   lua_pushvalue(L, view);
+   lua_rawset(L, view - 1);
+   lua_rawgeti(L, LUA_REGISTRYINDEX, vlua_roContent);
+   lua_pushvalue(L, view);
+   lua_pushvalue(L, idx);
+   lua_rawset(L, -3);
+   lua_pop(L, 1);
+   lua_rawgeti(L, LUA_REGISTRYINDEX, vlua_roNames);
+   lua_pushvalue(L, view);
+   lua_pushstring(L, name);
+   lua_rawset(L, -3);
+   lua_pop(L, 1);
+
+   // Collects the keys first: the table is changed while walking it otherwise.
+   lua_newtable(L);
+   int keys = lua_gettop(L);
+   int n = 0;
+   lua_pushnil(L);
+   while (lua_next(L, idx) != 0) {
+      if (lua_istable(L, -1)) {
+         lua_pushvalue(L, -2);
+         lua_rawseti(L, keys, ++n);
+      }
+      lua_pop(L, 1);
+   }
+   for (int i = 1; i <= n; i++) {
+      lua_rawgeti(L, keys, i);
+      lua_pushvalue(L, -1);
+      lua_rawget(L, idx);
+      std::string sub = std::string(name) + "." + (lua_type(L, -2) == LUA_TSTRING ? lua_tostring(L, -2) : "?");
+      vlua_readonly(L, -1, sub.c_str());
+      lua_remove(L, -2);
+      lua_rawset(L, idx);
+   }
+   lua_pop(L, 1); // keys
+   lua_remove(L, view - 1); // the view registry table
+}
+
+// Protects a metatable shared by every value of a type (and, for libraries,
+// their table): its table fields become views and getmetatable gives its view.
+static void vlua_protectMeta(lua_State* L, int idx, const char* name) {
+   idx = vlua_absindex(L, idx);
+   vlua_readonly(L, idx, name);
+   lua_pushliteral(L, "__metatable");
+   lua_pushvalue(L, -2);
+   lua_rawset(L, idx);
+}
+
+void vlua_rawcontent(lua_State* L, int idx) {
+   idx = vlua_absindex(L, idx);
+   if (!lua_istable(L, idx) || vlua_roContent == VLUA_NOENV)
+      return;
+   lua_rawgeti(L, LUA_REGISTRYINDEX, vlua_roContent);
+   lua_pushvalue(L, idx);
+   lua_rawget(L, -2);
+   if (lua_istable(L, -1))
+      lua_replace(L, idx);
+   else
+      lua_pop(L, 1);
+   lua_pop(L, 1);
+}
+
+// The base functions that pass by metatables, wrapped: reads see through a
+// view, writes into one are refused. Written in Lua so that the JIT compiles
+// loops over them as before; each original is called under its own name, so
+// argument errors still name it.
+static const char vlua_roWrappers[] =
+   "local content, name, next, pairs, ipairs, rawget, rawset, insert, remove, sort, error = ...\n"
+   "local function pass(...) return ... end\n"
+   "local function refuse(t)\n"
+   "  error('Cannot change ' .. name[t] .. ': the table is shared and read-only.', 3)\n"
+   "end\n"
+   "local w = {}\n"
+   "function w.next(t, k) return pass(next(content[t] or t, k)) end\n"
+   "function w.pairs(t) local c = content[t] if c then return next, c, nil end return pass(pairs(t)) end\n"
+   "function w.ipairs(t) return pass(ipairs(content[t] or t)) end\n"
+   "function w.rawget(t, k) return pass(rawget(content[t] or t, k)) end\n"
+   "function w.rawset(t, k, v) if content[t] then refuse(t) end return pass(rawset(t, k, v)) end\n"
+   "function w.insert(t, ...) if content[t] then refuse(t) end return pass(insert(t, ...)) end\n"
+   "function w.remove(t, ...) if content[t] then refuse(t) end return pass(remove(t, ...)) end\n"
+   "function w.sort(t, ...) if content[t] then refuse(t) end return pass(sort(t, ...)) end\n"
+   "return w\n";
+
+// Replaces the base functions by their wrappers.
+static void vlua_wrapRawAccess(lua_State* L) {
+   if (vlua_loadbuffer(L, vlua_roWrappers, sizeof(vlua_roWrappers) - 1, "=vlua") != 0)
+      ERR("%s", lua_tostring(L, -1));
+   // A private environment: the wrappers read no global.
+   lua_newtable(L);
+   lua_setfenv(L, -2);
+   lua_rawgeti(L, LUA_REGISTRYINDEX, vlua_roContent);
+   lua_rawgeti(L, LUA_REGISTRYINDEX, vlua_roNames);
+   static const char* const base[] = {"next", "pairs", "ipairs", "rawget", "rawset"};
+   static const char* const tab[] = {"insert", "remove", "sort"};
+   for (const char* f : base)
+      lua_getglobal(L, f);
+   lua_getglobal(L, "table");
+   int t = lua_gettop(L);
+   for (const char* f : tab)
+      lua_getfield(L, t, f);
+   lua_remove(L, t);
+   lua_getglobal(L, "error");
+   lua_call(L, 11, 1);
+   for (const char* f : base) {
+      lua_getfield(L, -1, f);
+      lua_setglobal(L, f);
+   }
+   lua_getglobal(L, "table");
+   for (const char* f : tab) {
+      lua_getfield(L, -2, f);
+      lua_setfield(L, -2, f);
+   }
+   lua_pop(L, 2);
+}
+
+// Makes the global table and everything it holds read-only to scripts.
+static void vlua_protectGlobals(lua_State* L) {
+   vlua_newWeakTable(L, "k");
+   vlua_roContent = luaL_ref(L, LUA_REGISTRYINDEX);
+   vlua_newWeakTable(L, "k");
+   vlua_roView = luaL_ref(L, LUA_REGISTRYINDEX);
+   vlua_newWeakTable(L, "k");
+   vlua_roNames = luaL_ref(L, LUA_REGISTRYINDEX);
+   vlua_wrapRawAccess(L);
+
+   // The strings' metatable is shared too: its __index is the string library.
+   lua_pushliteral(L, "");
+   lua_getmetatable(L, -1);
+   lua_remove(L, -2);
+   lua_pushvalue(L, LUA_GLOBALSINDEX);
+   vlua_readonly(L, -1, "_G");
+   vlua_roGlobals = luaL_ref(L, LUA_REGISTRYINDEX);
+   lua_pop(L, 1);
+   vlua_protectMeta(L, -1, "string metatable");
+   lua_pop(L, 2);
 }
 
 lua_State* vlua_newState(void) {
@@ -228,6 +461,8 @@ void vlua_init(void) {
    lua_pop(L, 1);
 
    vlua_safeGlobals(L);
+   // Last: the global table is complete.
+   vlua_protectGlobals(L);
 
    lua_newtable(L);
    lua_newtable(L);
@@ -245,6 +480,7 @@ void vlua_exit(void) {
    __VLUA_CURENV = VLUA_NOENV;
    cache_table = VLUA_NOENV;
    vlua_rwtable = VLUA_NOENV;
+   vlua_roContent = vlua_roView = vlua_roGlobals = vlua_roNames = VLUA_NOENV;
 }
 
 /*
@@ -276,6 +512,9 @@ int vlua_dobufenv(vlua_env env, const char* buf, size_t len, const char* name) {
    return 0;
 }
 
+// Both read and write the environment's own fields directly (and reads fall
+// through to the global table as the environment's metatable does), so no
+// metamethod a script set on its environment runs inside the engine.
 void vlua_getenv(vlua_env env, const char* name) {
    lua_State* L = velkL;
    if (env == VLUA_NOENV) {
@@ -288,7 +527,12 @@ void vlua_getenv(vlua_env env, const char* name) {
       lua_pushnil(L);
       return;
    }
-   lua_getfield(L, -1, name);
+   lua_pushstring(L, name);
+   lua_rawget(L, -2);
+   if (lua_isnil(L, -1)) {
+      lua_pop(L, 1);
+      lua_getfield(L, LUA_GLOBALSINDEX, name);
+   }
    lua_remove(L, -2);
 }
 
@@ -300,7 +544,9 @@ void vlua_setenv(vlua_env env, const char* name) {
       return;
    }
    lua_insert(L, -2);
-   lua_setfield(L, -2, name);
+   lua_pushstring(L, name);
+   lua_insert(L, -2);
+   lua_rawset(L, -3);
    lua_pop(L, 1);
 }
 
@@ -432,14 +678,30 @@ static int vlua_require(lua_State* L) {
  * Environments.
  */
 
-vlua_env vlua_newEnv(int rw) {
+// Runs f(ud) protected: anything that allocates can start a collection, and a
+// finalizer that raises must not escape as a panic. Logs the error; 0 or -1.
+static int vlua_protected(lua_CFunction f, void* ud, const char* what) {
    lua_State* L = velkL;
-   lua_newtable(L);
-   lua_pushvalue(L, -1);
-   vlua_env ref = luaL_ref(L, LUA_REGISTRYINDEX);
+   if (lua_cpcall(L, f, ud) == 0)
+      return 0;
+   WARN(_("Lua error while %s: %s"), what, lua_isstring(L, -1) ? lua_tostring(L, -1) : "(not a string)");
+   lua_pop(L, 1);
+   return -1;
+}
 
+struct NewEnvCall {
+   int rw;
+   vlua_env ref;
+};
+
+static int vlua_newEnvCall(lua_State* L) {
+   NewEnvCall* c = static_cast<NewEnvCall*>(lua_touserdata(L, 1));
    lua_newtable(L);
-   lua_pushvalue(L, LUA_GLOBALSINDEX);
+
+   // Reads fall through to the read-only view of the globals; the environment's
+   // own metatable is its own to change.
+   lua_newtable(L);
+   lua_rawgeti(L, LUA_REGISTRYINDEX, vlua_roGlobals);
    lua_setfield(L, -2, "__index");
    lua_setmetatable(L, -2);
 
@@ -448,6 +710,7 @@ vlua_env vlua_newEnv(int rw) {
    lua_setfield(L, -2, "require");
 
    lua_getglobal(L, "package");
+   vlua_rawcontent(L, -1);
    if (lua_istable(L, -1)) {
       lua_pushliteral(L, VLUA_PACKAGE_PATH);
       lua_setfield(L, -2, "path");
@@ -458,17 +721,28 @@ vlua_env vlua_newEnv(int rw) {
 
    lua_pushvalue(L, -1);
    lua_setfield(L, -2, "_G");
-   lua_pushboolean(L, rw != 0);
+   lua_pushboolean(L, c->rw != 0);
    lua_setfield(L, -2, "__RW");
-   lua_rawgeti(L, LUA_REGISTRYINDEX, vlua_rwtable);
-   lua_pushvalue(L, -2);
-   lua_pushboolean(L, rw != 0);
-   lua_rawset(L, -3);
-   lua_pop(L, 1);
    lua_newtable(L);
    lua_setfield(L, -2, "corv");
+   lua_rawgeti(L, LUA_REGISTRYINDEX, vlua_rwtable);
+   lua_pushvalue(L, -2);
+   lua_pushboolean(L, c->rw != 0);
+   lua_rawset(L, -3);
    lua_pop(L, 1);
-   return ref;
+   // Referenced last: an error above leaves nothing behind.
+   c->ref = luaL_ref(L, LUA_REGISTRYINDEX);
+   return 0;
+}
+
+vlua_env vlua_newEnv(int rw) {
+   NewEnvCall c = {rw, VLUA_NOENV};
+   // An error here comes from a finalizer the allocations ran, and each
+   // finalizer runs once: try again.
+   for (int attempt = 0; attempt < 3; attempt++)
+      if (vlua_protected(vlua_newEnvCall, &c, "making an environment") == 0)
+         return c.ref;
+   return VLUA_NOENV;
 }
 
 void vlua_freeEnv(vlua_env env) {
@@ -477,23 +751,62 @@ void vlua_freeEnv(vlua_env env) {
    luaL_unref(velkL, LUA_REGISTRYINDEX, env);
 }
 
-int vlua_register(vlua_env env, const char* name, const luaL_Reg* methods, int object) {
-   lua_State* L = velkL;
-   if (luaL_newmetatable(L, name)) {
-      if (object) {
-         lua_pushvalue(L, -1);
-         lua_setfield(L, -2, "__index");
+struct RegisterCall {
+   vlua_env env;
+   const char* name;
+   const luaL_Reg* methods;
+   int object;
+};
+
+static int vlua_registerCall(lua_State* L) {
+   RegisterCall* c = static_cast<RegisterCall*>(lua_touserdata(L, 1));
+   luaL_newmetatable(L, c->name);
+   // Filled until it has its view: a registration cut short by an error is
+   // completed by the next one.
+   lua_rawgeti(L, LUA_REGISTRYINDEX, vlua_roView);
+   lua_pushvalue(L, -2);
+   lua_rawget(L, -2);
+   const bool done = !lua_isnil(L, -1);
+   lua_pop(L, 2);
+   if (!done) {
+      if (c->object) {
+         lua_getfield(L, -1, "__index");
+         if (lua_isnil(L, -1)) {
+            lua_pushvalue(L, -2);
+            lua_setfield(L, -3, "__index");
+         }
+         lua_pop(L, 1);
       }
-      luaL_register(L, nullptr, methods);
+      luaL_register(L, nullptr, c->methods);
    }
-   vlua_getenv(env, "corv");
+   // Scripts get the library's read-only view; its values' metatable answers
+   // getmetatable with the view, and their __index reads through it.
+   vlua_protectMeta(L, -1, c->name);
+   lua_remove(L, -2);
+   lua_rawgeti(L, LUA_REGISTRYINDEX, c->env);
    if (lua_istable(L, -1)) {
-      lua_pushvalue(L, -2);
-      lua_setfield(L, -2, name);
+      lua_pushliteral(L, "corv");
+      lua_rawget(L, -2);
+      vlua_rawcontent(L, -1); // corv itself is a shared library
+      if (lua_istable(L, -1)) {
+         lua_pushstring(L, c->name);
+         lua_pushvalue(L, -4);
+         lua_rawset(L, -3);
+      }
+      lua_pop(L, 1);
+      lua_pushstring(L, c->name);
+      lua_pushvalue(L, -3);
+      lua_rawset(L, -3);
    }
-   lua_pop(L, 1);
-   vlua_setenv(env, name);
    return 0;
+}
+
+int vlua_register(vlua_env env, const char* name, const luaL_Reg* methods, int object) {
+   RegisterCall c = {env, name, methods, object};
+   for (int attempt = 0; attempt < 3; attempt++)
+      if (vlua_protected(vlua_registerCall, &c, "registering a library") == 0)
+         return 0;
+   return -1;
 }
 
 static void vlua_registerSet(vlua_env env, const VluaLib* set, size_t n) {
@@ -504,8 +817,14 @@ static void vlua_registerSet(vlua_env env, const VluaLib* set, size_t n) {
 int vlua_loadStandard(vlua_env env) {
    vlua_register(env, vlua_standardSet[0].name, vlua_standardSet[0].methods, vlua_standardSet[0].object);
    if (cache_table == VLUA_NOENV) {
-      lua_newtable(velkL);
-      cache_table = luaL_ref(velkL, LUA_REGISTRYINDEX);
+      // Shared on purpose (scripts exchange values through it): stays writable.
+      vlua_protected(
+         [](lua_State* L) -> int {
+            lua_newtable(L);
+            cache_table = luaL_ref(L, LUA_REGISTRYINDEX);
+            return 0;
+         },
+         nullptr, "making the cache table");
    }
    vlua_registerSet(env, vlua_standardSet + 1, sizeof(vlua_standardSet) / sizeof(vlua_standardSet[0]) - 1);
    return 0;

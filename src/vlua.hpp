@@ -25,6 +25,9 @@ void vlua_init(void);
 // Shutdown: closes velkL.
 void vlua_exit(void);
 
+// A new environment (read-write when rw is set); VLUA_NOENV if Lua kept failing.
+// Making environments and registering libraries run protected: an error (of a
+// finalizer the allocations ran) is logged, never a panic.
 vlua_env vlua_newEnv(int rw);
 void vlua_freeEnv(vlua_env env);
 
@@ -38,11 +41,19 @@ int vlua_loadStandard(vlua_env env);
 // The graphics library set; returns 0.
 int vlua_loadGFX(vlua_env env);
 
-// Pushes env[name] (an ordinary read, falling through to the globals). Pushes nil
+// Pushes env[name]: the environment's own field, else the global of that name
+// (what the environment's own metatable gives); no metamethod runs. Pushes nil
 // when env is not a live environment.
 void vlua_getenv(vlua_env env, const char* name);
-// Pops the top of the stack into env[name].
+// Pops the top of the stack into env[name] (a raw write).
 void vlua_setenv(vlua_env env, const char* name);
+
+// Shared tables (the global table, the standard libraries, every registered
+// library) reach scripts as read-only views: writes raise "Cannot set %s.%s:
+// the table is shared and read-only.", and their metatables are protected.
+// Replaces a view at idx by the real table it shows (anything else stays), for
+// engine code that walks or fills a shared table.
+void vlua_rawcontent(lua_State* L, int idx);
 
 // Loads a text chunk. Precompiled chunks (anything starting with "\27") are refused
 // with an error, like a syntax error. Every chunk the engine loads goes through here.
@@ -67,6 +78,11 @@ T* vlua_checkudata(lua_State* L, int ind, const char* tname) {
    if (!vlua_isudata(L, ind, tname))
       luaL_typerror(L, ind, tname);
    return static_cast<T*>(lua_touserdata(L, ind));
+}
+// Raises the standard argument error for an object whose __gc has already run
+// (a script may call it itself): "<tname> has been released". Never returns.
+inline int vlua_releasederror(lua_State* L, int ind, const char* tname) {
+   return luaL_argerror(L, ind, lua_pushfstring(L, "%s has been released", tname));
 }
 // Pushes a copy of v as a userdata with the registry metatable `tname`.
 template <typename T>

@@ -67,13 +67,16 @@ static int camL_getZoom(lua_State* L) {
    return 3;
 }
 
+// camera.shake(amount): adds to the shake (default 1). An amount below 0 (or
+// NaN) counts as 0: the shake force only ever decays back to rest from above.
 static int camL_shake(lua_State* L) {
    VLUA_CHECKRW(L);
    if (lua_isnoneornil(L, 1))
       spfx_shake(1.);
-   else if (lua_isnumber(L, 1))
-      spfx_shake(lua_tonumber(L, 1));
-   else
+   else if (lua_isnumber(L, 1)) {
+      double mod = lua_tonumber(L, 1);
+      spfx_shake(mod > 0. ? mod : 0.);
+   } else
       luaL_error(L, "Invalid parameter for %s.", "camL_shake");
    return 0;
 }

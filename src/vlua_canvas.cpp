@@ -28,7 +28,10 @@ LuaCanvas* lua_tocanvas(lua_State* L, int ind) {
 }
 
 LuaCanvas* luaL_checkcanvas(lua_State* L, int ind) {
-   return vlua_checkudata<LuaCanvas>(L, ind, CANVAS_METATABLE);
+   LuaCanvas* lc = vlua_checkudata<LuaCanvas>(L, ind, CANVAS_METATABLE);
+   if (lc->tex == nullptr)
+      vlua_releasederror(L, ind, CANVAS_METATABLE);
+   return lc;
 }
 
 LuaCanvas* lua_pushcanvas(lua_State* L, LuaCanvas canvas) {
@@ -57,8 +60,22 @@ int canvas_new(LuaCanvas* lc, int w, int h) {
    return 0;
 }
 
+// Drawing goes back to the framebuffer that was current before the first canvas.set.
+static void canvas_unset(void) {
+   previous_fbo_set = 0;
+   gl_screen.current_fbo = previous_fbo;
+   glEnable(GL_SCISSOR_TEST);
+   glViewport(0, 0, gl_screen.real_w, gl_screen.real_h);
+   glBindFramebuffer(GL_FRAMEBUFFER, gl_screen.current_fbo);
+}
+
+// Reachable from scripts: the argument is checked, and a second call does nothing.
+// A canvas released while set unsets itself first: drawing must not go on into a
+// deleted framebuffer, or into a new one that got its name.
 static int canvasL_gc(lua_State* L) {
-   LuaCanvas* lc = lua_tocanvas(L, 1);
+   LuaCanvas* lc = vlua_checkudata<LuaCanvas>(L, 1, CANVAS_METATABLE);
+   if (lc->fbo != 0 && previous_fbo_set && gl_screen.current_fbo == lc->fbo)
+      canvas_unset();
    if (lc->fbo != 0)
       glDeleteFramebuffers(1, &lc->fbo);
    gl_freeTexture(lc->tex);
@@ -67,10 +84,11 @@ static int canvasL_gc(lua_State* L) {
    return 0;
 }
 
+// A released canvas equals only itself.
 static int canvasL_eq(lua_State* L) {
-   LuaCanvas* a = luaL_checkcanvas(L, 1);
-   LuaCanvas* b = luaL_checkcanvas(L, 2);
-   lua_pushboolean(L, a->fbo == b->fbo && a->tex == b->tex);
+   LuaCanvas* a = vlua_checkudata<LuaCanvas>(L, 1, CANVAS_METATABLE);
+   LuaCanvas* b = vlua_checkudata<LuaCanvas>(L, 2, CANVAS_METATABLE);
+   lua_pushboolean(L, a == b || (a->tex != nullptr && a->fbo == b->fbo && a->tex == b->tex));
    return 1;
 }
 
@@ -90,7 +108,7 @@ static int canvasL_new(lua_State* L) {
 
 static int canvasL_set(lua_State* L) {
    if (lua_iscanvas(L, 1)) {
-      LuaCanvas* lc = lua_tocanvas(L, 1);
+      LuaCanvas* lc = luaL_checkcanvas(L, 1);
       if (!previous_fbo_set) {
          previous_fbo = gl_screen.current_fbo;
          previous_fbo_set = 1;
@@ -100,11 +118,7 @@ static int canvasL_set(lua_State* L) {
       glViewport(0, 0, static_cast<GLsizei>(lc->tex->w), static_cast<GLsizei>(lc->tex->h));
       glBindFramebuffer(GL_FRAMEBUFFER, gl_screen.current_fbo);
    } else if (lua_isnoneornil(L, 1)) {
-      previous_fbo_set = 0;
-      gl_screen.current_fbo = previous_fbo;
-      glEnable(GL_SCISSOR_TEST);
-      glViewport(0, 0, gl_screen.real_w, gl_screen.real_h);
-      glBindFramebuffer(GL_FRAMEBUFFER, gl_screen.current_fbo);
+      canvas_unset();
    } else {
       return luaL_error(L, _("Unexpected parameter"));
    }

@@ -1,6 +1,7 @@
 // Lua type "colour" (see vlua_colour.hpp).
 #include "vlua_colour.hpp"
 
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 
@@ -111,12 +112,25 @@ static int colL_setrgb(lua_State* L) {
    return 0;
 }
 
+// A number argument that a float holds as a finite value; NaN, the infinities
+// and anything beyond the float range are refused (no colour comes from them).
+static float col_checkFinite(lua_State* L, int ind) {
+   double d = luaL_checknumber(L, ind);
+   if (!std::isfinite(d) || std::fabs(d) > FLT_MAX)
+      luaL_argerror(L, ind, "finite number expected");
+   return static_cast<float>(d);
+}
+
 static int colL_sethsv(lua_State* L) {
    vlua_checkrw(L, "colL_sethsv");
    glColour* c = luaL_checkcolour(L, 1);
-   float h = static_cast<float>(luaL_checknumber(L, 2));
-   float s = static_cast<float>(luaL_checknumber(L, 3));
-   float v = static_cast<float>(luaL_checknumber(L, 4));
+   // Any finite hue is a turn of the circle: reduce it before it becomes a float.
+   double hue = luaL_checknumber(L, 2);
+   if (!std::isfinite(hue))
+      luaL_argerror(L, 2, "finite number expected");
+   float h = static_cast<float>(std::fmod(hue, 360.));
+   float s = col_checkFinite(L, 3);
+   float v = col_checkFinite(L, 4);
    col_hsv2rgb(c, h, s, v);
    return 0;
 }

@@ -64,7 +64,10 @@ LuaDataBuffer* lua_todata(lua_State* L, int ind) {
 }
 
 LuaDataBuffer* luaL_checkdata(lua_State* L, int ind) {
-   return vlua_checkudata<LuaDataBuffer>(L, ind, DATA_METATABLE);
+   LuaDataBuffer* ld = vlua_checkudata<LuaDataBuffer>(L, ind, DATA_METATABLE);
+   if (ld->type == LUADATA_RELEASED)
+      vlua_releasederror(L, ind, DATA_METATABLE);
+   return ld;
 }
 
 LuaDataBuffer* lua_pushdata(lua_State* L, LuaDataBuffer data) {
@@ -116,17 +119,24 @@ static float* data_floats(const LuaDataBuffer* ld) {
    return reinterpret_cast<float*>(ld->data);
 }
 
+// Reachable from scripts: the argument is checked, and a second call does nothing.
 static int dataL_gc(lua_State* L) {
-   LuaDataBuffer* ld = luaL_checkdata(L, 1);
+   LuaDataBuffer* ld = vlua_checkudata<LuaDataBuffer>(L, 1, DATA_METATABLE);
    free(ld->data);
    ld->data = nullptr;
    ld->size = 0;
+   ld->type = LUADATA_RELEASED;
    return 0;
 }
 
+// A released buffer equals only itself.
 static int dataL_eq(lua_State* L) {
-   const LuaDataBuffer* a = luaL_checkdata(L, 1);
-   const LuaDataBuffer* b = luaL_checkdata(L, 2);
+   const LuaDataBuffer* a = vlua_checkudata<LuaDataBuffer>(L, 1, DATA_METATABLE);
+   const LuaDataBuffer* b = vlua_checkudata<LuaDataBuffer>(L, 2, DATA_METATABLE);
+   if (a->type == LUADATA_RELEASED || b->type == LUADATA_RELEASED) {
+      lua_pushboolean(L, a == b);
+      return 1;
+   }
    lua_pushboolean(L, a->size == b->size && (a->size == 0 || memcmp(a->data, b->data, a->size) == 0));
    return 1;
 }

@@ -11,6 +11,7 @@
 
 enum LuaDataType {
    LUADATA_NUMBER = 0, // 32-bit float
+   LUADATA_RELEASED = -1, // after __gc: no elements, every use is an error
 };
 
 struct LuaDataBuffer {

@@ -80,11 +80,14 @@ static int fileL_eq(lua_State* L) {
 }
 
 static int fileL_new(lua_State* L) {
-   const char* path = luaL_checkstring(L, 1);
+   size_t len;
+   const char* path = luaL_checklstring(L, 1, &len);
    LuaFileHandle lf;
    memset(&lf, 0, sizeof(lf));
    strncpy(lf.path, path, sizeof(lf.path) - 1);
    lf.mode = 'c';
+   // A path cut short at a zero byte or at the array's end names another file.
+   lf.badpath = strlen(path) != len || len >= sizeof(lf.path);
    lua_pushfile(L, lf);
    return 1;
 }
@@ -94,7 +97,17 @@ static int fileL_open(lua_State* L) {
    const char* mode = luaL_checkstring(L, 2);
    // Reopening closes the previous stream: it would otherwise stay open unowned.
    file_closeStream(f);
-   SDL_RWops* rw = strcmp(mode, "w") == 0 ? PHYSFSRWOPS_openWrite(f->path) : PHYSFSRWOPS_openRead(f->path);
+   const bool write = strcmp(mode, "w") == 0;
+   SDL_RWops* rw = nullptr;
+   // Only a whole, non-empty path naming no directory is opened: PhysicsFS
+   // would open "" (the root) and directories for reading as 4096-byte files.
+   PHYSFS_Stat st;
+   if (f->badpath || f->path[0] == '\0')
+      SDL_SetError("PhysicsFS error: %s", PHYSFS_getErrorByCode(PHYSFS_ERR_BAD_FILENAME));
+   else if (PHYSFS_stat(f->path, &st) != 0 && st.filetype == PHYSFS_FILETYPE_DIRECTORY)
+      SDL_SetError("PhysicsFS error: %s", PHYSFS_getErrorByCode(PHYSFS_ERR_NOT_A_FILE));
+   else
+      rw = write ? PHYSFSRWOPS_openWrite(f->path) : PHYSFSRWOPS_openRead(f->path);
    if (rw == nullptr) {
       f->mode = 'c';
       lua_pushboolean(L, 0);

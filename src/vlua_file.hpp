@@ -14,6 +14,8 @@ struct LuaFileHandle {
    char mode;                   // 'c' while closed, else the first character of the open mode
    int64_t size;                // the stream's size when it was opened
    SDL_RWops* stream;           // owned; null while closed
+   bool badpath;                // the path given to new did not fit whole (a zero byte
+                                // or more than 259 characters): open refuses it
 };
 
 extern const luaL_Reg fileL_methods[];

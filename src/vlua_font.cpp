@@ -8,6 +8,9 @@
 #include "log.hpp"
 #include "vlua.hpp"
 
+// The slot of a font value after its __gc: no stash has it.
+#define FONT_RELEASED (-1)
+
 int lua_isfont(lua_State* L, int ind) {
    return vlua_isudata(L, ind, FONT_METATABLE);
 }
@@ -17,22 +20,33 @@ glFont* lua_tofont(lua_State* L, int ind) {
 }
 
 glFont* luaL_checkfont(lua_State* L, int ind) {
-   return vlua_checkudata<glFont>(L, ind, FONT_METATABLE);
+   glFont* f = vlua_checkudata<glFont>(L, ind, FONT_METATABLE);
+   if (f->id == FONT_RELEASED)
+      vlua_releasederror(L, ind, FONT_METATABLE);
+   return f;
 }
 
 glFont* lua_pushfont(lua_State* L, glFont font) {
    return vlua_pushudata(L, font, FONT_METATABLE);
 }
 
+// Reachable from scripts. A released font forgets its slot, so a second call
+// (or the collection after a script's own call) can never release the stash of
+// another font that has taken the slot since.
 static int fontL_gc(lua_State* L) {
-   gl_freeFont(luaL_checkfont(L, 1));
+   glFont* f = vlua_checkudata<glFont>(L, 1, FONT_METATABLE);
+   if (f->id == FONT_RELEASED)
+      return 0;
+   gl_freeFont(f);
+   f->id = FONT_RELEASED;
    return 0;
 }
 
+// A released font equals only itself.
 static int fontL_eq(lua_State* L) {
-   glFont* f1 = luaL_checkfont(L, 1);
-   glFont* f2 = luaL_checkfont(L, 2);
-   lua_pushboolean(L, f1->id == f2->id && f1->h == f2->h);
+   glFont* f1 = vlua_checkudata<glFont>(L, 1, FONT_METATABLE);
+   glFont* f2 = vlua_checkudata<glFont>(L, 2, FONT_METATABLE);
+   lua_pushboolean(L, f1 == f2 || (f1->id != FONT_RELEASED && f1->id == f2->id && f1->h == f2->h));
    return 1;
 }
 

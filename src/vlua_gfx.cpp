@@ -456,7 +456,7 @@ static int gfxL_screenshot(lua_State* L) {
    const int w = gl_screen.real_w, h = gl_screen.real_h;
    LuaCanvas* lc;
    if (lua_iscanvas(L, 1)) {
-      lc = lua_tocanvas(L, 1);
+      lc = luaL_checkcanvas(L, 1);
       lua_pushvalue(L, 1);
    } else {
       LuaCanvas nc;

@@ -25,7 +25,11 @@ LuaShaderProgram* lua_toshader(lua_State* L, int ind) {
 }
 
 LuaShaderProgram* luaL_checkshader(lua_State* L, int ind) {
-   return vlua_checkudata<LuaShaderProgram>(L, ind, SHADER_METATABLE);
+   LuaShaderProgram* shd = vlua_checkudata<LuaShaderProgram>(L, ind, SHADER_METATABLE);
+   // Every shader made by shader.new has a program until its __gc runs.
+   if (shd->program == 0)
+      vlua_releasederror(L, ind, SHADER_METATABLE);
+   return shd;
 }
 
 LuaShaderProgram* lua_pushshader(lua_State* L, LuaShaderProgram shader) {
@@ -55,8 +59,9 @@ static void shader_freeRetired(LuaShaderProgram* shd) {
    shd->retired = nullptr;
 }
 
+// Reachable from scripts: the argument is checked, and a second call does nothing.
 static int shaderL_gc(lua_State* L) {
-   LuaShaderProgram* shd = lua_toshader(L, 1);
+   LuaShaderProgram* shd = vlua_checkudata<LuaShaderProgram>(L, 1, SHADER_METATABLE);
    if (shd->pp_id != 0)
       render_postprocessRm(static_cast<unsigned int>(shd->pp_id));
    shd->pp_id = 0;
@@ -74,16 +79,18 @@ static int shaderL_gc(lua_State* L) {
    return 0;
 }
 
+// A released shader equals only itself.
 static int shaderL_eq(lua_State* L) {
-   LuaShaderProgram* a = luaL_checkshader(L, 1);
-   LuaShaderProgram* b = luaL_checkshader(L, 2);
-   bool eq = a->program == b->program && a->ViewSpaceFromLocal == b->ViewSpaceFromLocal &&
-             a->ClipSpaceFromView == b->ClipSpaceFromView && a->ClipSpaceFromLocal == b->ClipSpaceFromLocal &&
-             a->ViewNormalFromLocal == b->ViewNormalFromLocal && a->love_ScreenSize == b->love_ScreenSize &&
-             a->MainTex == b->MainTex && a->VertexPosition == b->VertexPosition &&
-             a->VertexTexCoord == b->VertexTexCoord && a->VertexColor == b->VertexColor &&
-             a->ConstantColor == b->ConstantColor && a->uniforms == b->uniforms && a->nuniforms == b->nuniforms &&
-             a->tex == b->tex && a->pp_id == b->pp_id;
+   LuaShaderProgram* a = vlua_checkudata<LuaShaderProgram>(L, 1, SHADER_METATABLE);
+   LuaShaderProgram* b = vlua_checkudata<LuaShaderProgram>(L, 2, SHADER_METATABLE);
+   bool eq = a == b ||
+             (a->program != 0 && a->program == b->program && a->ViewSpaceFromLocal == b->ViewSpaceFromLocal &&
+              a->ClipSpaceFromView == b->ClipSpaceFromView && a->ClipSpaceFromLocal == b->ClipSpaceFromLocal &&
+              a->ViewNormalFromLocal == b->ViewNormalFromLocal && a->love_ScreenSize == b->love_ScreenSize &&
+              a->MainTex == b->MainTex && a->VertexPosition == b->VertexPosition &&
+              a->VertexTexCoord == b->VertexTexCoord && a->VertexColor == b->VertexColor &&
+              a->ConstantColor == b->ConstantColor && a->uniforms == b->uniforms && a->nuniforms == b->nuniforms &&
+              a->tex == b->tex && a->pp_id == b->pp_id);
    lua_pushboolean(L, eq);
    return 1;
 }
@@ -228,8 +235,11 @@ static int shaderL_sendHelper(lua_State* L, int ignore_missing) {
          ShaderTexSlot* slot = &shd->tex[u->slot];
          if (slot->tex != nullptr) {
             // A pass made earlier may still sample the old texture.
-            if (shd->pp_id != 0)
+            if (shd->pp_id != 0) {
+               if (shd->retired == nullptr)
+                  shd->retired = array_create<glTexture*>();
                array_push_back(&shd->retired, slot->tex);
+            }
             else
                gl_freeTexture(slot->tex);
          }

@@ -11,6 +11,7 @@
 #include <SDL2/SDL_image.h>
 
 #include "log.hpp"
+#include "opengl.hpp"
 #include "physfsrwops.hpp"
 #include "vlua_data.hpp"
 #include "vlua_file.hpp"
@@ -31,17 +32,23 @@ glTexture* lua_totex(lua_State* L, int ind) {
 }
 
 glTexture* luaL_checktex(lua_State* L, int ind) {
-   return *vlua_checkudata<glTexture*>(L, ind, TEX_METATABLE);
+   glTexture* tex = *vlua_checkudata<glTexture*>(L, ind, TEX_METATABLE);
+   if (tex == nullptr)
+      vlua_releasederror(L, ind, TEX_METATABLE);
+   return tex;
 }
 
 glTexture** lua_pushtex(lua_State* L, glTexture* tex) {
    return vlua_pushudata(L, tex, TEX_METATABLE);
 }
 
+// Scripts reach __gc through the method table: the argument is checked, and a
+// second call (or the collection after a script's own call) does nothing.
 static int texL_gc(lua_State* L) {
-   glTexture** t = static_cast<glTexture**>(lua_touserdata(L, 1));
-   gl_freeTexture(*t);
+   glTexture** t = vlua_checkudata<glTexture*>(L, 1, TEX_METATABLE);
+   glTexture* tex = *t;
    *t = nullptr;
+   gl_freeTexture(tex);
    return 0;
 }
 
@@ -57,11 +64,15 @@ static int texL_new(lua_State* L) {
    VLUA_CHECKRW(L);
    glTexture* tex = nullptr;
    if (lua_isdata(L, 1)) {
-      LuaDataBuffer* ld = lua_todata(L, 1);
+      LuaDataBuffer* ld = luaL_checkdata(L, 1);
       lua_Integer w = luaL_checkinteger(L, 2);
       lua_Integer h = luaL_checkinteger(L, 3);
       if (w < 1 || h < 1 || w > INT_MAX || h > INT_MAX)
          return luaL_error(L, _("Texture dimensions must be positive"));
+      // GL would refuse the upload and leave an unusable texture behind.
+      const lua_Integer max = gl_screen.max_texture_size > 0 ? gl_screen.max_texture_size : INT_MAX;
+      if (w > max || h > max)
+         return luaL_error(L, _("Texture dimensions exceed the largest texture size of %d"), static_cast<int>(max));
       int sx = tex_gridArg(L, 4);
       int sy = tex_gridArg(L, 5);
       if (ld->type != LUADATA_NUMBER)

@@ -137,12 +137,16 @@ static int time_get(lua_State* L) {
    return 1;
 }
 
-/* time.str([t [, decimals]]): t absent or nil means the current date; decimals default 1. */
+/* time.str([t [, decimals]]): t absent or nil means the current date; decimals
+ * default 1 and run from 0 to VTIME_MAX_DECIMALS (other counts are refused). */
 static int time_str(lua_State* L) {
    vtime_t t = 0;
    if (!lua_isnoneornil(L, 1))
       t = *luaL_checktime(L, 1);
-   const int d = luaL_optint(L, 2, 1);
+   // Read as a number: a huge or NaN count must not reach an int cast.
+   const double dn = luaL_optnumber(L, 2, 1.);
+   luaL_argcheck(L, dn >= 0. && dn <= VTIME_MAX_DECIMALS, 2, "decimals out of range");
+   const int d = (int)dn;
    char buf[64];
    vtime_prettyBuf(buf, sizeof(buf), t, d);
    lua_pushstring(L, buf);

@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <string>
 
 typedef uint32_t utfint;
@@ -170,7 +171,9 @@ static const char* check_decode(lua_State* L, const char* s, const char* e, utfi
 static lua_Integer u_posrelat(lua_Integer pos, size_t len) {
    if (pos >= 0)
       return pos;
-   if ((size_t)-pos > len)
+   // Compared without negating: -pos overflows for the smallest integer (what
+   // -2^63, infinities and NaN convert to).
+   if (pos < -(lua_Integer)len)
       return 0;
    return (lua_Integer)len + pos + 1;
 }
@@ -703,13 +706,17 @@ static int Lutf8_widthindex(lua_State* L) {
       utfint ch = 0;
       s = check_decode(L, s, e, &ch);
       int w = char_width(ch, ambi_wide, default_width);
-      column -= w;
-      if (column <= 0) {
+      // column <= w rather than column - w <= 0: the subtraction overflows
+      // for columns near the smallest integer.
+      if (column <= w) {
          lua_pushinteger(L, idx);
-         lua_pushinteger(L, column + w);
+         lua_pushinteger(L, column);
          lua_pushinteger(L, w);
          return 3;
       }
+      // A negative default width moves the column up: saturate there too.
+      if (__builtin_sub_overflow(column, (lua_Integer)w, &column))
+         column = std::numeric_limits<lua_Integer>::max();
       idx++;
    }
    lua_pushinteger(L, idx);
@@ -773,7 +780,7 @@ static const char* match(MatchState* ms, const char* s, const char* p);
 static int check_capture(MatchState* ms, int l) {
    l -= '1';
    if (l < 0 || l >= ms->level || ms->capture[l].len == CAP_UNFINISHED)
-      return luaL_error(ms->L, "invalid capture index %%%d", l + 1);
+      return luaL_error(ms->L, "invalid capture index"); // the string library's text
    return l;
 }
 
@@ -902,7 +909,7 @@ static bool subject_match(MatchState* ms, const char* s, const char* p, const ch
 static const char* matchbalance(MatchState* ms, const char* s, const char** pp) {
    const char* p = *pp;
    if (p >= ms->p_end || utf8_next(p, ms->p_end) >= ms->p_end)
-      luaL_error(ms->L, "malformed pattern (missing arguments to '%%b')");
+      luaL_error(ms->L, "unbalanced pattern"); // the string library's text
    utfint open, close;
    p = m_decode(ms, p, ms->p_end, &open);
    p = m_decode(ms, p, ms->p_end, &close);

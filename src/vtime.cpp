@@ -75,10 +75,11 @@ void vtime_setR(int cycles, int periods, int seconds, double rem) {
 }
 
 void vtime_inc(vtime_t t) {
-   velk_time += t;
+   // Saturates at the ends of the range: a script may ask for any amount.
+   velk_time = vtime_addSat(velk_time, t);
    econ_queued = 0;
    if (t > 0)
-      hook_time_accum += t;
+      hook_time_accum = vtime_addSat(hook_time_accum, t);
 }
 
 void vtime_update(double dt) {
@@ -113,6 +114,11 @@ PrettyParts vtime_split(vtime_t t) {
 int vtime_format(char* buf, int max, vtime_t t, int d, bool with_cycle) {
    if (buf == nullptr || max <= 0)
       return 0;
+   // The field width below is d + 4: keep d where that and the text stay small.
+   if (d < 0)
+      d = 0;
+   else if (d > VTIME_MAX_DECIMALS)
+      d = VTIME_MAX_DECIMALS;
    if (t == 0)
       t = velk_time;
    const PrettyParts pp = vtime_split(t);

@@ -22,10 +22,14 @@ void vtime_set(vtime_t t);
 // the units below a second plus the carried fraction (the saved game's form).
 void vtime_getR(vtime_t t, int* cycles, int* periods, int* seconds, double* rem);
 void vtime_setR(int cycles, int periods, int seconds, double rem);
-// Moves the date by t; forward moves feed the date hooks.
+// Moves the date by t, saturating at the ends of the range; forward moves feed
+// the date hooks.
 void vtime_inc(vtime_t t);
 // Advances the date for dt seconds of game time (750 calendar seconds per second).
 void vtime_update(double dt);
+// Most decimals a date text shows: the smallest unit is the 8th decimal of a
+// period, so more only pads zeros. Texts clamp d into 0..VTIME_MAX_DECIMALS.
+#define VTIME_MAX_DECIMALS 8
 // The date t (0: the current date) as text with d decimals; the caller frees it.
 char* vtime_pretty(vtime_t t, int d);
 // The same into buf; returns the number of characters stored.

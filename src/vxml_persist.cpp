@@ -2,8 +2,8 @@
 // into "data" elements of a saved game and back.
 //
 // Saved games are outside input: reading limits the nesting depth, decodes
-// Base64 strictly and never restores the names the engine owns in an
-// environment. Writing refuses tables that contain themselves and keeps numbers
+// Base64 strictly and never restores the names the engine or the global table
+// own in an environment. No script code runs while saving or restoring. Writing refuses tables that contain themselves and keeps numbers
 // exact ("%.17g" reads back to the same double).
 #include "vxml_persist.hpp"
 
@@ -33,6 +33,15 @@ struct PersistState {
 };
 
 static int persist_isReservedName(lua_State* L, const char* name, size_t len) {
+   // Every name of the global table (the base library: pairs, print, string,
+   // tostring..., and the engine's own globals) reads through from there: a
+   // saved game must not shadow it in the environment.
+   lua_pushlstring(L, name, len);
+   lua_rawget(L, LUA_GLOBALSINDEX);
+   int global = !lua_isnil(L, -1);
+   lua_pop(L, 1);
+   if (global)
+      return 1;
    if (strlen(name) != len)
       return 0;
    for (const char* r : persist_reserved)
@@ -111,6 +120,33 @@ void vxml_saveVec2(xmlTextWriterPtr writer, const char* name, size_t name_len, i
 
 static int persist_node(lua_State* L, xmlTextWriterPtr writer, int nested, PersistState* st);
 
+// Whether the table at idx has a true "__save", its own or one inherited through
+// tables set as __index. No script code runs while saving: an __index function
+// is not called (it could raise, loop or change state), and the chain is bounded.
+static int persist_wantsSave(lua_State* L, int idx) {
+   lua_pushvalue(L, idx);
+   for (int depth = 0; depth < VXML_PERSIST_MAXDEPTH; depth++) {
+      lua_pushliteral(L, "__save");
+      lua_rawget(L, -2);
+      if (!lua_isnil(L, -1)) {
+         int save = lua_toboolean(L, -1);
+         lua_pop(L, 2);
+         return save;
+      }
+      lua_pop(L, 1);
+      if (!lua_getmetatable(L, -1))
+         break;
+      lua_pushliteral(L, "__index");
+      lua_rawget(L, -2);
+      lua_remove(L, -2); // the metatable
+      lua_remove(L, -2); // the table
+      if (!lua_istable(L, -1))
+         break;
+   }
+   lua_pop(L, 1);
+   return 0;
+}
+
 // Writes the table at the top of the stack as one "table" element.
 static void persist_table(lua_State* L, xmlTextWriterPtr writer, const char* name, size_t name_len,
                           int keynum, PersistState* st) {
@@ -183,13 +219,8 @@ static int persist_node(lua_State* L, xmlTextWriterPtr writer, int nested, Persi
       }
       case LUA_TTABLE: {
          // A top-level table is saved only when it asks for it.
-         if (!nested) {
-            lua_getfield(L, -1, "__save");
-            int save = lua_toboolean(L, -1);
-            lua_pop(L, 1);
-            if (!save)
-               break;
-         }
+         if (!nested && !persist_wantsSave(L, lua_gettop(L)))
+            break;
          persist_table(L, writer, name, name_len, keynum, st);
          break;
       }
@@ -229,13 +260,22 @@ int vxml_persistDataNode(lua_State* L, xmlTextWriterPtr writer, int nested) {
    return persist_node(L, writer, nested, &st);
 }
 
-int vxml_persistLua(vlua_env env, xmlTextWriterPtr writer) {
-   lua_State* L = velkL;
-   lua_rawgeti(L, LUA_REGISTRYINDEX, env);
+struct PersistCall {
+   vlua_env env;
+   xmlTextWriterPtr writer;
+   xmlNodePtr parent;
+   int ret;
+};
+
+// Body of vxml_persistLua, run under lua_cpcall: the values pushed on the way
+// can start a collection, and an error of a finalizer then must not escape.
+static int persist_envCall(lua_State* L) {
+   PersistCall* c = static_cast<PersistCall*>(lua_touserdata(L, 1));
+   lua_rawgeti(L, LUA_REGISTRYINDEX, c->env);
    if (!lua_istable(L, -1)) {
-      lua_pop(L, 1);
-      WARN(_("Environment %d does not exist."), env);
-      return -1;
+      WARN(_("Environment %d does not exist."), c->env);
+      c->ret = -1;
+      return 0;
    }
    PersistState st;
    // The environment itself is on the path: a saved table holding the
@@ -243,9 +283,19 @@ int vxml_persistLua(vlua_env env, xmlTextWriterPtr writer) {
    st.path.push_back(lua_topointer(L, -1));
    lua_pushnil(L);
    while (lua_next(L, -2) != 0)
-      persist_node(L, writer, 0, &st);
-   lua_pop(L, 1);
+      persist_node(L, c->writer, 0, &st);
+   c->ret = 0;
    return 0;
+}
+
+int vxml_persistLua(vlua_env env, xmlTextWriterPtr writer) {
+   PersistCall c = {env, writer, nullptr, -1};
+   if (lua_cpcall(velkL, persist_envCall, &c) != 0) {
+      WARN(_("Failed to save the Lua data of environment %d: %s"), env, lua_tostring(velkL, -1));
+      lua_pop(velkL, 1);
+      return -1;
+   }
+   return c.ret;
 }
 
 /*
@@ -396,14 +446,25 @@ int vxml_unpersistDataNode(lua_State* L, xmlNodePtr node) {
    return unpersist_list(L, node, 0, 0);
 }
 
+// Body of vxml_unpersistLua, under lua_cpcall for the same reason as saving.
+static int unpersist_envCall(lua_State* L) {
+   PersistCall* c = static_cast<PersistCall*>(lua_touserdata(L, 1));
+   lua_rawgeti(L, LUA_REGISTRYINDEX, c->env);
+   if (!lua_istable(L, -1) || c->parent == nullptr) {
+      c->ret = -1;
+      return 0;
+   }
+   unpersist_list(L, c->parent->children, 0, 1);
+   c->ret = 0;
+   return 0;
+}
+
 int vxml_unpersistLua(vlua_env env, xmlNodePtr parent) {
-   lua_State* L = velkL;
-   lua_rawgeti(L, LUA_REGISTRYINDEX, env);
-   if (!lua_istable(L, -1) || parent == nullptr) {
-      lua_pop(L, 1);
+   PersistCall c = {env, nullptr, parent, -1};
+   if (lua_cpcall(velkL, unpersist_envCall, &c) != 0) {
+      WARN(_("Failed to load the Lua data of environment %d: %s"), env, lua_tostring(velkL, -1));
+      lua_pop(velkL, 1);
       return -1;
    }
-   unpersist_list(L, parent->children, 0, 1);
-   lua_pop(L, 1);
-   return 0;
+   return c.ret;
 }

@@ -14,6 +14,7 @@
 #include "log.hpp"
 #include "opengl.hpp"
 #include "player.hpp"
+#include "spfx.hpp"
 #include "vlua.hpp"
 #include "vlua_bkg.hpp"
 #include "vlua_camera.hpp"
@@ -194,4 +195,21 @@ TEST_F(BackgroundTest, LuaBkgAndCameraLibraries) {
    EXPECT_NE(ro.run("camera.setZoom(2)").find("Cannot call camL_setZoom in read-only environment."),
              std::string::npos);
    cam_reset();
+}
+
+// A negative (or NaN) shake amount counts as none: the shake force stays where
+// it was instead of going below 0, where it would never decay back.
+TEST_F(BackgroundTest, CameraShakeBelowZeroCountsAsNone) {
+   LuaTestState ts;
+   vlua_loadCamera(ts.env);
+   spfx_clear();
+   for (const char* code : {"camera.shake(-5)", "camera.shake(0/0)", "camera.shake(-1/0)"}) {
+      EXPECT_EQ(ts.run(code), "") << code;
+      EXPECT_EQ(shake_force_mod, 0.) << code;
+   }
+   EXPECT_EQ(ts.run("camera.shake(0.25); camera.shake(-3)"), "");
+   EXPECT_DOUBLE_EQ(shake_force_mod, 0.25);
+   EXPECT_EQ(ts.run("camera.shake()"), "");
+   EXPECT_DOUBLE_EQ(shake_force_mod, 1.);
+   spfx_clear();
 }

@@ -69,6 +69,26 @@ TEST_F(FontLua, NewDefaultsAndStashes) {
    EXPECT_NE(avail_fonts[id_h].fname, nullptr);
 }
 
+// A font released by hand forgets its slot: releasing it again, or collecting it
+// later, must not release the stash of the font that took the slot since.
+TEST_F(FontLua, ReleasingTwiceLeavesTheSlotsNewOwnerAlone) {
+   ASSERT_EQ(run("f = font.new(16); f:__gc(); g = font.new(16)"), "");
+   lua_getglobal(L, "f");
+   lua_getglobal(L, "g");
+   int id_g = lua_tofont(L, -1)->id;
+   EXPECT_LT(lua_tofont(L, -2)->id, 0);
+   lua_pop(L, 2);
+   ASSERT_EQ(run("f:__gc(); font.__gc(f); f = nil; collectgarbage(); collectgarbage()"), "");
+   EXPECT_NE(avail_fonts[id_g].fname, nullptr);
+   EXPECT_GT(num("g:width('ab')"), 0);
+   EXPECT_NE(run("font.new(16):__gc(); local h = font.new(16); h:__gc(); return h:height()")
+                .find("font has been released"),
+             std::string::npos);
+   EXPECT_NE(run("font.__gc(5)").find("font expected"), std::string::npos);
+   ASSERT_EQ(run("g = nil; collectgarbage(); collectgarbage()"), "");
+   EXPECT_EQ(avail_fonts[id_g].fname, nullptr);
+}
+
 TEST_F(FontLua, WidthsAndFallbacks) {
    ASSERT_EQ(run("f = font.new(16)"), "");
    EXPECT_GT(num("f:width('ab')"), 0);

@@ -1,6 +1,8 @@
 // The Lua gfx library drawing on the real window, checked by pixel probes.
+#include "background.hpp"
 #include "gfx_lua_test.hpp"
 #include "opengl.hpp"
+#include "vlua_bkg.hpp"
 #include "vlua_canvas.hpp"
 
 namespace {
@@ -234,4 +236,117 @@ TEST_F(GfxLua, LaterTextDrawsOverEarlierTextOfTheFrame) {
       }
    EXPECT_GT(blue, 20);
    EXPECT_EQ(red, 0);
+}
+
+// Every object type's __gc is in its method table, so scripts can call it with
+// anything: a wrong value is the standard type error, and an object released
+// early (by hand) is an error wherever it is used afterwards, never a null or
+// freed pointer the engine follows.
+TEST_F(GfxLua, HostileGcCallsAndUseAfterReleaseAreLuaErrors) {
+   vlua_loadBackground(lua->env);
+   ASSERT_EQ(run(R"(
+      vs = [[
+#version 140
+in vec2 VertexPosition;
+uniform mat4 ClipSpaceFromLocal;
+void main() { gl_Position = ClipSpaceFromLocal * vec4(VertexPosition, 0.0, 1.0); }
+]]
+      fs = [[
+#version 140
+uniform sampler2D MainTex;
+uniform sampler2D noise;
+out vec4 colour;
+void main() { colour = texture(MainTex, vec2(0.0)) + texture(noise, vec2(0.0)); }
+]]
+      function released()
+         local t = tex.new(data.new(4, 'number'), 1, 1)
+         local c = canvas.new(4, 4)
+         local s = shader.new(fs, vs)
+         local f = font.new(12)
+         local d = data.new(4, 'number')
+         for _, o in ipairs({t, c, s, f, d}) do o:__gc(); o:__gc() end  -- the second does nothing
+         return t, c, s, f, d
+      end
+      t, c, s, f, d = released()
+   )"), "");
+   const struct {
+      const char* code;
+      const char* error;
+   } cases[] = {
+      {"tex.__gc(5)", "tex expected"},
+      {"canvas.__gc(5)", "canvas expected"},
+      {"shader.__gc(5)", "shader expected"},
+      {"font.__gc(5)", "font expected"},
+      {"data.__gc(5)", "data expected"},
+      {"file.__gc(5)", "file expected"},
+      {"tex.__gc(file.new('AAAAAAAABBBBBBBB'))", "tex expected"},
+      {"canvas.__gc(transform.new())", "canvas expected"},
+      {"shader.__gc(colour.new())", "shader expected"},
+      {"font.__gc(vec2.new(1, 2))", "font expected"},
+      {"data.__gc(tex.new(data.new(4, 'number'), 1, 1))", "data expected"},
+      {"tex.__gc()", "tex expected"},
+      // Use after release.
+      {"t:dim()", "tex has been released"},
+      {"t:sprites()", "tex has been released"},
+      {"t:setFilter('linear')", "tex has been released"},
+      {"t:writeData('x.png')", "tex has been released"},
+      {"gfx.renderTex(t, 0, 0)", "tex has been released"},
+      {"gfx.renderTexRaw(t, 0, 0, 1, 1, 1, 1, 0, 0, 1, 1)", "tex has been released"},
+      {"bkg.image(t, 0, 0, 0.5, 1)", "tex has been released"},
+      {"shader.new(fs, vs):send('noise', t)", "tex has been released"},
+      {"canvas.set(c)", "canvas has been released"},
+      {"c:getTex()", "canvas has been released"},
+      {"c:clear()", "canvas has been released"},
+      {"gfx.screenshot(c)", "canvas has been released"},
+      {"s:send('noise', tex.new(data.new(4, 'number'), 1, 1))", "shader has been released"},
+      {"s:hasUniform('noise')", "shader has been released"},
+      {"s:addPPShader()", "shader has been released"},
+      {"gfx.renderTexH(tex.new(data.new(4, 'number'), 1, 1), s, transform.new())", "shader has been released"},
+      {"f:width('abc')", "font has been released"},
+      {"f:addFallback('fonts/none.ttf')", "font has been released"},
+      {"gfx.printf(f, 'abc', 0, 0, colour.new())", "font has been released"},
+      {"gfx.printfWrap(f, 'abc', 100)", "font has been released"},
+      {"gfx.printH(transform.new(), f, 'abc')", "font has been released"},
+      {"d:get(0)", "data has been released"},
+      {"d:getSize()", "data has been released"},
+      {"data.paste(data.new(1, 'number'), d, 0, 0, 0)", "data has been released"},
+      {"tex.new(d, 1, 1)", "data has been released"},
+   };
+   for (const auto& c : cases) {
+      std::string err = run(c.code);
+      EXPECT_NE(err.find(c.error), std::string::npos) << c.code << " -> " << err;
+   }
+   // Released objects still compare: each equals only itself.
+   EXPECT_EQ(eval("t == t and c == c and s == s and f == f and d == d"), "true");
+   EXPECT_EQ(eval("select(2, released()) == c"), "false");
+   // No canvas was left set by the refused calls, and nothing was added.
+   EXPECT_EQ(gl_screen.current_fbo, 0u);
+   double moves[4];
+   EXPECT_EQ(background_imageMoves(0, moves, 4), 0);
+
+   // A canvas released while set hands drawing back to the screen.
+   ASSERT_EQ(run("local k = canvas.new(4, 4); canvas.set(k); k:__gc()"), "");
+   EXPECT_EQ(gl_screen.current_fbo, 0u);
+   GLint bound = -1;
+   glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
+   EXPECT_EQ(bound, 0);
+
+   // A wrong __gc call leaves its argument as it was.
+   EXPECT_EQ(run("local m = transform.new():translate(1, 2); pcall(canvas.__gc, m); "
+                 "assert(m == transform.new():translate(1, 2))"), "");
+   // A finalizer borrowed by another type refuses that type's values when they are
+   // collected (when the library table lets it be borrowed at all). An empty
+   // buffer owns no memory, so nothing leaks here either way.
+   EXPECT_EQ(run(R"(
+      local gc = data.__gc
+      if pcall(function() data.__gc = tex.__gc end) then
+         local ok, err = pcall(function()
+            do local e = data.new(0, 'number') end
+            collectgarbage(); collectgarbage()
+         end)
+         data.__gc = gc
+         assert(ok or err:find('tex expected'), err)
+      end
+   )"), "");
+   background_clear();
 }

@@ -139,6 +139,23 @@ TEST_F(ShaderLua, PostProcessingPasses) {
    ASSERT_EQ(run("shd:addPPShader(); shd = nil; collectgarbage(); collectgarbage()"), "");
 }
 
+// Re-sending a texture while a pass holds a copy of the slots keeps the old one
+// aside (the first time too) until the pass goes.
+TEST_F(ShaderLua, SendAfterAddPPShaderKeepsTheOldTexture) {
+   ASSERT_EQ(run(kShaders), "");
+   ASSERT_EQ(run("t1 = tex.new(data.new(4, 'number'), 1, 1); shd:send('noise', t1); shd:addPPShader('final')"), "");
+   ASSERT_EQ(run("t2 = tex.new(data.new(4, 'number'), 1, 1); shd:send('noise', t2); shd:send('noise', t1)"), "");
+   vlua_getenv(lua->env, "t1");
+   glTexture* t1 = lua_totex(lua->L, -1);
+   lua_pop(lua->L, 1);
+   EXPECT_EQ(array_size(shd()->retired), 2);
+   EXPECT_EQ(shd()->tex[0].texture, t1->texture);
+   EXPECT_EQ(gl_texCacheUses(t1), 3);  // the script, the slot, the retired copy
+   EXPECT_EQ(eval("shd:rmPPShader()"), "true");
+   EXPECT_EQ(shd()->retired, nullptr);
+   EXPECT_EQ(gl_texCacheUses(t1), 2);
+}
+
 TEST_F(ShaderLua, RenderTexHDrawsWithTheScriptShader) {
    ASSERT_EQ(run(kShaders), "");
    ASSERT_EQ(run(R"(

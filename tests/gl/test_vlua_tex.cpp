@@ -3,6 +3,7 @@
 #include <SDL_image.h>
 
 #include "gfx_lua_test.hpp"
+#include "opengl.hpp"
 #include "opengl_tex.hpp"
 #include "physfsrwops.hpp"
 #include "vlua_tex.hpp"
@@ -44,8 +45,9 @@ TEST_F(TexLua, ArgumentErrors) {
       {"tex.new(data.new(17, 'number'), 2, 2)", "Texture dimensions don't match data size!"},
       {"tex.new(data.new(16, 'number'), 0, 2)", "Texture dimensions must be positive"},
       {"tex.new(data.new(16, 'number'), -2, -2)", "Texture dimensions must be positive"},
-      // A product that wraps around in 32 bits must not match a small buffer.
-      {"tex.new(data.new(16, 'number'), 65536, 65536)", "Texture dimensions don't match data size!"},
+      // A product that wraps around in 32 bits must not match a small buffer (it is
+      // beyond GL's texture limit as well, which is checked first).
+      {"tex.new(data.new(16, 'number'), 65536, 65536)", "Texture dimensions exceed the largest texture size"},
       {"tex.new(data.new(16, 'number'), 2, 2, 0, 1)", "Spritesheet dimensions must be positive"},
       {"tex.new('gfx/none.png', 1, -1)", "Spritesheet dimensions must be positive"},
       {"tex.new(data.new(4, 'number'), 1, 1):setFilter('fuzzy')", "Invalid parameter for texL_setFilter."},
@@ -59,6 +61,20 @@ TEST_F(TexLua, ArgumentErrors) {
    }
    // A missing image gives no value and no error.
    EXPECT_EQ(eval("select('#', tex.new('no/such.png'))"), "0");
+}
+
+// A texture GL cannot hold is refused before anything is uploaded.
+TEST_F(TexLua, DataBeyondTheTextureLimitIsRefused) {
+   const int max = gl_screen.max_texture_size;
+   ASSERT_GT(max, 0);
+   const std::string n = std::to_string(max + 1);
+   const std::string limit = "Texture dimensions exceed the largest texture size of " + std::to_string(max);
+   for (const std::string& dims : {n + ", 1", "1, " + n}) {
+      std::string code = "tex.new(data.new(4 * " + n + ", 'number'), " + dims + ")";
+      EXPECT_NE(run(code).find(limit), std::string::npos) << code;
+   }
+   std::string edge = std::to_string(max);
+   EXPECT_EQ(eval("select(1, tex.new(data.new(4 * " + edge + ", 'number'), " + edge + ", 1):dim())"), edge);
 }
 
 TEST_F(TexLua, ReadDataStoresBottomRowFirst) {

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <string>
 
 #include <physfs.h>
@@ -178,7 +179,10 @@ TEST_F(Vlua, RequireFindsModulesAndReportsBothTemplates) {
    // Syntax and run-time errors of the module reach the caller.
    EXPECT_NE(run(env, "return select(2, pcall(require, 'broken'))").find("broken.lua"), std::string::npos);
    EXPECT_NE(run(env, "return select(2, pcall(require, 'failing'))").find("module failed"), std::string::npos);
-   EXPECT_EQ(run(env, "package.path = nil; return select(2, pcall(require, 'x'))"), "require: package.path not found.");
+   // package is shared by every environment: scripts cannot change its templates.
+   EXPECT_EQ(run(env, "package.path = nil"),
+             "error: [string \"test\"]:1: Cannot set _G.package.path: the table is shared and read-only.");
+   EXPECT_EQ(run(env, "return require('helper').where"), "scripts");
    vlua_freeEnv(env);
 }
 
@@ -291,6 +295,161 @@ TEST_F(Vlua, CallConventionSetsAndRestoresCurrentEnvironment) {
    EXPECT_EQ(__VLUA_CURENV, VLUA_NOENV);
    vlua_freeEnv(outer);
    vlua_freeEnv(inner);
+}
+
+// Every table environments share is read-only to scripts, read-write and
+// read-only ones alike: the global table (however reached), the standard
+// libraries, the engine's libraries and the metatables values share. Each write
+// is refused and changes nothing any other script sees.
+TEST_F(Vlua, SharedTablesRefuseWritesFromScripts) {
+   vlua_env ro = vlua_newEnv(0);
+   vlua_env rw = vlua_newEnv(1);
+   vlua_loadStandard(ro);
+   vlua_loadStandard(rw);
+   const char* ro_msg = "the table is shared and read-only.";
+   const char* protected_msg = "cannot change a protected metatable";
+   const char* cases[][2] = {
+      {"getmetatable(_G).__index.tostring = function() var.push('x', 1) end", ro_msg},
+      {"local G = getmetatable(_G).__index; G.newname = 1", ro_msg},
+      {"rawset(getmetatable(_G).__index, 'tostring', print)", ro_msg},
+      {"getmetatable(_G).__index._G.print = nil", ro_msg},
+      {"rnd.rnd = function() return 4 end", ro_msg},
+      {"rawset(var, 'push', 1)", ro_msg},
+      {"corv.var = nil", ro_msg},
+      {"rawset(corv, 'rnd', {})", ro_msg},
+      {"setmetatable(vec2, {})", protected_msg},
+      {"setmetatable(getmetatable(_G).__index, {})", protected_msg},
+      {"getmetatable(vec2.new(1, 2)).add = nil", ro_msg},
+      {"vec2.new(1, 2).__index.add = nil", ro_msg},
+      {"vec2.__index.new = nil", ro_msg},
+      {"time.__add = nil", ro_msg},
+      {"string.format = nil", ro_msg},
+      {"getmetatable('').__index.rep = nil", ro_msg},
+      {"getmetatable('').__index = {}", ro_msg},
+      {"setmetatable(getmetatable(''), {})", protected_msg},
+      {"table.insert(string, print)", ro_msg},
+      {"table.remove(table)", ro_msg},
+      {"table.sort(math)", ro_msg},
+      {"math.pi = 3", ro_msg},
+      {"coroutine.wrap = nil", ro_msg},
+      {"os.getenv = nil", ro_msg},
+      {"gettext.gettext = nil", ro_msg},
+      {"package.path = 'x/?.lua'", ro_msg},
+   };
+   for (vlua_env env : {ro, rw})
+      for (auto& c : cases) {
+         std::string out = run(env, c[0]);
+         EXPECT_NE(out.find(c[1]), std::string::npos) << c[0] << " in env " << env << ": " << out;
+      }
+   // Nothing changed for anyone.
+   const char* intact[][2] = {
+      {"return tostring(12)", "12"},
+      {"return newname", "nil"},
+      {"return type(rnd.rnd()) .. type(var.push) .. type(corv.var) .. type(corv.rnd)", "numberfunctiontabletable"},
+      {"return vec2.new(1, 2):add(vec2.new(1, 1)):get()", "2"},
+      {"return getmetatable(vec2.new(1, 2)) == vec2 and vec2.__index == vec2", "true"},
+      {"return ('ab'):rep(2) .. string.format('%d', 3) .. #table .. math.pi", "abab303.1415926535898"},
+      {"return package.path", "?.lua;scripts/?.lua"},
+      {"return var.peek('x') == nil", "true"},
+   };
+   for (auto& c : intact)
+      EXPECT_EQ(run(rw, c[0]), c[1]) << c[0];
+   vlua_freeEnv(ro);
+   vlua_freeEnv(rw);
+}
+
+// What scripts do with shared tables besides writing still works, and a
+// script's own globals (also those set by chunks it loads) stay its own.
+TEST_F(Vlua, ScriptsReadSharedTablesAndKeepTheirOwnGlobals) {
+   vlua_env a = vlua_newEnv(0);
+   vlua_env b = vlua_newEnv(1);
+   vlua_loadStandard(a);
+   vlua_loadStandard(b);
+   const char* cases[][2] = {
+      {"local n = 0 for k, v in pairs(string) do n = n + 1 end return n > 10", "true"},
+      {"local n = 0 for k in pairs(vec2) do n = n + 1 end return n > 5", "true"},
+      {"return type(next(rnd)) .. type(rawget(vec2, 'new')) .. type(rawget(_G, '__RW'))", "stringfunctionboolean"},
+      {"local G = getmetatable(_G).__index return rawget(G, 'print') == print and next(G) ~= nil", "true"},
+      {"local n = 0 for i, v in ipairs({4, 5}) do n = n + v end return n", "9"},
+      {"local t = {} table.insert(t, 1) table.insert(t, 1, 2) table.sort(t) return table.remove(t) .. #t", "21"},
+      {"mine = 1; rawset(_G, 'raw', 2); return mine + raw", "3"},
+      // loadstring and load run their chunk in the caller's environment.
+      {"loadstring('tostring = function() return \"hijacked\" end')(); return tostring(1)", "hijacked"},
+      {"return loadstring('return _G')() == _G and pcall(loadstring, 'return 1')", "true"},
+      {"return select(2, pcall(loadstring('return _G'))) == _G", "true"},
+      {"return load('lfunc = 1')() or lfunc", "1"},
+      {"return load('return _G', 'x', 't')() == _G", "true"},
+      {"local e = {} return load('return _G', 'x', 't', e)() == nil and load('y = 1', 'x', 't', e)() == nil and e.y", "1"},
+      {"return load('return _G', 'x', 't', 5)() == _G", "true"},
+      {"return newproxy", "nil"},
+   };
+   for (auto& c : cases)
+      EXPECT_EQ(run(a, c[0]), c[1]) << c[0];
+   for (const char* name : {"mine", "raw", "lfunc"})
+      EXPECT_EQ(run(b, std::string("return ") + name), "nil") << name;
+   EXPECT_EQ(run(b, "return tostring(1)"), "1");
+   lua_getglobal(velkL, "newproxy");
+   EXPECT_TRUE(lua_isnil(velkL, -1));
+   lua_pop(velkL, 1);
+   vlua_freeEnv(a);
+   vlua_freeEnv(b);
+}
+
+// A userdata whose finalizer raises, for the protected-call test.
+static int failing_gc_runs = 0;
+static int testL_failingGc(lua_State* L) {
+   failing_gc_runs++;
+   return luaL_error(L, "finalizer failed");
+}
+
+// Leaves one unreachable userdata with a failing finalizer and makes every
+// allocation run a whole collection, so the engine call that follows runs it.
+static void armFailingFinalizer(lua_State* L) {
+   lua_gc(L, LUA_GCCOLLECT, 0);
+   lua_newuserdata(L, 8);
+   lua_newtable(L);
+   lua_pushcfunction(L, testL_failingGc);
+   lua_setfield(L, -2, "__gc");
+   lua_setmetatable(L, -2);
+   lua_pop(L, 1);
+   lua_gc(L, LUA_GCSETPAUSE, 0);
+   lua_gc(L, LUA_GCSETSTEPMUL, 1000000);
+   lua_gc(L, LUA_GCRESTART, 0); // the next allocation starts the collection
+}
+
+static void disarmFinalizer(lua_State* L) {
+   lua_gc(L, LUA_GCSETPAUSE, 200);
+   lua_gc(L, LUA_GCSETSTEPMUL, 200);
+   lua_gc(L, LUA_GCCOLLECT, 0);
+}
+
+// The engine's own calls into Lua outside a script's protected call (making
+// environments, registering libraries) run protected: a finalizer that raises
+// there is logged, never a panic, and the call still does its work.
+TEST_F(Vlua, FailingFinalizerDuringEngineCallsIsNotAPanic) {
+   lua_State* L = velkL;
+   vlua_env made = VLUA_NOENV;
+   const struct {
+      const char* what;
+      std::function<void()> call;
+   } steps[] = {
+      {"newEnv", [&] { made = vlua_newEnv(1); }},
+      {"loadStandard", [&] { vlua_loadStandard(made); }},
+      {"loadGFX", [&] { vlua_loadGFX(made); }},
+      {"register", [&] { vlua_register(made, "testlib", testL_methods); }},
+   };
+   for (auto& st : steps) {
+      int top = lua_gettop(L);
+      const int runs = failing_gc_runs;
+      armFailingFinalizer(L);
+      st.call();
+      disarmFinalizer(L);
+      EXPECT_EQ(failing_gc_runs, runs + 1) << st.what;
+      EXPECT_EQ(lua_gettop(L), top) << st.what;
+   }
+   ASSERT_NE(made, VLUA_NOENV);
+   EXPECT_EQ(run(made, "return __RW and type(vec2.new) .. type(gfx) .. testlib.change()"), "functiontablechanged");
+   vlua_freeEnv(made);
 }
 
 TEST_F(Vlua, FreeingAfterExitDoesNothing) {

@@ -80,3 +80,22 @@ TEST_F(ColourLua, SettersAndHSV) {
    }
    EXPECT_EQ(num("(select(3, colour.new(0, 0, 0):hsv()))"), 0);
 }
+
+// A hue, saturation or value that is no finite number gives no colour: it is
+// refused and the colour keeps its old value. Any finite hue is a turn of the circle.
+TEST_F(ColourLua, SetHSVRefusesNonFiniteNumbers) {
+   ASSERT_EQ(run("c = colour.new(); c:setRGB(0.25, 0.5, 0.75)"), "");
+   const char* cases[] = {
+      "c:setHSV(0/0, 1, 1)",     "c:setHSV(1/0, 1, 1)",   "c:setHSV(-1/0, 1, 1)", "c:setHSV(0, 0/0, 1)",
+      "c:setHSV(0, 1/0, 1)",     "c:setHSV(0, 1, -1/0)",  "c:setHSV(0, 1, 0/0)",  "c:setHSV(0, 1e300, 1)",
+   };
+   for (const char* code : cases) {
+      std::string err = run(code);
+      EXPECT_NE(err.find("finite number expected"), std::string::npos) << code << " -> " << err;
+      EXPECT_EQ(run("local r, g, b = c:rgb(); assert(r == 0.25 and g == 0.5 and b == 0.75)"), "") << code;
+   }
+   EXPECT_EQ(run("c:setHSV(1e300, 1, 1); h, s, v = c:hsv()"), "");
+   EXPECT_TRUE(num("h") >= 0. && num("h") < 360.);
+   EXPECT_EQ(run("c:setHSV(360 * 2^40 + 120, 1, 1); h = c:hsv()"), "");
+   EXPECT_NEAR(num("h"), 120., 1e-3);
+}

@@ -200,3 +200,30 @@ TEST_F(DataLua, PushAndCheckFromCpp) {
    EXPECT_EQ(luaL_checkdata(lua.L, 1)->size, 8u);
    lua_settop(lua.L, 0);
 }
+
+// __gc is a method scripts can call: on anything else it is the type error; on a
+// buffer it frees the elements once, and every later use is an error rather than
+// an empty buffer standing in for the freed one.
+TEST_F(DataLua, ReleasedBuffersRefuseEveryUse) {
+   ASSERT_EQ(lua.run("d = data.new(4, 'number'); d:__gc(); d:__gc(); data.__gc(d); e = data.new(0, 'number')"), "");
+   const struct {
+      const char* code;
+      const char* error;
+   } cases[] = {
+      {"data.__gc(5)", "data expected, got number"},
+      {"data.__gc()", "data expected, got no value"},
+      {"d:get(0)", "data has been released"},
+      {"d:set(0, 1)", "data has been released"},
+      {"d:getSize()", "data has been released"},
+      {"d:getString()", "data has been released"},
+      {"e:paste(d, 0, 0, 0)", "data has been released"},
+      {"d:paste(e, 0, 0, 0)", "data has been released"},
+      {"d:addWeighted(d, 0.5)", "data has been released"},
+      {"data.convolve2d(d, 1, 1, d, 1, 1)", "data has been released"},
+   };
+   for (const auto& c : cases) {
+      std::string err = lua.run(c.code);
+      EXPECT_NE(err.find(c.error), std::string::npos) << c.code << " -> " << err;
+   }
+   EXPECT_EQ(lua.run("assert(d == d and d ~= e and e == data.new(0, 'number'))"), "");
+}

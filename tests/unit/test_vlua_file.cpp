@@ -105,3 +105,37 @@ TEST_F(File, MkdirFiletypeReopen) {
    ASSERT_EQ(lua.run("f = file.new('re.txt'); f:open('w'); f:write('abc'); f:open('r')"), "");
    EXPECT_EQ(lua.eval("(f:read())"), "abc");
 }
+
+// Paths that name no regular file, or that new could not keep whole, are
+// refused in every mode: a directory and "" (the root) once opened as 4096-byte
+// files, and a path was cut short at a zero byte or at 259 characters, naming
+// another file.
+TEST_F(File, OpenRefusesDirectoriesEmptyAndCutPaths) {
+   fs::create_directories(root / "pack" / "sub");
+   std::ofstream(root / "pack" / "data") << "other file";
+   // A 259-character path (two components: no file name may pass 255 bytes).
+   fs::create_directories(root / "pack" / std::string(200, 'd'));
+   std::ofstream(root / "pack" / std::string(200, 'd') / std::string(58, 'e')) << "cut";
+   const struct {
+      const char* path;
+      const char* text;
+   } cases[] = {
+      {"'sub'", "PhysicsFS error: not a file"},
+      {"''", "PhysicsFS error: filename is illegal or insecure"},
+      {"'data\\0.txt'", "PhysicsFS error: filename is illegal or insecure"},
+      {"'data\\0'", "PhysicsFS error: filename is illegal or insecure"},
+      {"string.rep('d', 200) .. '/' .. string.rep('e', 99)", "PhysicsFS error: filename is illegal or insecure"},
+   };
+   for (const auto& c : cases)
+      for (const char* mode : {"r", "w", "a"}) {
+         const std::string code = std::string("f = file.new(") + c.path + "); ok, err = f:open('" + mode + "')";
+         ASSERT_EQ(lua.run(code), "") << code;
+         EXPECT_EQ(lua.eval("ok"), "false") << code;
+         EXPECT_EQ(lua.eval("err"), c.text) << code;
+         EXPECT_EQ(lua.eval("f:isOpen() or f:getMode()"), "c") << code;
+      }
+   EXPECT_FALSE(fs::exists(root / "write" / "data"));
+   // What the cut paths would have named still opens by its own name.
+   EXPECT_EQ(lua.eval("file.new('data'):open('r')"), "true");
+   EXPECT_EQ(lua.eval("file.new(string.rep('d', 200) .. '/' .. string.rep('e', 58)):open('r')"), "true");
+}

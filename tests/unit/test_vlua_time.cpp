@@ -2,6 +2,7 @@
 // number conversions, type errors, and inc with its read-write check.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 #include "hook.hpp"
@@ -153,4 +154,42 @@ TEST(VluaTimeEnv, IncMovesTheDateInReadWriteEnvironmentsOnly) {
    vlua_freeEnv(rw);
    vlua_freeEnv(ro);
    vlua_exit();
+}
+
+// Decimals are a small count: huge ones once stalled the formatter for a minute
+// (and 2^31 - 1 overflowed its field width); they are refused, as are negative
+// and non-finite ones.
+TEST_F(VluaTime, DecimalsOutsideTheirRangeAreRefused) {
+   const char* refused[] = {"2^31 - 5", "2^31 - 1", "2^63", "9", "-1", "-2^63", "1/0", "-1/0", "0/0"};
+   for (const char* d : refused) {
+      const std::string err = run(std::string("return time.str(time.create(603, 12, 50000), ") + d + ")");
+      EXPECT_NE(err.find("bad argument #2"), std::string::npos) << d << ": " << err;
+      EXPECT_NE(err.find("(decimals out of range)"), std::string::npos) << d << ": " << err;
+   }
+   ASSERT_EQ(run("return time.create(603, 12, 50000):str(8)"), "");
+   EXPECT_STREQ(lua_tostring(L, 1), "GCT" NBSP "603:012.50000000");
+}
+
+// Moving the date past either end of the range saturates instead of wrapping.
+TEST(VluaTimeInc, MovesSaturateAtTheEndsOfTheRange) {
+   struct Case {
+      vtime_t start, by, date, accum;
+   } cases[] = {
+      {INT64_MAX - 5, 10, INT64_MAX, 10},
+      {INT64_MAX, INT64_MAX, INT64_MAX, INT64_MAX},
+      {INT64_MIN + 5, -10, INT64_MIN, 0},
+      {1, INT64_MIN, INT64_MIN + 1, 0},
+   };
+   for (const Case& c : cases) {
+      vtime_set(c.start);
+      hook_time_accum = 0;
+      vtime_inc(c.by);
+      EXPECT_EQ(vtime_get(), c.date) << c.start << " + " << c.by;
+      EXPECT_EQ(hook_time_accum, c.accum) << c.start << " + " << c.by;
+   }
+   hook_time_accum = INT64_MAX - 1;
+   vtime_inc(5);
+   EXPECT_EQ(hook_time_accum, INT64_MAX);
+   hook_time_accum = 0;
+   vtime_set(0);
 }

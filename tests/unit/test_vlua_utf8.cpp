@@ -2,6 +2,8 @@
 // escapes and the pattern functions with their limits.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "lua_test.hpp"
 #include "vlua_utf8.hpp"
 
@@ -240,12 +242,12 @@ TEST_F(Utf8Lua, PatternErrorsAndLimits) {
    const Case cases[] = {
       {"utf8.match('a', 'a%')", "malformed pattern (ends with '%')"},
       {"utf8.match('a', '[a')", "malformed pattern (missing ']')"},
-      {"utf8.match('a', '%b')", "malformed pattern (missing arguments to '%b')"},
-      {"utf8.match('a', '%ba')", "malformed pattern (missing arguments to '%b')"},
+      {"utf8.match('a', '%b')", "unbalanced pattern"},
+      {"utf8.match('a', '%ba')", "unbalanced pattern"},
       {"utf8.match('a', '%fa')", "missing '[' after '%f' in pattern"},
-      {"utf8.match('a', '(a)%2')", "invalid capture index %2"},
-      {"utf8.match('a', '%0')", "invalid capture index %0"},
-      {"utf8.match('a', '(a%1)')", "invalid capture index %1"},
+      {"utf8.match('a', '(a)%2')", "invalid capture index"},
+      {"utf8.match('a', '%0')", "invalid capture index"},
+      {"utf8.match('a', '(a%1)')", "invalid capture index"},
       {"utf8.match('a', 'a)')", "invalid pattern capture"},
       {"utf8.match('a', '(a')", "unfinished capture"},
       {"utf8.gsub('a', 'a', '%2')", "invalid capture index"},
@@ -278,4 +280,47 @@ TEST_F(Utf8Lua, ModuleTable) {
    lua_getglobal(lua.L, "utf8");
    EXPECT_TRUE(lua_isnil(lua.L, -1));
    lua_settop(lua.L, 0);
+}
+
+// Positions and columns at the ends of the number range (and what infinities
+// and NaN convert to) are handled without signed overflow (the sanitizer build
+// checks every call below); the results are those of any far position.
+TEST_F(Utf8Lua, ExtremePositionsAndColumns) {
+   const char* far[] = {"-2^63", "2^63", "1/0", "-1/0", "0/0"};
+   const char* calls[] = {"len('abc', V)", "len('abc', 1, V)", "len('abc', 1, -1, true)", "sub('abc', V, V)",
+                          "sub('abc', 1, V)", "byte('abc', V, V)", "codepoint('abc', V, V)", "offset('abc', V)",
+                          "offset('abc', 1, V)", "remove('abc', V, V)", "insert('abc', V, 'x')", "next('abc', V, V)",
+                          "charpos('abc', V)", "charpos('abc', V, V)", "find('abc', 'b', V)", "match('abc', 'b', V)",
+                          "gsub('abc', 'b', 'x', V)", "widthindex('abc', V)", "widthindex('a\\0', V, false, V)",
+                          "width('a\\0', false, V)", "char(V)"};
+   for (const char* v : far)
+      for (const char* c : calls) {
+         std::string call = std::string("utf8.") + c;
+         for (size_t at; (at = call.find('V')) != std::string::npos;)
+            call.replace(at, 1, v);
+         EXPECT_EQ(lua.run("pcall(function() return " + call + " end)"), "") << call;
+      }
+   for (const char* v : {"-2^63", "1/0", "-1/0", "0/0"}) {
+      std::string len = "utf8.len('abc', " + std::string(v) + ")";
+      EXPECT_EQ(error(len), "bad argument #2 to 'len' (initial position out of string)") << len;
+   }
+   EXPECT_EQ(results("utf8.widthindex('abc', -2^63) == 1"), "true");
+   EXPECT_EQ(results("select(2, utf8.widthindex('abc', -2^63)) == -2^63"), "true");
+   EXPECT_EQ(results("utf8.widthindex('abc', 2)"), "2,1,1");
+   EXPECT_EQ(results("utf8.widthindex('abc', 9)"), "4");
+}
+
+// Malformed patterns raise the errors the string library raises for them, in
+// every pattern function.
+TEST_F(Utf8Lua, MalformedPatternsRaiseStringsErrors) {
+   const char* patterns[] = {")", "a)", "(()", "%", "a%", "[a", "[^", "[", "[%", "%b", "%ba", "%f", "%fa",
+                             "(", "%1", "(a)%2", "%0"};
+   for (const char* fn : {"find", "match", "gmatch", "gsub"})
+      for (const char* p : patterns) {
+         std::string args = std::string("('abc', '") + p + "'" + (strcmp(fn, "gsub") == 0 ? ", 'x')" : ")");
+         std::string call = strcmp(fn, "gmatch") == 0 ? std::string(fn) + args + "()" : std::string(fn) + args;
+         std::string want = error("string." + call);
+         std::string got = error("utf8." + call);
+         EXPECT_EQ(got, want) << call;
+      }
 }

@@ -1,6 +1,7 @@
 // Lua value persistence: round trips through the "data" elements of a saved game,
 // the __save rule, Base64 for bytes XML cannot hold, exact numbers, refused
 // cycles, reserved names, and hostile saves (deep nesting, broken Base64).
+#include "xml_section.hpp"
 #include <gtest/gtest.h>
 
 #include <string>
@@ -19,25 +20,12 @@ namespace {
 
 // Writes the environment's globals inside a "lua" element and returns the XML.
 std::string persist(vlua_env env) {
-   xmlBufferPtr buf = xmlBufferCreate();
-   xmlTextWriterPtr w = xmlNewTextWriterMemory(buf, 0);
-   xmlTextWriterStartDocument(w, nullptr, "UTF-8", nullptr);
-   xmlTextWriterStartElement(w, BAD_CAST "lua");
-   vxml_persistLua(env, w);
-   xmlTextWriterEndElement(w);
-   xmlTextWriterEndDocument(w);
-   xmlFreeTextWriter(w);
-   std::string out = (const char*)xmlBufferContent(buf);
-   xmlBufferFree(buf);
-   return out;
+   return xml_writeSection("lua", [env](xmlTextWriterPtr w) { vxml_persistLua(env, w); });
 }
 
 // Reads the XML's root element into the environment.
 void unpersist(vlua_env env, const std::string& xml) {
-   xmlDocPtr doc = xmlReadMemory(xml.data(), (int)xml.size(), "save", nullptr, XML_PARSE_NONET);
-   ASSERT_NE(doc, nullptr);
-   vxml_unpersistLua(env, xmlDocGetRootElement(doc));
-   xmlFreeDoc(doc);
+   ASSERT_TRUE(xml_readSection(xml, [env](xmlNodePtr n) { vxml_unpersistLua(env, n); }));
 }
 
 struct Persist : ::testing::Test {
@@ -245,4 +233,80 @@ TEST_F(Persist, HostileSaves) {
              "<data type=\"string_base64\" name=\"e\">QUI=</data></lua>");
    EXPECT_EQ(dst.eval("tostring(a) .. tostring(b) .. tostring(c) .. tostring(d)"), "nilnilnilnil");
    EXPECT_EQ(dst.eval("e"), "AB");
+}
+
+// Saving runs no script code: a top-level table's __save is its own field or
+// one inherited through tables set as __index; an __index function (which
+// raised outside any protected call, ending the program) is not called.
+TEST_F(Persist, SaveFlagReadWithoutRunningScriptCode) {
+   ASSERT_EQ(src.run("called = 0\n"
+                     "hostile = setmetatable({a = 1}, {__index = function() called = called + 1 error('boom') end})\n"
+                     "Class = {__save = true}\n"
+                     "obj = setmetatable({b = 2}, {__index = Class})\n"
+                     "deep = setmetatable({c = 3}, {__index = setmetatable({}, {__index = Class})})\n"
+                     "off = setmetatable({__save = false}, {__index = Class})"),
+             "");
+   std::string xml = persist(src.env);
+   EXPECT_EQ(xml.find("name=\"hostile\""), std::string::npos) << xml;
+   EXPECT_NE(xml.find("name=\"obj\""), std::string::npos) << xml;
+   EXPECT_NE(xml.find("name=\"deep\""), std::string::npos) << xml;
+   EXPECT_EQ(xml.find("name=\"off\""), std::string::npos) << xml;
+   EXPECT_EQ(src.eval("called"), "0");
+}
+
+// A saved game cannot shadow what environments read from the global table:
+// the base library and the engine's globals are not restored.
+TEST_F(Persist, BaseNamesOfTheGlobalTableAreNotRestored) {
+   LuaTestState dst;
+   vlua_loadStandard(dst.env);
+   unpersist(dst.env,
+             "<lua><data type=\"string\" name=\"pairs\">x</data>"
+             "<data type=\"number\" name=\"print\">1</data>"
+             "<data type=\"table\" name=\"string\"><data type=\"number\" name=\"rep\">1</data></data>"
+             "<data type=\"bool\" name=\"tostring\">1</data>"
+             "<data type=\"string\" name=\"table\">x</data>"
+             "<data type=\"string\" name=\"_\">x</data>"
+             "<data type=\"number\" name=\"mine\">7</data></lua>");
+   EXPECT_EQ(dst.eval("type(pairs) .. type(print) .. type(tostring) .. type(table.insert) .. type(_)"),
+             "functionfunctionfunctionfunctionfunction");
+   EXPECT_EQ(dst.eval("('a'):rep(2) .. string.rep('b', 2)"), "aabb");
+   EXPECT_EQ(dst.eval("mine"), "7");
+   // Nor are they written.
+   ASSERT_EQ(dst.run("tostring = {__save = true}"), "");
+   EXPECT_EQ(persist(dst.env).find("name=\"tostring\""), std::string::npos);
+}
+
+static int failing_gc_runs = 0;
+static int failingGc(lua_State* L) {
+   failing_gc_runs++;
+   return luaL_error(L, "finalizer failed");
+}
+
+// Saving and restoring run protected: a finalizer that raises in a collection
+// they start is logged, never a panic.
+TEST_F(Persist, FailingFinalizerWhileSavingOrRestoringIsNotAPanic) {
+   lua_State* L = src.L;
+   ASSERT_EQ(src.run("t = {__save = true, 'a', 'b'}; n = 5"), "");
+   std::string xml;
+   for (int step = 0; step < 2; step++) {
+      lua_gc(L, LUA_GCCOLLECT, 0);
+      lua_newuserdata(L, 8);
+      lua_newtable(L);
+      lua_pushcfunction(L, failingGc);
+      lua_setfield(L, -2, "__gc");
+      lua_setmetatable(L, -2);
+      lua_pop(L, 1);
+      // Every allocation now runs a whole collection.
+      lua_gc(L, LUA_GCSETPAUSE, 0);
+      lua_gc(L, LUA_GCSETSTEPMUL, 1000000);
+      lua_gc(L, LUA_GCRESTART, 0);
+      if (step == 0)
+         xml = persist(src.env);
+      else
+         unpersist(src.env, "<lua><data type=\"table\" name=\"u\"><data type=\"string\" name=\"1\" keynum=\"1\">x</data></data></lua>");
+      lua_gc(L, LUA_GCSETPAUSE, 200);
+      lua_gc(L, LUA_GCSETSTEPMUL, 200);
+      EXPECT_EQ(failing_gc_runs, step + 1);
+   }
+   EXPECT_NE(warnings().find("finalizer failed"), std::string::npos);
 }
