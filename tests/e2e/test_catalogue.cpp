@@ -12,9 +12,9 @@
 #include "harness.hpp"
 #include "opengl_tex.hpp"
 #include "load.hpp"
+#include "log_filter.hpp"
 #include "outfit.hpp"
 #include "slots.hpp"
-#include "space.hpp"
 
 namespace {
 
@@ -24,32 +24,6 @@ std::vector<std::string> steps;
    load_stepHook = [](const char* step) { steps.push_back(step); };
    return ::testing::AddGlobalTestEnvironment(new HarnessEnvironment());
 }();
-
-// The log without the map step's warnings about star systems that do not exist. The
-// pack's star maps name the systems of the default universe; while a system is not in
-// the universe the map step can only report it (the universe's own tests check that
-// the maps mark real systems). Every other map-step warning stays.
-std::string mapStepMisses(const std::string& log) {
-   static const std::string head = "[outfit_parseSMap] Map '";
-   static const std::string mid = "' has invalid system '";
-   std::string kept;
-   size_t pos = 0;
-   while (pos < log.size()) {
-      size_t end = log.find('\n', pos);
-      end = (end == std::string::npos) ? log.size() : end + 1;
-      std::string line = log.substr(pos, end - pos);
-      pos = end;
-      size_t m = line.find(mid);
-      if (line.find(head) != std::string::npos && m != std::string::npos) {
-         size_t start = m + mid.size();
-         size_t stop = line.find('\'', start);
-         if (stop != std::string::npos && system_get(line.substr(start, stop - start).c_str()) == nullptr)
-            continue;
-      }
-      kept += line;
-   }
-   return kept;
-}
 
 }  // namespace
 
@@ -63,7 +37,7 @@ TEST(Catalogue, LoadsWithoutWarnings) {
    ASSERT_GE(steps.size(), 5u);
    EXPECT_EQ(steps[4], "outfits");
 
-   std::string err = mapStepMisses(harness_stderr());
+   std::string err = log_withoutMissingSystems(harness_stderr());
    for (const char* who : {"[sp_load]", "[sp_get]", "[dtype_load]", "[DTYPE_parse]", "[dtype_get]",
                            "[ss_typeFromName]", "[ss_check]", "slots.xml", "damagetype.xml", "[outfit_",
                            "Outfit '", "Map '", "space_polygon", "outfits/"})
