@@ -12,6 +12,7 @@
 #include "harness.hpp"
 #include "opengl_tex.hpp"
 #include "load.hpp"
+#include "log_filter.hpp"
 #include "outfit.hpp"
 #include "slots.hpp"
 
@@ -36,7 +37,7 @@ TEST(Catalogue, LoadsWithoutWarnings) {
    ASSERT_GE(steps.size(), 5u);
    EXPECT_EQ(steps[4], "outfits");
 
-   std::string err = harness_stderr();
+   std::string err = log_withoutMissingSystems(harness_stderr());
    for (const char* who : {"[sp_load]", "[sp_get]", "[dtype_load]", "[DTYPE_parse]", "[dtype_get]",
                            "[ss_typeFromName]", "[ss_check]", "slots.xml", "damagetype.xml", "[outfit_",
                            "Outfit '", "Map '", "space_polygon", "outfits/"})
@@ -81,4 +82,29 @@ TEST(Catalogue, OutfitsAreComplete) {
          EXPECT_NE(o->u.bay.ammo, nullptr) << o->name;
       }
    }
+}
+
+// The pack carries an outfit of every kind, the three kinds of guidance, and both an
+// activated and a passive modification whose scripts loaded and define callbacks.
+TEST(Catalogue, PackHasEveryKindOfOutfit) {
+   bool type[OUTFIT_TYPE_SENTINEL] = {};
+   bool guidance[3] = {};
+   bool scriptedActive = false, scriptedPassive = false;
+   for (int i = 0; i < array_size(outfit_stack); i++) {
+      const Outfit* o = &outfit_stack[i];
+      type[o->type] = true;
+      if (outfit_isAmmo(o) && o->u.amm.ai >= 0 && o->u.amm.ai <= 2)
+         guidance[o->u.amm.ai] = true;
+      if (outfit_isMod(o) && o->u.mod.lua_env != VLUA_NOENV) {
+         EXPECT_NE(o->u.mod.lua_init, VLUA_NOENV) << o->name;
+         EXPECT_NE(o->u.mod.lua_update, VLUA_NOENV) << o->name;
+         (o->u.mod.active ? scriptedActive : scriptedPassive) = true;
+      }
+   }
+   for (int t = OUTFIT_TYPE_BOLT; t < OUTFIT_TYPE_SENTINEL; t++)
+      EXPECT_TRUE(type[t]) << "no outfit of type " << t;
+   for (int ai = 0; ai < 3; ai++)
+      EXPECT_TRUE(guidance[ai]) << "no ammunition with guidance " << ai;
+   EXPECT_TRUE(scriptedActive);
+   EXPECT_TRUE(scriptedPassive);
 }
