@@ -672,27 +672,21 @@ int faction_sortCompare(const void* p1, const void* p2) {
  * Changes.
  */
 
-int faction_setInvisible(int f, int state) {
-   Faction* fct = faction_check(f, __func__);
+// Sets or clears one flag bit of a faction.
+static int faction_setFlag(int f, unsigned int flag, int state, const char* func) {
+   Faction* fct = faction_check(f, func);
    if (fct == nullptr)
       return -1;
    if (state)
-      fct->flags |= FACTION_INVISIBLE;
+      fct->flags |= flag;
    else
-      fct->flags &= ~FACTION_INVISIBLE;
+      fct->flags &= ~flag;
    return 0;
 }
 
-int faction_setKnown(int f, int state) {
-   Faction* fct = faction_check(f, __func__);
-   if (fct == nullptr)
-      return -1;
-   if (state)
-      fct->flags |= FACTION_KNOWN;
-   else
-      fct->flags &= ~FACTION_KNOWN;
-   return 0;
-}
+int faction_setInvisible(int f, int state) { return faction_setFlag(f, FACTION_INVISIBLE, state, __func__); }
+
+int faction_setKnown(int f, int state) { return faction_setFlag(f, FACTION_KNOWN, state, __func__); }
 
 // Adds b to a's list; the player's faction takes no listed relations (its
 // relations come from its standing).

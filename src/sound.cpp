@@ -13,6 +13,11 @@ int sound_init(void) {
 
 void sound_exit(void) {}
 
+int sound_get(const char* name) {
+   (void)name;
+   return sound_disabled ? 0 : -1;
+}
+
 int voice_active = 0;
 
 void sound_al_update(void) {}

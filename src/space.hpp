@@ -13,6 +13,10 @@ struct StarSystem {
    double nebu_hue = 0.;
 };
 struct Planet;
+// A jump point (the least a star map's copy needs: where it leads).
+struct JumpPoint {
+   StarSystem* target = nullptr;
+};
 struct Commodity;
 
 // A commodity pickup floating in space.
@@ -37,6 +41,12 @@ void space_update(double dt);
 void space_render(double dt);
 void space_renderOverlay(double dt);
 int space_starCount(const StarSystem* sys);
+
+// Lookups by name. No system, planet or jump point exists yet, so each misses with
+// its warning (a null name: silently for systems, with a warning otherwise).
+StarSystem* system_get(const char* sysname);
+Planet* planet_get(const char* planetname);
+JumpPoint* jump_get(const char* jumpname, const StarSystem* sys);
 // Set when the player's standing with a faction changed: the next system update
 // re-checks landing permission and tells the GUI.
 extern int space_fchg;

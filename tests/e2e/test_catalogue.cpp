@@ -1,14 +1,18 @@
 // The real start-up on the default data pack loads the catalogue basics (slot
-// properties, damage types, the ship-statistics check) without a warning, and
-// what the engine itself needs of them is there.
+// properties, damage types, the ship-statistics check) and the outfits without a
+// warning, and what the engine itself needs of them is there.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "damagetype.hpp"
+#include "array.hpp"
+#include "collision.hpp"
 #include "harness.hpp"
+#include "opengl_tex.hpp"
 #include "load.hpp"
+#include "outfit.hpp"
 #include "slots.hpp"
 
 namespace {
@@ -29,10 +33,13 @@ TEST(Catalogue, LoadsWithoutWarnings) {
    ASSERT_GE(steps.size(), 4u);
    EXPECT_EQ(steps[0], "slots");
    EXPECT_EQ(steps[3], "damagetypes");
+   ASSERT_GE(steps.size(), 5u);
+   EXPECT_EQ(steps[4], "outfits");
 
    std::string err = harness_stderr();
    for (const char* who : {"[sp_load]", "[sp_get]", "[dtype_load]", "[DTYPE_parse]", "[dtype_get]",
-                           "[ss_typeFromName]", "[ss_check]", "slots.xml", "damagetype.xml"})
+                           "[ss_typeFromName]", "[ss_check]", "slots.xml", "damagetype.xml", "[outfit_",
+                           "Outfit '", "Map '", "space_polygon", "outfits/"})
       EXPECT_EQ(err.find(who), std::string::npos) << who << " warned:\n" << err;
 }
 
@@ -43,4 +50,35 @@ TEST(Catalogue, EngineTypesAndCoreSlotsArePresent) {
    for (unsigned int id = 1; sp_display(id) != nullptr; id++)
       required += sp_required(id);
    EXPECT_GE(required, 1);
+}
+
+TEST(Catalogue, OutfitsAreComplete) {
+   ASSERT_GT(array_size(outfit_stack), 0);
+   for (int i = 0; i < array_size(outfit_stack); i++) {
+      const Outfit* o = &outfit_stack[i];
+      EXPECT_NE(o->type, OUTFIT_TYPE_NULL) << o->name;
+      EXPECT_NE(o->summary, nullptr) << o->name;
+      EXPECT_NE(o->gfx_store, nullptr) << o->name;
+      // Projectiles carry a polygon per cell of their sheet.
+      const glTexture* gfx = nullptr;
+      const CollisionPolygon* poly = nullptr;
+      if (outfit_isBolt(o)) {
+         gfx = o->u.blt.gfx_space;
+         poly = o->u.blt.polygon;
+      } else if (outfit_isAmmo(o)) {
+         gfx = o->u.amm.gfx_space;
+         poly = o->u.amm.polygon;
+      }
+      if (outfit_isBolt(o) || outfit_isAmmo(o)) {
+         ASSERT_NE(gfx, nullptr) << o->name;
+         EXPECT_EQ(array_size(poly), (int)(gfx->sx * gfx->sy)) << o->name;
+      }
+      // Launchers and fighter bays found what they name.
+      if (outfit_isLauncher(o)) {
+         EXPECT_NE(o->u.lau.ammo, nullptr) << o->name;
+      }
+      if (outfit_isFighterBay(o)) {
+         EXPECT_NE(o->u.bay.ammo, nullptr) << o->name;
+      }
+   }
 }

@@ -1,6 +1,7 @@
 // Factions and the player's standing: loading faction.xml in its three passes,
 // lookups, relations, standing changes through the standing scripts (spread,
 // clamp, the "standing" hook), dynamic factions and the saved-game section.
+#include "xml_section.hpp"
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -31,24 +32,11 @@ struct Faction_ : FactionFixture {
 
 // Saves the "factions" section into a document and returns its XML.
 std::string saveSection() {
-   xmlBufferPtr buf = xmlBufferCreate();
-   xmlTextWriterPtr w = xmlNewTextWriterMemory(buf, 0);
-   xmlTextWriterStartDocument(w, nullptr, "UTF-8", nullptr);
-   xmlTextWriterStartElement(w, BAD_CAST "player");
-   pfaction_save(w);
-   xmlTextWriterEndElement(w);
-   xmlTextWriterEndDocument(w);
-   xmlFreeTextWriter(w);
-   std::string out = (const char*)xmlBufferContent(buf);
-   xmlBufferFree(buf);
-   return out;
+   return xml_writeSection("player", [](xmlTextWriterPtr w) { pfaction_save(w); });
 }
 
 void loadSection(const std::string& xml) {
-   xmlDocPtr doc = xmlReadMemory(xml.data(), (int)xml.size(), "save", nullptr, XML_PARSE_NONET);
-   ASSERT_NE(doc, nullptr);
-   pfaction_load(xmlDocGetRootElement(doc));
-   xmlFreeDoc(doc);
+   ASSERT_TRUE(xml_readSection(xml, [](xmlNodePtr n) { pfaction_load(n); }));
 }
 
 } // namespace

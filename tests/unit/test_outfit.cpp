@@ -5,6 +5,7 @@
 #include <cmath>
 #include <map>
 #include <string>
+#include <vector>
 
 #include <libxml/parser.h>
 #include <physfs.h>
@@ -133,4 +134,49 @@ TEST_F(OutfitDamage, PackWithoutNormalGivesNoTypeAndNoDamage) {
    EXPECT_EQ(sh, 0.);
    EXPECT_EQ(ar, 0.);
    EXPECT_EQ(kb, 0.);
+}
+
+TEST(Outfit, CompareTechOrdersShops) {
+   struct Spec {
+      const char* name;
+      OutfitType type;
+      OutfitSlotType slot;
+      OutfitSlotSize size;
+      int64_t price;
+      const char* typename_;
+      int active;
+   };
+   // Listed in the expected order.
+   const Spec specs[] = {
+      {"Gun Dear", OUTFIT_TYPE_BOLT, OUTFIT_SLOT_WEAPON, OUTFIT_SLOT_SIZE_SMALL, 200, "", 0},
+      {"Gun A", OUTFIT_TYPE_BOLT, OUTFIT_SLOT_WEAPON, OUTFIT_SLOT_SIZE_SMALL, 100, "", 0},
+      {"Gun B", OUTFIT_TYPE_BOLT, OUTFIT_SLOT_WEAPON, OUTFIT_SLOT_SIZE_SMALL, 100, "", 0},
+      {"Gun Named", OUTFIT_TYPE_BOLT, OUTFIT_SLOT_WEAPON, OUTFIT_SLOT_SIZE_LARGE, 999, "Blaster", 0},
+      {"Beam", OUTFIT_TYPE_BEAM, OUTFIT_SLOT_WEAPON, OUTFIT_SLOT_SIZE_SMALL, 100, "", 0},
+      {"Booster Big", OUTFIT_TYPE_AFTERBURNER, OUTFIT_SLOT_UTILITY, OUTFIT_SLOT_SIZE_LARGE, 1, "", 0},
+      {"Booster Small", OUTFIT_TYPE_AFTERBURNER, OUTFIT_SLOT_UTILITY, OUTFIT_SLOT_SIZE_SMALL, 1000, "", 0},
+      {"Mod Active", OUTFIT_TYPE_MODIFICATION, OUTFIT_SLOT_STRUCTURE, OUTFIT_SLOT_SIZE_SMALL, 1, "", 1},
+      {"Mod Passive", OUTFIT_TYPE_MODIFICATION, OUTFIT_SLOT_STRUCTURE, OUTFIT_SLOT_SIZE_SMALL, 1000, "", 0},
+      {"A Map", OUTFIT_TYPE_MAP, OUTFIT_SLOT_NA, OUTFIT_SLOT_SIZE_NA, 5, "", 0},
+      {"A License", OUTFIT_TYPE_LICENSE, OUTFIT_SLOT_NA, OUTFIT_SLOT_SIZE_NA, 100000, "", 0},
+   };
+   const int n = sizeof(specs) / sizeof(specs[0]);
+   std::vector<Outfit> outfits(n);
+   std::vector<const Outfit*> list;
+   for (int i = 0; i < n; i++) {
+      Outfit& o = outfits[i];
+      o.name = specs[i].name;
+      o.type = specs[i].type;
+      o.slot.type = specs[i].slot;
+      o.slot.size = specs[i].size;
+      o.price = specs[i].price;
+      o.typename_ = specs[i].typename_;
+      o.u.mod.active = specs[i].active;
+   }
+   // Sorted from the reverse order, so nothing is right by accident.
+   for (int i = n - 1; i >= 0; i--)
+      list.push_back(&outfits[i]);
+   qsort(list.data(), list.size(), sizeof(const Outfit*), outfit_compareTech);
+   for (int i = 0; i < n; i++)
+      EXPECT_EQ(list[i]->name, specs[i].name) << i;
 }

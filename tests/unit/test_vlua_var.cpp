@@ -1,5 +1,6 @@
 // Script variables: peek, push, pop, replacement in place, type and read-only
 // errors, and the "vars" section written and read back.
+#include "xml_section.hpp"
 #include <gtest/gtest.h>
 
 #include <string>
@@ -21,24 +22,11 @@ struct Var : ::testing::Test {
 };
 
 std::string saveVars() {
-   xmlBufferPtr buf = xmlBufferCreate();
-   xmlTextWriterPtr w = xmlNewTextWriterMemory(buf, 0);
-   xmlTextWriterStartDocument(w, nullptr, "UTF-8", nullptr);
-   xmlTextWriterStartElement(w, BAD_CAST "velk_save");
-   var_save(w);
-   xmlTextWriterEndElement(w);
-   xmlTextWriterEndDocument(w);
-   xmlFreeTextWriter(w);
-   std::string out = (const char*)xmlBufferContent(buf);
-   xmlBufferFree(buf);
-   return out;
+   return xml_writeSection("velk_save", [](xmlTextWriterPtr w) { var_save(w); });
 }
 
 void loadVars(const std::string& xml) {
-   xmlDocPtr doc = xmlReadMemory(xml.data(), (int)xml.size(), "save", nullptr, XML_PARSE_NONET);
-   ASSERT_NE(doc, nullptr);
-   var_load(xmlDocGetRootElement(doc));
-   xmlFreeDoc(doc);
+   ASSERT_TRUE(xml_readSection(xml, [](xmlNodePtr n) { var_load(n); }));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // Lua value persistence: round trips through the "data" elements of a saved game,
 // the __save rule, Base64 for bytes XML cannot hold, exact numbers, refused
 // cycles, reserved names, and hostile saves (deep nesting, broken Base64).
+#include "xml_section.hpp"
 #include <gtest/gtest.h>
 
 #include <string>
@@ -19,25 +20,12 @@ namespace {
 
 // Writes the environment's globals inside a "lua" element and returns the XML.
 std::string persist(vlua_env env) {
-   xmlBufferPtr buf = xmlBufferCreate();
-   xmlTextWriterPtr w = xmlNewTextWriterMemory(buf, 0);
-   xmlTextWriterStartDocument(w, nullptr, "UTF-8", nullptr);
-   xmlTextWriterStartElement(w, BAD_CAST "lua");
-   vxml_persistLua(env, w);
-   xmlTextWriterEndElement(w);
-   xmlTextWriterEndDocument(w);
-   xmlFreeTextWriter(w);
-   std::string out = (const char*)xmlBufferContent(buf);
-   xmlBufferFree(buf);
-   return out;
+   return xml_writeSection("lua", [env](xmlTextWriterPtr w) { vxml_persistLua(env, w); });
 }
 
 // Reads the XML's root element into the environment.
 void unpersist(vlua_env env, const std::string& xml) {
-   xmlDocPtr doc = xmlReadMemory(xml.data(), (int)xml.size(), "save", nullptr, XML_PARSE_NONET);
-   ASSERT_NE(doc, nullptr);
-   vxml_unpersistLua(env, xmlDocGetRootElement(doc));
-   xmlFreeDoc(doc);
+   ASSERT_TRUE(xml_readSection(xml, [env](xmlNodePtr n) { vxml_unpersistLua(env, n); }));
 }
 
 struct Persist : ::testing::Test {
