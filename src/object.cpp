@@ -72,6 +72,11 @@ static std::vector<char*> object_lines(char* buf) {
    return lines;
 }
 
+// Whether a number read with strtod ended at a blank or the end of the line.
+static bool object_endsToken(const char* end) {
+   return *end == '\0' || *end == ' ' || *end == '\t' || *end == '\r';
+}
+
 // Reads the options and file name of a texture line ("map_Kd -bm 0.5 hull.png")
 // and loads the texture from the .mtl file's folder.
 static glTexture* materials_readTexture(const std::string& folder, const char* keyword, char* rest, float* bm,
@@ -80,10 +85,10 @@ static glTexture* materials_readTexture(const std::string& folder, const char* k
    while (*p == ' ' || *p == '\t')
       p++;
    while (*p == '-') {
-      if (strncmp(p, "-bm", 3) == 0 && (p[3] == ' ' || p[3] == '\t')) {
+      if (strncmp(p, "-bm", 3) == 0 && (p[3] == ' ' || p[3] == '\t' || p[3] == '\0')) {
          char* end = nullptr;
-         double v = strtod(p + 4, &end);
-         if (end == p + 4)
+         double v = strtod(p + 3, &end);
+         if (end == p + 3 || !object_endsToken(end))
             ERR(_("%s:%d: '-bm' needs a number"), filename, line);
          *bm = (float)v;
          p = end;
@@ -91,12 +96,14 @@ static glTexture* materials_readTexture(const std::string& folder, const char* k
       else if (strncmp(p, "-s", 2) == 0 && (p[2] == ' ' || p[2] == '\t')) {
          LOG(_("-s (texture scaling) option ignored for %s"), keyword);
          p += 3;
+         // Skip the whole numbers that follow; a file name that merely starts
+         // with a digit is not one of them.
          for (;;) {
             while (*p == ' ' || *p == '\t')
                p++;
             char* end = nullptr;
             (void)strtod(p, &end);
-            if (end == p)
+            if (end == p || !object_endsToken(end))
                break;
             p = end;
          }
@@ -191,18 +198,47 @@ void mesh_create(Object* object, const char* name, Vertex* vertices, int materia
    array_clear(vertices);
 }
 
-// One face corner "v//n" or "v/t/n" into a vertex, with its indices checked.
+// One 1-based index of a face corner: decimal digits up to `stop` ('/' or the end).
+// Too long or not a number gives -1, which every range check refuses.
+static long object_readIndex(const char** p, char stop) {
+   const char* s = *p;
+   long v = 0;
+   int digits = 0;
+   while (*s >= '0' && *s <= '9') {
+      if (++digits > 9)
+         return -1;
+      v = v * 10 + (*s - '0');
+      s++;
+   }
+   if (digits == 0 || *s != stop)
+      return -1;
+   *p = s;
+   return v;
+}
+
+// One face corner "v//n" or "v/t/n" into a vertex. Anything else, and any index
+// outside what the file has declared so far, stops loading: a model with such a
+// face is broken, and reading past the declared data is never an option.
 static void object_readCorner(Vertex* out, const char* corner, const std::vector<float>& pos,
                               const std::vector<float>& tex, const std::vector<float>& nor, const char* filename,
                               int line) {
-   int v = 0, t = 0, n = 0;
-   if (sscanf(corner, "%d//%d", &v, &n) < 2) {
-      t = 0;
-      if (sscanf(corner, "%d/%d/%d", &v, &t, &n) < 3)
-         ERR(_("%s:%d: malformed face corner '%s'"), filename, line, corner);
+   const char* p = corner;
+   long v = object_readIndex(&p, '/');
+   long t = 0;
+   long n = -1;
+   if (v >= 0) {
+      p++;
+      if (*p == '/')
+         p++; // "v//n": no texture coordinates
+      else if ((t = object_readIndex(&p, '/')) >= 0)
+         p++;
+      if (t >= 0)
+         n = object_readIndex(&p, '\0');
    }
-   int npos = (int)(pos.size() / 3), ntex = (int)(tex.size() / 2), nnor = (int)(nor.size() / 3);
-   if (v <= 0 || v > npos || t < 0 || t > ntex || n <= 0 || n > nnor)
+   if (v < 0 || t < 0 || n < 0)
+      ERR(_("%s:%d: malformed face corner '%s'"), filename, line, corner);
+   long npos = (long)(pos.size() / 3), ntex = (long)(tex.size() / 2), nnor = (long)(nor.size() / 3);
+   if (v == 0 || v > npos || t > ntex || n == 0 || n > nnor)
       ERR(_("%s:%d: face corner '%s' out of range"), filename, line, corner);
    memcpy(out->ver, &pos[3 * (size_t)(v - 1)], sizeof(out->ver));
    if (t > 0)

@@ -70,6 +70,9 @@ TEST_F(ObjectTest, ReadsPartsAndMaterials) {
    EXPECT_EQ(glow.Ke[1], 0.5f);
    EXPECT_EQ(glow.map_Ke, metal.map_Kd); // the same file is one shared texture
    EXPECT_EQ(glow.map_Kd, nullptr);
+   // "-s" skips its numbers only: a file name starting with a digit stays whole.
+   ASSERT_NE(glow.map_Ks, nullptr);
+   EXPECT_EQ(glow.map_Ks->name, "object/2tone.png");
 
    for (const char* line : { "-s (texture scaling) option ignored for map_Ke", "Can't understand token map_Pr",
                              "Can't understand token g" })
@@ -118,8 +121,20 @@ TEST_F(ObjectTest, MalformedModelsAreFatal) {
       { "object/nomat.obj", "No material for current part" },
       { "object/noname.obj", "No name for current part" },
       { "object/badmtl.obj", "No such material chrome" },
-      { "object/badindex.obj", "out of range" },
+      { "object/nomtlfile.obj", "Cannot open object file object/nosuch.mtl" },
+      { "object/nomaterials.obj", "No such material metal" },
       { "object/badopt.obj", "Options not supported for map_Kd" },
+      { "object/badbm.obj", "object/badbm.mtl:2: '-bm' needs a number" },
+      { "object/shortv.obj", "object/shortv.obj:2: 'v' needs 3 numbers" },
+      // Faces: every index inside what the file declared, exactly three corners.
+      { "object/badindex.obj", "object/badindex.obj:9: face corner '4//1' out of range" },
+      { "object/badtex.obj", "object/badtex.obj:9: face corner '1/2/1' out of range" },
+      { "object/badnormal.obj", "object/badnormal.obj:9: face corner '1//0' out of range" },
+      { "object/hugeindex.obj", "object/hugeindex.obj:9: malformed face corner" },
+      { "object/negindex.obj", "object/negindex.obj:9: malformed face corner '-1//1'" },
+      { "object/nonormal.obj", "object/nonormal.obj:9: malformed face corner '1/1'" },
+      { "object/quad.obj", "object/quad.obj:9: a face needs exactly 3 corners" },
+      { "object/twocorners.obj", "object/twocorners.obj:9: a face needs exactly 3 corners" },
    };
    for (const Case& c : cases)
       EXPECT_DEATH(object_loadFromFile(c.file), c.error) << c.file;
