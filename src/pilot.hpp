@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "physics.hpp"
+#include "shipstats.hpp"
 #include "vec2.hpp"
 
 struct Ship;
@@ -23,6 +24,7 @@ struct Pilot {
    Solid solid{};
    const Ship* ship = nullptr;
    double stats_time_mod = 1.; // the time_mod statistic
+   ShipStats stats{};          // the pilot's statistics (set by the pilot module)
    double htimer = 0.;         // hyperspace timer, seconds
    uint32_t flags = 0;
    int faction = 0;   // faction id

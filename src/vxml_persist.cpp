@@ -13,10 +13,15 @@
 #include <cstring>
 #include <vector>
 
+#include "array.hpp"
 #include "base64.hpp"
 #include "faction.hpp"
+#include "outfit.hpp"
+#include "ship.hpp"
 #include "log.hpp"
 #include "vlua_faction.hpp"
+#include "vlua_outfit.hpp"
+#include "vlua_ship.hpp"
 #include "vlua_time.hpp"
 #include "vlua_vec2.hpp"
 #include "vxml.hpp"
@@ -237,6 +242,13 @@ static int persist_node(lua_State* L, xmlTextWriterPtr writer, int nested, Persi
             const char* fname = faction_isFaction(f) ? faction_name(f) : nullptr;
             if (fname != nullptr && vxml_canWriteString(fname, strlen(fname)))
                vxml_saveData(writer, "faction", name, name_len, fname, keynum);
+         } else if (lua_isship(L, -1) || lua_isoutfit(L, -1)) {
+            // Classes and outfits never go away: saved by name.
+            const bool ship = lua_isship(L, -1);
+            const std::string& n = ship ? (*static_cast<const Ship**>(lua_touserdata(L, -1)))->name
+                                        : (*static_cast<const Outfit**>(lua_touserdata(L, -1)))->name;
+            if (vxml_canWriteString(n.data(), n.size()))
+               vxml_saveData(writer, ship ? "ship" : "outfit", name, name_len, n.c_str(), keynum);
          } else if (vlua_isudata(L, -1, "planet"))
             WARN(_("Failed to save invalid planet."));
          else if (vlua_isudata(L, -1, "system"))
@@ -391,8 +403,25 @@ static int unpersist_value(lua_State* L, xmlNodePtr node, const char* type, int 
       // An unknown name warns in the lookup and gives a value that names no
       // faction, which the faction functions then refuse.
       lua_pushfaction(L, faction_get(text ? text : ""));
-   } else if (strcmp(type, "ship") == 0 || strcmp(type, "outfit") == 0 ||
-              strcmp(type, "commodity") == 0) {
+   } else if (strcmp(type, "ship") == 0) {
+      const Ship* all = ship_getAll();
+      const Ship* found = nullptr;
+      for (int i = 0; i < array_size(all) && found == nullptr; i++)
+         if (text != nullptr && all[i].name == text)
+            found = &all[i];
+      if (found == nullptr) {
+         WARN(_("Failed to load nonexistent %s '%s'"), type, text ? text : "");
+         return 0;
+      }
+      lua_pushship(L, found);
+   } else if (strcmp(type, "outfit") == 0) {
+      const Outfit* o = (text != nullptr) ? outfit_getW(text) : nullptr;
+      if (o == nullptr) {
+         WARN(_("Failed to load nonexistent %s '%s'"), type, text ? text : "");
+         return 0;
+      }
+      lua_pushoutfit(L, o);
+   } else if (strcmp(type, "commodity") == 0) {
       WARN(_("Failed to load nonexistent %s '%s'"), type, text ? text : "");
       return 0;
    } else {

@@ -9,7 +9,10 @@
 #include <libxml/parser.h>
 #include <physfs.h>
 
+#include "array.hpp"
 #include "faction.hpp"
+#include "outfit.hpp"
+#include "ship.hpp"
 #include "log.hpp"
 #include "lua_test.hpp"
 #include "vlua_time.hpp"
@@ -197,6 +200,35 @@ TEST_F(Persist, FactionValuesByName) {
    EXPECT_NE(dst.eval("g:name()").find("(FID returned: 0)"), std::string::npos);
    factions_free();
    PHYSFS_deinit();
+}
+
+TEST_F(Persist, ShipAndOutfitValuesByName) {
+   // Classes and outfits made by hand: their values need only the records' names.
+   ship_stack = array_create<Ship>();
+   array_grow(&ship_stack).name = "Skiff";
+   outfit_stack = array_create<Outfit>();
+   array_grow(&outfit_stack).name = "Pulse Gun";
+   EXPECT_EQ(roundTrip("s = ship.get('Skiff'); t = {__save=true, outfit.get('Pulse Gun')}",
+                       "s:nameRaw() .. ' ' .. t[1]:nameRaw() .. ' ' .. tostring(s == ship.get('Skiff'))"),
+             "Skiff Pulse Gun true");
+   std::string xml = persist(src.env);
+   EXPECT_NE(xml.find("<data type=\"ship\" name=\"s\">Skiff</data>"), std::string::npos) << xml;
+   EXPECT_NE(xml.find("<data type=\"outfit\" name=\"1\" keynum=\"1\">Pulse Gun</data>"), std::string::npos) << xml;
+
+   // Names no longer in the pack are left out with a warning.
+   warnings();
+   LuaTestState dst;
+   vlua_loadStandard(dst.env);
+   unpersist(dst.env, "<lua><data type=\"ship\" name=\"a\">Gone</data>"
+                      "<data type=\"outfit\" name=\"b\">Lost</data></lua>");
+   EXPECT_EQ(dst.eval("tostring(a) .. tostring(b)"), "nilnil");
+   std::string w = warnings();
+   EXPECT_NE(w.find("Failed to load nonexistent ship 'Gone'"), std::string::npos) << w;
+   EXPECT_NE(w.find("Failed to load nonexistent outfit 'Lost'"), std::string::npos) << w;
+   array_free(ship_stack);
+   ship_stack = nullptr;
+   array_free(outfit_stack);
+   outfit_stack = nullptr;
 }
 
 TEST_F(Persist, HostileSaves) {
