@@ -11,6 +11,7 @@
 
 #include "array.hpp"
 #include "faction_test.hpp"
+#include "velk.hpp"
 #include "vxml.hpp"
 
 namespace {
@@ -343,18 +344,29 @@ TEST_F(Faction_, SavedSectionRoundTrip) {
    EXPECT_TRUE(faction_isKnown(id("Delta")));
 }
 
-TEST(FactionLoad, UnreadableFileKeepsThePlayersFaction) {
-   struct Fx : FactionFixture {
-      void TestBody() override {}
-   } fx;
-   fx.SetUp();
-   EXPECT_EQ(fx.load("unreadable"), -1);
-   EXPECT_EQ(array_size(faction_stack), 1);
-   EXPECT_EQ(faction_get("Escort"), FACTION_PLAYER);
-   EXPECT_STREQ(faction_longname(FACTION_PLAYER), "Player");
-   EXPECT_TRUE(faction_isStatic(FACTION_PLAYER));
-   EXPECT_TRUE(faction_isInvisible(FACTION_PLAYER));
-   fx.TearDown();
+TEST(FactionLoad, UnreadableFileOrQuitKeepsOnlyThePlayersFaction) {
+   // An unreadable file, and a quit request before the first entry (the loader
+   // stops reading at once).
+   struct Case {
+      const char* dir;
+      int quit;
+      int ret;
+   } cases[] = {{"unreadable", 0, -1}, {"basic", 1, 0}};
+   for (const Case& c : cases) {
+      struct Fx : FactionFixture {
+         void TestBody() override {}
+      } fx;
+      fx.SetUp();
+      quit = c.quit;
+      EXPECT_EQ(fx.load(c.dir), c.ret) << c.dir;
+      quit = 0;
+      EXPECT_EQ(array_size(faction_stack), 1) << c.dir;
+      EXPECT_EQ(faction_get("Escort"), FACTION_PLAYER);
+      EXPECT_STREQ(faction_longname(FACTION_PLAYER), "Player");
+      EXPECT_TRUE(faction_isStatic(FACTION_PLAYER));
+      EXPECT_TRUE(faction_isInvisible(FACTION_PLAYER));
+      fx.TearDown();
+   }
 }
 
 TEST(FactionLoadDeathTest, MalformedRootIsFatal) {
