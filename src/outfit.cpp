@@ -1196,7 +1196,7 @@ int outfit_parse(Outfit* temp, const char* file) {
       WARN(_(OUTFIT_SHORTDESC_FMT_WARN), n, "name");
    if (temp->slot.type == OUTFIT_SLOT_NULL)
       WARN(_(OUTFIT_SHORTDESC_FMT_WARN), n, "slot");
-   else if (temp->slot.type != OUTFIT_SLOT_NA && temp->slot.size == OUTFIT_SLOT_SIZE_NA)
+   if (temp->slot.type != OUTFIT_SLOT_NA && temp->slot.size == OUTFIT_SLOT_SIZE_NA)
       WARN(_(OUTFIT_SHORTDESC_FMT_WARN), n, "size");
    if (temp->gfx_store == nullptr)
       WARN(_(OUTFIT_SHORTDESC_FMT_WARN), n, "gfx_store");

@@ -464,6 +464,13 @@ TEST_F(OutfitLoad, DerivedValues) {
           EXPECT_EQ(o.slot.spid, sp_get("core_reactor"));  // read all the same
        },
        "Outfit 'C' has unknown slot type 'hull'."},
+      {"no slot and no size are both reported",
+       "<outfit name=\"C\"><general><description>d</description></general><specific type=\"gizmo\"/></outfit>",
+       [](const Outfit& o) {
+          EXPECT_EQ(o.slot.type, OUTFIT_SLOT_NULL);
+          EXPECT_EQ(o.slot.size, OUTFIT_SLOT_SIZE_NA);
+       },
+       "Outfit 'C' missing/invalid 'slot' element\nWarning: [outfit_parse] Outfit 'C' missing/invalid 'size' element"},
    };
    for (const Case& c : cases) {
       SCOPED_TRACE(c.what);
