@@ -440,6 +440,28 @@ TEST_F(OutfitLoad, DerivedValues) {
           EXPECT_EQ(o.stats->type, ss_typeFromName("fwd_damage"));
        },
        nullptr},
+      {"two stats elements make one list, in document order",
+       "<outfit name=\"C\"><stats><fwd_damage>5</fwd_damage></stats><stats><fwd_heat>-3</fwd_heat></stats>"
+       "<specific type=\"license\"/></outfit>",
+       [](const Outfit& o) {
+          ASSERT_NE(o.stats, nullptr);
+          EXPECT_EQ(o.stats->type, ss_typeFromName("fwd_damage"));
+          ASSERT_NE(o.stats->next, nullptr);
+          EXPECT_EQ(o.stats->next->type, ss_typeFromName("fwd_heat"));
+          EXPECT_EQ(o.stats->next->next, nullptr);
+       },
+       nullptr},
+      {"stats elements read after specific replace its list and then add to theirs",
+       "<outfit name=\"C\"><specific type=\"modification\"><fwd_damage>5</fwd_damage></specific>"
+       "<stats><fwd_heat>-3</fwd_heat></stats><stats><fwd_damage>2</fwd_damage></stats></outfit>",
+       [](const Outfit& o) {
+          ASSERT_NE(o.stats, nullptr);
+          EXPECT_EQ(o.stats->type, ss_typeFromName("fwd_heat"));
+          ASSERT_NE(o.stats->next, nullptr);
+          EXPECT_EQ(o.stats->next->type, ss_typeFromName("fwd_damage"));
+          EXPECT_EQ(o.stats->next->next, nullptr);
+       },
+       nullptr},
       {"a polygon file with uneven lists keeps no polygons",
        outfitXml("C", "bolt", "<mass>4</mass><size>small</size>",
                  std::string(boltBody) + "<gfx sx=\"2\" sy=\"1\">uneven.png</gfx>"),
