@@ -139,6 +139,9 @@ CollisionPolygon* polygons_loadFile(PolygonOwner owner, const char* gfx, const c
       WARN_IN(func, _("Polygon file path for '%s' is too long."), name);
       return nullptr;
    }
+   long cells = static_cast<long>(std::max(sx, 0)) * static_cast<long>(std::max(sy, 0));
+   CollisionPolygon* polygons = nullptr;
+   bool rejected = false;
    if (!PHYSFS_exists(path)) {
       if (owner == POLYGON_OWNER_SHIP)
          WARN_IN(func,
@@ -150,35 +153,26 @@ CollisionPolygon* polygons_loadFile(PolygonOwner owner, const char* gfx, const c
                  _("%s xml collision polygon does not exist!\n                Please generate it from the "
                    "sprite with the data pack's polygon tool."),
                  path);
-      return nullptr;
-   }
-   xmlDocPtr doc = xml_parsePhysFS(path);
-   if (doc == nullptr)
-      return nullptr;
-   xmlNodePtr root = xmlDocGetRootElement(doc);
-   if (root == nullptr) {
-      WARN_IN(func, _("Malformed %s file: does not contain elements"), path);
-      xmlFreeDoc(doc);
-      return nullptr;
-   }
-
-   long cells = static_cast<long>(std::max(sx, 0)) * static_cast<long>(std::max(sy, 0));
-   CollisionPolygon* polygons = nullptr;
-   bool rejected = false;
-   if (xml_isNode(root, "polygons")) {
-      polygons = array_create_size<CollisionPolygon>(static_cast<size_t>(std::clamp(cells, 1L, 1024L)));
-      for (xmlNodePtr cur = root->children; cur != nullptr; cur = cur->next) {
-         if (!xml_isNode(cur, "polygon"))
-            continue;
-         CollisionPolygon& p = array_grow(&polygons);
-         if (LoadPolygon(&p, cur) != 0)
-            rejected = true;
+   } else if (xmlDocPtr doc = xml_parsePhysFS(path); doc != nullptr) { // an unreadable file adds nothing
+      xmlNodePtr root = xmlDocGetRootElement(doc);
+      if (root == nullptr)
+         WARN_IN(func, _("Malformed %s file: does not contain elements"), path);
+      else if (xml_isNode(root, "polygons")) {
+         polygons = array_create_size<CollisionPolygon>(static_cast<size_t>(std::clamp(cells, 1L, 1024L)));
+         for (xmlNodePtr cur = root->children; cur != nullptr; cur = cur->next) {
+            if (!xml_isNode(cur, "polygon"))
+               continue;
+            CollisionPolygon& p = array_grow(&polygons);
+            if (LoadPolygon(&p, cur) != 0)
+               rejected = true;
+         }
       }
+      xmlFreeDoc(doc);
    }
-   xmlFreeDoc(doc);
 
    // Every cell's polygon or none: a missing, extra or rejected polygon would shift
-   // or leave out cells, so the sprite's collision bitmap is used instead.
+   // or leave out cells, so the sprite's collision bitmap is used instead. Without
+   // a usable file the count is 0, and the count warning follows the file's.
    int n = array_size(polygons);
    if (n != cells) {
       if (owner == POLYGON_OWNER_SHIP)
@@ -225,7 +219,7 @@ int pointInPolygon(const CollisionPolygon* at, double cx, double cy, float px, f
    for (int i = 1; i < n; i++)
       edge(i - 1, i);
    edge(n - 1, 0);
-   return std::fabs(sum) >= 0.00001f;
+   return std::fabs(static_cast<double>(sum)) >= 0.00001;
 }
 
 int CollideLineLine(double s1x, double s1y, double e1x, double e1y, double s2x, double s2y, double e2x,

@@ -1171,20 +1171,25 @@ int outfit_parse(Outfit* temp, const char* file) {
    }
 
    std::string desc_extra;
+   // The list of the "stats" elements: every one of them adds to it, until one read
+   // in "specific" replaces it.
+   ShipStatList *stats_head = nullptr, *stats_tail = nullptr;
    for (xmlNodePtr node = parent->children; node != nullptr; node = node->next) {
       if (node->type != XML_ELEMENT_NODE)
          continue;
       if (xml_isNode(node, "general"))
          parseGeneral(temp, node, &desc_extra);
       else if (xml_isNode(node, "stats")) {
-         ShipStatList *head = nullptr, *tail = nullptr;
+         if (stats_head == nullptr || temp->stats != stats_head)
+            stats_head = stats_tail = nullptr;
          for (xmlNodePtr c = node->children; c != nullptr; c = c->next) {
             if (c->type != XML_ELEMENT_NODE)
                continue;
-            if (!appendStat(&head, &tail, c))
+            if (!appendStat(&stats_head, &stats_tail, c))
                WARN(_("Outfit '%s' has unknown node '%s'"), temp->name.c_str(), (const char*)c->name);
          }
-         replaceStats(temp, head);
+         if (temp->stats != stats_head)
+            replaceStats(temp, stats_head);
       } else if (xml_isNode(node, "specific"))
          parseSpecific(temp, node, desc_extra);
       else
@@ -1196,7 +1201,7 @@ int outfit_parse(Outfit* temp, const char* file) {
       WARN(_(OUTFIT_SHORTDESC_FMT_WARN), n, "name");
    if (temp->slot.type == OUTFIT_SLOT_NULL)
       WARN(_(OUTFIT_SHORTDESC_FMT_WARN), n, "slot");
-   else if (temp->slot.type != OUTFIT_SLOT_NA && temp->slot.size == OUTFIT_SLOT_SIZE_NA)
+   if (temp->slot.type != OUTFIT_SLOT_NA && temp->slot.size == OUTFIT_SLOT_SIZE_NA)
       WARN(_(OUTFIT_SHORTDESC_FMT_WARN), n, "size");
    if (temp->gfx_store == nullptr)
       WARN(_(OUTFIT_SHORTDESC_FMT_WARN), n, "gfx_store");

@@ -440,6 +440,28 @@ TEST_F(OutfitLoad, DerivedValues) {
           EXPECT_EQ(o.stats->type, ss_typeFromName("fwd_damage"));
        },
        nullptr},
+      {"two stats elements make one list, in document order",
+       "<outfit name=\"C\"><stats><fwd_damage>5</fwd_damage></stats><stats><fwd_heat>-3</fwd_heat></stats>"
+       "<specific type=\"license\"/></outfit>",
+       [](const Outfit& o) {
+          ASSERT_NE(o.stats, nullptr);
+          EXPECT_EQ(o.stats->type, ss_typeFromName("fwd_damage"));
+          ASSERT_NE(o.stats->next, nullptr);
+          EXPECT_EQ(o.stats->next->type, ss_typeFromName("fwd_heat"));
+          EXPECT_EQ(o.stats->next->next, nullptr);
+       },
+       nullptr},
+      {"stats elements read after specific replace its list and then add to theirs",
+       "<outfit name=\"C\"><specific type=\"modification\"><fwd_damage>5</fwd_damage></specific>"
+       "<stats><fwd_heat>-3</fwd_heat></stats><stats><fwd_damage>2</fwd_damage></stats></outfit>",
+       [](const Outfit& o) {
+          ASSERT_NE(o.stats, nullptr);
+          EXPECT_EQ(o.stats->type, ss_typeFromName("fwd_heat"));
+          ASSERT_NE(o.stats->next, nullptr);
+          EXPECT_EQ(o.stats->next->type, ss_typeFromName("fwd_damage"));
+          EXPECT_EQ(o.stats->next->next, nullptr);
+       },
+       nullptr},
       {"a polygon file with uneven lists keeps no polygons",
        outfitXml("C", "bolt", "<mass>4</mass><size>small</size>",
                  std::string(boltBody) + "<gfx sx=\"2\" sy=\"1\">uneven.png</gfx>"),
@@ -464,6 +486,13 @@ TEST_F(OutfitLoad, DerivedValues) {
           EXPECT_EQ(o.slot.spid, sp_get("core_reactor"));  // read all the same
        },
        "Outfit 'C' has unknown slot type 'hull'."},
+      {"no slot and no size are both reported",
+       "<outfit name=\"C\"><general><description>d</description></general><specific type=\"gizmo\"/></outfit>",
+       [](const Outfit& o) {
+          EXPECT_EQ(o.slot.type, OUTFIT_SLOT_NULL);
+          EXPECT_EQ(o.slot.size, OUTFIT_SLOT_SIZE_NA);
+       },
+       "Outfit 'C' missing/invalid 'slot' element\nWarning: [outfit_parse] Outfit 'C' missing/invalid 'size' element"},
    };
    for (const Case& c : cases) {
       SCOPED_TRACE(c.what);

@@ -488,6 +488,11 @@ TEST_F(PolygonFiles, HostileFilesKeepNoPolygons) {
        "gfx/outfit/space_polygon/nosuchfile.xml xml collision polygon does not exist!\n"
        "                Please generate it from the sprite with the data pack's polygon tool."},
       {POLYGON_OWNER_SHIP, "nosuchfile", 1, 1, "gfx/ship_polygon/nosuchfile.xml xml collision polygon"},
+      // Without a usable file the count warning follows, with 0 polygons.
+      {POLYGON_OWNER_OUTFIT, "nosuchfile", 2, 3,
+       "polygon tool.\nWarning: [outfit_loadPLG] Outfit 'Thing': the number of collision polygons is wrong.\n"
+       "                     npolygon = 0 and sx*sy = 6"},
+      {POLYGON_OWNER_OUTFIT, "noelements", 6, 6, "npolygon = 0 and sx*sy = 36"},
    };
    for (const Case& c : cases) {
       ::testing::internal::CaptureStderr();
