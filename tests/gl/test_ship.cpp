@@ -138,10 +138,14 @@ TEST_F(ShipLoad, PolygonCountMustMatchTheGrid) {
                    "                     npolygon = 3 and sx*sy = 64"),
              1u)
       << *log;
-   EXPECT_EQ(count("the number of collision polygons is wrong"), 1u) << *log;
-   // No polygon file at all.
+   // No polygon file at all: its own warning, then the count of 0.
    EXPECT_EQ(get("Plain")->polygons, nullptr);
    EXPECT_TRUE(warned("gfx/ship_polygon/plain.xml xml collision polygon does not exist!")) << *log;
+   EXPECT_EQ(count("Warning: [ship_loadPLG] Ship 'Plain': the number of collision polygons is wrong.\n"
+                   "                     npolygon = 0 and sx*sy = 64"),
+             1u)
+      << *log;
+   EXPECT_EQ(count("the number of collision polygons is wrong"), 2u) << *log;
 }
 
 TEST_F(ShipLoad, TextsAndNumbers) {
