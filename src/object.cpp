@@ -147,6 +147,17 @@ void materials_readFromFile(const char* filename, Material** materials) {
          cur = &m;
          continue;
       }
+      // A keyword this reader does not use only logs, wherever it stands; the
+      // ones that set a value need a material to set it on.
+      static const char* const known[] = {"Ns", "Ni", "d", "Ka", "Kd", "Ks", "Ke",
+                                          "map_Kd", "map_Ks", "map_Ke", "map_Bump"};
+      bool is_known = false;
+      for (const char* k : known)
+         is_known = is_known || strcmp(token, k) == 0;
+      if (!is_known) {
+         LOG(_("Can't understand token %s"), token);
+         continue;
+      }
       if (cur == nullptr)
          ERR(_("%s:%d: '%s' before any 'newmtl'"), filename, line, token);
       if (strcmp(token, "Ns") == 0)
@@ -177,8 +188,6 @@ void materials_readFromFile(const char* filename, Material** materials) {
          gl_freeTexture(*slot);
          *slot = tex;
       }
-      else
-         LOG(_("Can't understand token %s"), token);
    }
    free(buf);
 }

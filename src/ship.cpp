@@ -79,6 +79,19 @@ static void ship_setText(std::string* dst, xmlNodePtr node) {
  * Graphics.
  */
 
+// The sprite grid of a graphics element. A grid without cells cannot be cut into
+// frames (every frame and heading computation divides by it), so the element is
+// refused with a warning.
+static bool ship_readGrid(const Ship* temp, xmlNodePtr node, int* sx, int* sy) {
+   *sx = ship_propInt(node, "sx", SHIP_DEFAULT_SX);
+   *sy = ship_propInt(node, "sy", SHIP_DEFAULT_SY);
+   if (*sx >= 1 && *sy >= 1)
+      return true;
+   WARN_IN("ship_parse", _("Ship '%s': %s element has an invalid sprite grid %d x %d and is ignored."),
+           temp->name.c_str(), (const char*)node->name, *sx, *sy);
+   return false;
+}
+
 // Cuts the frame the targeting display shows (heading 225 degrees) out of the
 // decoded sheet: gfx_target holds it alone, gfx_store centres it on 128 x 128.
 static int ship_genTargetGFX(Ship* temp, SDL_Surface* surface, int sx, int sy) {
@@ -342,9 +355,10 @@ int ship_parse(Ship* temp, xmlNodePtr parent) {
             WARN(_("Ship '%s': GFX element is NULL"), temp->name.c_str());
             continue;
          }
+         int sx, sy;
+         if (!ship_readGrid(temp, node, &sx, &sy))
+            continue;
          temp->model_scale = ship_propFloat(node, "size", 1.);
-         int sx = ship_propInt(node, "sx", SHIP_DEFAULT_SX);
-         int sy = ship_propInt(node, "sy", SHIP_DEFAULT_SY);
          int noengine = ship_propInt(node, "noengine", 0);
          ship_loadGFX(temp, buf, sx, sy, noengine);
       }
@@ -354,8 +368,9 @@ int ship_parse(Ship* temp, xmlNodePtr parent) {
             WARN(_("Ship '%s': gfx_space element is NULL"), temp->name.c_str());
             continue;
          }
-         int sx = ship_propInt(node, "sx", SHIP_DEFAULT_SX);
-         int sy = ship_propInt(node, "sy", SHIP_DEFAULT_SY);
+         int sx, sy;
+         if (!ship_readGrid(temp, node, &sx, &sy))
+            continue;
          std::string path = std::string("gfx/") + buf;
          ship_loadSpaceImage(temp, path.c_str(), sx, sy);
       }
@@ -365,8 +380,9 @@ int ship_parse(Ship* temp, xmlNodePtr parent) {
             WARN(_("Ship '%s': gfx_engine element is NULL"), temp->name.c_str());
             continue;
          }
-         int sx = ship_propInt(node, "sx", SHIP_DEFAULT_SX);
-         int sy = ship_propInt(node, "sy", SHIP_DEFAULT_SY);
+         int sx, sy;
+         if (!ship_readGrid(temp, node, &sx, &sy))
+            continue;
          std::string path = std::string("gfx/") + buf;
          gl_freeTexture(temp->gfx_engine);
          temp->gfx_engine = gl_newSprite(path.c_str(), sx, sy, TEX_FLAG_MIPMAPS);

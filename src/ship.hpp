@@ -84,7 +84,7 @@ struct Ship {
    ShipTrail* trails = nullptr;        // Array, or none
    CollisionPolygon* polygons = nullptr; // Array, one per frame, or none (use the bitmap)
    std::string gui;
-   int32_t sound = -1;
+   int32_t sound = -1;        // engine sound id; -1 (no "sound" element): none, as 0 is a real sound
    // Slots, in file order (Arrays, or none).
    ShipOutfitSlot* slots_structure = nullptr;
    ShipOutfitSlot* slots_utility = nullptr;

@@ -75,7 +75,7 @@ TEST_F(ObjectTest, ReadsPartsAndMaterials) {
    EXPECT_EQ(glow.map_Ks->name, "object/2tone.png");
 
    for (const char* line : { "-s (texture scaling) option ignored for map_Ke", "Can't understand token map_Pr",
-                             "Can't understand token g" })
+                             "Can't understand token g", "Can't understand token Tf" }) // Tf: before any material
       EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
    object_free(o);
 }
@@ -125,6 +125,7 @@ TEST_F(ObjectTest, MalformedModelsAreFatal) {
       { "object/nomaterials.obj", "No such material metal" },
       { "object/badopt.obj", "Options not supported for map_Kd" },
       { "object/badbm.obj", "object/badbm.mtl:2: '-bm' needs a number" },
+      { "object/nonewmtl.obj", "object/nonewmtl.mtl:2: 'Kd' before any 'newmtl'" },
       { "object/shortv.obj", "object/shortv.obj:2: 'v' needs 3 numbers" },
       // Faces: every index inside what the file declared, exactly three corners.
       { "object/badindex.obj", "object/badindex.obj:9: face corner '4//1' out of range" },

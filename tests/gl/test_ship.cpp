@@ -272,6 +272,15 @@ TEST_F(ShipLoad, MissingElementsWarnInOrder) {
       if (next != std::string::npos)
          at = next;
    }
+   // Sprite grids without cells are refused, so the class has no sheet at all.
+   for (const char* w : {"Ship '': gfx_space element has an invalid sprite grid 0 x 8 and is ignored.",
+                         "Ship '': GFX element has an invalid sprite grid 8 x 0 and is ignored.",
+                         "Ship '': gfx_engine element has an invalid sprite grid -2 x 8 and is ignored."})
+      EXPECT_EQ(count(std::string("Warning: [ship_parse] ") + w), 1u) << w << "\n" << *log;
+   EXPECT_EQ(ship_stack[0].gfx_space, nullptr);
+   EXPECT_EQ(ship_stack[0].gfx_engine, nullptr);
+   EXPECT_EQ(ship_stack[0].gfx_target, nullptr);
+   EXPECT_TRUE(ship_stack[0].gfx_comm.empty());
    // The complete classes miss nothing (Plain has no rarity, which may be 0).
    EXPECT_FALSE(warned("Ship 'Courier' missing")) << *log;
    EXPECT_FALSE(warned("Ship 'Courier Mk2' missing")) << *log;

@@ -23,6 +23,11 @@ TEST_F(VluaOutfit, ArgumentsAndQueries) {
       // A number is taken as a name.
       {"outfit.nameRaw(123)", "123"},
       {"outfit.price(123)", "7"},
+      // The type: its typename, else the type's own name.
+      {"outfit.type('Test Bolt')", "Bolt Cannon"},
+      {"outfit.type('Test Missile')", "Ammunition"},
+      {"outfit.type(123)", "Numbered Part"},
+      {"outfit.typeBroad(123)", "Modification"},
       {"outfit.typeBroad('Test Bolt')", "Bolt Weapon"},
       {"outfit.typeBroad('Test Beam')", "Beam Weapon"},
       {"outfit.typeBroad('Test Launcher')", "Launcher"},
