@@ -12,7 +12,6 @@
 #include "harness.hpp"
 #include "opengl_tex.hpp"
 #include "load.hpp"
-#include "log_filter.hpp"
 #include "outfit.hpp"
 #include "slots.hpp"
 
@@ -37,7 +36,7 @@ TEST(Catalogue, LoadsWithoutWarnings) {
    ASSERT_GE(steps.size(), 5u);
    EXPECT_EQ(steps[4], "outfits");
 
-   std::string err = log_withoutMissingSystems(harness_stderr());
+   std::string err = harness_stderr();
    for (const char* who : {"[sp_load]", "[sp_get]", "[dtype_load]", "[DTYPE_parse]", "[dtype_get]",
                            "[ss_typeFromName]", "[ss_check]", "slots.xml", "damagetype.xml", "[outfit_",
                            "Outfit '", "Map '", "space_polygon", "outfits/"})

@@ -10,7 +10,6 @@
 #include <libxml/parser.h>
 
 #include "harness.hpp"
-#include "log_filter.hpp"
 #include "vxml.hpp"
 
 namespace {
@@ -75,7 +74,7 @@ std::string lua(const std::string& code) {
 
 TEST(FactionPack, LoadsWithoutWarnings) {
    EXPECT_NE(harness_stdout().find("Reached main menu"), std::string::npos);
-   std::string err = log_withoutMissingSystems(harness_stderr());
+   std::string err = harness_stderr();
    for (const char* bad : {"[faction", "[factions_load]", "standing script", "spawn script", "equip script",
                            "Unknown colour", "not found in stack", "Error occurred while opening"})
       EXPECT_EQ(err.find(bad), std::string::npos) << bad << "\n" << err;
