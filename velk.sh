@@ -34,9 +34,21 @@ with_display() {
   fi
 }
 
-run_tests() {  # build dir
+# Runs the tests with TMPDIR at an empty folder of the build tree; fails when the
+# tests failed or left anything there (tests remove their scratch folders).
+run_tests() {  # build dir, ctest args...
   local dir=$1
-  ( cd "$dir" && with_display ctest --output-on-failure -j "$jobs" "${@:2}" )
+  local tmp="$here/$dir/test-tmp"
+  rm -rf "$tmp"
+  mkdir -p "$tmp"
+  local rc=0
+  ( cd "$dir" && TMPDIR="$tmp" with_display ctest --output-on-failure -j "$jobs" "${@:2}" ) || rc=$?
+  if [ -n "$(ls -A "$tmp")" ]; then
+    echo "Tests left files in $tmp:" >&2
+    ls -A "$tmp" >&2
+    rc=1
+  fi
+  return "$rc"
 }
 
 case "$mode" in
@@ -57,8 +69,13 @@ case "$mode" in
     run_tests build-asan "$@"
     ;;
   bench)
-    configure_build build-bench -DVELK_BENCH=ON -DCMAKE_BUILD_TYPE=Release
-    for b in build-bench/bench/bench_*; do [ -x "$b" ] && "$b"; done
+    configure_build build-bench -DVELK_BENCH=ON -DVELK_TESTS=OFF -DCMAKE_BUILD_TYPE=Release
+    # The start-up benchmark opens a window: under Xvfb when there is no display,
+    # on Mesa's software renderer like the tests.
+    for b in build-bench/bench/bench_*; do
+      [ -x "$b" ] || continue
+      LIBGL_ALWAYS_SOFTWARE=1 with_display "$b" "$@"
+    done
     ;;
   *)
     echo "usage: $0 [run|test|asan|bench|build] [args...]" >&2
