@@ -65,7 +65,10 @@ case "$mode" in
     ;;
   asan)
     configure_build build-asan -DVELK_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
-    export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0}
+    # Leaks fail the run; tests/lsan.supp names the outside libraries that keep
+    # memory until exit.
+    export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
+    export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$here/tests/lsan.supp:print_suppressions=0}
     run_tests build-asan "$@"
     ;;
   bench)
