@@ -34,9 +34,21 @@ with_display() {
   fi
 }
 
-run_tests() {  # build dir
+# Runs the tests with TMPDIR at an empty folder of the build tree; fails when the
+# tests failed or left anything there (tests remove their scratch folders).
+run_tests() {  # build dir, ctest args...
   local dir=$1
-  ( cd "$dir" && with_display ctest --output-on-failure -j "$jobs" "${@:2}" )
+  local tmp="$here/$dir/test-tmp"
+  rm -rf "$tmp"
+  mkdir -p "$tmp"
+  local rc=0
+  ( cd "$dir" && TMPDIR="$tmp" with_display ctest --output-on-failure -j "$jobs" "${@:2}" ) || rc=$?
+  if [ -n "$(ls -A "$tmp")" ]; then
+    echo "Tests left files in $tmp:" >&2
+    ls -A "$tmp" >&2
+    rc=1
+  fi
+  return "$rc"
 }
 
 case "$mode" in
@@ -53,12 +65,20 @@ case "$mode" in
     ;;
   asan)
     configure_build build-asan -DVELK_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
-    export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0}
+    # Leaks fail the run; tests/lsan.supp names the outside libraries that keep
+    # memory until exit.
+    export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
+    export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$here/tests/lsan.supp:print_suppressions=0}
     run_tests build-asan "$@"
     ;;
   bench)
-    configure_build build-bench -DVELK_BENCH=ON -DCMAKE_BUILD_TYPE=Release
-    for b in build-bench/bench/bench_*; do [ -x "$b" ] && "$b"; done
+    configure_build build-bench -DVELK_BENCH=ON -DVELK_TESTS=OFF -DCMAKE_BUILD_TYPE=Release
+    # The start-up benchmark opens a window: under Xvfb when there is no display,
+    # on Mesa's software renderer like the tests.
+    for b in build-bench/bench/bench_*; do
+      [ -x "$b" ] || continue
+      LIBGL_ALWAYS_SOFTWARE=1 with_display "$b" "$@"
+    done
     ;;
   *)
     echo "usage: $0 [run|test|asan|bench|build] [args...]" >&2

@@ -4,11 +4,19 @@
 // "collisions/" of the cache directory, named by the MD5 of the image file.
 #include "opengl_tex.hpp"
 
+#include <climits>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <new>
+#include <string>
 #include <sys/stat.h>
+#include <vector>
+
+#include <physfs.h>
 
 #include <SDL2/SDL_image.h>
 
@@ -16,6 +24,7 @@
 #include "md5.hpp"
 #include "opengl.hpp"
 #include "physfsrwops.hpp"
+#include "threadpool.hpp"
 #include "vfile.hpp"
 
 // One cache entry: a texture shared by `used` holders under its name and grid.
@@ -346,17 +355,23 @@ glTexture* gl_loadNewImageRWops(const char* name, SDL_RWops* rw, unsigned int fl
    return gl_loadImagePad(name, surface, flags | TEX_FLAG_FILE, surface->w, surface->h, 1, 1, 1);
 }
 
+static glTexture* tex_takePrefetched(const char* path, unsigned int flags, bool* found);
+
 glTexture* gl_loadNewImage(const char* path, unsigned int flags) {
    if (path == nullptr) {
       WARN(_("Trying to load image from NULL path."));
       return nullptr;
    }
+   bool prefetched = false;
+   glTexture* t = tex_takePrefetched(path, flags, &prefetched);
+   if (prefetched)
+      return t;
    SDL_RWops* rw = PHYSFSRWOPS_openRead(path);
    if (rw == nullptr) {
       WARN(_("Failed to load surface '%s' from vdata."), path);
       return nullptr;
    }
-   glTexture* t = gl_loadNewImageRWops(path, rw, flags);
+   t = gl_loadNewImageRWops(path, rw, flags);
    SDL_RWclose(rw);
    return t;
 }
@@ -415,4 +430,127 @@ void gl_freeTexture(glTexture* texture) {
    if (!texture->name.empty())
       WARN(_("Attempting to free texture '%s' not found in stack!"), texture->name.c_str());
    delete texture;
+}
+
+/*
+ * Decoding ahead (gl_texPrefetch). A job reads the whole file through PhysicsFS and
+ * decodes it from memory; the bytes stay with the image, since a collision bitmap is
+ * cached under the digest of the file's content.
+ */
+
+struct TexPrefetch {
+   enum State { PENDING, FAILED, READY };
+   std::string path;
+   std::vector<uint8_t> bytes;
+   SDL_Surface* surface = nullptr;
+   State state = PENDING;
+   std::mutex lock;
+   std::condition_variable done;
+
+   ~TexPrefetch() {
+      if (surface != nullptr)
+         SDL_FreeSurface(surface);
+   }
+};
+
+// Named and not yet taken, in order; each job holds its own share of its entry.
+static std::vector<std::shared_ptr<TexPrefetch>> tex_prefetched;
+
+static int tex_prefetchJob(void* data) {
+   std::unique_ptr<std::shared_ptr<TexPrefetch>> share(static_cast<std::shared_ptr<TexPrefetch>*>(data));
+   TexPrefetch& p = **share;
+   TexPrefetch::State state = TexPrefetch::FAILED;
+   std::vector<uint8_t> bytes;
+   SDL_Surface* surface = nullptr;
+   if (PHYSFS_File* f = PHYSFS_openRead(p.path.c_str())) {
+      PHYSFS_sint64 len = PHYSFS_fileLength(f);
+      bool ok = len >= 0 && len <= INT_MAX;
+      if (ok) {
+         bytes.resize(static_cast<size_t>(len));
+         ok = PHYSFS_readBytes(f, bytes.data(), static_cast<PHYSFS_uint64>(len)) == len;
+      }
+      PHYSFS_close(f);
+      SDL_RWops* rw = ok ? SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size())) : nullptr;
+      if (rw != nullptr) {
+         surface = IMG_Load_RW(rw, 1);
+         if (surface != nullptr)
+            state = TexPrefetch::READY;
+      }
+   }
+   std::lock_guard<std::mutex> g(p.lock);
+   p.bytes = std::move(bytes);
+   p.surface = surface;
+   p.state = state;
+   p.done.notify_all();
+   return 0;
+}
+
+static bool tex_cacheHasName(const char* name) {
+   for (TextureCacheEntry* e = texture_list; e != nullptr; e = e->next)
+      if (e->tex->name == name)
+         return true;
+   return false;
+}
+
+void gl_texPrefetch(const char* path) {
+   // Without a pool (tools and tests that never start one) files decode when asked for.
+   if (path == nullptr || !threadpool_running() || tex_cacheHasName(path))
+      return;
+   for (const auto& p : tex_prefetched)
+      if (p->path == path)
+         return;
+   // Image formats start their decoders on first use; do that here, not on two
+   // workers at once.
+   static bool img_ready = false;
+   if (!img_ready) {
+      IMG_Init(IMG_INIT_PNG | IMG_INIT_WEBP);
+      img_ready = true;
+   }
+   auto entry = std::make_shared<TexPrefetch>();
+   entry->path = path;
+   auto* share = new std::shared_ptr<TexPrefetch>(entry);
+   if (threadpool_submit(tex_prefetchJob, share) != 0) {
+      delete share;  // the file is decoded when it is asked for
+      return;
+   }
+   tex_prefetched.push_back(std::move(entry));
+}
+
+// The texture of path when it was prefetched and decoded (*found set), else nothing
+// (*found clear): a file that could not be read or decoded goes the usual way, which
+// warns as always.
+static glTexture* tex_takePrefetched(const char* path, unsigned int flags, bool* found) {
+   *found = false;
+   std::shared_ptr<TexPrefetch> entry;
+   for (auto it = tex_prefetched.begin(); it != tex_prefetched.end(); ++it)
+      if ((*it)->path == path) {
+         entry = *it;
+         tex_prefetched.erase(it);
+         break;
+      }
+   if (entry == nullptr)
+      return nullptr;
+   std::unique_lock<std::mutex> g(entry->lock);
+   entry->done.wait(g, [&] { return entry->state != TexPrefetch::PENDING; });
+   if (entry->state != TexPrefetch::READY)
+      return nullptr;
+   *found = true;
+   SDL_Surface* surface = entry->surface;
+   entry->surface = nullptr;
+   if (flags & TEX_FLAG_COLLISION) {
+      SDL_RWops* rw = SDL_RWFromConstMem(entry->bytes.data(), static_cast<int>(entry->bytes.size()));
+      glTexture* t = gl_loadImagePadTrans(path, surface, rw, flags | TEX_FLAG_FILE, surface->w, surface->h, 1, 1, 1);
+      if (rw != nullptr)
+         SDL_RWclose(rw);
+      return t;
+   }
+   return gl_loadImagePad(path, surface, flags | TEX_FLAG_FILE, surface->w, surface->h, 1, 1, 1);
+}
+
+void gl_texPrefetchEnd(void) {
+   for (const auto& entry : tex_prefetched) {
+      std::unique_lock<std::mutex> g(entry->lock);
+      entry->done.wait(g, [&] { return entry->state != TexPrefetch::PENDING; });
+   }
+   tex_prefetched.clear();
 }

@@ -61,5 +61,17 @@ glTexture* gl_dupTexture(const glTexture* texture);
 // Releases one share; the last one destroys the texture. Null is ignored.
 void gl_freeTexture(glTexture* texture);
 
+// Decoding ahead on the thread pool, for loaders that read many image files: name
+// each file with gl_texPrefetch as soon as its path is known; its reading and decoding
+// run on the pool while the loader goes on, and the next gl_newImage, gl_newSprite or
+// gl_loadNewImage of that path takes the decoded image (waiting for it when it is not
+// ready yet) instead of decoding it again. Uploads, cache entries, collision bitmaps
+// and warnings stay on the main thread in the loader's own order, so the result is that
+// of loading one file after another. A path already cached or already named is skipped.
+// gl_texPrefetchEnd, at the end of the loader, waits for what still runs and drops
+// what was never asked for. Both from the main thread only.
+void gl_texPrefetch(const char* path);
+void gl_texPrefetchEnd(void);
+
 // Number of holders of a cached texture, -1 when it is not in the cache.
 int gl_texCacheUses(const glTexture* texture);

@@ -6,6 +6,7 @@
 
 #include "opengl.hpp"
 #include "opengl_shader.hpp"
+#include "velk.hpp"
 
 Shaders shaders;
 
@@ -60,6 +61,7 @@ static void shaders_loadShape(ShapeShader* s, const char* frag) {
 }
 
 void shaders_load(void) {
+   velk_step("shader programs");
    const bool sub = (gl_screen.flags & SCREEN_SUBROUTINES) != 0;
    GLuint p;
 

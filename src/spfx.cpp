@@ -6,6 +6,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include <SDL2/SDL_haptic.h>
 #include <physfs.h>
@@ -139,11 +141,8 @@ static void spfx_setShaderFile(std::string* dst, xmlNodePtr node) {
    *dst = val;
 }
 
-// Reads one effect file into effect. -1 when the file cannot be parsed.
-static int spfx_base_parse(SpfxEffect* effect, const char* filename) {
-   xmlDocPtr doc = xml_parsePhysFS(filename);
-   if (doc == nullptr)
-      return -1;
+// Reads one effect file, parsed as doc, into effect; frees doc.
+static void spfx_base_parse(SpfxEffect* effect, xmlDocPtr doc, const char* filename) {
    xmlNodePtr root = xmlDocGetRootElement(doc);
    if (root == nullptr || !xml_isNode(root, SPFX_XML_ID))
       ERR(_("Malformed '%s' file: missing root element '%s'"), filename, SPFX_XML_ID);
@@ -211,24 +210,36 @@ static int spfx_base_parse(SpfxEffect* effect, const char* filename) {
 #undef MELEMENT
 
    xmlFreeDoc(doc);
-   return 0;
 }
 
+// Every effect file is parsed first, so that the sprite sheets they name decode on
+// the thread pool while the effects are made one after another (shaders and uploads
+// on this thread, in file order).
 static void spfx_loadEffects(void) {
    spfx_effects = array_create_size<SpfxEffect>(1);
    char** files = vdata_listRecursive(SPFX_PATH);
+   std::vector<std::pair<const char*, xmlDocPtr>> docs;
    for (int i = 0; i < array_size(files); i++) {
       const char* file = files[i];
       const char* dot = (file[0] != '\0') ? strrchr(file + 1, '.') : nullptr;
       if (dot == nullptr || strcmp(dot + 1, "xml") != 0)
          continue;
+      xmlDocPtr doc = xml_parsePhysFS(file);
+      if (doc == nullptr)
+         continue;
+      docs.emplace_back(file, doc);
+      xmlNodePtr root = xmlDocGetRootElement(doc);
+      if (root != nullptr && xml_isNode(root, SPFX_XML_ID))
+         for (xmlNodePtr node = root->children; node != nullptr; node = node->next)
+            if (xml_isNode(node, "gfx"))
+               xml_prefetchTexture(node, SPFX_GFX_PATH);
+   }
+   for (const auto& [file, doc] : docs) {
       SpfxEffect& effect = array_grow(&spfx_effects);
       effect.program = -1;
-      if (spfx_base_parse(&effect, file) < 0) {
-         gl_freeTexture(effect.gfx);
-         array_erase(&spfx_effects, &array_back(spfx_effects), array_end(spfx_effects));
-      }
+      spfx_base_parse(&effect, doc, file);
    }
+   gl_texPrefetchEnd();
    vdata_freeList(files);
    array_shrink(&spfx_effects);
 }

@@ -186,6 +186,10 @@ void threadpool_init(void) {
    SDL_DetachThread(t);
 }
 
+int threadpool_running(void) {
+   return global_queue.load() != nullptr;
+}
+
 int threadpool_submit(int (*function)(void* data), void* data) {
    ThreadQueue* q = global_queue.load();
    if (q == nullptr) {

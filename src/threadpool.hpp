@@ -32,6 +32,9 @@ void threadpool_init(void);
 // Returns 0, or -1 when the pool is not running.
 int threadpool_submit(int (*function)(void* data), void* data);
 
+// Whether threadpool_init has run: work that may run either way asks before submitting.
+int threadpool_running(void);
+
 ThreadQueue* tq_create(void);
 // Appends an item and counts it on the queue's semaphore.
 void tq_enqueue(ThreadQueue* q, void* data);

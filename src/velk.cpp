@@ -84,6 +84,13 @@ void (*velk_delay)(uint32_t ms) = velk_sdlDelay;
 
 static SDL_Surface* velk_icon = nullptr;
 
+void (*velk_stepHook)(const char* step) = nullptr;
+
+void velk_step(const char* step) {
+   if (velk_stepHook != nullptr)
+      velk_stepHook(step);
+}
+
 /*
  * SIGTERM and SIGINT end the program through the normal shutdown order. The handler
  * only sets a flag; the frame loop (and the loading screen) turn it into `quit`.
@@ -182,6 +189,7 @@ static void velk_joystick(void) {
       log_abort();                                                                  \
    } while (0)
 int velk_startup(int argc, char* argv[]) {
+   velk_step("environment");
    /* 1-3: environment, the in-memory log copy, the virtual file system. */
    velk_detectEnv(argc, argv);
    log_copy(1);
@@ -200,6 +208,7 @@ int velk_startup(int argc, char* argv[]) {
    if (env.isAppImage)
       LOG(_("AppImage detected. Running from: %s"), env.appdir ? env.appdir : "");
 
+   velk_step("SDL");
    /* 6-8: SDL, the thread pool, SDL video. Signals are ours: they quit through shutdown. */
    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
    if (SDL_Init(0))
@@ -211,18 +220,21 @@ int velk_startup(int argc, char* argv[]) {
       return -1;
    }
 
+   velk_step("Lua");
    /* 9-11: libxml2, input, the Lua state. */
    LIBXML_TEST_VERSION
    xmlInitParser();
    input_init();
    vlua_init();  // fatal when no state can be made
 
+   velk_step("configuration");
    /* 12-16: configuration defaults, "datapath.lua", conf.lua, the command line. */
    conf_setDefaults();
    conf_loadDatapath("datapath.lua");
    conf_loadUserConfig();
    conf_parseCLI(argc, argv);
 
+   velk_step("data search path");
    /* 17-19: write directory, log redirection, search path and data version. */
    vdata_setupWriteDir();
    if (conf.redirect_file)
@@ -241,6 +253,7 @@ int velk_startup(int argc, char* argv[]) {
    PHYSFS_freeList(search);
    LOG(_("Write location: %s\n"), PHYSFS_getWriteDir() ? PHYSFS_getWriteDir() : "");
 
+   velk_step("start data");
    /* 22-24: start data, SDL version, random seed. */
    if (start_load())
       ERR_MAIN(_("Failed to load module start data."));
@@ -249,15 +262,20 @@ int velk_startup(int argc, char* argv[]) {
    rng_init();
 
    /* 25-30: window and GL, icon, fonts, sizes, loading screen. */
+   velk_step("window and GL");
    if (gl_init())
       ERR_MAIN(_("Initializing video output failed, exiting..."));
+   velk_step("icon");
    window_caption();
+   velk_step("fonts");
    velk_loadFonts();
    velk_resize();
+   velk_step("loading screen");
    loadscreen_load();
    loadscreen_render(0., _("Initializing subsystems..."));
    time_ms = velk_ticks();
 
+   velk_step("sound");
    /* 31-32: joystick, sound and the loading music. */
    velk_joystick();
    if (conf.nosound) {
@@ -269,6 +287,7 @@ int velk_startup(int argc, char* argv[]) {
       WARN_IN("SDL_main", _("Problem setting up sound!"));
    music_choose("load");
 
+   velk_step("subsystems");
    /* 33-38: frame-rate text, post-processing and gamma, nebula, GUI, toolkit, map,
     * conditions, console. */
    fps_setPos(15., gl_screen.h - 15. - gl_defFont.h);
@@ -285,10 +304,12 @@ int velk_startup(int argc, char* argv[]) {
 
    /* 39-43: all data, then the main menu and the frame loop. */
    load_all();
+   velk_step("main menu");
    velk_resize();
    loadscreen_unload();
    menu_main();
    LOG(_("Reached main menu"));
+   velk_step("reached");
    // The first frame measures from here: the loading time and the window events
    // queued while loading do not count.
    SDL_FlushEvent(SDL_WINDOWEVENT);

@@ -51,5 +51,12 @@ void velk_frameTiming(void);
 extern uint32_t (*velk_ticks)(void);
 extern void (*velk_delay)(uint32_t ms);
 
+// Observation point for benchmarks and tests, null unless set: called with a short
+// name as each start-up step begins ("window and GL", "shader programs", "fonts",
+// "loading screen", ...) and with "main menu" once it is reached. The loading steps
+// themselves are reported through load_stepHook (load.hpp).
+extern void (*velk_stepHook)(const char* step);
+void velk_step(const char* step);
+
 // Handles a SIGTERM/SIGINT received since the last call: the program quits normally.
 int velk_signalQuit(void);

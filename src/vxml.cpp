@@ -25,6 +25,20 @@ xmlDocPtr xml_parsePhysFS(const char* path) {
    return doc;
 }
 
+// The path `format` makes of an element's text; -1 when it does not fit. A path too
+// long for the data pack's 260-byte paths is refused, not cut to another file.
+static int xml_texturePath(char* path, size_t size, const char* text, const char* format) {
+   int n = snprintf(path, size, format, text);
+   return (n < 0 || (size_t)n >= size) ? -1 : 0;
+}
+
+void xml_prefetchTexture(xmlNodePtr node, const char* format) {
+   const char* text = (node != nullptr) ? xml_get(node) : nullptr;
+   char path[260];
+   if (text != nullptr && xml_texturePath(path, sizeof(path), text, format) == 0)
+      gl_texPrefetch(path);
+}
+
 glTexture* xml_parseTexture(xmlNodePtr node, const char* format, int sx, int sy, unsigned int flags) {
    if (node == nullptr)
       return nullptr;
@@ -41,10 +55,8 @@ glTexture* xml_parseTexture(xmlNodePtr node, const char* format, int sx, int sy,
    const char* text = xml_get(node);
    if (text == nullptr)
       return nullptr;
-   // A path too long for the data pack's 260-byte paths is refused, not cut to another file.
    char path[260];
-   int n = snprintf(path, sizeof(path), format, text);
-   if (n < 0 || n >= (int)sizeof(path)) {
+   if (xml_texturePath(path, sizeof(path), text, format) != 0) {
       WARN(_("Texture path for '%s' is too long, refusing it."), text);
       return nullptr;
    }

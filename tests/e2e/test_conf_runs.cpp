@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include "proc.hpp"
+#include "scratch.hpp"
 
 namespace {
 
@@ -32,7 +33,8 @@ void replaceOnce(std::string& text, const std::string& from, const std::string& 
 }  // namespace
 
 TEST(ConfRuns, HandEditedSettingSurvivesTheNextRun) {
-   std::string dir = proc_scratchDir("confedit");
+   ScratchDir scratch("confedit");
+   std::string dir = scratch.str();
    runOnce(dir);
    std::string text = proc_readFile(confPath(dir));
    replaceOnce(text, "\nfsaa = 1\n", "\nfsaa = 4\n");
@@ -47,7 +49,8 @@ TEST(ConfRuns, HandEditedSettingSurvivesTheNextRun) {
 }
 
 TEST(ConfRuns, BrokenFileIsLeftUnchanged) {
-   std::string dir = proc_scratchDir("confbroken");
+   ScratchDir scratch("confbroken");
+   std::string dir = scratch.str();
    std::string cfg = dir + "/home/.config/corvane";
    ASSERT_EQ(system(("mkdir -p '" + cfg + "'").c_str()), 0);
    const std::string broken = "width = 1600\nheight = = 900\n";

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include "proc.hpp"
+#include "scratch.hpp"
 
 namespace {
 
@@ -27,14 +28,16 @@ std::string makePack(const std::string& dir, const std::string& version) {
 }  // namespace
 
 TEST(Startup, VersionOptionPrintsOnlyTheBanner) {
-   std::string dir = proc_scratchDir("version");
+   ScratchDir scratch("version");
+   std::string dir = scratch.str();
    ProcRun p = proc_start(dir, {"-v"});
    EXPECT_EQ(proc_wait(p), 0);
    EXPECT_EQ(proc_stdout(p), " Corvane v0.12.0 (linux-x86_64)\n");
 }
 
 TEST(Startup, HelpOptionPrintsUsage) {
-   std::string dir = proc_scratchDir("help");
+   ScratchDir scratch("help");
+   std::string dir = scratch.str();
    ProcRun p = proc_start(dir, {"-h"});
    EXPECT_EQ(proc_wait(p), 0);
    EXPECT_NE(proc_stdout(p).find("[OPTIONS] [DATA]"), std::string::npos);
@@ -51,7 +54,8 @@ TEST(Startup, DataPackVersionRules) {
       {"0.13.0", false, "Corvane will probably crash now as the versions are probably not compatible."},
    };
    for (const Case& c : cases) {
-      std::string dir = proc_scratchDir("packver");
+      ScratchDir scratch("packver");
+      std::string dir = scratch.str();
       std::string pack = makePack(dir, c.version);
       ProcRun p = proc_start(dir, {pack}, {"SDL_VIDEODRIVER=dummy"});
       if (c.fatal) {
@@ -68,7 +72,8 @@ TEST(Startup, DataPackVersionRules) {
 }
 
 TEST(Startup, RunsToMainMenuAndQuitsOnSignal) {
-   std::string dir = proc_scratchDir("run");
+   ScratchDir scratch("run");
+   std::string dir = scratch.str();
    ProcRun p = proc_start(dir, {dat()});
    ASSERT_TRUE(proc_waitFor(p, "Reached main menu", 120)) << proc_stdout(p) << proc_stderr(p);
    proc_signal(p, SIGTERM);

@@ -28,6 +28,8 @@ class BackgroundTest : public GLTest {
       if (velkL == nullptr)
          vlua_init();
    }
+   // Closing the state runs the finalizers of the scripts' objects (leak checking).
+   static void TearDownTestSuite() { vlua_exit(); }
    void SetUp() override {
       GLTest::SetUp();
       conf.zoom_far = 1.;

@@ -83,6 +83,7 @@ TEST_F(Load, StepsRunInOrderWithTheirFrames) {
    EXPECT_EQ(load_all(), 0);
    EXPECT_EQ(trace, loading_order);
    EXPECT_FALSE(quit);
+   unload_all();  // the next test loads again
 }
 
 TEST_F(Load, QuitDuringLoadingRunsEveryLaterStep) {

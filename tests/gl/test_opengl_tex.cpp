@@ -1,6 +1,6 @@
 // Textures, sprite sheets and the texture cache: sharing by name and grid, the
 // collision bitmap and its disk cache, colours of paletted and greyscale images,
-// orientation and sampling parameters.
+// orientation and sampling parameters, decoding ahead on the thread pool.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +14,8 @@
 #include "gl_testcontext.hpp"
 #include "md5.hpp"
 #include "opengl_tex.hpp"
+#include "scratch.hpp"
+#include "threadpool.hpp"
 #include "vfile.hpp"
 
 static ::testing::Environment* const gl_env = ::testing::AddGlobalTestEnvironment(new GLTestEnvironment);
@@ -30,18 +32,15 @@ protected:
 
    static void SetUpTestSuite() {
       // The cache directory is computed once: point it at a fresh directory first.
-      char tmpl[] = "/tmp/velk-tex-XXXXXX";
-      ASSERT_NE(mkdtemp(tmpl), nullptr);
-      cachedir = tmpl;
+      static ScratchDir scratch("tex");  // removed when the program ends
+      cachedir = scratch.str();
       unsetenv("APPDATA");
-      setenv("XDG_CACHE_HOME", tmpl, 1);
+      setenv("XDG_CACHE_HOME", cachedir.c_str(), 1);
       ASSERT_EQ(std::string(vfile_cachePath()), cachedir + "/corvane/");
       ASSERT_NE(PHYSFS_mount(FIXTURES, "tex", 1), 0);
    }
    static void TearDownTestSuite() {
       PHYSFS_unmount(FIXTURES);
-      std::string cmd = "rm -rf '" + cachedir + "'";
-      (void)!system(cmd.c_str());
    }
    void SetUp() override { gl_screen.scale = 1.0; }
 };
@@ -308,3 +307,61 @@ TEST_F(TexTest, SamplingFollowsScale) {
 }
 
 } // namespace
+
+// Decoding ahead on the thread pool gives the textures loading on demand gives:
+// pixels, grid, cache sharing and collision bitmap (its disk cache too); a file that
+// cannot be read goes the usual way with its usual warning; what no one asked for is
+// dropped at the end, and an image already cached is not decoded again.
+TEST_F(TexTest, PrefetchedImagesMatchLoadsOnDemand) {
+   struct Ref {
+      const char* path;
+      int sx, sy;
+      unsigned int flags;
+      Bytes pixels;
+      std::vector<uint8_t> collision;
+      double w, h;
+   } refs[] = {
+      {"tex/sheet.png", 4, 2, 0, {}, {}, 0., 0.},
+      {"tex/pal.png", 1, 1, 0, {}, {}, 0., 0.},
+      {"tex/corner5.png", 1, 1, TEX_FLAG_COLLISION, {}, {}, 0., 0.},
+   };
+   for (Ref& r : refs) {
+      glTexture* t = gl_newSprite(r.path, r.sx, r.sy, r.flags);
+      ASSERT_NE(t, nullptr) << r.path;
+      r.pixels = texels(t);
+      r.collision = t->collision;
+      r.w = t->w;
+      r.h = t->h;
+      gl_freeTexture(t);
+      ASSERT_EQ(gl_texCacheUses(t), -1) << r.path;  // gone: the next request decodes again
+   }
+
+   threadpool_init();
+   WarnCapture w;
+   glTexture* kept = gl_newImage("tex/grey.png", 0);
+   for (const Ref& r : refs)
+      gl_texPrefetch(r.path);
+   gl_texPrefetch("tex/sheet.png");  // named twice: decoded once
+   gl_texPrefetch("tex/missing.png");
+   gl_texPrefetch("tex/grey.png");  // cached already: skipped
+   for (const Ref& r : refs) {
+      SCOPED_TRACE(r.path);
+      glTexture* t = gl_newSprite(r.path, r.sx, r.sy, r.flags);
+      ASSERT_NE(t, nullptr);
+      EXPECT_EQ(t->w, r.w);
+      EXPECT_EQ(t->h, r.h);
+      EXPECT_EQ(t->sx, r.sx);
+      EXPECT_EQ(t->sy, r.sy);
+      EXPECT_EQ(texels(t), r.pixels);
+      EXPECT_EQ(t->collision, r.collision);
+      EXPECT_EQ(gl_newSprite(r.path, r.sx, r.sy, r.flags), t);  // shared like any other
+      gl_freeTexture(t);
+      gl_freeTexture(t);
+   }
+   EXPECT_EQ(gl_newImage("tex/missing.png", 0), nullptr);
+   EXPECT_EQ(w.count("Failed to load surface 'tex/missing.png' from vdata."), 1);
+   gl_texPrefetch("tex/pal.png");  // never asked for
+   gl_texPrefetchEnd();
+   EXPECT_EQ(w.count("Warning"), 1) << w.text();
+   gl_freeTexture(kept);
+}

@@ -13,6 +13,7 @@
 #include "gettext.hpp"
 #include "gl_fixture.hpp"
 #include "lua_test.hpp"
+#include "scratch.hpp"
 
 class GfxLuaTest : public GLTest {
  protected:
@@ -24,9 +25,9 @@ class GfxLuaTest : public GLTest {
       if (done)
          return;
       done = true;
-      char tmpl[] = "/tmp/velk_gfxlua_XXXXXX";
-      const char* dir = mkdtemp(tmpl);
-      ASSERT_NE(dir, nullptr);
+      // The write directory of every test of the program; removed when it ends.
+      static ScratchDir scratch("gfxlua");
+      const char* dir = scratch.c_str();
       ASSERT_NE(PHYSFS_setWriteDir(dir), 0);
       ASSERT_NE(PHYSFS_mount(dir, nullptr, 0), 0);
       ASSERT_EQ(gl_fontInit(&gl_defFont, FONT_DEFAULT_PATH, 14, FONT_PATH_PREFIX, 0), 0);

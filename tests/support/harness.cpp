@@ -7,12 +7,14 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <thread>
 
 #include "opengl.hpp"
 #include "velk.hpp"
 #include "vlua.hpp"
+#include "scratch.hpp"
 
 namespace {
 
@@ -22,6 +24,7 @@ struct HarnessState {
    int shutdown_result = -1;
    uint32_t now = 1000;
    std::string dir;
+   std::unique_ptr<ScratchDir> scratch;
 };
 HarnessState H;
 
@@ -115,9 +118,9 @@ int harness_start(const HarnessOptions& opt) {
       return 0;
    H.started = 1;
 
-   char tmpl[] = "/tmp/velk-harness-XXXXXX";
-   const char* tmp = mkdtemp(tmpl);
-   H.dir = tmp ? tmp : "/tmp";
+   // Removed when the environment tears down, or at the latest when the program ends.
+   H.scratch = std::make_unique<ScratchDir>("harness");
+   H.dir = H.scratch->str();
    std::string home = makeDir(H.dir + "/home");
    setenv("HOME", home.c_str(), 1);
    setenv("XDG_CONFIG_HOME", makeDir(home + "/.config").c_str(), 1);
@@ -280,4 +283,5 @@ void HarnessEnvironment::SetUp() {
 
 void HarnessEnvironment::TearDown() {
    harness_shutdown();
+   H.scratch.reset();
 }

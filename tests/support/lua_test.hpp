@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <lua.hpp>
 
+#include <cstdlib>
 #include <string>
 
 #include "vlua.hpp"
@@ -16,8 +17,15 @@ struct LuaTestState {
    // A fresh environment of the program's one Lua state (made on first use),
    // read-write or read-only, current while the test state lives.
    explicit LuaTestState(bool rw = true) {
-      if (velkL == nullptr)
+      if (velkL == nullptr) {
          vlua_init();
+         // Closed at exit, so that its objects' finalizers run: LeakSanitizer cannot
+         // see into LuaJIT's own heap and would count their buffers as leaked.
+         atexit([] {
+            if (velkL != nullptr)
+               vlua_exit();
+         });
+      }
       L = velkL;
       env = vlua_newEnv(rw);
       saved = __VLUA_CURENV;

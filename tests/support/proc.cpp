@@ -17,16 +17,6 @@
 #define VELK_PROGRAM "corvane"
 #endif
 
-std::string proc_scratchDir(const char* tag) {
-   const char* tmp = getenv("TMPDIR");
-   std::string templ = std::string(tmp && *tmp ? tmp : "/tmp") + "/velk-" + tag + "-XXXXXX";
-   std::vector<char> buf(templ.begin(), templ.end());
-   buf.push_back('\0');
-   if (mkdtemp(buf.data()) == nullptr)
-      return "";
-   return buf.data();
-}
-
 ProcRun proc_start(const std::string& dir, const std::vector<std::string>& args,
                    const std::vector<std::string>& env, const char* program) {
    ProcRun p;

@@ -1,6 +1,7 @@
 // Runs the real program as a child process for end-to-end tests: its own
-// environment (HOME, XDG and APPDATA directories in a scratch folder), output
-// captured to files, signals, and waiting for a line in its output.
+// environment (HOME, XDG and APPDATA directories in a scratch folder the test holds
+// as a ScratchDir, scratch.hpp), output captured to files, signals, and waiting for
+// a line in its output.
 #pragma once
 #include <string>
 #include <vector>
@@ -12,9 +13,6 @@ struct ProcRun {
    std::string err_path;  // captured standard error
    int status = -1;       // exit status once finished (negative signal number when killed)
 };
-
-// A fresh scratch folder below the system's temporary directory.
-std::string proc_scratchDir(const char* tag);
 
 // Starts the program with args in scratch folder dir; env entries "NAME=value" are added
 // (an entry "NAME=" unsets NAME). Standard input is /dev/null.

@@ -24,6 +24,7 @@
 #include "velk.hpp"
 #include "vfile.hpp"
 #include "vlua.hpp"
+#include "scratch.hpp"
 
 namespace {
 
@@ -79,6 +80,7 @@ Config def;
 
 class Conf : public ::testing::Test {
 protected:
+   ScratchDir scratch{"conf"};
    std::string dir, path;
 
    void SetUp() override {
@@ -90,8 +92,7 @@ protected:
       input_init();
       conf_setDefaults();
       def = conf;
-      dir = ::testing::TempDir() + "conf_" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
-      ASSERT_EQ(system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "'").c_str()), 0);
+      dir = scratch.str();
       path = dir + "/conf.lua";
    }
    void TearDown() override {

@@ -16,6 +16,7 @@
 #include "opengl.hpp"
 #include "toolkit.hpp"
 #include "vlua.hpp"
+#include "scratch.hpp"
 
 namespace fs = std::filesystem;
 
@@ -154,8 +155,8 @@ TEST_F(Console, PrintRedirectFromOtherEnvironments) {
 }
 
 TEST_F(Console, ScriptRunsFileInConsole) {
-   fs::path dir = fs::temp_directory_path() / ("velk_console_" + std::to_string(::getpid()));
-   fs::create_directories(dir);
+   ScratchDir scratch("console");
+   fs::path dir = scratch.path();
    std::ofstream(dir / "s.lua") << "from_script = 7\nreturn 'done', 2";
    ASSERT_NE(PHYSFS_init(nullptr), 0);
    ASSERT_NE(PHYSFS_mount(dir.c_str(), nullptr, 1), 0);
@@ -171,7 +172,6 @@ TEST_F(Console, ScriptRunsFileInConsole) {
    EXPECT_EQ(cli_lineCount(), n + 1); // only the echo: nothing returned
 
    PHYSFS_deinit();
-   fs::remove_all(dir);
 }
 
 TEST_F(Console, EnvironmentHasTheInterfaceLibraries) {

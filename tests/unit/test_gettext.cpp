@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include "gettext.hpp"
+#include "scratch.hpp"
 
 namespace fs = std::filesystem;
 
@@ -75,13 +76,6 @@ static fs::path catalogPath(const char* folder) {
    return fs::path(VELK_TEST_CATALOGS) / "gettext" / folder / "game.mo";
 }
 
-// A scratch data directory of its own, mounted behind the compiled catalogs.
-static fs::path scratchDir(const char* name) {
-   fs::path dir = fs::temp_directory_path() / ("velk_gettext_" + std::to_string(getpid()) + "_" + name);
-   fs::remove_all(dir);
-   fs::create_directories(dir);
-   return dir;
-}
 
 static void mountScratch(const fs::path& dir) {
    ASSERT_NE(PHYSFS_mount(dir.c_str(), nullptr, 1), 0) << PHYSFS_getErrorByCode(PHYSFS_getLastErrorCode());
@@ -291,7 +285,8 @@ TEST(Gettext, Contexts) {
 
 TEST(Gettext, ByteSwappedCatalogAnswersAlike) {
    mountCatalogs();
-   fs::path dir = scratchDir("swap");
+   ScratchDir scratch("gettext-swap");  // a data directory of its own, mounted behind the catalogs
+   fs::path dir = scratch.path();
    Bytes le = readFile(catalogPath("ru"));
    ASSERT_GT(le.size(), 28u);
    Bytes be = moByteSwap(le);
@@ -316,7 +311,6 @@ TEST(Gettext, ByteSwappedCatalogAnswersAlike) {
    }
    EXPECT_STREQ(_("Hello"), "Привет");
    PHYSFS_unmount(dir.c_str());
-   fs::remove_all(dir);
 }
 
 // Looks every text of the German catalog up in a copy of exactly `b.size()` bytes:
@@ -416,7 +410,8 @@ TEST(Gettext, CorruptCatalogsAreAnsweredSafely) {
 TEST(Gettext, CorruptCatalogFilesFallBack) {
    mountCatalogs();
    const Bytes good = readFile(catalogPath("de"));
-   fs::path dir = scratchDir("broken");
+   ScratchDir scratch("gettext-broken");
+   fs::path dir = scratch.path();
    fs::path folder = dir / "gettext" / "broken";
    writeFile(folder / "a_truncated.mo", Bytes(good.begin(), good.begin() + 40));
    Bytes badn = good;
@@ -439,7 +434,6 @@ TEST(Gettext, CorruptCatalogFilesFallBack) {
    EXPECT_STREQ(_("Hello"), "Hello");
    EXPECT_STREQ(gettext_ngettext("%d ship", "%d ships", 2), "%d ships");
    PHYSFS_unmount(dir.c_str());
-   fs::remove_all(dir);
 }
 
 // The data pack's own German catalog, built from po/de.po, loads and answers.

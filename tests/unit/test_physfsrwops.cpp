@@ -11,6 +11,7 @@
 #include <physfs.h>
 
 #include "physfsrwops.hpp"
+#include "scratch.hpp"
 
 namespace fs = std::filesystem;
 
@@ -18,11 +19,10 @@ namespace {
 
 class Physfsrwops : public ::testing::Test {
 protected:
+   ScratchDir scratch{"rwops"};
    fs::path tmp;
    void SetUp() override {
-      char tmpl[] = "/tmp/velk_rwops_XXXXXX";
-      ASSERT_NE(mkdtemp(tmpl), nullptr);
-      tmp = tmpl;
+      tmp = scratch.path();
       std::ofstream(tmp / "ten.bin", std::ios::binary) << "0123456789";
       ASSERT_NE(PHYSFS_init(nullptr), 0);
       ASSERT_NE(PHYSFS_setWriteDir(tmp.c_str()), 0);
@@ -31,7 +31,6 @@ protected:
    }
    void TearDown() override {
       PHYSFS_deinit();
-      fs::remove_all(tmp);
    }
    static std::string pfsErr(PHYSFS_ErrorCode code) {
       return std::string("PhysicsFS error: ") + PHYSFS_getErrorByCode(code);

@@ -15,6 +15,7 @@
 #include "conf.hpp"
 #include "log.hpp"
 #include "vdata.hpp"
+#include "scratch.hpp"
 
 namespace fs = std::filesystem;
 
@@ -22,13 +23,12 @@ namespace {
 
 class Vdata : public ::testing::Test {
 protected:
+   ScratchDir scratch{"vdata"};
    fs::path tmp, pack, other, write;
 
    void SetUp() override {
       GTEST_FLAG_SET(death_test_style, "threadsafe");
-      char tmpl[] = "/tmp/velk_vdata_XXXXXX";
-      ASSERT_NE(mkdtemp(tmpl), nullptr);
-      tmp = tmpl;
+      tmp = scratch.path();
       pack = tmp / "pack";
       other = tmp / "other";
       write = tmp / "write";
@@ -49,7 +49,6 @@ protected:
       conf.data.clear();
       conf.datapath.clear();
       _vdata_useDefaultDirs(1);
-      fs::remove_all(tmp);
    }
    static void put(const fs::path& f, const std::string& text) {
       fs::create_directories(f.parent_path());

@@ -11,6 +11,7 @@
 #include "log.hpp"
 #include "platform.hpp"
 #include "vfile.hpp"
+#include "scratch.hpp"
 
 namespace fs = std::filesystem;
 
@@ -18,16 +19,14 @@ namespace {
 
 class Vfile : public ::testing::Test {
 protected:
+   ScratchDir scratch{"vfile"};
    fs::path tmp;
    void SetUp() override {
-      char tmpl[] = "/tmp/velk_vfile_XXXXXX";
-      ASSERT_NE(mkdtemp(tmpl), nullptr);
-      tmp = tmpl;
+      tmp = scratch.path();
       log_copy(1);
    }
    void TearDown() override {
       log_copy(0);
-      fs::remove_all(tmp);
       conf.datapath.clear();
       _vfile_resetPaths();
    }

@@ -11,6 +11,7 @@
 
 #include "gettext.hpp"
 #include "vlua.hpp"
+#include "scratch.hpp"
 
 namespace {
 
@@ -154,8 +155,8 @@ TEST_F(Vlua, BytecodeIsRefusedByEveryLoader) {
    }
 
    // require of a module file that holds bytecode.
-   std::string dir = ::testing::TempDir() + "vlua_bytecode";
-   ASSERT_EQ(system(("mkdir -p " + dir).c_str()), 0);
+   ScratchDir scratch("vlua-bytecode");
+   std::string dir = scratch.str();
    {
       std::ofstream f(dir + "/precompiled.lua", std::ios::binary);
       f << lj;

@@ -6,6 +6,7 @@
 #include <physfs.h>
 
 #include "vxml.hpp"
+#include "scratch.hpp"
 
 namespace {
 
@@ -54,11 +55,11 @@ TEST(Vxml, CanWriteString) {
 
 class VxmlParse : public ::testing::Test {
 protected:
+   ScratchDir scratch{"vxml"};
    std::string dir;
    void SetUp() override {
       ASSERT_NE(PHYSFS_init(nullptr), 0);
-      dir = ::testing::TempDir() + "vxml";
-      ASSERT_EQ(system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "'").c_str()), 0);
+      dir = scratch.str();
       ASSERT_NE(PHYSFS_mount(dir.c_str(), nullptr, 1), 0);
    }
    void TearDown() override { PHYSFS_deinit(); }
