@@ -70,7 +70,8 @@ TEST(ConfRuns, WindowSettingsThatCannotBeMadeAreRetriedWithTheDefaults) {
       {"width = 2147483647\nheight = 600\n", "width = 2147483647", "\nwidth = 0\nheight = 0\n"},
    };
    for (const Case& c : cases) {
-      std::string dir = proc_scratchDir("confwindow");
+      ScratchDir scratch("confwindow");
+      std::string dir = scratch.str();
       ASSERT_EQ(system(("mkdir -p '" + dir + "/home/.config/corvane'").c_str()), 0);
       std::ofstream(confPath(dir), std::ios::binary) << c.file;
       ProcRun p = proc_start(dir, {VELK_SOURCE_DAT});
@@ -87,7 +88,8 @@ TEST(ConfRuns, WindowSettingsThatCannotBeMadeAreRetriedWithTheDefaults) {
 
 TEST(ConfRuns, WindowThatCannotBeMadeAtAllIsFatalAfterOneRetry) {
    // No GL at all (SDL's dummy video): the defaults fail too, and that ends it.
-   std::string dir = proc_scratchDir("confnowindow");
+   ScratchDir scratch("confnowindow");
+   std::string dir = scratch.str();
    ASSERT_EQ(system(("mkdir -p '" + dir + "/home/.config/corvane'").c_str()), 0);
    std::ofstream(confPath(dir), std::ios::binary) << "fsaa = 8\n";
    ProcRun p = proc_start(dir, {VELK_SOURCE_DAT}, {"SDL_VIDEODRIVER=dummy"});

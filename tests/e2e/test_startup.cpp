@@ -105,7 +105,8 @@ TEST(Startup, RunsToMainMenuAndQuitsOnSignal) {
 }
 
 TEST(Startup, MissingStartDataIsFatalInTheNameOfSDLMain) {
-   std::string dir = proc_scratchDir("nostart");
+   ScratchDir scratch("nostart");
+   std::string dir = scratch.str();
    std::string pack = dir + "/pack";
    mkdir(pack.c_str(), 0755);
    std::ofstream(pack + "/VERSION") << "0.12.0";
