@@ -3,7 +3,7 @@
 #   ./velk.sh              install what is missing, build, and run the game on dat/
 #   ./velk.sh test         install what is missing, build, and run every test
 #   ./velk.sh asan         the same tests in the ASan+UBSan build
-#   ./velk.sh bench        build and run the benchmarks
+#   ./velk.sh bench        build and run the benchmarks (./velk.sh bench NAME: bench/bench_NAME only)
 #   ./velk.sh build        only build
 # Any further arguments after "run" go to the game: ./velk.sh run -W 1600 -H 900
 set -euo pipefail
@@ -72,13 +72,14 @@ case "$mode" in
     run_tests build-asan "$@"
     ;;
   bench)
+    # Benchmarks that open a window (fonts, images) need a display: under Xvfb
+    # without one. Names pick some: ./velk.sh bench universe_load
     configure_build build-bench -DVELK_BENCH=ON -DVELK_TESTS=OFF -DCMAKE_BUILD_TYPE=Release
-    # The start-up benchmark opens a window: under Xvfb when there is no display,
-    # on Mesa's software renderer like the tests.
-    for b in build-bench/bench/bench_*; do
-      [ -x "$b" ] || continue
-      LIBGL_ALWAYS_SOFTWARE=1 with_display "$b" "$@"
-    done
+    if [ $# -gt 0 ]; then
+      for n in "$@"; do LIBGL_ALWAYS_SOFTWARE=1 with_display "build-bench/bench/bench_$n"; done
+    else
+      for b in build-bench/bench/bench_*; do [ -x "$b" ] && LIBGL_ALWAYS_SOFTWARE=1 with_display "$b"; done
+    fi
     ;;
   *)
     echo "usage: $0 [run|test|asan|bench|build] [args...]" >&2

@@ -161,6 +161,7 @@ void loadscreen_unload(void) {
 
 void (*loadscreen_hook)(double done, const char* shown) = nullptr;
 void (*load_stepHook)(const char* step) = nullptr;
+void (*load_stepEndHook)(const char* step) = nullptr;
 
 // Step 12: the universe. Systems name asteroid kinds and linking needs the
 // systems: without the kinds no system is read and nothing is linked.
@@ -219,6 +220,8 @@ int load_all(void) {
       if (load_stepHook != nullptr)
          load_stepHook(st.name);
       st.load();
+      if (load_stepEndHook != nullptr)
+         load_stepEndHook(st.name);
    }
    loadscreen_render(1., _("Loading Completed!"));
    return 0;

@@ -19,6 +19,9 @@ void load_pollEvents(void);
 // Observation points for tests, null unless set. loadscreen_hook sees every
 // loading-screen frame after it is drawn and before it is shown, with the text
 // actually printed (none for a frame without message). load_stepHook is called
-// with a short name before each loading and each unloading step runs.
+// with a short name before each loading and each unloading step runs;
+// load_stepEndHook with the same name after each loading step (the loading
+// benchmark times the steps between the two, without the loading screen).
 extern void (*loadscreen_hook)(double done, const char* shown);
 extern void (*load_stepHook)(const char* step);
+extern void (*load_stepEndHook)(const char* step);

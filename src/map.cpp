@@ -1,9 +1,11 @@
-// Star map (not built yet: nothing to create or release, and a plain route search).
+// Star map (not built yet: nothing to create or release, a plain route search,
+// and applying map outfits).
 #include "map.hpp"
 
 #include <vector>
 
 #include "array.hpp"
+#include "outfit.hpp"
 #include "space.hpp"
 
 int map_init(void) {
@@ -71,4 +73,52 @@ StarSystem** map_getJumpPath(const char* sysstart, const char* sysend, int ignor
    for (auto it = hops.rbegin(); it != hops.rend(); ++it)
       array_push_back(&route, *it);
    return route;
+}
+
+void map_map(const Outfit* map) {
+   if (map == nullptr || !outfit_isMap(map))
+      return;
+   const OutfitMapData* m = &map->u.map;
+   if (m->all) {
+      for (int i = 0; i < array_size(systems_stack); i++) {
+         StarSystem* sys = &systems_stack[i];
+         sys_setFlag(sys, SYSTEM_KNOWN);
+         for (int j = 0; j < array_size(sys->planets); j++)
+            if (sys->planets[j]->real)
+               planet_setFlag(sys->planets[j], PLANET_KNOWN);
+         for (int j = 0; j < array_size(sys->jumps); j++)
+            jp_setFlag(&sys->jumps[j], JP_KNOWN);
+      }
+      return;
+   }
+   for (int i = 0; i < array_size(m->systems); i++)
+      sys_setFlag(m->systems[i], SYSTEM_KNOWN);
+   for (int i = 0; i < array_size(m->assets); i++)
+      if (m->assets[i]->real)
+         planet_setFlag(m->assets[i], PLANET_KNOWN);
+   // The map keeps copies of its jumps: mark the source system's own jump.
+   for (int i = 0; i < array_size(m->jumps); i++) {
+      const JumpPoint* copy = &m->jumps[i];
+      if (copy->from == nullptr || copy->target == nullptr)
+         continue;
+      JumpPoint* jp = jump_get(copy->target->name.c_str(), copy->from);
+      if (jp != nullptr)
+         jp_setFlag(jp, JP_KNOWN);
+   }
+}
+
+void localmap_map(void) {
+   StarSystem* sys = cur_system;
+   if (sys == nullptr)
+      return;
+   for (int i = 0; i < array_size(sys->jumps); i++) {
+      JumpPoint* jp = &sys->jumps[i];
+      if (!jp_isFlag(jp, JP_HIDDEN) && !jp_isFlag(jp, JP_EXITONLY))
+         jp_setFlag(jp, JP_KNOWN);
+   }
+   for (int i = 0; i < array_size(sys->planets); i++) {
+      Planet* p = sys->planets[i];
+      if (p->real && planet_getSystem(p->name.c_str()) != nullptr)
+         planet_setFlag(p, PLANET_KNOWN);
+   }
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 struct StarSystem;
+struct Outfit;
 
 int map_init(void);
 void map_exit(void);
@@ -17,3 +18,10 @@ void ovr_render(double dt);
 // or start and goal are the same.
 StarSystem** map_getJumpPath(const char* sysstart, const char* sysend, int ignore_known, int show_hidden,
                              StarSystem** old_data);
+// Applies a star-map outfit: its systems, real planets and jumps become known
+// (with "all", every system, real planet and jump point, hidden and exit-only
+// jumps included).
+void map_map(const Outfit* map);
+// Applies a local map to the current system: its jump points that are neither
+// hidden nor exit only, and its real planets listed by a system, become known.
+void localmap_map(void);

@@ -56,6 +56,12 @@ StarSystem* cur_system = nullptr;
 const char** planetname_stack = nullptr;
 const char** systemname_stack = nullptr;
 int systems_loading = 1;
+void (*space_loadHook)(const char* pass) = nullptr;
+
+static void space_pass(const char* pass) {
+   if (space_loadHook != nullptr)
+      space_loadHook(pass);
+}
 int space_spawn = 1;
 int space_simulating = 0;
 int space_fchg = 0;
@@ -724,6 +730,7 @@ static void planet_parse(Planet* planet, xmlNodePtr root, Commodity** stdList) {
 // The start of the universe step: the name lists, the jump graphics and every
 // planet file of "assets/".
 int planets_load(void) {
+   space_pass("planets");
    systems_loading = 1;
    if (planetname_stack == nullptr)
       planetname_stack = array_create_size<const char*>(1);
@@ -812,6 +819,7 @@ static void asteroidType_parse(AsteroidType* at, xmlNodePtr parent) {
 }
 
 int asteroidTypes_load(void) {
+   space_pass("asteroid kinds");
    xmlDocPtr doc = xml_parsePhysFS(ASTEROID_TYPES_FILE);
    if (doc == nullptr)
       return -1;
@@ -1059,6 +1067,7 @@ static void system_parseJumps(xmlNodePtr root) {
 }
 
 int systems_load(void) {
+   space_pass("systems");
    if (systems_stack == nullptr)
       systems_stack = array_create_size<StarSystem>(1);
    std::vector<std::string> files;
@@ -1088,6 +1097,7 @@ int systems_load(void) {
       xmlFreeDoc(doc);
    }
 
+   space_pass("system jumps");
    for (const std::string& path : read) {
       if (!space_goOn())
          break;
@@ -1140,6 +1150,7 @@ void system_reconstructJumps(StarSystem* sys) {
 
 // Linking: everything that needs the whole universe.
 int space_load(void) {
+   space_pass("debris images");
    std::vector<std::string> debris = space_listDir(DEBRIS_GFX_PATH);
    nasterogfx = (int)debris.size();
    asteroid_debris_gfx = nasterogfx > 0 ? new glTexture*[nasterogfx] : nullptr;
@@ -1147,6 +1158,7 @@ int space_load(void) {
       asteroid_debris_gfx[i] = gl_newImage((DEBRIS_GFX_PATH + debris[i]).c_str(), TEX_FLAG_MIPMAPS);
 
    systems_loading = 0;
+   space_pass("presence");
    for (int i = 0; i < array_size(systems_stack); i++) {
       StarSystem* sys = &systems_stack[i];
       for (int j = 0; j < array_size(sys->planets); j++) {
@@ -1154,15 +1166,19 @@ int space_load(void) {
          system_addPresence(sys, p->faction, p->presence_value, p->presence_range);
       }
    }
+   space_pass("dominant factions");
    for (int i = 0; i < array_size(systems_stack); i++)
       system_setFaction(&systems_stack[i]);
+   space_pass("jump links");
    for (int i = 0; i < array_size(systems_stack); i++)
       system_reconstructJumps(&systems_stack[i]);
+   space_pass("planet links");
    for (int i = 0; i < array_size(systems_stack); i++) {
       StarSystem* sys = &systems_stack[i];
       for (int j = 0; j < array_size(sys->planets); j++)
          sys->planets[j] = &planet_stack[sys->planet_ids[j]];
    }
+   space_pass("jump ids");
    for (int i = 0; i < array_size(systems_stack); i++) {
       if (!space_goOn())
          break;
@@ -1171,6 +1187,7 @@ int space_load(void) {
          sys->jumps[j].target_id = sys->jumps[j].target->id;
       sys->owner_presence = system_getPresence(sys, sys->faction);
    }
+   space_pass("prices");
    economy_initialiseCommodityPrices();
    return 0;
 }

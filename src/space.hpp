@@ -261,6 +261,11 @@ int planets_load(void);
 int asteroidTypes_load(void);
 int systems_load(void);
 int space_load(void);
+// Called with a name at the start of each pass of planets_load, asteroidTypes_load,
+// systems_load and space_load ("planets", "asteroid kinds", "systems", "system
+// jumps", "debris images", "presence", "dominant factions", "jump links", "planet
+// links", "jump ids", "prices"), when set: the loading benchmark times them.
+extern void (*space_loadHook)(const char* pass);
 void space_exit(void);
 void system_reconstructJumps(StarSystem* sys);
 

@@ -2,7 +2,8 @@
 // groups without a warning from the universe loaders, and each of its systems,
 // made current, shows its planets, jump points and buoys (and the haze of a
 // nebula). A screenshot of each system is kept as space_<system>.png in the
-// test's working directory.
+// test's working directory. The pack's map outfits, resolved by the map step
+// after the universe, make exactly their systems, planets and jumps known.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,6 +20,8 @@
 #include "camera.hpp"
 #include "harness.hpp"
 #include "load.hpp"
+#include "map.hpp"
+#include "outfit.hpp"
 #include "opengl.hpp"
 #include "opengl_render.hpp"
 #include "render.hpp"
@@ -176,5 +179,80 @@ TEST(SpacePack, EachSystemShowsItsPlanetsJumpPointsAndBuoys) {
    }
    EXPECT_GE(nebulae, 1);
    EXPECT_GE(buoys, 1);
+   cur_system = nullptr;
+}
+
+namespace {
+
+// What is known, as "System", "System/Planet" and "System>Target" names.
+std::vector<std::string> knownNames(void) {
+   std::vector<std::string> out;
+   for (int i = 0; i < array_size(systems_stack); i++) {
+      const StarSystem* sys = &systems_stack[i];
+      if (sys_isKnown(sys))
+         out.push_back(sys->name);
+      for (int j = 0; j < array_size(sys->planets); j++)
+         if (planet_isKnown(sys->planets[j]))
+            out.push_back(sys->name + "/" + sys->planets[j]->name);
+      for (int j = 0; j < array_size(sys->jumps); j++)
+         if (jp_isFlag(&sys->jumps[j], JP_KNOWN))
+            out.push_back(sys->name + ">" + sys->jumps[j].target->name);
+   }
+   std::sort(out.begin(), out.end());
+   return out;
+}
+
+std::vector<std::string> sorted(std::vector<std::string> v) {
+   std::sort(v.begin(), v.end());
+   return v;
+}
+
+}  // namespace
+
+TEST(SpacePack, MapOutfitsMarkTheirSystemsPlanetsAndJumpsKnown) {
+   EXPECT_EQ(harness_stderr().find("Map '"), std::string::npos) << harness_stderr();
+
+   const Outfit* lanes = outfit_getW("Meridian Lanes Chart");
+   ASSERT_NE(lanes, nullptr);
+   ASSERT_TRUE(outfit_isMap(lanes));
+   EXPECT_EQ(array_size(lanes->u.map.systems), 4);
+   EXPECT_EQ(array_size(lanes->u.map.assets), 3);
+   EXPECT_EQ(array_size(lanes->u.map.jumps), 6);
+   space_clearKnown();
+   map_map(lanes);
+   EXPECT_EQ(knownNames(), sorted({"Verrin", "Ashmere", "Sefari", "Brannock", "Verrin/Halden", "Ashmere/Corisande",
+                                   "Sefari/Tarrow Yard", "Verrin>Ashmere", "Ashmere>Verrin", "Ashmere>Sefari",
+                                   "Ashmere>Brannock", "Sefari>Ashmere", "Brannock>Ashmere"}));
+
+   // The whole survey: every system, real planet and jump, the hidden jump and
+   // the exit-only return included; the virtual planet stays unknown.
+   const Outfit* survey = outfit_getW("Galactic Survey Chart");
+   ASSERT_NE(survey, nullptr);
+   EXPECT_EQ(survey->u.map.all, 1);
+   space_clearKnown();
+   map_map(survey);
+   int jumps = 0;
+   for (int i = 0; i < array_size(systems_stack); i++) {
+      const StarSystem* sys = &systems_stack[i];
+      EXPECT_TRUE(sys_isKnown(sys)) << sys->name;
+      for (int j = 0; j < array_size(sys->planets); j++)
+         EXPECT_EQ(planet_isKnown(sys->planets[j]) != 0, sys->planets[j]->real != 0) << sys->planets[j]->name;
+      for (int j = 0; j < array_size(sys->jumps); j++, jumps++)
+         EXPECT_TRUE(jp_isFlag(&sys->jumps[j], JP_KNOWN)) << sys->name << ">" << sys->jumps[j].target->name;
+   }
+   EXPECT_FALSE(planet_isKnown(planet_get("Brannock Haunts")));
+   EXPECT_TRUE(jp_isFlag(jump_get("Brannock", system_get("Sefari")), JP_HIDDEN));
+   EXPECT_TRUE(jp_isFlag(jump_get("Brannock", system_get("Tessaly")), JP_EXITONLY));
+   EXPECT_EQ(knownNames().size(), (size_t)(array_size(systems_stack) + 8 + jumps));
+
+   // The local survey, in Sefari: its planet and the jumps one can leave by.
+   const Outfit* local = outfit_getW("Local System Survey");
+   ASSERT_NE(local, nullptr);
+   space_clearKnown();
+   space_init("Sefari");
+   localmap_map();
+   EXPECT_EQ(knownNames(), sorted({"Sefari/Tarrow Yard", "Sefari>Ashmere", "Sefari>Tessaly"}));
+
+   space_clearKnown();
    cur_system = nullptr;
 }
