@@ -41,7 +41,10 @@ struct Capture {
    int syncs_seen = 0;
    int syncs_sent = 0;
 };
-Capture cap_out, cap_err;
+// Never destroyed: the copying threads run until the process ends and may still be
+// keeping output written at exit (a sanitizer's report).
+Capture& cap_out = *new Capture;
+Capture& cap_err = *new Capture;
 
 void capture(Capture& c, int fd) {
    int p[2];
