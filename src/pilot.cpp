@@ -46,3 +46,8 @@ void pilots_renderOverlay(double dt) {
          p->render_overlay(p, dt);
    }
 }
+
+// No pilot has an afterburner slot yet, so none is ever on.
+void pilot_afterburnOver(Pilot* p) {
+   (void)p;
+}

@@ -42,6 +42,9 @@ void pilot_render(Pilot* p, double dt);
 void pilots_render(double dt);
 void pilots_renderOverlay(double dt);
 
+// Switches the pilot's running afterburner off (nothing when none is on).
+void pilot_afterburnOver(Pilot* p);
+
 void pilots_init(void);
 void pilots_free(void);
 void pilots_update(double dt);
