@@ -334,7 +334,8 @@ void input_mouseHide(void) {
 void input_update(double dt) {
    if (input_mouseTimer > 0.) {
       input_mouseTimer -= dt;
-      if (input_mouseTimer < 0. && input_mouseCounter < 1)
+      // At exactly 0 the timer would stop without hiding the cursor.
+      if (input_mouseTimer <= 0. && input_mouseCounter < 1)
          SDL_ShowCursor(SDL_DISABLE);
    }
 }
