@@ -122,6 +122,8 @@ static Window* window_wgetLive(unsigned int wid) {
 
 unsigned int window_get(const char* name) {
    unsigned int id = 0;
+   if (name == nullptr)
+      return 0;
    for (Window* w = tk.windows; w != nullptr; w = w->next)
       if (!window_isFlag(w, WINDOW_KILL) && w->name == name)
          id = w->id;
@@ -146,6 +148,8 @@ Window* toolkit_getActiveWindow(void) {
 
 // The first widget of that name, dead ones included, silently.
 static Widget* window_findWidget(const Window* wdw, const char* name) {
+   if (name == nullptr)
+      return nullptr;
    for (Widget* wgt = wdw->widgets; wgt != nullptr; wgt = wgt->next)
       if (wgt->name == name)
          return wgt;
@@ -163,7 +167,7 @@ Widget* window_getwgt(unsigned int wid, const char* name) {
    Window* wdw = window_wget(wid);
    Widget* wgt = wdw != nullptr ? window_findWidget(wdw, name) : nullptr;
    if (wgt == nullptr)
-      WARN(_("Widget '%s' not found in window '%u'!"), name, wid);
+      WARN(_("Widget '%s' not found in window '%u'!"), name != nullptr ? name : "(null)", wid);
    return wgt;
 }
 
@@ -578,6 +582,8 @@ static void toolkit_purgeDead(void) {
 Widget* window_newWidget(Window* w, const char* name) {
    if (w == nullptr)
       return nullptr;
+   if (name == nullptr)
+      name = "";
    Widget* wgt = nullptr;
    Widget* prev = nullptr;
    for (Widget* cur = w->widgets; cur != nullptr; prev = cur, cur = cur->next) {
@@ -623,7 +629,7 @@ void window_destroyWidget(unsigned int wid, const char* name) {
       return;
    Widget* wgt = window_findWidget(wdw, name);
    if (wgt == nullptr) {
-      WARN(_("Widget '%s' not found in window '%s'"), name, wdw->displayname.c_str());
+      WARN(_("Widget '%s' not found in window '%s'"), name != nullptr ? name : "(null)", wdw->displayname.c_str());
       return;
    }
    toolkit_defocusWidget(wdw, wgt);
@@ -1154,6 +1160,8 @@ void toolkit_drawScrollbar(int x, int y, int w, int h, double pos) {
 }
 
 void toolkit_drawAltText(int bx, int by, const char* alt) {
+   if (alt == nullptr)
+      alt = "";
    glClear(GL_DEPTH_BUFFER_BIT);
    const glFont* font = &gl_defFont;
    const int fh = gl_defFont.h;
