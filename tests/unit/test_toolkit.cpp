@@ -124,6 +124,21 @@ TEST_F(Toolkit, LifecycleIdsAndDeferredFreeing) {
    EXPECT_EQ(calls, std::vector<std::string>({"close wdwA 1"}));
 }
 
+TEST_F(Toolkit, NoPurgeInModalLoopsThenOneDelayEach) {
+   unsigned int a = window_create("wdwA", "A", 0, 0, 10, 10);
+   window_create("wdwKeep", "K", 0, 0, 10, 10);
+   window_destroy(a);
+   dialogue_open = 1;
+   toolkit_delay(); // the loop that started
+   toolkit_update();
+   EXPECT_NE(window_wget(a), nullptr);
+   dialogue_open = 0;
+   toolkit_update(); // the delay skips this opportunity
+   EXPECT_NE(window_wget(a), nullptr);
+   toolkit_update();
+   EXPECT_NE(warnings([&] { EXPECT_EQ(window_wget(a), nullptr); }), "");
+}
+
 TEST_F(Toolkit, WidgetIdsAndTakingBackDeadNames) {
    unsigned int w = window_create("wdwW", "W", 0, 0, 300, 300);
    window_addRect(w, 0, 0, 10, 10, "rctA", &cRed, 1);
