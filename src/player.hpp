@@ -11,6 +11,10 @@ struct Pilot;
 #define PLAYER_CREATING (1 << 1)
 #define PLAYER_CINEMATIC (1 << 2)      // cinematic mode
 #define PLAYER_CINEMATIC_GUI (1 << 3)  // cinematic mode hides the GUI
+#define PLAYER_NOLAND (1 << 4)         // the landing script refused the player
+#define PLAYER_LANDACK (1 << 5)        // landing clearance granted
+#define player_setFlag(f) (player.flags |= (f))
+#define player_rmFlag(f) (player.flags &= ~(f))
 #define player_isFlag(f) ((player.flags & (f)) != 0)
 
 // The player record (the fields its users read so far).
@@ -20,6 +24,8 @@ struct Player {
    std::string loaded_version;  // version named by the loaded saved game
    int loaded = 0;              // a saved game was loaded since the last cleanup
    time_t last_played = 0;      // when the loaded game was last played
+   int enemies = 0;             // hostile pilots (combat music)
+   int disabled_enemies = 0;    // of them, disabled
 };
 extern Player player;
 extern double player_timer; // death timer, seconds
