@@ -1606,9 +1606,11 @@ int space_init(const char* sysname) {
    }
 
    // 9. Factions by their presence here, largest first.
-   std::stable_sort(faction_stack, array_end(faction_stack), [](const Faction* a, const Faction* b) {
-      return faction_sortCompare(&a->id, &b->id) < 0;
-   });
+   // The comparator takes faction ids, so it is handed each record's id.
+   if (faction_stack != nullptr)
+      std::stable_sort(faction_stack, array_end(faction_stack), [](const Faction* a, const Faction* b) {
+         return faction_sortCompare(&a->id, &b->id) < 0;
+      });
 
    // 10. Per-visit state of jumps and planets.
    for (int i = 0; i < array_size(cur_system->jumps); i++)
