@@ -352,7 +352,9 @@ TEST_F(SpaceTest, PlanetChoicesStayReachableAndReal) {
    EXPECT_STREQ(names[0], "Alpha Prime");
    EXPECT_STREQ(names[1], "Beta Station");
    array_free(names);
-   EXPECT_EQ(array_size(space_getFactionPlanet(nullptr, 0)), 0);
+   const char** none = space_getFactionPlanet(nullptr, 0);
+   EXPECT_EQ(array_size(none), 0);
+   array_free(none);
    array_free(both);
 
    // Shared Rock belongs to Epsilon, which cannot be reached from Alpha.
