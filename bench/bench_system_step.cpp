@@ -18,7 +18,6 @@
 #include <string>
 
 #include "array.hpp"
-#include "gui.hpp"
 #include "pilot.hpp"
 #include "space.hpp"
 #include "velk.hpp"
@@ -61,8 +60,6 @@ struct Program {
       char* argv[] = {arg0.data(), arg1.data(), nullptr};
       ok = velk_startup(2, argv) == 0 && fillField();
       restoreOutput();
-      // The entry message would land amid the table.
-      gui_getMessage = 0;
    }
    ~Program() {
       if (ok) {
@@ -102,13 +99,33 @@ Program& program() {
    return p;
 }
 
+// While it lives, the program's standard output goes to its log (the entry
+// message would land amid the table).
+struct Quiet {
+   int out;
+   Quiet() {
+      fflush(stdout);
+      out = dup(1);
+      int fd = open((program().scratch / "log.txt").c_str(), O_WRONLY | O_APPEND);
+      dup2(fd, 1);
+      close(fd);
+   }
+   ~Quiet() {
+      fflush(stdout);
+      dup2(out, 1);
+      close(out);
+   }
+};
+
 void BM_SystemStep(benchmark::State& state) {
    if (!program().ok) {
       state.SkipWithError("the program could not start on dat/ (no display?)");
       return;
    }
-   if (cur_system == nullptr || cur_system->name != SYSTEM)
+   if (cur_system == nullptr || cur_system->name != SYSTEM) {
+      Quiet quiet;
       space_init(SYSTEM);
+   }
    const double dt = 1. / 30.;
    for (auto _ : state) {
       space_update(dt);
@@ -124,8 +141,11 @@ void BM_SpaceInit(benchmark::State& state) {
       state.SkipWithError("the program could not start on dat/ (no display?)");
       return;
    }
-   for (auto _ : state)
-      space_init(SYSTEM);
+   {
+      Quiet quiet;
+      for (auto _ : state)
+         space_init(SYSTEM);
+   }
    state.counters["per_presim_step"] =
        benchmark::Counter(900. * state.iterations(), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
    state.counters["asteroids"] = cur_system->asteroid_fields[0].count;
