@@ -24,6 +24,8 @@ enum PlayerFlag {
    PF_FACE = 5,
    PF_FIRE_PRIMARY = 6,
    PF_FIRE_SECONDARY = 8,
+   PF_LAND_CLEARED = 11, // landing permission for the targeted planet granted
+   PF_NO_LAND = 14,      // landing forbidden by script
    PLAYER_FLAGS_MAX = 24,
 };
 #define player_isPFlag(f) (player.pflags[(f)] != 0)
@@ -38,6 +40,8 @@ struct Player {
    int loaded = 0;              // a saved game was loaded since the last cleanup
    time_t last_played = 0;      // when the loaded game was last played
    uint8_t pflags[PLAYER_FLAGS_MAX] = {}; // PlayerFlag bytes
+   int enemies = 0;             // hostile pilots (combat music)
+   int disabled_enemies = 0;    // of them, disabled
 };
 extern Player player;
 extern double player_timer; // death timer, seconds
