@@ -62,6 +62,10 @@ SDL_Keycode input_keyConv(const char* name);
 // Translated display text of a modifier mask ("Ctrl", "Any", ...).
 const char* input_modToText(unsigned int mod);
 
+// Writes the player-facing text of a command's binding ("Ctrl + A", "joy
+// button 3", "Not bound"), cut to size bytes.
+void input_getKeybindDisplay(const char* name, char* buf, int size);
+
 // Hands one SDL event to the bound input commands.
 void input_handle(SDL_Event* event);
 // Per-frame input step (key repeat, mouse hiding).
