@@ -2,6 +2,7 @@
 #pragma once
 
 #include <ctime>
+#include <deque>
 #include <string>
 
 struct Pilot;
@@ -20,9 +21,24 @@ struct Player {
    std::string loaded_version;  // version named by the loaded saved game
    int loaded = 0;              // a saved game was loaded since the last cleanup
    time_t last_played = 0;      // when the loaded game was last played
+   double autonav_timer = 0.;   // seconds time compression stays at base speed
 };
 extern Player player;
 extern double player_timer; // death timer, seconds
+
+// Pending hail beeps of the player's ship and the seconds to the next one.
+extern int player_hailCounter;
+extern double player_hailTimer;
+
+// A printf-style line in the flight message log; player_messageRaw takes one
+// already formatted.
+void player_message(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+void player_messageRaw(const char* str);
+// The lines of the message log, oldest first (at most 128 are kept).
+extern std::deque<std::string> player_messageLog;
+
+// Back to base game speed (ends time compression).
+void player_autonavResetSpeed(void);
 
 // Draws the aiming aid and the player's ship.
 void player_render(double dt);
