@@ -32,3 +32,13 @@ double player_timer = 0.;
 void player_render(double dt) {
    (void)dt;
 }
+
+void player_think(Pilot* pplayer, double dt) {
+   (void)pplayer;
+   (void)dt;
+}
+
+void player_update(Pilot* pplayer, double dt) {
+   (void)pplayer;
+   (void)dt;
+}
