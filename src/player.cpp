@@ -61,3 +61,13 @@ void player_message(const char* fmt, ...) {
 
 void player_autonavResetSpeed(void) {
 }
+
+void player_think(Pilot* pplayer, double dt) {
+   (void)pplayer;
+   (void)dt;
+}
+
+void player_update(Pilot* pplayer, double dt) {
+   (void)pplayer;
+   (void)dt;
+}

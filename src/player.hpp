@@ -22,6 +22,8 @@ struct Player {
    int loaded = 0;              // a saved game was loaded since the last cleanup
    time_t last_played = 0;      // when the loaded game was last played
    double autonav_timer = 0.;   // seconds time compression stays at base speed
+   int enemies = 0;             // hostile pilots about (combat music)
+   int disabled_enemies = 0;    // of which disabled
 };
 extern Player player;
 extern double player_timer; // death timer, seconds
@@ -44,6 +46,9 @@ void player_autonavResetSpeed(void);
 void player_render(double dt);
 
 int player_init(void);
+// The decision and update steps of the player's pilot.
+void player_think(Pilot* pplayer, double dt);
+void player_update(Pilot* pplayer, double dt);
 int player_guiInit(void);
 void player_cleanup(void);
 int player_isFlying(void);
