@@ -157,6 +157,7 @@ struct PilotWeaponSet {
 enum EscortType {
    ESCORT_TYPE_NULL = 0,
    ESCORT_TYPE_BAY = 1, // a fighter launched from a bay
+   ESCORT_TYPE_MERCENARY = 2, // set by a script (pilot.setLeader)
 };
 struct Escort {
    std::string ship; // ship class name
