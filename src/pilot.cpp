@@ -636,32 +636,6 @@ void pilot_update(Pilot* p, double dt) {
    (void)dt;
 }
 
-void pilot_render(Pilot* p, double dt) {
-   (void)p;
-   (void)dt;
-}
-
-void pilot_renderOverlay(Pilot* p, double dt) {
-   (void)p;
-   (void)dt;
-}
-
-void pilots_render(double dt) {
-   for (int i = 0; i < array_size(pilot_stack); i++) {
-      Pilot* p = pilot_stack[i];
-      if (!pilot_isFlag(p, PILOT_HIDE) && p->render != nullptr)
-         p->render(p, dt);
-   }
-}
-
-void pilots_renderOverlay(double dt) {
-   for (int i = 0; i < array_size(pilot_stack); i++) {
-      Pilot* p = pilot_stack[i];
-      if (!pilot_isFlag(p, PILOT_HIDE) && p->render_overlay != nullptr)
-         p->render_overlay(p, dt);
-   }
-}
-
 /*
  * Queries and steering.
  */

@@ -361,12 +361,18 @@ void pilot_update(Pilot* p, double dt);
 void pilot_setTurnFrame(Pilot* p);
 
 /*
- * Drawing.
+ * Drawing (pilot_render.cpp).
  */
+// The ship, faded while landing or taking off, and its trails that lie on top.
 void pilot_render(Pilot* p, double dt);
+// The hail icon and the overhead message.
 void pilot_renderOverlay(Pilot* p, double dt);
+// Every pilot of the stack that is not hidden, through its render slots.
 void pilots_render(double dt);
 void pilots_renderOverlay(double dt);
+// Feeds the engine trails (end of every pilot update); none inserts a break,
+// for a pilot moved by a script.
+void pilot_sample_trails(Pilot* p, int none);
 
 /*
  * Queries and steering.
