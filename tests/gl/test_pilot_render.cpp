@@ -11,6 +11,7 @@
 #include "camera.hpp"
 #include "font.hpp"
 #include "gl_fixture.hpp"
+#include "gui.hpp"
 #include "object.hpp"
 #include "opengl.hpp"
 #include "opengl_tex.hpp"
@@ -139,6 +140,26 @@ TEST_F(PilotRender, NorenderDrawsNothing) {
       for (int x = -30; x <= 30; x += 2)
          ASSERT_FALSE(lit(at(x, y))) << x << " " << y;
    EXPECT_EQ(p.comm_msgTimer, 10.); // not even the timers run
+}
+
+TEST_F(PilotRender, AHailingPilotShowsTheTurningHailIcon) {
+   ASSERT_EQ(gui_init(), 0);
+   ASSERT_NE(gui_ico_hail, nullptr);
+   pilot_setFlag(&p, PILOT_HAILING);
+   // The icon sits up and right of the ship: a quarter of its cell and 0.4 of
+   // the ship's cell from the centre, at (12.4, 12.4) here.
+   gl_fixtureClear();
+   pilot_renderOverlay(&p, 0.05);
+   EXPECT_EQ(p.hail_pos, 1); // the timer started below 0 and moved on at once
+   EXPECT_DOUBLE_EQ(p.htimer, 0.1);
+   EXPECT_TRUE(lit(at(12, 12)));
+   EXPECT_FALSE(lit(at(-12, -12)));
+   pilot_renderOverlay(&p, 0.05);
+   EXPECT_EQ(p.hail_pos, 1);
+   for (int i = 0; i < 9; i++)
+      pilot_renderOverlay(&p, 0.11);
+   EXPECT_EQ(p.hail_pos, 0); // ten frames, round again
+   gui_free();
 }
 
 // The brightest channel over the overhead message's area.
