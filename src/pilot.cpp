@@ -175,7 +175,7 @@ static void pilot_initSlots(Pilot* p, PilotOutfitSlot** arr, const ShipOutfitSlo
    *arr = array_create_size<PilotOutfitSlot>(std::max(1, n));
    for (int i = 0; i < n; i++) {
       PilotOutfitSlot& s = array_grow(arr);
-      s.id = array_size(p->outfits);
+      s.id = array_size(p->outfits) + i;
       s.sslot = &sslots[i];
       s.weapset = -1;
       s.level = -1;
