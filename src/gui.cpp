@@ -26,3 +26,7 @@ void gui_render(double dt) {
 void gui_renderReticles(double dt) {
    (void)dt;
 }
+
+void gui_setGeneric(const Pilot* p) {
+   (void)p;
+}

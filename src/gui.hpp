@@ -21,3 +21,6 @@ void gui_reload(void);
 void gui_render(double dt);
 // Draws the target reticles.
 void gui_renderReticles(double dt);
+struct Pilot;
+// Tells the GUI a pilot's statistics changed.
+void gui_setGeneric(const Pilot* p);

@@ -175,7 +175,7 @@ static void pilot_initSlots(Pilot* p, PilotOutfitSlot** arr, const ShipOutfitSlo
    *arr = array_create_size<PilotOutfitSlot>(std::max(1, n));
    for (int i = 0; i < n; i++) {
       PilotOutfitSlot& s = array_grow(arr);
-      s.id = array_size(p->outfits);
+      s.id = array_size(p->outfits) + i;
       s.sslot = &sslots[i];
       s.weapset = -1;
       s.level = -1;
@@ -640,61 +640,270 @@ void pilot_update(Pilot* p, double dt) {
  * Queries and steering.
  */
 
+// Turn rate towards an angle difference: full turn beyond 0.1 rad, a gentle
+// proportional one within.
+static double pilot_turnRate(const Pilot* p, double d) {
+   if (d < -0.1)
+      return -p->turn;
+   if (d > 0.1)
+      return p->turn;
+   return 10. * d * p->turn;
+}
+
 double pilot_face(Pilot* p, double dir) {
-   (void)p;
-   return dir;
+   double d = angle_diff(p->solid.dir, dir);
+   p->solid.dir_vel = pilot_turnRate(p, d);
+   p->solid.dir_target = dir;
+   return d;
 }
+
 int pilot_brake(Pilot* p) {
-   (void)p;
-   return 1;
+   const vec2& v = p->solid.vel;
+   double vmod = v.mod;
+   double va = v.angle;
+   double dir = va + M_PI;
+   double thrust = 1.;
+   if (p->stats.misc_reverse_thrust) {
+      double s = std::min(vmod, p->speed);
+      double m = p->solid.mass;
+      double tface = s * m / p->thrust + std::fabs(angle_diff(p->solid.dir, va + M_PI)) / p->turn;
+      double trev = 2.5 * s * m / p->thrust + std::fabs(angle_diff(p->solid.dir, va)) / p->turn;
+      if (tface > trev) {
+         dir = va;
+         thrust = -0.4;
+      }
+   }
+   double d = pilot_face(p, dir);
+   if (std::fabs(d) < 0.008726646259971648 && vmod > 5.) {
+      p->solid.thrust = p->thrust * thrust;
+      return 0;
+   }
+   p->solid.thrust = 0.;
+   return (vmod <= 5.) ? 1 : 0;
 }
+
 double pilot_aimAngle(const Pilot* p, const Pilot* target) {
-   (void)p;
-   (void)target;
-   return 0.;
+   const PilotWeaponSet* ws = &p->weapon_sets[p->active_set];
+   double S = ws->speed[0] + ws->speed[1];
+   double rx = p->solid.vel.x - target->solid.vel.x;
+   double ry = p->solid.vel.y - target->solid.vel.y;
+   double Dx = target->solid.pos.x - p->solid.pos.x;
+   double Dy = target->solid.pos.y - p->solid.pos.y;
+   double d = std::hypot(Dx, Dy);
+   double A = S * S - (rx * rx + ry * ry);
+   double tau = 0.;
+   if (A != 0. && d > 0.) {
+      double c = (Dx * ry - Dy * rx) / d;
+      double B = S * S - c * c;
+      if (B > 0.) {
+         double u = (rx * Dx + ry * Dy) / d;
+         double sb = std::sqrt(B);
+         tau = (sb - u) * d / A;
+         if (tau < 0.)
+            tau = std::max(0., -(sb + u) * d / A);
+      }
+   }
+   return std::atan2(Dy - ry * tau, Dx - rx * tau);
 }
+
 int pilot_isHostile(const Pilot* p) {
-   (void)p;
-   return 0;
+   if (pilot_isFlag(p, PILOT_FRIENDLY))
+      return 0;
+   if (p->faction == FACTION_PLAYER || faction_isPlayerFriend(p->faction))
+      return pilot_isFlag(p, PILOT_HOSTILE) && !pilot_isFlag(p, PILOT_BRIBED);
+   return !pilot_isFlag(p, PILOT_BRIBED) && (pilot_isFlag(p, PILOT_HOSTILE) || faction_isPlayerEnemy(p->faction));
 }
+
 char pilot_getFactionColourChar(const Pilot* p) {
-   (void)p;
-   return 'N';
+   if (pilot_isDisabled(p))
+      return 'I';
+   if (pilot_isFlag(p, PILOT_FRIENDLY))
+      return 'F';
+   if (!pilot_isFlag(p, PILOT_HOSTILE) && (p->faction == FACTION_PLAYER || faction_isPlayerFriend(p->faction)))
+      return 'F';
+   if (pilot_isHostile(p))
+      return 'H';
+   return faction_getColourChar(p->faction);
 }
+
+// On the player's side: the player's faction or led by the player.
+static int pilot_isPlayerSide(const Pilot* p) {
+   return p->faction == FACTION_PLAYER || p->parent == PLAYER_ID;
+}
+
 unsigned int pilot_getNearestEnemy(const Pilot* p) {
-   (void)p;
-   return 0;
+   unsigned int tp = 0;
+   double d = 0.;
+   for (int i = 0; i < array_size(pilot_stack); i++) {
+      const Pilot* r = pilot_stack[i];
+      if (r == p)
+         continue;
+      int enemy = areEnemies(p->faction, r->faction) || (pilot_isPlayerSide(r) && pilot_isHostile(p)) ||
+                  (pilot_isPlayerSide(p) && pilot_isHostile(r));
+      if (!enemy)
+         continue;
+      if (pilot_isDisabled(r) || pilot_isFlag(r, PILOT_INVINCIBLE) || pilot_isFlag(r, PILOT_DELETE) ||
+          pilot_isFlag(r, PILOT_DEAD) || pilot_isFlag(r, PILOT_INVISIBLE) || pilot_isFlag(r, PILOT_HIDE))
+         continue;
+      if (pilot_inRangePilot(p, r) != 1)
+         continue;
+      double td = vect_dist2(&r->solid.pos, &p->solid.pos);
+      if (tp == 0 || td < d) {
+         d = td;
+         tp = r->id;
+      }
+   }
+   return tp;
 }
+
+// Depth-first walk of the escorts; a pilot met twice is not walked again, so a
+// cycle of leaders cannot make it loop.
+static void pilot_followersWalk(const Pilot* p, unsigned int** out, std::unordered_set<unsigned int>* seen) {
+   for (int i = 0; i < array_size(p->escorts); i++) {
+      unsigned int id = p->escorts[i].id;
+      if (!seen->insert(id).second)
+         continue;
+      array_push_back(out, id);
+      const Pilot* e = pilot_get(id);
+      if (e != nullptr)
+         pilot_followersWalk(e, out, seen);
+   }
+}
+
 unsigned int* pilot_getRecursiveFollowers(const Pilot* p) {
-   (void)p;
-   return array_create<unsigned int>();
+   unsigned int* out = array_create<unsigned int>();
+   std::unordered_set<unsigned int> seen;
+   seen.insert(p->id);
+   pilot_followersWalk(p, &out, &seen);
+   return out;
 }
+
 void pilot_choosePoint(vec2* vp, Planet** planet, JumpPoint** jump, int lf, int ignore_rules, int guerilla) {
-   (void)lf;
-   (void)ignore_rules;
-   (void)guerilla;
    vect_cset(vp, 0., 0.);
    *planet = nullptr;
    *jump = nullptr;
+   StarSystem* sys = cur_system;
+   if (sys == nullptr)
+      return;
+
+   // 1. Inhabited planets not hostile to the faction.
+   Planet** planets = array_create<Planet*>();
+   for (int i = 0; i < array_size(sys->planets); i++) {
+      Planet* pnt = sys->planets[i];
+      if (planet_hasService(pnt, PLANET_SERVICE_INHABITED) && !areEnemies(lf, pnt->faction))
+         array_push_back(&planets, pnt);
+   }
+
+   // 2. Jumps in: the way back of each of the system's jumps.
+   JumpPoint** jumps = array_create<JumpPoint*>();
+   for (int i = 0; i < array_size(sys->jumps); i++) {
+      JumpPoint* jp = &sys->jumps[i];
+      JumpPoint* back = jp->return_jump;
+      if (back == nullptr || jp_isFlag(back, JP_EXITONLY))
+         continue;
+      if (!ignore_rules) {
+         if (jp_isFlag(jp, JP_HIDDEN) && !guerilla)
+            continue;
+         double enemies = 0.;
+         if (guerilla && jp->target != nullptr) {
+            int* en = faction_getEnemies(lf);
+            for (int j = 0; j < array_size(en); j++)
+               enemies += system_getPresence(jp->target, en[j]);
+         }
+         double own = (jp->target != nullptr) ? system_getPresence(jp->target, lf) : 0.;
+         if (!(enemies < own))
+            continue;
+      }
+      array_push_back(&jumps, back);
+   }
+
+   // 3. Nowhere to come from.
+   if (array_size(planets) == 0 && array_size(jumps) == 0) {
+      if (guerilla) {
+         double a = 2. * M_PI * randfp();
+         vect_pset(vp, 1.5 * sys->radius, a);
+         array_free(planets);
+         array_free(jumps);
+         return;
+      }
+      for (int i = 0; i < array_size(sys->jumps); i++)
+         if (sys->jumps[i].return_jump != nullptr)
+            array_push_back(&jumps, sys->jumps[i].return_jump);
+      if (array_size(jumps) == 0)
+         WARN(_("Creating pilot in system with no jumps nor planets to take off from!"));
+   }
+
+   // 4. A jump or a planet, in proportion to their numbers.
+   int np = array_size(planets), nj = array_size(jumps);
+   if (np + nj > 0) {
+      double chance = (double)nj / (double)(np + nj);
+      if (randfp() <= chance && nj > 0)
+         *jump = jumps[rng_int(0, nj - 1)];
+      else if (np > 0)
+         *planet = planets[rng_int(0, np - 1)];
+      else
+         *jump = jumps[rng_int(0, nj - 1)];
+   }
+   array_free(planets);
+   array_free(jumps);
 }
+
+// Forward firepower: damage per second of bolts and beams of the weapon slots.
+static double pilot_dps(const Pilot* p) {
+   double dps = 0.;
+   for (int i = 0; i < array_size(p->outfit_weapon); i++) {
+      const Outfit* o = p->outfit_weapon[i].outfit;
+      if (o == nullptr)
+         continue;
+      double dmg = 0., delay = 0.;
+      if (outfit_isBolt(o)) {
+         dmg = o->u.blt.dmg.damage;
+         delay = o->u.blt.delay;
+      } else if (outfit_isBeam(o)) {
+         dmg = o->u.bem.dmg.damage;
+         delay = o->u.bem.delay;
+      } else
+         continue;
+      if (dmg > 0. && delay > 0.)
+         dps += dmg / delay;
+   }
+   return dps;
+}
+
 double pilot_reldps(const Pilot* p, const Pilot* target) {
-   (void)p;
-   (void)target;
-   return 0.;
+   double P = pilot_dps(p);
+   double T = pilot_dps(target);
+   if (P > 1e-6 && T > 1e-6)
+      return P / (T + P);
+   return (P > 0.) ? 1. : 0.;
 }
+
 int64_t pilot_worth(const Pilot* p) {
-   (void)p;
-   return 0;
+   int64_t price = ship_basePrice(p->ship);
+   for (int i = 0; i < array_size(p->outfits); i++) {
+      const Outfit* o = p->outfits[i]->outfit;
+      if (o != nullptr && !(o->properties & OUTFIT_PROP_UNIQUE))
+         price += o->price;
+   }
+   return price;
 }
+
 void pilot_broadcast(Pilot* p, const char* msg, int ignore_range) {
-   (void)p;
-   (void)msg;
-   (void)ignore_range;
+   if (player.p == nullptr)
+      return;
+   if (!ignore_range && pilot_inRangePilot(player.p, p) == 0)
+      return;
+   player_message(_("#%cBroadcast %s>#0 \"%s\""), pilot_getFactionColourChar(p), p->name.c_str(), msg);
+   p->comm_msg = msg;
+   p->comm_msgTimer = 15.;
+   p->comm_msgWidth = gl_printWidthRaw(nullptr, msg);
 }
+
 void pilot_getMount(const Ship* ship, int tsx, int tsy, const ShipMount* mount, vec2* v) {
-   (void)ship;
-   (void)tsx;
-   (void)tsy;
-   (void)mount;
-   vect_cset(v, 0., 0.);
+   int sx = (ship->gfx_space != nullptr) ? (int)ship->gfx_space->sx : 1;
+   double a = (tsy * sx + tsx) * ship->frame_angle;
+   double cm = std::cos(a), sm = std::sin(a);
+   double x = mount->x * cm - mount->y * sm;
+   double y = (mount->x * sm + mount->y * cm) * 0.7071067811865476 + mount->h;
+   vect_cset(v, x, y);
 }

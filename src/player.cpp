@@ -71,3 +71,7 @@ void player_update(Pilot* pplayer, double dt) {
    (void)pplayer;
    (void)dt;
 }
+
+void player_message(const char* fmt, ...) {
+   (void)fmt;
+}
