@@ -72,6 +72,3 @@ void player_update(Pilot* pplayer, double dt) {
    (void)dt;
 }
 
-void player_message(const char* fmt, ...) {
-   (void)fmt;
-}

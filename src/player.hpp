@@ -46,8 +46,6 @@ void player_autonavResetSpeed(void);
 void player_render(double dt);
 
 int player_init(void);
-// Adds a line to the player's message log (formatted like printf).
-void player_message(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 // The decision and update steps of the player's pilot.
 void player_think(Pilot* pplayer, double dt);
 void player_update(Pilot* pplayer, double dt);
