@@ -101,6 +101,7 @@ TEST(PilotRenderPack, EveryShipClassIsDrawnAtItsPlace) {
    std::vector<int> before;
    for (size_t i = 0; i < pilots.size(); i++)
       before.push_back(litAround(places[i].x, places[i].y, 12));
+   int between_before = litAround(cx, cy + 300., 10);
    for (Pilot* p : pilots)
       pilot_rmFlag(p, PILOT_HIDE);
    render_all(0., 0.);
@@ -109,8 +110,8 @@ TEST(PilotRenderPack, EveryShipClassIsDrawnAtItsPlace) {
       SCOPED_TRACE(pilots[i]->ship->name);
       EXPECT_GT(litAround(places[i].x, places[i].y, 12) - before[i], 40);
    }
-   // Between two ships there is nothing of either.
-   EXPECT_EQ(litAround(cx, cy + 300., 10), 0);
+   // Away from the ships the frame is as it was (stars only).
+   EXPECT_EQ(litAround(cx, cy + 300., 10), between_before);
 
    pilots_clean(0);
 }
