@@ -612,6 +612,9 @@ void pilots_clean(int persist) {
 }
 
 void pilots_update(double dt) {
+   // Standing answers are fresh every step.
+   faction_standingCacheClear();
+
    // Delete pass: marked pilots are freed and hand back their presence.
    int n = 0;
    for (int i = 0; i < array_size(pilot_stack); i++) {
