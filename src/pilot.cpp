@@ -77,12 +77,9 @@ const PilotFlagName pL_flags[] = {
  * The stack.
  */
 
-// Signed distance of two ids, the order of the stack.
-static int compid(unsigned int id, const Pilot* p) {
-   return (int)(id - p->id);
-}
-
-// Index of the pilot with the id on the stack, or -1.
+// Index of the pilot with the id on the stack, or -1. Ids compare as unsigned
+// numbers: a signed difference would misorder ids that lie more than 2^31 apart,
+// as they do after the counter wraps.
 static int pilot_getStackPos(unsigned int id) {
    int lo = 0, hi = array_size(pilot_stack) - 1;
    while (lo <= hi) {
@@ -135,7 +132,6 @@ Pilot* pilot_get(unsigned int id) {
    if (i < 0)
       return nullptr;
    Pilot* p = pilot_stack[i];
-   (void)compid;
    return pilot_isFlag(p, PILOT_DELETE) ? nullptr : p;
 }
 
@@ -177,9 +173,8 @@ static void pilot_initSlots(Pilot* p, PilotOutfitSlot** arr, const ShipOutfitSlo
       PilotOutfitSlot& s = array_grow(arr);
       s.id = array_size(p->outfits) + i;
       s.sslot = &sslots[i];
-      s.weapset = -1;
+      s.weapset = weapons ? 0 : -1; // weapon slots get their sets from pilot_weaponAuto
       s.level = -1;
-      (void)weapons;
    }
    for (int i = 0; i < n; i++) {
       PilotOutfitSlot* s = &(*arr)[i];
@@ -292,8 +287,7 @@ void pilot_init(Pilot* p, const Ship* ship, const char* name, int faction, const
    pilot_setTurnFrame(p);
 
    // 17. No targets.
-   p->target = p->id + 1; // so that setting our own id counts as a change
-   pilot_setTarget(p, p->id);
+   pilot_setTarget(p, p->id); // the record's 0 differs from any id, so this always applies
    p->nav_planet = p->nav_hyperspace = p->nav_anchor = p->nav_asteroid = -1;
 
    // 18. Take-off animation.
