@@ -34,8 +34,15 @@ unsigned int pilot_id = PLAYER_ID;
 PilotHook* pilot_globalHooks = nullptr;
 
 const PilotFlagName pL_flags[] = {
+   {"carried", PILOT_CARRIED},
+   {"hyperspace", PILOT_HYPERSPACE},
+   {"hyperspace_end", PILOT_HYPERSPACE_END},
+   {"localjump", PILOT_LOCALJUMP},
    {"hailing", PILOT_HAILING},
    {"boardable", PILOT_BOARDABLE},
+   {"boarded", PILOT_BOARDED},
+   {"noboard", PILOT_NOBOARD},
+   {"boarding", PILOT_BOARDING},
    {"nodisable", PILOT_NODISABLE},
    {"disabled", PILOT_DISABLED},
    {"disabled_perm", PILOT_DISABLED_PERM},
@@ -63,13 +70,6 @@ const PilotFlagName pL_flags[] = {
    {"noland", PILOT_NOLAND},
    {"persist", PILOT_PERSIST},
    {"noclear", PILOT_NOCLEAR},
-   {"carried", PILOT_CARRIED},
-   {"hyperspace", PILOT_HYPERSPACE},
-   {"hyperspace_end", PILOT_HYPERSPACE_END},
-   {"localjump", PILOT_LOCALJUMP},
-   {"boarded", PILOT_BOARDED},
-   {"noboard", PILOT_NOBOARD},
-   {"boarding", PILOT_BOARDING},
    {nullptr, 0},
 };
 
