@@ -34,8 +34,15 @@ unsigned int pilot_id = PLAYER_ID;
 PilotHook* pilot_globalHooks = nullptr;
 
 const PilotFlagName pL_flags[] = {
+   {"carried", PILOT_CARRIED},
+   {"hyperspace", PILOT_HYPERSPACE},
+   {"hyperspace_end", PILOT_HYPERSPACE_END},
+   {"localjump", PILOT_LOCALJUMP},
    {"hailing", PILOT_HAILING},
    {"boardable", PILOT_BOARDABLE},
+   {"boarded", PILOT_BOARDED},
+   {"noboard", PILOT_NOBOARD},
+   {"boarding", PILOT_BOARDING},
    {"nodisable", PILOT_NODISABLE},
    {"disabled", PILOT_DISABLED},
    {"disabled_perm", PILOT_DISABLED_PERM},
@@ -63,13 +70,6 @@ const PilotFlagName pL_flags[] = {
    {"noland", PILOT_NOLAND},
    {"persist", PILOT_PERSIST},
    {"noclear", PILOT_NOCLEAR},
-   {"carried", PILOT_CARRIED},
-   {"hyperspace", PILOT_HYPERSPACE},
-   {"hyperspace_end", PILOT_HYPERSPACE_END},
-   {"localjump", PILOT_LOCALJUMP},
-   {"boarded", PILOT_BOARDED},
-   {"noboard", PILOT_NOBOARD},
-   {"boarding", PILOT_BOARDING},
    {nullptr, 0},
 };
 
@@ -77,12 +77,9 @@ const PilotFlagName pL_flags[] = {
  * The stack.
  */
 
-// Signed distance of two ids, the order of the stack.
-static int compid(unsigned int id, const Pilot* p) {
-   return (int)(id - p->id);
-}
-
-// Index of the pilot with the id on the stack, or -1.
+// Index of the pilot with the id on the stack, or -1. Ids compare as unsigned
+// numbers: a signed difference would misorder ids that lie more than 2^31 apart,
+// as they do after the counter wraps.
 static int pilot_getStackPos(unsigned int id) {
    int lo = 0, hi = array_size(pilot_stack) - 1;
    while (lo <= hi) {
@@ -135,7 +132,6 @@ Pilot* pilot_get(unsigned int id) {
    if (i < 0)
       return nullptr;
    Pilot* p = pilot_stack[i];
-   (void)compid;
    return pilot_isFlag(p, PILOT_DELETE) ? nullptr : p;
 }
 
@@ -177,9 +173,8 @@ static void pilot_initSlots(Pilot* p, PilotOutfitSlot** arr, const ShipOutfitSlo
       PilotOutfitSlot& s = array_grow(arr);
       s.id = array_size(p->outfits) + i;
       s.sslot = &sslots[i];
-      s.weapset = -1;
+      s.weapset = weapons ? 0 : -1; // weapon slots get their sets from pilot_weaponAuto
       s.level = -1;
-      (void)weapons;
    }
    for (int i = 0; i < n; i++) {
       PilotOutfitSlot* s = &(*arr)[i];
@@ -292,8 +287,7 @@ void pilot_init(Pilot* p, const Ship* ship, const char* name, int faction, const
    pilot_setTurnFrame(p);
 
    // 17. No targets.
-   p->target = p->id + 1; // so that setting our own id counts as a change
-   pilot_setTarget(p, p->id);
+   pilot_setTarget(p, p->id); // the record's 0 differs from any id, so this always applies
    p->nav_planet = p->nav_hyperspace = p->nav_anchor = p->nav_asteroid = -1;
 
    // 18. Take-off animation.
@@ -612,6 +606,9 @@ void pilots_clean(int persist) {
 }
 
 void pilots_update(double dt) {
+   // Standing answers are fresh every step.
+   faction_standingCacheClear();
+
    // Delete pass: marked pilots are freed and hand back their presence.
    int n = 0;
    for (int i = 0; i < array_size(pilot_stack); i++) {

@@ -94,6 +94,40 @@ TEST_F(PilotTest, CreateFromShipClass) {
    pilot_free(stored);
 }
 
+TEST_F(PilotTest, TargetRestartsLockOn) {
+   Outfit* seeker = outfit("Seeker", OUTFIT_TYPE_AMMO, OUTFIT_SLOT_NA);
+   seeker->u.amm.ai = AMMO_AI_SEEK;
+   Outfit* dumb = outfit("Dumb", OUTFIT_TYPE_AMMO, OUTFIT_SLOT_NA);
+   dumb->u.amm.ai = AMMO_AI_UNGUIDED;
+   Outfit* l1 = outfit("L1", OUTFIT_TYPE_LAUNCHER, OUTFIT_SLOT_WEAPON);
+   l1->u.lau.ammo = seeker;
+   l1->u.lau.lockon = 2.5;
+   Outfit* l2 = outfit("L2", OUTFIT_TYPE_LAUNCHER, OUTFIT_SLOT_WEAPON);
+   l2->u.lau.ammo = dumb;
+   l2->u.lau.lockon = 4.;
+   Ship* s = ship("Hull");
+   slot(s, OUTFIT_SLOT_WEAPON, OUTFIT_SLOT_SIZE_LARGE, l1);
+   slot(s, OUTFIT_SLOT_WEAPON, OUTFIT_SLOT_SIZE_LARGE, l2);
+   Pilot* p = make(s, id("Beta"));
+   Pilot* t = make(s, id("Beta"));
+   for (PilotOutfitSlot* o : {p->outfits[0], p->outfits[1]}) {
+      o->lockon_timer = -1.;
+      o->inarc = 1;
+   }
+   p->nav_anchor = p->nav_asteroid = 3;
+   pilot_setTarget(p, t->id);
+   EXPECT_EQ(p->target, t->id);
+   EXPECT_EQ(p->outfits[0]->lockon_timer, 2.5);
+   EXPECT_EQ(p->outfits[0]->inarc, 0);
+   EXPECT_EQ(p->outfits[1]->lockon_timer, -1.); // unguided: untouched
+   EXPECT_EQ(p->nav_anchor, -1);
+   EXPECT_EQ(p->nav_asteroid, -1);
+   // The same target again changes nothing.
+   p->outfits[0]->lockon_timer = 0.;
+   pilot_setTarget(p, t->id);
+   EXPECT_EQ(p->outfits[0]->lockon_timer, 0.);
+}
+
 TEST_F(PilotTest, DeleteMarksThenFrees) {
    Ship* s = ship("Hull");
    Pilot* p = make(s, id("Beta"));

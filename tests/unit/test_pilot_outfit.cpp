@@ -282,6 +282,25 @@ TEST_F(PilotOutfitTest, FighterDocks) {
    EXPECT_EQ(carrier->outfits[0]->deployed, 0);
    EXPECT_EQ(carrier->outfits[0]->quantity, 2);
    EXPECT_EQ(array_size(carrier->escorts), 0);
+
+   // Recall: every deployed fighter among the escorts goes; others stay.
+   pilot_rmAmmo(carrier, carrier->outfits[0], 2);
+   Pilot* f1 = pilot_get(pilot_create(fs, nullptr, id("Beta"), nullptr, 0., nullptr, nullptr, f, carrier->id, 0));
+   Pilot* f2 = pilot_get(pilot_create(fs, nullptr, id("Beta"), nullptr, 0., nullptr, nullptr, f, carrier->id, 0));
+   Pilot* plain = pilot_get(pilot_create(fs, nullptr, id("Beta"), nullptr, 0., nullptr, nullptr, f, 0, -1));
+   for (Pilot* e : {f1, f2, plain}) {
+      Escort& x = array_grow(&carrier->escorts);
+      x.id = e->id;
+      x.type = ESCORT_TYPE_BAY;
+   }
+   EXPECT_EQ(carrier->outfits[0]->deployed, 2);
+   pilot_undeployAll(carrier);
+   EXPECT_TRUE(pilot_isFlag(f1, PILOT_DELETE));
+   EXPECT_TRUE(pilot_isFlag(f2, PILOT_DELETE));
+   EXPECT_FALSE(pilot_isFlag(plain, PILOT_DELETE));
+   EXPECT_EQ(carrier->outfits[0]->deployed, 0);
+   ASSERT_EQ(array_size(carrier->escorts), 1);
+   EXPECT_EQ(carrier->escorts[0].id, plain->id);
 }
 
 } // namespace
