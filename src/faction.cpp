@@ -6,6 +6,7 @@
 // "standing" hook.
 #include "faction.hpp"
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -532,11 +533,22 @@ double faction_getPlayer(int f) {
 
 // Calls fname(standing) of the faction's standing script; 0 with the result on
 // the stack, -1 (after the warning, nothing pushed) on a Lua error.
+FactionStandingStats faction_standingStats;
+int faction_standingCacheOn = 1;
+
 static int faction_callStanding(const Faction* fct, const char* fname, const char* func) {
    lua_State* L = velkL;
+   faction_standingStats.calls++;
+   std::chrono::steady_clock::time_point start;
+   if (faction_standingStats.timing)
+      start = std::chrono::steady_clock::now();
    vlua_getenv(fct->standing_env, fname);
    lua_pushnumber(L, fct->standing);
-   if (vlua_pcall(fct->standing_env, 1, 1) != 0) {
+   int ret = vlua_pcall(fct->standing_env, 1, 1);
+   if (faction_standingStats.timing)
+      faction_standingStats.seconds +=
+         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+   if (ret != 0) {
       const char* err = lua_tostring(L, -1);
       WARN_IN(func, _("Faction '%s': %s"), fct->name.c_str(), err ? err : "");
       lua_pop(L, 1);
@@ -545,11 +557,55 @@ static int faction_callStanding(const Faction* fct, const char* fname, const cha
    return 0;
 }
 
-// A yes-or-no question to the standing script; false on any failure.
-static int faction_askStanding(int f, const char* fname, const char* func) {
+// Answers of the friend and enemy questions, kept for one game step. An entry
+// counts only for the step, standing and script it was asked with, so a standing
+// change drops it at once and every answer stays what the script would say.
+struct StandingAnswer {
+   unsigned int step = 0; // 0: never asked
+   double standing = 0.;
+   vlua_env env = VLUA_NOENV;
+   int answer = 0;
+};
+static std::vector<StandingAnswer> standing_cache[2]; // friend, enemy; by faction id
+static unsigned int standing_step = 1;
+
+void faction_standingCacheClear(void) {
+   standing_step++;
+   if (standing_step == 0) { // after wrapping, entries of step 0 would match
+      standing_cache[0].clear();
+      standing_cache[1].clear();
+      standing_step = 1;
+   }
+}
+
+static int faction_askStandingRaw(Faction* fct, const char* fname, const char* func, int* clean = nullptr);
+
+// A yes-or-no question to the standing script; false on any failure. which: 0
+// friend, 1 enemy (cached per step), -1 uncached.
+static int faction_askStanding(int f, const char* fname, const char* func, int which = -1) {
    Faction* fct = faction_record(f);
    if (fct == nullptr || fct->standing_env == VLUA_NOENV)
       return 0;
+   if (which < 0 || !faction_standingCacheOn || f < 0)
+      return faction_askStandingRaw(fct, fname, func);
+   std::vector<StandingAnswer>& cache = standing_cache[which];
+   if ((size_t)f >= cache.size())
+      cache.resize(f + 1);
+   StandingAnswer& a = cache[f];
+   if (a.step == standing_step && a.standing == fct->standing && a.env == fct->standing_env)
+      return a.answer;
+   int clean = 0;
+   int answer = faction_askStandingRaw(fct, fname, func, &clean);
+   if (!clean)
+      return answer; // a failing script warns on every question, as uncached
+   a.answer = answer;
+   a.step = standing_step;
+   a.standing = fct->standing;
+   a.env = fct->standing_env;
+   return a.answer;
+}
+
+static int faction_askStandingRaw(Faction* fct, const char* fname, const char* func, int* clean) {
    if (faction_callStanding(fct, fname, func) != 0)
       return 0;
    lua_State* L = velkL;
@@ -557,20 +613,23 @@ static int faction_askStanding(int f, const char* fname, const char* func) {
    if (!lua_isboolean(L, -1))
       WARN_IN(func, _("Lua script for faction '%s' did not return a boolean from '%s(...)'."),
               fct->name.c_str(), fname);
-   else
+   else {
       ret = lua_toboolean(L, -1);
+      if (clean != nullptr)
+         *clean = 1;
+   }
    lua_pop(L, 1);
    return ret;
 }
 
 int faction_isPlayerFriend(int f) {
-   return faction_askStanding(f, "faction_player_friend", __func__);
+   return faction_askStanding(f, "faction_player_friend", __func__, 0);
 }
 
 int faction_isPlayerEnemy(int f) {
    if (f == FACTION_PLAYER)
       return 0;
-   return faction_askStanding(f, "faction_player_enemy", __func__);
+   return faction_askStanding(f, "faction_player_enemy", __func__, 1);
 }
 
 const char* faction_getStandingText(int f) {

@@ -90,6 +90,19 @@ double faction_getPlayer(int f);
 // The word for the player's standing; valid until the next call.
 const char* faction_getStandingText(int f);
 int faction_isPlayerFriend(int f);
+// Calls made to standing scripts and, while timing is set, the seconds spent in
+// them: the observation point of the hostility benchmark.
+struct FactionStandingStats {
+   unsigned long long calls = 0;
+   double seconds = 0.;
+   int timing = 0;
+};
+extern FactionStandingStats faction_standingStats;
+// The friend and enemy answers are kept for one game step (1, the default) or
+// asked every time (0). Results are the same either way.
+extern int faction_standingCacheOn;
+// Starts a new step of the answer cache (every game step does).
+void faction_standingCacheClear(void);
 int faction_isPlayerEnemy(int f);
 int areEnemies(int a, int b);
 int areAllies(int a, int b);

@@ -61,3 +61,9 @@ int hooks_runParam(const char* stack, const HookParam* param) {
 int hooks_run(const char* stack) {
    return hooks_runParam(stack, nullptr);
 }
+
+int pilot_hookCleanup = 0;
+
+void hook_rm(unsigned int id) {
+   (void)id;
+}

@@ -9,6 +9,13 @@
 // of the calendar adds to it.
 extern vtime_t hook_time_accum;
 
+// Set while a pilot's own hooks are being removed, so that removing them does
+// not edit that pilot's hook list meanwhile.
+extern int pilot_hookCleanup;
+// Removes a hook: marks it deleted and drops its stored argument from the
+// "__hook_arg" table of the script that owns it. Stand-in: no hook exists yet.
+void hook_rm(unsigned int id);
+
 // Set while a game step runs: hook runs are queued until hook_exclusionEnd.
 extern int hook_atomic;
 

@@ -8,6 +8,7 @@
 #include "log.hpp"
 #include "opengl.hpp"
 #include "toolkit.hpp"
+#include "vstring.hpp"
 
 const KeybindInfo keybind_info[] = {
    {"accel", N_("Accelerate"), N_("Makes your ship accelerate forward.")},
@@ -293,6 +294,68 @@ const char* input_modToText(unsigned int mod) {
  */
 
 void (*input_gameHook)(const SDL_Event* event) = nullptr;
+// Drops a UTF-8 sequence that a cut left incomplete at the end of the text.
+static void input_trimPartialUtf8(char* buf) {
+   size_t len = strlen(buf);
+   size_t start = len;
+   while (start > 0 && ((unsigned char)buf[start - 1] & 0xC0) == 0x80)
+      start--;
+   if (start == 0)
+      return;
+   unsigned char lead = (unsigned char)buf[start - 1];
+   size_t need = (lead >= 0xF0) ? 4 : (lead >= 0xE0) ? 3 : (lead >= 0xC0) ? 2 : 1;
+   if (len - (start - 1) < need)
+      buf[start - 1] = '\0';
+}
+
+void input_getKeybindDisplay(const char* name, char* buf, int size) {
+   if (buf == nullptr || size <= 0)
+      return;
+   buf[0] = '\0';
+   KeybindType type = KEYBIND_NULL; // an unknown name (warned about) shows as unbound
+   unsigned int mod = MOD_NONE;
+   int key = input_getKeybind(name, &type, &mod);
+   size_t n = (size_t)size;
+   switch (type) {
+      case KEYBIND_KEYBOARD: {
+         int pos = 0;
+         // The blanks round the plus are no-break spaces, so a wrapped message
+         // never splits a key combination.
+         if (mod != MOD_NONE && mod != MOD_ANY)
+            pos = scnprintf(buf, n, _("%s\u00a0+\u00a0"), input_modToText(mod));
+         if (key < 256 && ((key >= 'a' && key <= 'z') || (key >= 'A' && key <= 'Z')))
+            scnprintf(buf + pos, n - (size_t)pos, _("%c"), key - ((key >= 'a') ? 'a' - 'A' : 0));
+         else
+            scnprintf(buf + pos, n - (size_t)pos, _("%s"), _(SDL_GetKeyName(key)));
+         break;
+      }
+      case KEYBIND_JAXISPOS:
+         scnprintf(buf, n, _("joy axis %d+"), key);
+         break;
+      case KEYBIND_JAXISNEG:
+         scnprintf(buf, n, _("joy axis %d-"), key);
+         break;
+      case KEYBIND_JBUTTON:
+         scnprintf(buf, n, _("joy button %d"), key);
+         break;
+      case KEYBIND_JHAT_UP:
+         scnprintf(buf, n, _("joy hat %d up"), key);
+         break;
+      case KEYBIND_JHAT_DOWN:
+         scnprintf(buf, n, _("joy hat %d down"), key);
+         break;
+      case KEYBIND_JHAT_LEFT:
+         scnprintf(buf, n, _("joy hat %d left"), key);
+         break;
+      case KEYBIND_JHAT_RIGHT:
+         scnprintf(buf, n, _("joy hat %d right"), key);
+         break;
+      default:
+         scnprintf(buf, n, "%s", _("Not bound"));
+         break;
+   }
+   input_trimPartialUtf8(buf);
+}
 
 void input_handle(SDL_Event* event) {
    if (toolkit_open) {

@@ -63,6 +63,11 @@ SDL_Keycode input_keyConv(const char* name);
 const char* input_modToText(unsigned int mod);
 
 // Hands one SDL event to the open toolkit windows, then to the bound input commands.
+// Writes the player-facing text of a command's binding ("Ctrl + A", "joy
+// button 3", "Not bound"), cut to size bytes.
+void input_getKeybindDisplay(const char* name, char* buf, int size);
+
+// Hands one SDL event to the bound input commands.
 void input_handle(SDL_Event* event);
 // Per-frame input step (key repeat, mouse hiding).
 void input_update(double dt);

@@ -235,7 +235,7 @@ struct UnloadStep {
 // Per-game state first, then the catalogues in reverse dependency order.
 static const UnloadStep unload_steps[] = {
    {"player", player_cleanup},
-   {"gui", gui_cleanup},
+   {"gui", gui_free},
    {"weapons", weapon_exit},
    {"pilots", pilots_free},
    {"conditions", cond_exit},

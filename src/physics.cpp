@@ -1,9 +1,137 @@
-// Physics helpers shared by movement, the AI and the camera.
+// Physics bodies: creation and the two integrators, Euler for bolts and a
+// sub-stepped one for pilots and missiles.
 #include "physics.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
+#include <new>
 
-double angle_diff(double a, double b) {
-   double d = std::remainder(b - a, 2. * M_PI);
+#include "gettext.hpp"
+#include "log.hpp"
+
+static const double TWO_PI = 2. * M_PI;
+
+// Reduces an angle of magnitude 2pi or more to [0, 2pi), as angle_diff expects.
+static double angle_reduce(double a) {
+   if (std::fabs(a) >= TWO_PI) {
+      a = std::fmod(a, TWO_PI);
+      if (a < 0.)
+         a += TWO_PI;
+   }
+   return a;
+}
+
+double angle_diff(double ref, double target) {
+   ref = angle_reduce(ref);
+   target = angle_reduce(target);
+   double d = target - ref;
+   if (d >= M_PI)
+      d -= TWO_PI;
+   if (d <= -M_PI)
+      d += TWO_PI;
    return d;
+}
+
+void solid_init(Solid* s, double mass, double dir, const vec2* pos, const vec2* vel, int update) {
+   *s = Solid{};
+   s->mass = mass;
+   if (dir > TWO_PI || dir < 0.)
+      dir = std::fmod(dir, TWO_PI);
+   s->dir = dir;
+   s->dir_target = std::numeric_limits<double>::infinity();
+   if (vel != nullptr)
+      vect_cset(&s->vel, vel->x, vel->y);
+   else
+      vect_cset(&s->vel, 0., 0.);
+   if (pos != nullptr)
+      vect_cset(&s->pos, pos->x, pos->y);
+   else
+      vect_cset(&s->pos, 0., 0.);
+   s->speed_max = -1.;
+   s->update = (update == SOLID_UPDATE_EULER) ? solid_update_euler : solid_update_rk4;
+}
+
+Solid* solid_create(double mass, double dir, const vec2* pos, const vec2* vel, int update) {
+   Solid* s = new (std::nothrow) Solid;
+   if (s == nullptr)
+      ERR(_("Out of Memory"));
+   solid_init(s, mass, dir, pos, vel, update);
+   return s;
+}
+
+void solid_free(Solid* s) {
+   delete s;
+}
+
+// Stops the turn exactly on the target when this step reached it, forgets the
+// target (steering sets it again every frame) and keeps the heading in [0, 2pi).
+static void solid_turnLimit(Solid* s, double start, double turned) {
+   if (std::isfinite(s->dir_target)) {
+      double d = angle_diff(start, s->dir_target);
+      int same_sign = ((turned >= 0.) == (d >= 0.));
+      if (d == 0. || (same_sign && std::fabs(turned) >= std::fabs(d)))
+         s->dir = s->dir_target;
+   }
+   s->dir_target = std::numeric_limits<double>::infinity();
+   if (s->dir >= TWO_PI)
+      s->dir -= TWO_PI;
+   else if (s->dir < 0.)
+      s->dir += TWO_PI;
+}
+
+void solid_update_euler(Solid* s, double dt) {
+   double start = s->dir;
+   s->dir += s->dir_vel * dt;
+   solid_turnLimit(s, start, s->dir_vel * dt);
+
+   double a = s->thrust / s->mass;
+   double dvx = a * std::cos(s->dir) * dt;
+   double dvy = a * std::sin(s->dir) * dt;
+   double vx = s->vel.x, vy = s->vel.y;
+   vect_cset(&s->pos, s->pos.x + (vx + dvx / 2.) * dt, s->pos.y + (vy + dvy / 2.) * dt);
+   vect_cset(&s->vel, vx + dvx, vy + dvy);
+}
+
+void solid_update_rk4(Solid* s, double dt) {
+   // One sub-step per 100 units/s; long steps get at least one per 1/100 s.
+   int n = (int)(std::floor(std::floor(s->vel.mod) * 0.01));
+   if (dt > 0.01)
+      n = std::max(n, (int)std::floor(100. * dt));
+   if (n < 1)
+      n = 1;
+   double h = dt / n;
+
+   double start = s->dir;
+   double a0 = s->thrust / s->mass;
+   double vx = s->vel.x, vy = s->vel.y;
+   double px = s->pos.x, py = s->pos.y;
+   double dir = s->dir;
+   for (int i = 0; i < n; i++) {
+      double ax = a0 * std::cos(dir);
+      double ay = a0 * std::sin(dir);
+      double v = std::hypot(vx, vy);
+      if (s->speed_max >= 0. && v > s->speed_max) {
+         double brake = 3. * (v - s->speed_max);
+         ax -= brake * vx / v;
+         ay -= brake * vy / v;
+      }
+      // Displacement of the sub-step's starting velocity (the fixed four-stage
+      // formula; acceleration enters only the velocity).
+      double tx = vx + 2. * vx + h * vx;
+      tx = tx + 2. * vx + h * tx;
+      tx = tx + vx + h * tx;
+      double ty = vy + 2. * vy + h * vy;
+      ty = ty + 2. * vy + h * ty;
+      ty = ty + vy + h * ty;
+      px += tx * h / 6.;
+      py += ty * h / 6.;
+      vx += ax * h;
+      vy += ay * h;
+      dir += s->dir_vel * h;
+   }
+   s->dir = dir;
+   vect_cset(&s->vel, vx, vy);
+   vect_cset(&s->pos, px, py);
+   solid_turnLimit(s, start, n * s->dir_vel * h);
 }

@@ -1,20 +1,35 @@
-// Physics bodies and helpers shared by movement, the AI and the camera.
-// Stand-in: the record that drawing code reads and `angle_diff`; the physics
-// module (integrators, solid_create) completes it.
+// Physics bodies: the point mass every pilot and weapon in flight moves as, its
+// two integrators, and the angle helper shared with the AI, the camera and the
+// renderer.
 #pragma once
 #include "vec2.hpp"
 
 struct Solid {
-   double mass;       // tonnes
-   double dir;        // heading, radians
-   double dir_vel;    // turn rate, radians per second
-   double dir_target; // heading at which turning stops this step
-   vec2 vel;          // distance units per second
-   vec2 pos;          // distance units
-   double thrust;     // engine force along the heading
-   double speed_max;  // -1: none
-   void (*update)(Solid*, double dt);
+   double mass = 0.;       // tonnes
+   double dir = 0.;        // heading, radians, in [0, 2pi) after each step
+   double dir_vel = 0.;    // turn rate, radians per second
+   double dir_target = 0.; // heading at which turning stops this step; +inf: none
+   vec2 vel{};             // distance units per second
+   vec2 pos{};             // distance units
+   double thrust = 0.;     // engine force along the heading (not acceleration)
+   double speed_max = -1.; // limit enforced by solid_update_rk4; negative: none
+   void (*update)(Solid*, double dt) = nullptr;
 };
 
-// Signed smallest difference b - a of two angles (radians), in [-pi, pi].
-double angle_diff(double a, double b);
+enum SolidIntegrator {
+   SOLID_UPDATE_RK4 = 0,   // pilots and missiles
+   SOLID_UPDATE_EULER = 1, // bolts
+};
+
+// Fills a body: mass, heading (reduced by 2pi when above 2pi or below 0, keeping
+// its sign), position and velocity (zero when none), no turn target, no speed
+// limit and the chosen integrator.
+void solid_init(Solid* s, double mass, double dir, const vec2* pos, const vec2* vel, int update);
+// The same on a new body (the caller deletes it).
+Solid* solid_create(double mass, double dir, const vec2* pos, const vec2* vel, int update);
+void solid_free(Solid* s);
+void solid_update_euler(Solid* s, double dt);
+void solid_update_rk4(Solid* s, double dt);
+
+// Signed difference from ref to target in (-pi, pi].
+double angle_diff(double ref, double target);

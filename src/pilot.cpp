@@ -1,81 +1,916 @@
-// Pilots: every ship in space (not built yet: the least its callers need).
+// Pilots: the id-ordered stack, construction and destruction, the lookup by
+// id, clean-up on system entry, and the shared queries on pilots (steering,
+// hostility, nearest enemy, followers, entry points, firepower, worth, mounts).
 #include "pilot.hpp"
 
 #include <algorithm>
+#include <cmath>
+#include <new>
+#include <unordered_set>
 
+#include <lua.hpp>
+
+#include "ai.hpp"
 #include "array.hpp"
 #include "damagetype.hpp"
-
-void pilots_init(void) {
-}
-void pilots_free(void) {
-}
-void pilots_update(double dt) {
-   (void)dt;
-}
+#include "faction.hpp"
+#include "font.hpp"
+#include "gettext.hpp"
+#include "log.hpp"
+#include "music.hpp"
+#include "opengl_tex.hpp"
+#include "outfit.hpp"
+#include "pilot_ew.hpp"
+#include "pilot_outfit.hpp"
+#include "pilot_weapon.hpp"
+#include "player.hpp"
+#include "rng.hpp"
+#include "ship.hpp"
+#include "space.hpp"
+#include "spfx.hpp"
+#include "vlua.hpp"
 
 Pilot** pilot_stack = nullptr;
+unsigned int pilot_id = PLAYER_ID;
+PilotHook* pilot_globalHooks = nullptr;
 
-Pilot* pilot_get(unsigned int id) {
-   if (pilot_stack == nullptr)
-      return nullptr;
+const PilotFlagName pL_flags[] = {
+   {"carried", PILOT_CARRIED},
+   {"hyperspace", PILOT_HYPERSPACE},
+   {"hyperspace_end", PILOT_HYPERSPACE_END},
+   {"localjump", PILOT_LOCALJUMP},
+   {"hailing", PILOT_HAILING},
+   {"boardable", PILOT_BOARDABLE},
+   {"boarded", PILOT_BOARDED},
+   {"noboard", PILOT_NOBOARD},
+   {"boarding", PILOT_BOARDING},
+   {"nodisable", PILOT_NODISABLE},
+   {"disabled", PILOT_DISABLED},
+   {"disabled_perm", PILOT_DISABLED_PERM},
+   {"nodeath", PILOT_NODEATH},
+   {"invincible", PILOT_INVINCIBLE},
+   {"invinc_player", PILOT_INVINC_PLAYER},
+   {"hostile", PILOT_HOSTILE},
+   {"friendly", PILOT_FRIENDLY},
+   {"combat", PILOT_COMBAT},
+   {"bribed", PILOT_BRIBED},
+   {"distressed", PILOT_DISTRESSED},
+   {"landing", PILOT_LANDING},
+   {"takingoff", PILOT_TAKINGOFF},
+   {"norender", PILOT_NORENDER},
+   {"visplayer", PILOT_VISPLAYER},
+   {"visible", PILOT_VISIBLE},
+   {"invisible", PILOT_INVISIBLE},
+   {"hide", PILOT_HIDE},
+   {"hilight", PILOT_HILIGHT},
+   {"afterburner", PILOT_AFTERBURNER},
+   {"refueling", PILOT_REFUELING},
+   {"cooldown", PILOT_COOLDOWN},
+   {"manualcontrol", PILOT_MANUAL_CONTROL},
+   {"nojump", PILOT_NOJUMP},
+   {"noland", PILOT_NOLAND},
+   {"persist", PILOT_PERSIST},
+   {"noclear", PILOT_NOCLEAR},
+   {nullptr, 0},
+};
+
+/*
+ * The stack.
+ */
+
+// Index of the pilot with the id on the stack, or -1. Ids compare as unsigned
+// numbers: a signed difference would misorder ids that lie more than 2^31 apart,
+// as they do after the counter wraps.
+static int pilot_getStackPos(unsigned int id) {
    int lo = 0, hi = array_size(pilot_stack) - 1;
    while (lo <= hi) {
-      int m = (lo + hi) / 2;
-      if (pilot_stack[m]->id < id)
+      int m = lo + (hi - lo) / 2;
+      unsigned int mid = pilot_stack[m]->id;
+      if (mid < id)
          lo = m + 1;
-      else if (pilot_stack[m]->id > id)
+      else if (mid > id)
          hi = m - 1;
       else
-         return pilot_isFlag(pilot_stack[m], PILOT_DELETE) ? nullptr : pilot_stack[m];
+         return m;
    }
-   return nullptr;
+   return -1;
 }
-void pilot_render(Pilot* p, double dt) {
-   (void)p;
-   (void)dt;
+
+// Puts a pilot at its place in id order. New ids grow, so this is normally an
+// append; after the counter wraps the new, small ids go before the old ones, and
+// the binary search keeps finding every pilot.
+static void pilot_stackInsert(Pilot* p) {
+   if (pilot_stack == nullptr)
+      pilot_stack = array_create<Pilot*>();
+   int n = array_size(pilot_stack);
+   int pos = n;
+   while (pos > 0 && pilot_stack[pos - 1]->id > p->id)
+      pos--;
+   array_push_back(&pilot_stack, p);
+   for (int i = n; i > pos; i--)
+      pilot_stack[i] = pilot_stack[i - 1];
+   pilot_stack[pos] = p;
 }
-void pilots_render(double dt) {
-   for (int i = 0; i < array_size(pilot_stack); i++) {
-      Pilot* p = pilot_stack[i];
-      if (!pilot_isFlag(p, PILOT_HIDE) && p->render != nullptr)
-         p->render(p, dt);
-   }
-}
-void pilots_renderOverlay(double dt) {
-   for (int i = 0; i < array_size(pilot_stack); i++) {
-      Pilot* p = pilot_stack[i];
-      if (!pilot_isFlag(p, PILOT_HIDE) && p->render_overlay != nullptr)
-         p->render_overlay(p, dt);
+
+// The next id for a pilot other than the player's. After wrapping the counter
+// restarts at 2; ids still held by a pilot on the stack are skipped, so two
+// pilots never share an id.
+static unsigned int pilot_nextId(void) {
+   for (;;) {
+      pilot_id++;
+      if (pilot_id <= PLAYER_ID)
+         pilot_id = PLAYER_ID + 1;
+      if (pilot_getStackPos(pilot_id) < 0)
+         return pilot_id;
    }
 }
 
-// Entering a system frees what does not persist. Pilots of the stack are
-// allocated with new until the pilot record is built.
-void pilots_clean(int persist) {
-   int kept = 0;
-   for (int i = 0; i < array_size(pilot_stack); i++) {
-      Pilot* p = pilot_stack[i];
-      if (persist && (p->id == PLAYER_ID || pilot_isFlag(p, PILOT_PERSIST)))
-         pilot_stack[kept++] = p;
-      else if (!persist && p->id == PLAYER_ID)
-         pilot_stack[kept++] = p;
-      else
-         pilot_free(p);
-   }
-   if (pilot_stack != nullptr)
-      array_erase(&pilot_stack, pilot_stack + kept, array_end(pilot_stack));
+Pilot* pilot_get(unsigned int id) {
+   // The player's pilot is answered without search or deletion test.
+   if (id == PLAYER_ID)
+      return player.p;
+   int i = pilot_getStackPos(id);
+   if (i < 0)
+      return nullptr;
+   Pilot* p = pilot_stack[i];
+   return pilot_isFlag(p, PILOT_DELETE) ? nullptr : p;
 }
+
+// A pilot by id as the bookkeeping of escorts and bays sees it: the player's
+// pilot for id 1, never one marked for deletion.
+static Pilot* pilot_getLive(unsigned int id) {
+   Pilot* p = pilot_get(id);
+   if (p != nullptr && pilot_isFlag(p, PILOT_DELETE))
+      return nullptr;
+   return p;
+}
+
+/*
+ * Construction.
+ */
+
+void pilot_setTurnFrame(Pilot* p) {
+   const glTexture* gfx = (p->ship != nullptr) ? p->ship->gfx_space : nullptr;
+   int sx = (gfx != nullptr) ? (int)gfx->sx : 1;
+   int sy = (gfx != nullptr) ? (int)gfx->sy : 1;
+   int frames = std::max(1, sx * sy);
+   double step = 2. * M_PI / frames;
+   int frame = (int)std::floor((p->solid.dir + step / 2.) / step);
+   if (frame >= frames)
+      frame %= frames;
+   if (frame < 0)
+      frame = 0;
+   p->tsx = frame % sx;
+   p->tsy = frame / sx;
+}
+
+// Allocates one kind's slots of the ship class and mounts their default outfits.
+static void pilot_initSlots(Pilot* p, PilotOutfitSlot** arr, const ShipOutfitSlot* sslots, int weapons,
+                            int nooutfits) {
+   int n = array_size(sslots);
+   // Exactly n slots: `outfits` points into this array, which must never move.
+   *arr = array_create_size<PilotOutfitSlot>(std::max(1, n));
+   for (int i = 0; i < n; i++) {
+      PilotOutfitSlot& s = array_grow(arr);
+      s.id = array_size(p->outfits) + i;
+      s.sslot = &sslots[i];
+      s.weapset = weapons ? 0 : -1; // weapon slots get their sets from pilot_weaponAuto
+      s.level = -1;
+   }
+   for (int i = 0; i < n; i++) {
+      PilotOutfitSlot* s = &(*arr)[i];
+      array_push_back(&p->outfits, s);
+      if (!nooutfits && sslots[i].data != nullptr)
+         pilot_addOutfitRaw(p, sslots[i].data, s);
+   }
+}
+
+void pilot_init(Pilot* p, const Ship* ship, const char* name, int faction, const char* ai, double dir,
+                const vec2* pos, const vec2* vel, const PilotFlags flags, unsigned int dockpilot, int dockslot) {
+   // 1. A fresh record.
+   *p = Pilot{};
+
+   // 2. Id.
+   p->id = flags[PILOT_PLAYER] ? PLAYER_ID : pilot_nextId();
+
+   // 3. Leader and bay.
+   p->parent = p->dockpilot = dockpilot;
+   p->dockslot = dockslot;
+   p->autoweap = 1;
+
+   // 4. Neutral script statistics.
+   ss_statsReset(&p->intrinsic_stats);
+
+   // 5. Aiming aids and fire-in-range only for the player.
+   if (flags[PILOT_PLAYER])
+      p->aim_lines = 1;
+   for (int i = 0; i < PILOT_WEAPON_SETS; i++)
+      p->weapon_sets[i].inrange = flags[PILOT_PLAYER] ? 1 : 0;
+
+   // 6. Class, name, faction.
+   p->ship = ship;
+   p->name = (name != nullptr) ? name : _(ship->name.c_str());
+   p->faction = faction;
+
+   // 7. Body.
+   solid_init(&p->solid, ship->mass, dir, pos, vel, SOLID_UPDATE_RK4);
+
+   // 8. First statistics on a bare hull.
+   p->armour = p->armour_max = 1.;
+   p->shield = p->shield_max = 1.;
+   p->energy = p->energy_max = 1.;
+   p->fuel = p->fuel_max = 1.;
+   pilot_calcStats(p);
+   p->stress = 0.;
+
+   // 9. Slots: structure, utility, weapon; the index in `outfits` is the slot id.
+   p->outfits = array_create<PilotOutfitSlot*>();
+   int nooutfits = flags[PILOT_NOOUTFITS];
+   pilot_initSlots(p, &p->outfit_structure, ship->slots_structure, 0, nooutfits);
+   pilot_initSlots(p, &p->outfit_utility, ship->slots_utility, 0, nooutfits);
+   pilot_initSlots(p, &p->outfit_weapon, ship->slots_weapon, 1, nooutfits);
+   array_shrink(&p->outfits);
+
+   // 10. Weapon sets, heat and cargo, then the statistics with the outfits.
+   if (!flags[PILOT_PLAYER])
+      pilot_weaponAuto(p);
+   p->heat_T = 250.;
+   p->cargo_free = (int)ship->cargo;
+   for (int i = 0; i < array_size(p->outfits); i++)
+      p->outfits[i]->heat_T = 250.;
+   pilot_calcStats(p);
+
+   // 11. Full health.
+   p->armour = p->armour_max;
+   p->shield = p->shield_max;
+   p->fuel = p->fuel_max;
+   p->energy = p->energy_max;
+
+   // 12. A fighter takes its place in the bay.
+   PilotOutfitSlot* dslot = pilot_getDockSlot(p);
+   if (dslot != nullptr)
+      dslot->deployed++;
+
+   // 13. Function slots.
+   if (flags[PILOT_PLAYER]) {
+      p->think = player_think;
+      p->update = player_update;
+      if (!flags[PILOT_EMPTY])
+         player.p = p;
+   } else {
+      p->think = ai_think;
+      p->update = pilot_update;
+      p->render = pilot_render;
+      p->render_overlay = pilot_renderOverlay;
+   }
+
+   // 14. Flags.
+   std::memcpy(p->flags, flags, sizeof(PilotFlags));
+
+   // 15. Timers.
+   int changed = 0;
+   for (int i = 0; i < array_size(p->outfits); i++) {
+      PilotOutfitSlot* s = p->outfits[i];
+      if (s->state != PILOT_OUTFIT_OFF) {
+         pilot_outfitOff(p, s);
+         changed = 1;
+      }
+      s->stimer = 0.;
+      s->timer = 0.;
+      s->state = PILOT_OUTFIT_OFF;
+   }
+   p->ptimer = p->stimer = p->dtimer = p->tcontrol = 0.;
+   p->timer[0] = p->timer[1] = 0.;
+   if (changed)
+      pilot_calcStats(p);
+
+   // 16. Sprite frame.
+   pilot_setTurnFrame(p);
+
+   // 17. No targets.
+   pilot_setTarget(p, p->id); // the record's 0 differs from any id, so this always applies
+   p->nav_planet = p->nav_hyperspace = p->nav_anchor = p->nav_asteroid = -1;
+
+   // 18. Take-off animation.
+   if (pilot_isFlag(p, PILOT_TAKINGOFF))
+      p->landing_delay = p->ptimer = 2. * ship->time_mod;
+
+   // 19. Message table.
+   lua_State* L = velkL;
+   if (L != nullptr) {
+      lua_newtable(L);
+      p->messages = luaL_ref(L, LUA_REGISTRYINDEX);
+   }
+
+   // 20. AI.
+   if (ai != nullptr)
+      ai_pinit(p, ai);
+   else {
+      const char* fai = faction_default_ai(faction);
+      if (fai != nullptr)
+         ai_pinit(p, fai);
+   }
+
+   // 21.
+   p->shoot_indicator = 0;
+}
+
+void pilot_init_trails(Pilot* p) {
+   int n = array_size(p->ship->trails);
+   p->trails = array_create_size<Trail*>(std::max(1, n));
+   double nebula = (cur_system != nullptr) ? cur_system->nebula_density : 0.;
+   for (int i = 0; i < n; i++) {
+      const TrailSpec* spec = p->ship->trails[i].trail_spec;
+      if (spec == nullptr)
+         continue;
+      if (!spec->nebula || nebula > 0.) {
+         Trail* t = spfx_trail_create(spec);
+         if (t != nullptr)
+            array_push_back(&p->trails, t);
+      }
+   }
+   array_shrink(&p->trails);
+}
+
+unsigned int pilot_create(const Ship* ship, const char* name, int faction, const char* ai, double dir,
+                          const vec2* pos, const vec2* vel, const PilotFlags flags, unsigned int dockpilot,
+                          int dockslot) {
+   if (ship == nullptr) {
+      WARN(_("Unable to allocate memory"));
+      return 0;
+   }
+   Pilot* p = new (std::nothrow) Pilot;
+   if (p == nullptr) {
+      WARN(_("Unable to allocate memory"));
+      return 0;
+   }
+   pilot_init(p, ship, name, faction, ai, dir, pos, vel, flags, dockpilot, dockslot);
+   pilot_stackInsert(p);
+   pilot_init_trails(p);
+   return p->id;
+}
+
+Pilot* pilot_createEmpty(const Ship* ship, const char* name, int faction, const PilotFlags flags) {
+   if (ship == nullptr)
+      return nullptr;
+   Pilot* p = new (std::nothrow) Pilot;
+   if (p == nullptr) {
+      WARN(_("Unable to allocate memory"));
+      return nullptr;
+   }
+   PilotFlags f;
+   std::memcpy(f, flags, sizeof(PilotFlags));
+   f[PILOT_EMPTY] = 1;
+   pilot_init(p, ship, name, faction, "player", 0., nullptr, nullptr, f, 0, -1);
+   return p;
+}
+
+/*
+ * Deletion.
+ */
+
+// Removes the first escort entry of a leader with that id; 0 when it had one.
+static int escort_rmListIndex(Pilot* leader, unsigned int id, int type) {
+   for (int i = 0; i < array_size(leader->escorts); i++) {
+      Escort* e = &leader->escorts[i];
+      if (e->id == id && (type < 0 || e->type == type)) {
+         array_erase(&leader->escorts, e, e + 1);
+         return 0;
+      }
+   }
+   return -1;
+}
+
+void pilot_delete(Pilot* p) {
+   if (p->parent != 0) {
+      Pilot* leader = pilot_getLive(p->parent);
+      if (leader != nullptr)
+         escort_rmListIndex(leader, p->id, -1);
+   }
+   if (p->dockpilot != 0 && p->dockslot != -1) {
+      Pilot* carrier = pilot_getLive(p->dockpilot);
+      if (carrier != nullptr && p->dockslot < array_size(carrier->outfits))
+         carrier->outfits[p->dockslot]->deployed--;
+   }
+   p->dockpilot = 0;
+   p->dockslot = -1;
+   pilot_setFlag(p, PILOT_DELETE);
+}
+
 void pilot_free(Pilot* p) {
+   if (p == nullptr)
+      return;
+
+   // 1. Hooks (the hook layer keeps no per-pilot state yet).
+   array_free(p->hooks);
+   p->hooks = nullptr;
+
+   // 2. Combat-music bookkeeping of the player's hostile count.
+   if (!pilot_isFlag(p, PILOT_FRIENDLY) && pilot_isHostile(p)) {
+      if (pilot_isFlag(p, PILOT_HOSTILE)) {
+         pilot_rmFlag(p, PILOT_HOSTILE);
+         player.enemies--;
+         if (pilot_isFlag(p, PILOT_DISABLED))
+            player.disabled_enemies--;
+         if (player.enemies <= player.disabled_enemies)
+            music_choose("ambient");
+      }
+      if (faction_isPlayerEnemy(p->faction))
+         pilot_setFlag(p, PILOT_BRIBED);
+   }
+
+   // 3. Weapon sets.
+   pilot_weapSetFree(p);
+   for (int i = 0; i < PILOT_WEAPON_SETS; i++)
+      pilot_weapSetUpdateRange(p, i);
+
+   // 4. Slots and cargo.
+   array_free(p->outfits);
+   array_free(p->outfit_structure);
+   array_free(p->outfit_utility);
+   array_free(p->outfit_weapon);
+   p->outfits = nullptr;
+   p->outfit_structure = p->outfit_utility = p->outfit_weapon = nullptr;
+   p->afterburner = nullptr;
+   array_free(p->commodities);
+   p->commodities = nullptr;
+
+   // 5. AI memory and tasks.
+   ai_freetask(p->task);
+   p->task = nullptr;
+
+   // 6. Name, player link.
+   if (player.p == p)
+      player.p = nullptr;
+
+   // 7. Escorts.
+   array_free(p->escorts);
+   p->escorts = nullptr;
+
+   // 8. Messages.
+   if (p->messages != LUA_NOREF && p->messages != LUA_REFNIL && velkL != nullptr)
+      luaL_unref(velkL, LUA_REGISTRYINDEX, p->messages);
+   p->messages = LUA_NOREF;
+
+   // 9. Trails.
+   for (int i = 0; i < array_size(p->trails); i++) {
+      p->trails[i]->ontop = 0;
+      spfx_trail_remove(p->trails[i]);
+   }
+   array_free(p->trails);
    delete p;
 }
+
+/*
+ * Messages, targets and bays.
+ */
+
+void pilot_msg(const Pilot* sender, Pilot* receiver, const char* type, int idx) {
+   lua_State* L = velkL;
+   if (L == nullptr || receiver == nullptr)
+      return;
+   if (idx < 0 && idx > LUA_REGISTRYINDEX)
+      idx = lua_gettop(L) + idx + 1; // a relative index stays valid below our pushes
+   lua_rawgeti(L, LUA_REGISTRYINDEX, receiver->messages);
+   if (!lua_istable(L, -1)) {
+      lua_pop(L, 1);
+      return;
+   }
+   lua_newtable(L);
+   if (sender != nullptr) {
+      // The pilot value: its id in a userdata of the "pilot" type.
+      unsigned int* u = (unsigned int*)lua_newuserdata(L, sizeof(unsigned int));
+      *u = sender->id;
+      luaL_getmetatable(L, "pilot");
+      lua_setmetatable(L, -2);
+   } else
+      lua_pushnil(L);
+   lua_rawseti(L, -2, 1);
+   lua_pushstring(L, type);
+   lua_rawseti(L, -2, 2);
+   if (idx == 0)
+      lua_pushnil(L);
+   else
+      lua_pushvalue(L, idx);
+   lua_rawseti(L, -2, 3);
+   lua_rawseti(L, -2, (int)lua_objlen(L, -2) + 1);
+   lua_pop(L, 1);
+}
+
 void pilot_setTarget(Pilot* p, unsigned int id) {
    if (p->target == id)
       return;
    p->target = id;
+   for (int i = 0; i < array_size(p->outfits); i++) {
+      PilotOutfitSlot* s = p->outfits[i];
+      if (s->outfit == nullptr || !outfit_isLauncher(s->outfit))
+         continue;
+      const Outfit* ammo = s->outfit->u.lau.ammo;
+      if (ammo == nullptr || !outfit_isSeeker(ammo))
+         continue;
+      s->lockon_timer = s->outfit->u.lau.lockon;
+      s->inarc = 0;
+   }
    p->nav_anchor = -1;
    p->nav_asteroid = -1;
 }
+
+PilotOutfitSlot* pilot_getDockSlot(Pilot* p) {
+   if (p->dockpilot != 0 && p->dockslot != -1) {
+      Pilot* carrier = pilot_getLive(p->dockpilot);
+      if (carrier != nullptr && p->dockslot < array_size(carrier->outfits))
+         return carrier->outfits[p->dockslot];
+   }
+   p->dockpilot = 0;
+   p->dockslot = -1;
+   return nullptr;
+}
+
+/*
+ * The stack's life.
+ */
+
+void pilots_init(void) {
+   if (pilot_stack == nullptr)
+      pilot_stack = array_create_size<Pilot*>(128);
+}
+
+void pilots_free(void) {
+   for (int i = 0; i < array_size(pilot_stack); i++)
+      pilot_free(pilot_stack[i]);
+   array_free(pilot_stack);
+   pilot_stack = nullptr;
+   array_free(pilot_globalHooks);
+   pilot_globalHooks = nullptr;
+}
+
+// Puts a kept pilot back in a quiet state for the next system.
+static void pilot_tidy(Pilot* p) {
+   p->lockons = 0;
+   p->projectiles = 0;
+   int changed = 0;
+   for (int i = 0; i < array_size(p->outfits); i++) {
+      PilotOutfitSlot* s = p->outfits[i];
+      if (s->outfit != nullptr && s->state == PILOT_OUTFIT_ON)
+         pilot_outfitOff(p, s);
+   }
+   p->ptimer = p->stimer = p->dtimer = p->tcontrol = 0.;
+   p->timer[0] = p->timer[1] = 0.;
+   for (int i = 0; i < array_size(p->outfits); i++) {
+      PilotOutfitSlot* s = p->outfits[i];
+      s->stimer = 0.;
+      s->timer = 0.;
+      if (s->state != PILOT_OUTFIT_OFF) {
+         s->state = PILOT_OUTFIT_OFF;
+         changed = 1;
+      }
+   }
+   if (changed)
+      pilot_calcStats(p);
+   if (!pilot_isPlayer(p)) {
+      ai_freetask(p->task);
+      p->task = nullptr;
+   }
+   for (int i = 0; i < array_size(p->trails); i++)
+      spfx_trail_remove(p->trails[i]);
+   array_clear(p->trails);
+}
+
+void pilots_clean(int persist) {
+   // Outfits of the pilots that go are switched off first.
+   for (int i = 0; i < array_size(pilot_stack); i++) {
+      Pilot* p = pilot_stack[i];
+      if (p == player.p || (persist && pilot_isFlag(p, PILOT_PERSIST)))
+         continue;
+      for (int j = 0; j < array_size(p->outfits); j++) {
+         PilotOutfitSlot* s = p->outfits[j];
+         if (s->outfit != nullptr && s->state == PILOT_OUTFIT_ON)
+            pilot_outfitOff(p, s);
+      }
+   }
+
+   // Kept pilots move to the front in their order, which stays id order.
+   int n = 0;
+   for (int i = 0; i < array_size(pilot_stack); i++) {
+      Pilot* p = pilot_stack[i];
+      if (p == player.p || (persist && pilot_isFlag(p, PILOT_PERSIST))) {
+         pilot_tidy(p);
+         pilot_stack[n++] = p;
+      } else
+         pilot_free(p);
+   }
+   if (pilot_stack != nullptr)
+      array_erase(&pilot_stack, pilot_stack + n, array_end(pilot_stack));
+
+   array_free(pilot_globalHooks);
+   pilot_globalHooks = nullptr;
+}
+
+void pilots_update(double dt) {
+   // Standing answers are fresh every step.
+   faction_standingCacheClear();
+
+   // Delete pass: marked pilots are freed and hand back their presence.
+   int n = 0;
+   for (int i = 0; i < array_size(pilot_stack); i++) {
+      Pilot* p = pilot_stack[i];
+      if (pilot_isFlag(p, PILOT_DELETE)) {
+         if (p->presence > 0 && cur_system != nullptr) {
+            system_rmCurrentPresence(cur_system, p->faction, p->presence);
+            p->presence = 0;
+         }
+         pilot_free(p); // pilot_delete gave the bay place back already
+      } else
+         pilot_stack[n++] = p;
+   }
+   if (pilot_stack != nullptr)
+      array_erase(&pilot_stack, pilot_stack + n, array_end(pilot_stack));
+   // The think and update passes come with the frame update.
+   (void)dt;
+}
+
+void pilot_update(Pilot* p, double dt) {
+   (void)p;
+   (void)dt;
+}
+
+/*
+ * Queries and steering.
+ */
+
+// Turn rate towards an angle difference: full turn beyond 0.1 rad, a gentle
+// proportional one within.
+static double pilot_turnRate(const Pilot* p, double d) {
+   if (d < -0.1)
+      return -p->turn;
+   if (d > 0.1)
+      return p->turn;
+   return 10. * d * p->turn;
+}
+
+double pilot_face(Pilot* p, double dir) {
+   double d = angle_diff(p->solid.dir, dir);
+   p->solid.dir_vel = pilot_turnRate(p, d);
+   p->solid.dir_target = dir;
+   return d;
+}
+
+int pilot_brake(Pilot* p) {
+   const vec2& v = p->solid.vel;
+   double vmod = v.mod;
+   double va = v.angle;
+   double dir = va + M_PI;
+   double thrust = 1.;
+   if (p->stats.misc_reverse_thrust) {
+      double s = std::min(vmod, p->speed);
+      double m = p->solid.mass;
+      double tface = s * m / p->thrust + std::fabs(angle_diff(p->solid.dir, va + M_PI)) / p->turn;
+      double trev = 2.5 * s * m / p->thrust + std::fabs(angle_diff(p->solid.dir, va)) / p->turn;
+      if (tface > trev) {
+         dir = va;
+         thrust = -0.4;
+      }
+   }
+   double d = pilot_face(p, dir);
+   if (std::fabs(d) < 0.008726646259971648 && vmod > 5.) {
+      p->solid.thrust = p->thrust * thrust;
+      return 0;
+   }
+   p->solid.thrust = 0.;
+   return (vmod <= 5.) ? 1 : 0;
+}
+
+double pilot_aimAngle(const Pilot* p, const Pilot* target) {
+   const PilotWeaponSet* ws = &p->weapon_sets[p->active_set];
+   double S = ws->speed[0] + ws->speed[1];
+   double rx = p->solid.vel.x - target->solid.vel.x;
+   double ry = p->solid.vel.y - target->solid.vel.y;
+   double Dx = target->solid.pos.x - p->solid.pos.x;
+   double Dy = target->solid.pos.y - p->solid.pos.y;
+   double d = std::hypot(Dx, Dy);
+   double A = S * S - (rx * rx + ry * ry);
+   double tau = 0.;
+   if (A != 0. && d > 0.) {
+      double c = (Dx * ry - Dy * rx) / d;
+      double B = S * S - c * c;
+      if (B > 0.) {
+         double u = (rx * Dx + ry * Dy) / d;
+         double sb = std::sqrt(B);
+         tau = (sb - u) * d / A;
+         if (tau < 0.)
+            tau = std::max(0., -(sb + u) * d / A);
+      }
+   }
+   return std::atan2(Dy - ry * tau, Dx - rx * tau);
+}
+
+int pilot_isHostile(const Pilot* p) {
+   if (pilot_isFlag(p, PILOT_FRIENDLY))
+      return 0;
+   if (p->faction == FACTION_PLAYER || faction_isPlayerFriend(p->faction))
+      return pilot_isFlag(p, PILOT_HOSTILE) && !pilot_isFlag(p, PILOT_BRIBED);
+   return !pilot_isFlag(p, PILOT_BRIBED) && (pilot_isFlag(p, PILOT_HOSTILE) || faction_isPlayerEnemy(p->faction));
+}
+
+char pilot_getFactionColourChar(const Pilot* p) {
+   if (pilot_isDisabled(p))
+      return 'I';
+   if (pilot_isFlag(p, PILOT_FRIENDLY))
+      return 'F';
+   if (!pilot_isFlag(p, PILOT_HOSTILE) && (p->faction == FACTION_PLAYER || faction_isPlayerFriend(p->faction)))
+      return 'F';
+   if (pilot_isHostile(p))
+      return 'H';
+   return faction_getColourChar(p->faction);
+}
+
+// On the player's side: the player's faction or led by the player.
+static int pilot_isPlayerSide(const Pilot* p) {
+   return p->faction == FACTION_PLAYER || p->parent == PLAYER_ID;
+}
+
+unsigned int pilot_getNearestEnemy(const Pilot* p) {
+   unsigned int tp = 0;
+   double d = 0.;
+   for (int i = 0; i < array_size(pilot_stack); i++) {
+      const Pilot* r = pilot_stack[i];
+      if (r == p)
+         continue;
+      int enemy = areEnemies(p->faction, r->faction) || (pilot_isPlayerSide(r) && pilot_isHostile(p)) ||
+                  (pilot_isPlayerSide(p) && pilot_isHostile(r));
+      if (!enemy)
+         continue;
+      if (pilot_isDisabled(r) || pilot_isFlag(r, PILOT_INVINCIBLE) || pilot_isFlag(r, PILOT_DELETE) ||
+          pilot_isFlag(r, PILOT_DEAD) || pilot_isFlag(r, PILOT_INVISIBLE) || pilot_isFlag(r, PILOT_HIDE))
+         continue;
+      if (pilot_inRangePilot(p, r) != 1)
+         continue;
+      double td = vect_dist2(&r->solid.pos, &p->solid.pos);
+      if (tp == 0 || td < d) {
+         d = td;
+         tp = r->id;
+      }
+   }
+   return tp;
+}
+
+// Depth-first walk of the escorts; a pilot met twice is not walked again, so a
+// cycle of leaders cannot make it loop.
+static void pilot_followersWalk(const Pilot* p, unsigned int** out, std::unordered_set<unsigned int>* seen) {
+   for (int i = 0; i < array_size(p->escorts); i++) {
+      unsigned int id = p->escorts[i].id;
+      if (!seen->insert(id).second)
+         continue;
+      array_push_back(out, id);
+      const Pilot* e = pilot_get(id);
+      if (e != nullptr)
+         pilot_followersWalk(e, out, seen);
+   }
+}
+
+unsigned int* pilot_getRecursiveFollowers(const Pilot* p) {
+   unsigned int* out = array_create<unsigned int>();
+   std::unordered_set<unsigned int> seen;
+   seen.insert(p->id);
+   pilot_followersWalk(p, &out, &seen);
+   return out;
+}
+
+void pilot_choosePoint(vec2* vp, Planet** planet, JumpPoint** jump, int lf, int ignore_rules, int guerilla) {
+   vect_cset(vp, 0., 0.);
+   *planet = nullptr;
+   *jump = nullptr;
+   StarSystem* sys = cur_system;
+   if (sys == nullptr)
+      return;
+
+   // 1. Inhabited planets not hostile to the faction.
+   Planet** planets = array_create<Planet*>();
+   for (int i = 0; i < array_size(sys->planets); i++) {
+      Planet* pnt = sys->planets[i];
+      if (planet_hasService(pnt, PLANET_SERVICE_INHABITED) && !areEnemies(lf, pnt->faction))
+         array_push_back(&planets, pnt);
+   }
+
+   // 2. Jumps in: the way back of each of the system's jumps.
+   JumpPoint** jumps = array_create<JumpPoint*>();
+   for (int i = 0; i < array_size(sys->jumps); i++) {
+      JumpPoint* jp = &sys->jumps[i];
+      JumpPoint* back = jp->return_jump;
+      if (back == nullptr || jp_isFlag(back, JP_EXITONLY))
+         continue;
+      if (!ignore_rules) {
+         if (jp_isFlag(jp, JP_HIDDEN) && !guerilla)
+            continue;
+         double enemies = 0.;
+         if (guerilla && jp->target != nullptr) {
+            int* en = faction_getEnemies(lf);
+            for (int j = 0; j < array_size(en); j++)
+               enemies += system_getPresence(jp->target, en[j]);
+         }
+         double own = (jp->target != nullptr) ? system_getPresence(jp->target, lf) : 0.;
+         if (!(enemies < own))
+            continue;
+      }
+      array_push_back(&jumps, back);
+   }
+
+   // 3. Nowhere to come from.
+   if (array_size(planets) == 0 && array_size(jumps) == 0) {
+      if (guerilla) {
+         double a = 2. * M_PI * randfp();
+         vect_pset(vp, 1.5 * sys->radius, a);
+         array_free(planets);
+         array_free(jumps);
+         return;
+      }
+      for (int i = 0; i < array_size(sys->jumps); i++)
+         if (sys->jumps[i].return_jump != nullptr)
+            array_push_back(&jumps, sys->jumps[i].return_jump);
+      if (array_size(jumps) == 0)
+         WARN(_("Creating pilot in system with no jumps nor planets to take off from!"));
+   }
+
+   // 4. A jump or a planet, in proportion to their numbers.
+   int np = array_size(planets), nj = array_size(jumps);
+   if (np + nj > 0) {
+      double chance = (double)nj / (double)(np + nj);
+      if (randfp() <= chance && nj > 0)
+         *jump = jumps[rng_int(0, nj - 1)];
+      else if (np > 0)
+         *planet = planets[rng_int(0, np - 1)];
+      else
+         *jump = jumps[rng_int(0, nj - 1)];
+   }
+   array_free(planets);
+   array_free(jumps);
+}
+
+// Forward firepower: damage per second of bolts and beams of the weapon slots.
+static double pilot_dps(const Pilot* p) {
+   double dps = 0.;
+   for (int i = 0; i < array_size(p->outfit_weapon); i++) {
+      const Outfit* o = p->outfit_weapon[i].outfit;
+      if (o == nullptr)
+         continue;
+      double dmg = 0., delay = 0.;
+      if (outfit_isBolt(o)) {
+         dmg = o->u.blt.dmg.damage;
+         delay = o->u.blt.delay;
+      } else if (outfit_isBeam(o)) {
+         dmg = o->u.bem.dmg.damage;
+         delay = o->u.bem.delay;
+      } else
+         continue;
+      if (dmg > 0. && delay > 0.)
+         dps += dmg / delay;
+   }
+   return dps;
+}
+
+double pilot_reldps(const Pilot* p, const Pilot* target) {
+   double P = pilot_dps(p);
+   double T = pilot_dps(target);
+   if (P > 1e-6 && T > 1e-6)
+      return P / (T + P);
+   return (P > 0.) ? 1. : 0.;
+}
+
+int64_t pilot_worth(const Pilot* p) {
+   int64_t price = ship_basePrice(p->ship);
+   for (int i = 0; i < array_size(p->outfits); i++) {
+      const Outfit* o = p->outfits[i]->outfit;
+      if (o != nullptr && !(o->properties & OUTFIT_PROP_UNIQUE))
+         price += o->price;
+   }
+   return price;
+}
+
+void pilot_broadcast(Pilot* p, const char* msg, int ignore_range) {
+   if (player.p == nullptr)
+      return;
+   if (!ignore_range && pilot_inRangePilot(player.p, p) == 0)
+      return;
+   player_message(_("#%cBroadcast %s>#0 \"%s\""), pilot_getFactionColourChar(p), p->name.c_str(), msg);
+   p->comm_msg = msg;
+   p->comm_msgTimer = 15.;
+   p->comm_msgWidth = gl_printWidthRaw(nullptr, msg);
+}
+
+void pilot_getMount(const Ship* ship, int tsx, int tsy, const ShipMount* mount, vec2* v) {
+   int sx = (ship->gfx_space != nullptr) ? (int)ship->gfx_space->sx : 1;
+   double a = (tsy * sx + tsx) * ship->frame_angle;
+   double cm = std::cos(a), sm = std::sin(a);
+   double x = mount->x * cm - mount->y * sm;
+   double y = (mount->x * sm + mount->y * cm) * 0.7071067811865476 + mount->h;
+   vect_cset(v, x, y);
+}
+
+// No pilot has an afterburner slot yet, so none is ever on.
+void pilot_afterburnOver(Pilot* p) {
+   (void)p;
+}
+
 // Shield first, then armour, by the type's split; nothing below 0.
 double pilot_hit(Pilot* p, const Solid* w, unsigned int shooter, const Damage* dmg, int reset) {
    (void)w;
@@ -88,11 +923,4 @@ double pilot_hit(Pilot* p, const Solid* w, unsigned int shooter, const Damage* d
    double a = std::min(p->armour, da * (ds > 0. ? 1. - s / ds : 1.));
    p->armour -= a;
    return s + a;
-}
-void pilot_init_trails(Pilot* p) {
-   (void)p;
-}
-// No pilot has an afterburner slot yet, so none is ever on.
-void pilot_afterburnOver(Pilot* p) {
-   (void)p;
 }

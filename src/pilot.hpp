@@ -1,76 +1,401 @@
-// Pilots: every ship in space.
+// Pilots: every ship in space, the player's included. This module owns the
+// pilot record, the id-ordered `pilot_stack`, construction and destruction, the
+// lookup by id, system-entry clean-up, and the small shared queries (steering,
+// hostility, nearest enemy, followers, entry points, firepower, worth, mounts).
+// Outfits and statistics live in pilot_outfit, detection and tracking in pilot_ew.
 #pragma once
 #include <cstdint>
+#include <cstring>
+#include <string>
 
 #include "physics.hpp"
 #include "shipstats.hpp"
 #include "vec2.hpp"
 
-struct Ship;
+struct Damage;
 
-// Pilot flags (bit numbers of Pilot::flags).
-#define PILOT_HYPERSPACE (1u << 0)
-#define PILOT_DISABLED (1u << 1)
-#define PILOT_DEAD (1u << 2)
-#define PILOT_DELETE (1u << 3)
-#define PILOT_HIDE (1u << 4)
-#define PILOT_PERSIST (1u << 5)    // stays when a system is entered again
-#define PILOT_LANDING (1u << 6)
-#define PILOT_INVINCIBLE (1u << 7)
-#define pilot_setFlag(p, f) ((p)->flags |= (f))
-#define pilot_rmFlag(p, f) ((p)->flags &= ~(uint32_t)(f))
-#define pilot_isFlag(p, f) (((p)->flags & (f)) != 0)
+struct Ship;
+struct ShipOutfitSlot;
+struct ShipMount;
+struct Outfit;
+struct Trail;
+struct Commodity;
+struct Planet;
+struct JumpPoint;
+struct AI_Profile;
+struct Task;
+struct lua_State;
 
 #define PLAYER_ID 1 // id of the player's pilot
 
-struct Damage;
+// Pilot flags: indices into Pilot::flags, one byte each. The names in quotes in
+// pL_flags are what scripts use.
+enum PilotFlag {
+   PILOT_PLAYER = 0,          // the player's pilot
+   PILOT_CARRIED = 1,         // a fighter that lives in a bay
+   PILOT_CREATED_AI = 2,      // the AI's creation step has run
+   PILOT_EMPTY = 3,           // built outside the stack (a stored ship)
+   PILOT_NOOUTFITS = 4,       // no default outfits, no equipment script
+   PILOT_NOEQUIP = 5,         // no equipment script
+   PILOT_HYP_PREP = 6,        // preparing to jump
+   PILOT_HYP_BRAKE = 7,       // stopped, turning to the jump direction
+   PILOT_HYP_BEGIN = 8,       // engines charging
+   PILOT_HYPERSPACE = 9,      // flying out through hyperspace
+   PILOT_HYPERSPACE_END = 10, // just arrived by jump
+   PILOT_LOCALJUMP = 11,
+   PILOT_HAILING = 12,
+   PILOT_BOARDABLE = 13,
+   PILOT_BOARDED = 14,
+   PILOT_NOBOARD = 15,
+   PILOT_BOARDING = 16,
+   PILOT_NODISABLE = 17,
+   PILOT_DISABLED = 18,
+   PILOT_DISABLED_PERM = 19,
+   PILOT_NODEATH = 20,
+   PILOT_DEAD = 21,           // death sequence running
+   PILOT_DEATH_SOUND = 22,
+   PILOT_EXPLODED = 23,
+   PILOT_DELETE = 24,         // marked for deletion: absent for pilot_get
+   PILOT_INVINCIBLE = 25,
+   PILOT_INVINC_PLAYER = 26,
+   PILOT_HOSTILE = 27,
+   PILOT_FRIENDLY = 28,
+   PILOT_COMBAT = 29,
+   PILOT_BRIBED = 30,
+   PILOT_DISTRESSED = 31,
+   PILOT_LANDING = 32,
+   PILOT_TAKINGOFF = 33,
+   PILOT_NORENDER = 34,
+   PILOT_VISPLAYER = 35,
+   PILOT_VISIBLE = 36,
+   PILOT_INVISIBLE = 37,
+   PILOT_HIDE = 38,           // neither thinks, moves nor draws
+   PILOT_HILIGHT = 39,
+   PILOT_AFTERBURNER = 40,
+   PILOT_REFUELING = 41,
+   PILOT_REFUELBOARDING = 42,
+   PILOT_COOLDOWN = 43,
+   PILOT_COOLDOWN_BRAKE = 44,
+   PILOT_MANUAL_CONTROL = 45,
+   PILOT_NOJUMP = 46,
+   PILOT_NOLAND = 47,
+   PILOT_SPEED_LIMIT = 48,    // top speed limited by Pilot::speed_limit
+   PILOT_BRAKE = 49,
+   PILOT_PERSIST = 50,        // kept when the system is entered again
+   PILOT_NOCLEAR = 51,
+   PILOT_FLAGS_MAX = 52,
+};
+typedef unsigned char PilotFlags[PILOT_FLAGS_MAX];
+#define pilot_isFlag(p, f) ((p)->flags[(f)] != 0)
+#define pilot_setFlag(p, f) ((p)->flags[(f)] = 1)
+#define pilot_rmFlag(p, f) ((p)->flags[(f)] = 0)
+#define pilot_isPlayer(p) pilot_isFlag(p, PILOT_PLAYER)
+#define pilot_isDisabled(p) pilot_isFlag(p, PILOT_DISABLED)
+// Creation flags: a zeroed PilotFlags with these set.
+#define pilot_clearFlagsRaw(f) memset((f), 0, sizeof(PilotFlags))
 
-struct Pilot {
-   unsigned int id = 0;
-   unsigned int target = 0; // its own id means none
-   Solid solid{};
-   const Ship* ship = nullptr;
-   double stats_time_mod = 1.; // the time_mod statistic
-   ShipStats stats{};          // the pilot's statistics (set by the pilot module)
-   double htimer = 0.;         // hyperspace timer, seconds
-   uint32_t flags = 0;
-   int faction = 0;   // faction id
-   int presence = 0;  // presence it takes from its faction in the current system
-   double shield = 0., armour = 0.;
-   double rdr_range = 0.;      // detection range for pilots
-   double rdr_jump_range = 0.; // and for jump points
-   int nav_planet = -1;        // targeted planet of the current system
-   int nav_anchor = -1;        // asteroid field of the targeted asteroid
-   int nav_asteroid = -1;      // targeted asteroid
-   double ptimer = 0., tcontrol = 0., stimer = 0., dtimer = 0.;
-   double timer[2] = {0., 0.}; // AI timers
-   void (*render)(Pilot* p, double dt) = nullptr;
-   void (*render_overlay)(Pilot* p, double dt) = nullptr;
+// The flags scripts may read, by name; ended by a null name.
+struct PilotFlagName {
+   const char* name;
+   int id;
+};
+extern const PilotFlagName pL_flags[];
+
+// State of an outfit slot.
+enum PilotOutfitState {
+   PILOT_OUTFIT_OFF = 0,
+   PILOT_OUTFIT_ON = 1,
+   PILOT_OUTFIT_COOLDOWN = 2,
 };
 
-// Every pilot in space, sorted by id.
-extern Pilot** pilot_stack;
+// One outfit slot of a pilot, made from one slot of its ship class.
+struct PilotOutfitSlot {
+   int id = 0;                          // index in Pilot::outfits
+   const Outfit* outfit = nullptr;      // mounted outfit, or none
+   int active = 0;                      // needs per-frame handling
+   const ShipOutfitSlot* sslot = nullptr;
+   double heat_T = 0.;                  // K
+   double heat_C = 0.;                  // heat capacity
+   double heat_area = 0.;
+   double heat_start = 0.;
+   int state = PILOT_OUTFIT_OFF;        // PilotOutfitState
+   double stimer = 0.;                  // time left in the on or cooldown state (negative: none)
+   double timer = 0.;                   // time until it may fire again
+   double rtimer = 0.;                  // reload progress
+   int level = -1;                      // firing level: 0 primary, 1 secondary, -1 none
+   int weapset = -1;                    // first weapon set holding it, -1 none
+   union {
+      const Outfit* ammo;               // launchers and bays: ammunition or fighter
+      unsigned int beamid;              // beams: the live beam
+   } u{};
+   int quantity = 0;                    // ammunition or fighters aboard
+   int deployed = 0;                    // fighters of this bay in space
+   double lockon_timer = 0.;            // until a seeker locks on (<= 0 locked)
+   int inarc = 0;
+};
 
-// The pilot with an id (a pilot marked for deletion counts as absent), or none.
+// Weapon sets.
+#define PILOT_WEAPON_SETS 15
+enum WeaponSetType {
+   WEAPSET_TYPE_CHANGE = 0, // switched
+   WEAPSET_TYPE_WEAPON = 1, // instant
+   WEAPSET_TYPE_ACTIVE = 2, // toggle
+};
+struct PilotWeaponSetOutfit {
+   int level = -1;
+   double range2 = 0.;
+   PilotOutfitSlot* slot = nullptr;
+};
+struct PilotWeaponSet {
+   int type = WEAPSET_TYPE_CHANGE;
+   int active = 0;
+   PilotWeaponSetOutfit* slots = nullptr; // Array, or none before the first row
+   int inrange = 0;
+   double range[2] = {0., 0.};
+   double speed[2] = {0., 0.};
+};
+
+// Escorts: one entry of a leader's escort list.
+enum EscortType {
+   ESCORT_TYPE_NULL = 0,
+   ESCORT_TYPE_BAY = 1, // a fighter launched from a bay
+   ESCORT_TYPE_MERCENARY = 2, // set by a script (pilot.setLeader)
+};
+struct Escort {
+   std::string ship; // ship class name
+   int type = ESCORT_TYPE_NULL;
+   unsigned int id = 0;
+   int persist = 0;
+};
+
+// One entry of a pilot's cargo hold.
+struct PilotCommodity {
+   const Commodity* commodity = nullptr;
+   int quantity = 0;
+   unsigned int id = 0; // mission cargo id, 0 ordinary cargo
+};
+
+// A hook bound to a pilot (or to every pilot: pilot_globalHooks).
+enum PilotHookType {
+   PILOT_HOOK_NONE = 0,
+   PILOT_HOOK_DEATH = 1,
+   PILOT_HOOK_KILL = 2,
+   PILOT_HOOK_BOARDING = 3,
+   PILOT_HOOK_BOARD = 4,
+   PILOT_HOOK_DISABLE = 5,
+   PILOT_HOOK_UNDISABLE = 6,
+   PILOT_HOOK_JUMP = 7,
+   PILOT_HOOK_HAIL = 8,
+   PILOT_HOOK_LAND = 9,
+   PILOT_HOOK_ATTACKED = 10,
+   PILOT_HOOK_IDLE = 11,
+   PILOT_HOOK_EXPLODED = 12,
+   PILOT_HOOK_LOCKON = 13,
+};
+struct PilotHook {
+   int type = PILOT_HOOK_NONE;
+   unsigned int id = 0; // hook id
+};
+
+// A ship in space. Made by pilot_create (on the stack) or pilot_createEmpty
+// (outside it) and released only by pilot_free; Arrays noted below are owned.
+struct Pilot {
+   unsigned int id = 0;
+   std::string name;
+   int faction = 0;
+   int presence = 0; // presence taken from its faction in the current system
+   const Ship* ship = nullptr;
+   Solid solid{};    // physics body, held by value
+   double base_mass = 0.;   // ship plus core outfits
+   double mass_cargo = 0.;
+   double mass_outfit = 0.;
+   int tsx = 0, tsy = 0;    // sprite column and row for the heading
+   Trail** trails = nullptr; // Array; one owner count on each
+
+   // Characteristics.
+   int cpu = 0;             // free CPU (negative: overloaded)
+   int cpu_max = 0;
+   double cap_cargo = 0.;
+   double thrust = 0.;
+   double thrust_base = 0.;
+   double speed = 0.;
+   double speed_base = 0.;
+   double speed_limit = 0.;
+   double turn = 0.;        // rad/s
+   double turn_base = 0.;
+
+   // Health.
+   double armour = 0.;
+   double stress = 0.;
+   double shield = 0.;
+   double fuel = 0.;
+   double armour_max = 0., shield_max = 0., fuel_max = 0.;
+   double armour_regen = 0., shield_regen = 0., fuel_regen = 0.;
+   double fuel_consumption = 0.;
+   double dmg_absorb = 0.;
+   double energy = 0., energy_max = 0., energy_regen = 0.;
+   double rdr_range = 0., rdr_jump_range = 0.;
+
+   // Heat.
+   double heat_T = 0.;
+   double heat_C = 0.;
+   double heat_emis = 0.;
+   double heat_cond = 0.;
+   double heat_area = 0.;
+   double cdelay = 0.;
+   double ctimer = 0.;
+   double heat_start = 0.;
+
+   ShipStats intrinsic_stats{};
+   ShipStats stats{};
+
+   // Function slots.
+   void (*think)(Pilot* p, double dt) = nullptr;
+   void (*update)(Pilot* p, double dt) = nullptr;
+   void (*render)(Pilot* p, double dt) = nullptr;
+   void (*render_overlay)(Pilot* p, double dt) = nullptr;
+
+   // Outfits.
+   PilotOutfitSlot** outfits = nullptr;         // Array: structure, utility, weapon
+   PilotOutfitSlot* outfit_structure = nullptr; // Arrays, one slot per ship slot
+   PilotOutfitSlot* outfit_utility = nullptr;
+   PilotOutfitSlot* outfit_weapon = nullptr;
+   int ncannons = 0, nturrets = 0, nbeams = 0, nafterburners = 0;
+   PilotOutfitSlot* afterburner = nullptr;
+   PilotWeaponSet weapon_sets[PILOT_WEAPON_SETS];
+   int active_set = 0;
+   int autoweap = 0;
+   int aim_lines = 0;
+
+   // Cargo and money.
+   int64_t credits = 0;
+   PilotCommodity* commodities = nullptr; // Array, or none while empty
+   int cargo_free = 0;
+
+   PilotHook* hooks = nullptr; // Array, or none
+
+   // Escorts.
+   unsigned int parent = 0;     // leader id, 0 none
+   Escort* escorts = nullptr;   // Array, or none
+   unsigned int dockpilot = 0;  // carrier of a deployed fighter
+   int dockslot = -1;           // index into the carrier's outfits
+
+   // Targets.
+   unsigned int target = 0;     // its own id means none
+   int nav_planet = -1;
+   int nav_hyperspace = -1;
+   int nav_anchor = -1;
+   int nav_asteroid = -1;
+
+   // AI.
+   AI_Profile* ai = nullptr;
+   double tcontrol = 0.;
+   double timer[2] = {0., 0.};
+   Task* task = nullptr;
+   int shoot_indicator = 0;
+
+   // Overhead message.
+   double comm_msgTimer = 0.;
+   double comm_msgWidth = 0.;
+   std::string comm_msg;
+
+   PilotFlags flags{};
+
+   // Timers.
+   double landing_delay = 0.;
+   double ptimer = 0.;
+   double htimer = 0.;  // hail-icon animation
+   double stimer = 0.;
+   double sbonus = 0.;
+   double dtimer = 0.;
+   double dtimer_accum = 0.;
+   int hail_pos = 0;
+   int lockons = 0;
+   int projectiles = 0;
+   double player_damage = 0.;
+   double engine_glow = 0.;
+   int messages = -2;   // registry reference of the Lua message table (LUA_NOREF: none)
+};
+
+// Every pilot in the current system, the player's included, in ascending id order.
+extern Pilot** pilot_stack;
+// The counter new ids come from (the last id given).
+extern unsigned int pilot_id;
+// Hooks that every pilot runs (an Array, or none).
+extern PilotHook* pilot_globalHooks;
+
+/*
+ * The stack and the lifecycle.
+ */
+void pilots_init(void);
+// Frees every pilot and the stack (end of the program).
+void pilots_free(void);
+// Empties the stack but for the player's pilot. With persist set (entering a
+// system) persistent pilots stay too; see pilot.cpp.
+void pilots_clean(int persist);
+// The game step: the delete pass frees marked pilots, then think and update.
+void pilots_update(double dt);
+// A new pilot on the stack; its id, 0 on failure. name, ai, pos and vel may be none.
+unsigned int pilot_create(const Ship* ship, const char* name, int faction, const char* ai, double dir,
+                          const vec2* pos, const vec2* vel, const PilotFlags flags, unsigned int dockpilot,
+                          int dockslot);
+// A pilot outside the stack (a stored ship of the player).
+Pilot* pilot_createEmpty(const Ship* ship, const char* name, int faction, const PilotFlags flags);
+// The constructor behind both.
+void pilot_init(Pilot* p, const Ship* ship, const char* name, int faction, const char* ai, double dir,
+                const vec2* pos, const vec2* vel, const PilotFlags flags, unsigned int dockpilot, int dockslot);
+void pilot_init_trails(Pilot* p);
+// The pilot of an id, or none; a pilot marked for deletion counts as absent.
 Pilot* pilot_get(unsigned int id);
+// Marks for deletion; the next delete pass frees it.
+void pilot_delete(Pilot* p);
+// Releases a pilot (not on the stack any more or about to be cut from it).
+void pilot_free(Pilot* p);
+// Appends {sender, type, data} to the receiver's message table; data is a Lua
+// stack index, 0 for nil.
+void pilot_msg(const Pilot* sender, Pilot* receiver, const char* type, int idx);
+void pilot_setTarget(Pilot* p, unsigned int id);
+// The carrier's bay slot of a deployed fighter, or none (dock fields then reset).
+PilotOutfitSlot* pilot_getDockSlot(Pilot* p);
+// The frame update of one pilot (motion, regeneration).
+void pilot_update(Pilot* p, double dt);
+// Sprite column and row for a heading.
+void pilot_setTurnFrame(Pilot* p);
+
+/*
+ * Drawing (pilot_render.cpp).
+ */
+// The ship, faded while landing or taking off, and its trails that lie on top.
 void pilot_render(Pilot* p, double dt);
+// The hail icon and the overhead message.
+void pilot_renderOverlay(Pilot* p, double dt);
+// Every pilot of the stack that is not hidden, through its render slots.
 void pilots_render(double dt);
 void pilots_renderOverlay(double dt);
-
+// Feeds the engine trails (end of every pilot update); none inserts a break,
+// for a pilot moved by a script.
+void pilot_sample_trails(Pilot* p, int none);
 // Switches the pilot's running afterburner off (nothing when none is on).
 void pilot_afterburnOver(Pilot* p);
-
-void pilots_init(void);
-void pilots_free(void);
-void pilots_update(double dt);
-// Entering a system: with persist set, keeps the player's pilot and those flagged
-// PILOT_PERSIST (moved to the front) and frees every other.
-void pilots_clean(int persist);
-// Releases a pilot of the stack.
-void pilot_free(Pilot* p);
-// A new target (its own id for none) drops the asteroid target.
-void pilot_setTarget(Pilot* p, unsigned int id);
 // Applies a hit from no or some shooter; the damage actually done.
 double pilot_hit(Pilot* p, const Solid* w, unsigned int shooter, const Damage* dmg, int reset);
-// Makes the engine trails of a pilot.
-void pilot_init_trails(Pilot* p);
+
+/*
+ * Queries and steering.
+ */
+// Turns towards dir; returns the angle left to turn.
+double pilot_face(Pilot* p, double dir);
+// Steers to a stop; 1 once at most 5 units/s.
+int pilot_brake(Pilot* p);
+double pilot_aimAngle(const Pilot* p, const Pilot* target);
+int pilot_isHostile(const Pilot* p);
+char pilot_getFactionColourChar(const Pilot* p);
+unsigned int pilot_getNearestEnemy(const Pilot* p);
+// Ids of the escorts, each followed by its own followers (an Array; caller frees).
+unsigned int* pilot_getRecursiveFollowers(const Pilot* p);
+void pilot_choosePoint(vec2* vp, Planet** planet, JumpPoint** jump, int lf, int ignore_rules, int guerilla);
+double pilot_reldps(const Pilot* p, const Pilot* target);
+int64_t pilot_worth(const Pilot* p);
+void pilot_broadcast(Pilot* p, const char* msg, int ignore_range);
+// A weapon mount's offset from the ship's centre for a sprite frame.
+void pilot_getMount(const Ship* ship, int tsx, int tsy, const ShipMount* mount, vec2* v);

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <deque>
 #include <string>
 
 struct Pilot;
@@ -40,18 +41,36 @@ struct Player {
    int loaded = 0;              // a saved game was loaded since the last cleanup
    time_t last_played = 0;      // when the loaded game was last played
    uint8_t pflags[PLAYER_FLAGS_MAX] = {}; // PlayerFlag bytes
-   int enemies = 0;             // hostile pilots (combat music)
-   int disabled_enemies = 0;    // of them, disabled
+   double autonav_timer = 0.;   // seconds time compression stays at base speed
+   int enemies = 0;             // hostile pilots about (combat music)
+   int disabled_enemies = 0;    // of which disabled
 };
 extern Player player;
 extern double player_timer; // death timer, seconds
 // Steering inputs: thrust (negative for reverse) and the two turn inputs, 0..1.
 extern double player_acc, player_left, player_right;
 
+// Pending hail beeps of the player's ship and the seconds to the next one.
+extern int player_hailCounter;
+extern double player_hailTimer;
+
+// A printf-style line in the flight message log; player_messageRaw takes one
+// already formatted.
+void player_message(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+void player_messageRaw(const char* str);
+// The lines of the message log, oldest first (at most 128 are kept).
+extern std::deque<std::string> player_messageLog;
+
+// Back to base game speed (ends time compression).
+void player_autonavResetSpeed(void);
+
 // Draws the aiming aid and the player's ship.
 void player_render(double dt);
 
 int player_init(void);
+// The decision and update steps of the player's pilot.
+void player_think(Pilot* pplayer, double dt);
+void player_update(Pilot* pplayer, double dt);
 int player_guiInit(void);
 void player_cleanup(void);
 int player_isFlying(void);

@@ -265,7 +265,7 @@ static void display_fps(double real_dt) {
        !player_isFlag(PLAYER_CINEMATIC)) {
       normal = conf.dt_mod;
       if (pp->ship != nullptr)
-         normal *= pp->stats_time_mod * pp->ship->time_mod;
+         normal *= pp->stats.time_mod * pp->ship->time_mod;
    }
    if (normal != 0. && std::fabs(dt_mod / normal - 1.) >= 0.01)
       gl_print(nullptr, x, y, nullptr, _("TC %+.0f%%"), 100. * (dt_mod / normal - 1.));

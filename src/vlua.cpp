@@ -37,6 +37,7 @@
 #include "vlua_faction.hpp"
 #include "vlua_file.hpp"
 #include "vlua_outfit.hpp"
+#include "vlua_pilot.hpp"
 #include "vlua_rnd.hpp"
 #include "vlua_ship.hpp"
 #include "vlua_time.hpp"
@@ -86,7 +87,7 @@ struct VluaLib {
 static const VluaLib vlua_standardSet[] = {
    {"corv", corv_methods, 0},     {"var", var_methods, 0},      {"planet", vlua_noMethods, 1},
    {"system", vlua_noMethods, 1},   {"jump", vlua_noMethods, 1},     {"time", time_methods, 1},
-   {"player", vlua_noMethods, 0},   {"pilot", vlua_noMethods, 1},    {"ship", shipL_methods, 1},
+   {"player", vlua_noMethods, 0},   {"pilot", pilotL_methods, 1},    {"ship", shipL_methods, 1},
    {"rnd", rnd_methods, 0},      {"diff", vlua_noMethods, 0},     {"faction", faction_methods, 1},
    {"vec2", vector_methods, 1},     {"outfit", outfitL_methods, 1},   {"commodity", vlua_noMethods, 1},
    {"news", vlua_noMethods, 1},     {"shiplog", vlua_noMethods, 0},  {"file", fileL_methods, 1},

@@ -1,12 +1,340 @@
-// Lua type and library "pilot" (not built yet: the least its callers need).
+// Lua type and library "pilot": the pilot value (a pilot id in a 4-byte userdata),
+// its check, and the rows that deal with leaders and followers, a pilot's hooks,
+// pilot-to-pilot messages, hailing the player, the relation prefix and a few
+// plain queries. The AI's rows (manual control and tasks) join this table when
+// the AI engine is built.
 #include "vlua_pilot.hpp"
 
+#include <cmath>
+#include <cstdint>
+#include <unordered_set>
+
+#include "array.hpp"
+#include "faction.hpp"
 #include "gettext.hpp"
+#include "hook.hpp"
+#include "input.hpp"
 #include "pilot.hpp"
+#include "player.hpp"
+#include "ship.hpp"
+#include "vlua.hpp"
+
+/*
+ * The value.
+ */
+
+int lua_ispilot(lua_State* L, int ind) {
+   return vlua_isudata(L, ind, PILOT_METATABLE);
+}
+
+unsigned int luaL_checkpilot(lua_State* L, int ind) {
+   return *vlua_checkudata<uint32_t>(L, ind, PILOT_METATABLE);
+}
+
+void lua_pushpilot(lua_State* L, unsigned int id) {
+   vlua_pushudata<uint32_t>(L, (uint32_t)id, PILOT_METATABLE);
+}
 
 Pilot* luaL_validpilot(lua_State* L, int ind) {
-   // No script can hold a pilot value yet, so none names a live pilot.
-   (void)ind;
-   luaL_error(L, "%s", _("Pilot is invalid."));
-   return nullptr;
+   Pilot* p = pilot_get(luaL_checkpilot(L, ind));
+   if (p == nullptr)
+      luaL_error(L, "%s", _("Pilot is invalid."));
+   return p;
 }
+
+/*
+ * Helpers.
+ */
+
+// A pilot that leader and followers still list: present, not dying, not hidden.
+static Pilot* pilotL_listable(unsigned int id) {
+   Pilot* p = pilot_get(id);
+   if (p == nullptr || pilot_isFlag(p, PILOT_DEAD) || pilot_isFlag(p, PILOT_HIDE))
+      return nullptr;
+   return p;
+}
+
+// The colour letter and symbol with which the player sees a pilot.
+static char pilotL_relation(const Pilot* p, const char** symbol) {
+   if (pilot_isFlag(p, PILOT_DISABLED)) {
+      *symbol = "= ";
+      return 'I';
+   }
+   if (pilot_isFlag(p, PILOT_FRIENDLY)) {
+      *symbol = "+ ";
+      return 'F';
+   }
+   if (pilot_isHostile(p)) {
+      *symbol = "!! ";
+      return 'H';
+   }
+   if (p->faction == FACTION_PLAYER || faction_isPlayerFriend(p->faction)) {
+      *symbol = "+ ";
+      return 'F';
+   }
+   *symbol = faction_getSymbol(p->faction);
+   return faction_getColourChar(p->faction);
+}
+
+// Removes the first entry naming id from a leader's escort list.
+static void pilotL_rmEscort(Pilot* leader, unsigned int id) {
+   for (int i = 0; i < array_size(leader->escorts); i++) {
+      if (leader->escorts[i].id != id)
+         continue;
+      array_erase(&leader->escorts, &leader->escorts[i], &leader->escorts[i + 1]);
+      return;
+   }
+}
+
+/*
+ * Rows.
+ */
+
+static int pilotL_eq(lua_State* L) {
+   unsigned int a = luaL_checkpilot(L, 1);
+   unsigned int b = luaL_checkpilot(L, 2);
+   lua_pushboolean(L, a == b);
+   return 1;
+}
+
+// leader(p, recursive): the pilot's leader, or with recursive the top of the
+// chain of leaders that still count; nil when it has none.
+static int pilotL_leader(lua_State* L) {
+   const Pilot* p = luaL_validpilot(L, 1);
+   int recursive = lua_toboolean(L, 2);
+   Pilot* l = (p->parent != 0) ? pilotL_listable(p->parent) : nullptr;
+   if (l == nullptr) {
+      lua_pushnil(L);
+      return 1;
+   }
+   if (recursive) {
+      // A chain that closes on itself stops where it would repeat.
+      std::unordered_set<unsigned int> seen = {p->id, l->id};
+      while (l->parent != 0 && seen.count(l->parent) == 0) {
+         Pilot* next = pilotL_listable(l->parent);
+         if (next == nullptr)
+            break;
+         seen.insert(next->id);
+         l = next;
+      }
+   }
+   lua_pushpilot(L, l->id);
+   return 1;
+}
+
+// Whether making `leader` lead p would close a loop: the leader is p itself,
+// one of p's followers at any depth, or led (at any depth) by p.
+static int pilotL_wouldLoop(const Pilot* p, const Pilot* leader) {
+   if (leader == p)
+      return 1;
+   unsigned int* followers = pilot_getRecursiveFollowers(p);
+   int found = 0;
+   for (int i = 0; i < array_size(followers); i++)
+      if (followers[i] == leader->id)
+         found = 1;
+   array_free(followers);
+   if (found)
+      return 1;
+   std::unordered_set<unsigned int> seen = {leader->id};
+   for (const Pilot* l = leader; l->parent != 0 && seen.insert(l->parent).second;) {
+      if (l->parent == p->id)
+         return 1;
+      l = pilot_get(l->parent);
+      if (l == nullptr)
+         break;
+   }
+   return 0;
+}
+
+static int pilotL_setLeader(lua_State* L) {
+   VLUA_CHECKRW(L);
+   Pilot* p = luaL_validpilot(L, 1);
+   Pilot* leader = nullptr;
+   if (lua_isnil(L, 2) && !lua_isnone(L, 2))
+      leader = nullptr;
+   else {
+      leader = luaL_validpilot(L, 2);
+      // A loop of leaders would send every leader and follower walk round it.
+      if (pilotL_wouldLoop(p, leader))
+         return luaL_error(L, "%s", _("A pilot cannot be led by itself or by one of its followers."));
+   }
+
+   Pilot* prev = pilot_get(p->parent);
+   if (prev != nullptr)
+      pilotL_rmEscort(prev, p->id);
+   if (leader == nullptr) {
+      p->parent = 0;
+      return 0;
+   }
+   p->parent = leader->id;
+
+   // A fighter handed to a new leader gives its place in the carrier's bay back.
+   PilotOutfitSlot* dock = pilot_getDockSlot(p);
+   if (dock != nullptr) {
+      dock->deployed--;
+      p->dockpilot = 0;
+      p->dockslot = -1;
+   }
+
+   if (leader->escorts == nullptr)
+      leader->escorts = array_create<Escort>();
+   Escort& e = array_grow(&leader->escorts);
+   e.ship = p->ship->name;
+   e.type = ESCORT_TYPE_MERCENARY;
+   e.id = p->id;
+   e.persist = 0;
+   return 0;
+}
+
+static int pilotL_followers(lua_State* L) {
+   const Pilot* p = luaL_validpilot(L, 1);
+   int recursive = lua_toboolean(L, 2);
+   lua_newtable(L);
+   int n = 0;
+   auto add = [&](unsigned int id) {
+      if (pilotL_listable(id) == nullptr)
+         return;
+      lua_pushpilot(L, id);
+      lua_rawseti(L, -2, ++n);
+   };
+   if (!recursive) {
+      for (int i = 0; i < array_size(p->escorts); i++)
+         add(p->escorts[i].id);
+   } else {
+      unsigned int* ids = pilot_getRecursiveFollowers(p);
+      for (int i = 0; i < array_size(ids); i++)
+         add(ids[i]);
+      array_free(ids);
+   }
+   return 1;
+}
+
+static int pilotL_hookClear(lua_State* L) {
+   VLUA_CHECKRW(L);
+   Pilot* p = luaL_validpilot(L, 1);
+   // The hook layer leaves the pilot's list alone while its hooks go.
+   pilot_hookCleanup = 1;
+   for (int i = 0; i < array_size(p->hooks); i++)
+      hook_rm(p->hooks[i].id);
+   array_free(p->hooks);
+   p->hooks = nullptr;
+   pilot_hookCleanup = 0;
+   return 0;
+}
+
+static int pilotL_msg(lua_State* L) {
+   VLUA_CHECKRW(L);
+   Pilot* p = luaL_validpilot(L, 1);
+   luaL_checkstring(L, 3);
+   int data = (lua_gettop(L) > 3) ? 4 : 0;
+   const char* type = lua_tostring(L, 3);
+   if (lua_istable(L, 2)) {
+      vlua_rawcontent(L, 2);
+      lua_pushnil(L);
+      while (lua_next(L, 2) != 0) {
+         if (!lua_ispilot(L, -1))
+            return luaL_argerror(L, 2, lua_pushfstring(L, "pilot expected, got %s", luaL_typename(L, -1)));
+         Pilot* r = luaL_validpilot(L, -1);
+         pilot_msg(p, r, type, data);
+         lua_pop(L, 1);
+      }
+   } else {
+      Pilot* r = luaL_validpilot(L, 2);
+      pilot_msg(p, r, type, data);
+   }
+   return 0;
+}
+
+static int pilotL_hailPlayer(lua_State* L) {
+   VLUA_CHECKRW(L);
+   Pilot* p = luaL_validpilot(L, 1);
+   if (lua_gettop(L) >= 2 && !lua_toboolean(L, 2)) {
+      pilot_rmFlag(p, PILOT_HAILING);
+      return 0;
+   }
+   const char* symbol;
+   char c = pilotL_relation(p, &symbol);
+   player_message(_("#%c%s#0 is hailing you."), c, p->name.c_str());
+   pilot_setFlag(p, PILOT_HAILING);
+   player_hailCounter = 5;
+
+   char key[128];
+   input_getKeybindDisplay("autohail", key, sizeof(key));
+   player_message(_("#rReceiving hail! Press %s to respond."), key);
+
+   player_autonavResetSpeed();
+   if (player.autonav_timer < 10.)
+      player.autonav_timer = 10.;
+   return 0;
+}
+
+static int pilotL_getPrefix(lua_State* L) {
+   const Pilot* p = luaL_validpilot(L, 1);
+   const char* symbol;
+   char c = pilotL_relation(p, &symbol);
+   char buf[1024];
+   snprintf(buf, sizeof(buf), "#%c%s", c, symbol);
+   lua_pushstring(L, buf);
+   return 1;
+}
+
+static int pilotL_ew(lua_State* L) {
+   luaL_validpilot(L, 1);
+   lua_pushnumber(L, 0.);
+   return 1;
+}
+
+static int pilotL_dir(lua_State* L) {
+   const Pilot* p = luaL_validpilot(L, 1);
+   lua_pushnumber(L, p->solid.dir * 180. / M_PI);
+   return 1;
+}
+
+static int pilotL_temp(lua_State* L) {
+   const Pilot* p = luaL_validpilot(L, 1);
+   lua_pushnumber(L, p->heat_T);
+   return 1;
+}
+
+static int pilotL_mass(lua_State* L) {
+   const Pilot* p = luaL_validpilot(L, 1);
+   lua_pushnumber(L, p->solid.mass);
+   return 1;
+}
+
+static int pilotL_getLockon(lua_State* L) {
+   const Pilot* p = luaL_validpilot(L, 1);
+   lua_pushnumber(L, p->lockons);
+   return 1;
+}
+
+static int pilotL_cargoFree(lua_State* L) {
+   const Pilot* p = luaL_validpilot(L, 1);
+   lua_pushnumber(L, p->cargo_free);
+   return 1;
+}
+
+static int pilotL_credits(lua_State* L) {
+   const Pilot* p = luaL_validpilot(L, 1);
+   lua_pushnumber(L, (double)p->credits);
+   return 1;
+}
+
+const luaL_Reg pilotL_methods[] = {
+   {"__eq", pilotL_eq},
+   {"dir", pilotL_dir},
+   {"ew", pilotL_ew},
+   {"temp", pilotL_temp},
+   {"mass", pilotL_mass},
+   {"lockon", pilotL_getLockon},
+   {"getPrefix", pilotL_getPrefix},
+   {"cargoFree", pilotL_cargoFree},
+   {"credits", pilotL_credits},
+   {"hailPlayer", pilotL_hailPlayer},
+   {"msg", pilotL_msg},
+   {"leader", pilotL_leader},
+   {"setLeader", pilotL_setLeader},
+   {"followers", pilotL_followers},
+   {"hookClear", pilotL_hookClear},
+   {nullptr, nullptr},
+};

@@ -24,6 +24,7 @@
 #include "background.hpp"
 #include "camera.hpp"
 #include "commodity.hpp"
+#include "faction.hpp"
 #include "harness.hpp"
 #include "hook.hpp"
 #include "load.hpp"
@@ -35,6 +36,7 @@
 #include "pilot.hpp"
 #include "player.hpp"
 #include "render.hpp"
+#include "ship.hpp"
 #include "space.hpp"
 #include "vtime.hpp"
 
@@ -271,36 +273,39 @@ TEST(SpacePack, MapOutfitsMarkTheirSystemsPlanetsAndJumpsKnown) {
 
 namespace {
 
-// Pilots for the entry tests: the player's at a place, and others on the heap
-// (the stack owns them; entering a system frees those that do not persist).
+// Pilots for the entry tests, made from a dat/ ship class: the player's at the
+// centre, and others on the stack (entering a system frees those that do not
+// persist). Shields are set by hand so the nebula's damage is easy to follow.
 struct EntryPilots {
-   Pilot me;
+   Pilot* me = nullptr;
    EntryPilots() {
-      me.id = PLAYER_ID;
-      me.target = PLAYER_ID;
-      me.rdr_range = 3000.;
-      me.rdr_jump_range = 2000.;
-      vect_cset(&me.solid.pos, 0., 0.);
-      player.p = &me;
-      if (pilot_stack == nullptr)
-         pilot_stack = array_create<Pilot*>();
-      array_push_back(&pilot_stack, &me);
+      PilotFlags f;
+      pilot_clearFlagsRaw(f);
+      f[PILOT_PLAYER] = 1;
+      vec2 pos;
+      vect_cset(&pos, 0., 0.);
+      pilot_create(ship(), "Entry Test", faction_get("Meridian"), nullptr, 0., &pos, nullptr, f, 0, -1);
+      me = player.p;
+      me->target = PLAYER_ID;
+      me->rdr_range = 3000.;
+      me->rdr_jump_range = 2000.;
    }
    ~EntryPilots() {
-      for (int i = 0; i < array_size(pilot_stack); i++)
-         if (pilot_stack[i] != &me)
-            delete pilot_stack[i];
-      array_free(pilot_stack);
-      pilot_stack = nullptr;
+      pilots_free();
       player.p = nullptr;
    }
-   Pilot* add(unsigned int id, uint32_t flags, double shield) {
-      Pilot* p = new Pilot;
-      p->id = id;
-      p->flags = flags;
+   static const Ship* ship() { return ship_get("Dart"); }
+   // A pilot with one pilot flag set (-1 for none) and a shield; its id.
+   Pilot* add(int flag, double shield) {
+      PilotFlags f;
+      pilot_clearFlagsRaw(f);
+      if (flag >= 0)
+         f[flag] = 1;
+      vec2 pos;
+      vect_cset(&pos, 500., 0.);
+      unsigned int id = pilot_create(ship(), nullptr, faction_get("Meridian"), nullptr, 0., &pos, nullptr, f, 0, -1);
+      Pilot* p = pilot_get(id);
       p->shield = shield;
-      p->armour = 100.;
-      array_push_back(&pilot_stack, p);
       return p;
    }
    bool onStack(unsigned int id) {
@@ -310,6 +315,14 @@ struct EntryPilots {
       return false;
    }
 };
+
+// The lines the message log took since it was last cleared, one per line.
+std::string logText() {
+   std::string all;
+   for (const std::string& line : player_messageLog)
+      all += line + "\n";
+   return all;
+}
 
 size_t count(const std::string& hay, const std::string& needle) {
    size_t n = 0;
@@ -323,12 +336,12 @@ size_t count(const std::string& hay, const std::string& needle) {
 TEST(SpaceEntry, UnknownNameChangesNothing) {
    ASSERT_EQ(space_init("Sefari"), 0);
    EntryPilots pilots;
-   pilots.add(5, 0, 10.);
+   unsigned int other = pilots.add(-1, 10.)->id;
    std::string before = harness_stderr();
    EXPECT_EQ(space_init("Nowhere At All"), -1);
    EXPECT_NE(harness_stderr().find("System Nowhere At All not found in stack", before.size()), std::string::npos);
    EXPECT_EQ(cur_system, system_get("Sefari"));
-   EXPECT_TRUE(pilots.onStack(5));
+   EXPECT_TRUE(pilots.onStack(other));
 }
 
 // A volatile nebula of density 0: a warning, stars instead of haze, and damage
@@ -340,55 +353,55 @@ TEST(SpaceEntry, VolatilityPersistenceAndReEntry) {
    ASSERT_EQ(tessaly->nebula_density, 0.);
    tessaly->nebula_volatility = 5.;
    EntryPilots pilots;
-   pilots.me.shield = 500.;
-   Pilot* stays = pilots.add(7, PILOT_PERSIST, 1000.);
-   pilots.add(8, 0, 1000.);
+   pilots.me->shield = 500.;
+   Pilot* stays = pilots.add(PILOT_PERSIST, 1000.);
+   unsigned int goes = pilots.add(-1, 1000.)->id;
    stays->nav_anchor = 0;
    stays->nav_asteroid = 3;
-   pilots.me.nav_anchor = 0;
-   pilots.me.target = 7;
+   pilots.me->nav_anchor = 0;
+   pilots.me->target = stays->id;
    vtime_t t0 = vtime_get();
-   size_t out0 = harness_stdout().size();
+   player_messageLog.clear();
    background_initStars(1);
    int few = background_starCount();
 
    ASSERT_EQ(space_init("Tessaly"), 0);
-   std::string said = harness_stdout().substr(out0);
+   std::string said = logText();
    EXPECT_EQ(count(said, "#oEntering System Tessaly on "), 1u) << said;
    EXPECT_EQ(count(said, "#rWARNING: Volatile nebula (5\u00a0GW) detected in Tessaly!"), 1u) << said;
    EXPECT_GT(background_starCount(), few);
    EXPECT_EQ(vtime_get(), t0);
    EXPECT_TRUE(pilots.onStack(PLAYER_ID));
-   EXPECT_TRUE(pilots.onStack(7));
-   EXPECT_FALSE(pilots.onStack(8));
-   EXPECT_EQ(pilots.me.target, (unsigned)PLAYER_ID);
-   EXPECT_EQ(pilots.me.nav_anchor, -1);
+   EXPECT_TRUE(pilots.onStack(stays->id));
+   EXPECT_FALSE(pilots.onStack(goes));
+   EXPECT_EQ(pilots.me->target, (unsigned)PLAYER_ID);
+   EXPECT_EQ(pilots.me->nav_anchor, -1);
    EXPECT_NEAR(stays->shield, 850., 1e-6);
-   EXPECT_DOUBLE_EQ(pilots.me.shield, 500.);
-   EXPECT_FALSE(pilot_isFlag(&pilots.me, PILOT_HIDE));
+   EXPECT_DOUBLE_EQ(pilots.me->shield, 500.);
+   EXPECT_FALSE(pilot_isFlag(pilots.me, PILOT_HIDE));
    EXPECT_EQ(space_simulating, 0);
    EXPECT_TRUE(sys_isKnown(tessaly));
 
    // Every normal step hurts the exposed pilots, the player's too.
    space_update(0.2);
    EXPECT_NEAR(stays->shield, 849., 1e-6);
-   EXPECT_NEAR(pilots.me.shield, 499., 1e-6);
+   EXPECT_NEAR(pilots.me->shield, 499., 1e-6);
 
    // Entering again without a name: no message, the stars stay, the pilots that
    // do not persist go and another 30 seconds run.
-   pilots.add(9, 0, 10.);
+   unsigned int later = pilots.add(-1, 10.)->id;
    vec2 pos;
    vect_cset(&pos, 0., 0.);
    gatherable_init(&commodity_stack[0], pos, pos, 1000., 1);
    int stars = background_starCount();
    tessaly->stars = 17;
-   out0 = harness_stdout().size();
+   player_messageLog.clear();
    ASSERT_EQ(space_init(nullptr), 0);
-   said = harness_stdout().substr(out0);
+   said = logText();
    EXPECT_EQ(said.find("Entering System"), std::string::npos) << said;
    EXPECT_EQ(said.find("Volatile nebula"), std::string::npos) << said;
    EXPECT_EQ(background_starCount(), stars);
-   EXPECT_FALSE(pilots.onStack(9));
+   EXPECT_FALSE(pilots.onStack(later));
    EXPECT_EQ(array_size(gatherable_stack), 0);
    EXPECT_NEAR(stays->shield, 699., 1e-6);
    tessaly->stars = stars;
@@ -415,11 +428,11 @@ TEST(SpaceEntry, DiscoveryWaitsForTheFirstNormalStep) {
    Planet* yard = planet_get("Tarrow Yard");
    ASSERT_NE(yard, nullptr);
    EntryPilots pilots;
-   pilots.me.solid.pos = yard->pos;
-   pilots.me.rdr_jump_range = 1.;
+   pilots.me->solid.pos = yard->pos;
+   pilots.me->rdr_jump_range = 1.;
    hook_runs.clear();
    hook_recording = 1;
-   size_t out0 = harness_stdout().size();
+   player_messageLog.clear();
    ASSERT_EQ(space_init("Sefari"), 0);
    EXPECT_TRUE(hook_runs.empty());
    EXPECT_FALSE(planet_isKnown(yard));
@@ -428,7 +441,7 @@ TEST(SpaceEntry, DiscoveryWaitsForTheFirstNormalStep) {
    JumpPoint* hidden = jump_getTarget(system_get("Brannock"), sefari);
    ASSERT_TRUE(express != nullptr && hidden != nullptr);
    EXPECT_FALSE(jp_isFlag(express, JP_KNOWN));
-   std::string said = harness_stdout().substr(out0);
+   std::string said = logText();
    EXPECT_EQ(said.find("You discovered"), std::string::npos) << said;
 
    space_update(1. / 30.);
@@ -442,7 +455,7 @@ TEST(SpaceEntry, DiscoveryWaitsForTheFirstNormalStep) {
    EXPECT_EQ(hook_runs[0].params[1].u.la, yard->id);
    EXPECT_EQ(hook_runs[1].strs[0], "jump");
    EXPECT_EQ(hook_runs[1].params[1].u.lj.destid, system_get("Ashmere")->id);
-   said = harness_stdout().substr(out0);
+   said = logText();
    EXPECT_EQ(count(said, "You discovered #"), 1u) << said;
    EXPECT_EQ(count(said, "You discovered a Jump Point."), 1u) << said;
    hook_runs.clear();

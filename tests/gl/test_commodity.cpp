@@ -327,7 +327,7 @@ TEST_F(CommodityJettison, OnlyLivePilotsJettison) {
 
    array_clear(spfx_stack_back);
    commodity_Jettison(8, nullptr, 30); // no such pilot
-   other.flags |= PILOT_DELETE;        // being removed counts as gone
+   pilot_setFlag(&other, PILOT_DELETE); // being removed counts as gone
    commodity_Jettison(7, nullptr, 30);
    player.p = nullptr;                 // no player's pilot
    commodity_Jettison(PLAYER_ID, nullptr, 30);

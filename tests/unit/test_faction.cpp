@@ -299,6 +299,34 @@ TEST_F(Faction_, DynamicFactionsComeAndGo) {
    EXPECT_GT(faction_dynAdd(0, "Again", nullptr, nullptr, 0, 0), m);
 }
 
+TEST_F(Faction_, FriendAndEnemyAnswersKeptForOneStep) {
+   int a = id("Alpha"), g = id("Gamma");
+   factions_reset();
+   faction_standingCacheClear();
+   unsigned long long before = faction_standingStats.calls;
+   for (int i = 0; i < 5; i++) {
+      EXPECT_FALSE(faction_isPlayerFriend(a));
+      EXPECT_TRUE(faction_isPlayerEnemy(g));
+   }
+   EXPECT_EQ(faction_standingStats.calls - before, 2u);
+   // A standing change is seen at once.
+   faction_setPlayer(a, 60.);
+   EXPECT_TRUE(faction_isPlayerFriend(a));
+   faction_setPlayer(g, 5.);
+   EXPECT_FALSE(faction_isPlayerEnemy(g));
+   // A new step asks again; without the cache every question asks.
+   before = faction_standingStats.calls;
+   faction_standingCacheClear();
+   EXPECT_TRUE(faction_isPlayerFriend(a));
+   EXPECT_EQ(faction_standingStats.calls - before, 1u);
+   faction_standingCacheOn = 0;
+   before = faction_standingStats.calls;
+   EXPECT_TRUE(faction_isPlayerFriend(a));
+   EXPECT_TRUE(faction_isPlayerFriend(a));
+   EXPECT_EQ(faction_standingStats.calls - before, 2u);
+   faction_standingCacheOn = 1;
+}
+
 TEST_F(Faction_, SavedSectionRoundTrip) {
    factions_reset();
    int a = id("Alpha"), b = id("Beta"), g = id("Gamma");

@@ -84,4 +84,46 @@ TEST_F(Input, SettersAndUnknownNames) {
    EXPECT_NE(err.find("Unable to get keybinding description 'nope', that command doesn't exist"), std::string::npos);
 }
 
+// The player-facing text of a binding, as hail messages show it.
+TEST_F(Input, KeybindDisplay) {
+   const std::string nbsp = "\u00a0";
+   input_setDefault(1);
+   struct Case {
+      KeybindType type;
+      int key;
+      unsigned int mod;
+      std::string text;
+   } cases[] = {
+      {KEYBIND_KEYBOARD, SDLK_a, MOD_CTRL, "Ctrl" + nbsp + "+" + nbsp + "A"},
+      {KEYBIND_KEYBOARD, SDLK_y, MOD_NONE, "Y"},
+      {KEYBIND_KEYBOARD, SDLK_y, MOD_ANY, "Y"},          // "any" is not named
+      {KEYBIND_KEYBOARD, SDLK_SPACE, MOD_NONE, "Space"}, // not a letter: SDL's name
+      {KEYBIND_KEYBOARD, SDLK_F5, MOD_SHIFT | MOD_ALT, "unknown" + nbsp + "+" + nbsp + "F5"},
+      {KEYBIND_JAXISPOS, 2, MOD_ANY, "joy axis 2+"},
+      {KEYBIND_JAXISNEG, 2, MOD_ANY, "joy axis 2-"},
+      {KEYBIND_JBUTTON, 7, MOD_ANY, "joy button 7"},
+      {KEYBIND_JHAT_UP, 0, MOD_ANY, "joy hat 0 up"},
+      {KEYBIND_JHAT_DOWN, 0, MOD_ANY, "joy hat 0 down"},
+      {KEYBIND_JHAT_LEFT, 1, MOD_ANY, "joy hat 1 left"},
+      {KEYBIND_JHAT_RIGHT, 1, MOD_ANY, "joy hat 1 right"},
+      {KEYBIND_NULL, 0, MOD_ANY, "Not bound"},
+   };
+   char buf[128];
+   for (const Case& c : cases) {
+      input_setKeybind("autohail", c.type, c.key, c.mod);
+      input_getKeybindDisplay("autohail", buf, sizeof(buf));
+      EXPECT_EQ(std::string(buf), c.text) << c.text;
+   }
+
+   // A cut never leaves half of a no-break space behind.
+   input_setKeybind("autohail", KEYBIND_KEYBOARD, SDLK_a, MOD_CTRL);
+   input_getKeybindDisplay("autohail", buf, 6); // room for "Ctrl" and one byte more
+   EXPECT_STREQ(buf, "Ctrl");
+
+   ::testing::internal::CaptureStderr();
+   input_getKeybindDisplay("nope", buf, sizeof(buf));
+   ::testing::internal::GetCapturedStderr();
+   EXPECT_STREQ(buf, "Not bound");
+}
+
 } // namespace

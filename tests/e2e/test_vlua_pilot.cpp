@@ -1,0 +1,275 @@
+// The Lua pilot value and the rows for leaders, followers, hooks, messages,
+// hails and the relation prefix, in the real program on dat/: pilots of the
+// pack's ship classes and factions, scripts in a read-write environment with the
+// standard libraries.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "array.hpp"
+#include "faction.hpp"
+#include "harness.hpp"
+#include "hook.hpp"
+#include "input.hpp"
+#include "lua_test.hpp"
+#include "outfit.hpp"
+#include "vlua_outfit.hpp"
+#include "pilot.hpp"
+#include "player.hpp"
+#include "ship.hpp"
+#include "vlua_pilot.hpp"
+
+namespace {
+
+::testing::Environment* const harness_env = ::testing::AddGlobalTestEnvironment(new HarnessEnvironment());
+
+class VluaPilot : public ::testing::Test {
+ protected:
+   void SetUp() override {
+      lua = new LuaTestState(true);
+      vlua_loadStandard(lua->env);
+   }
+   void TearDown() override {
+      delete lua;
+      pilots_clean(0);
+   }
+   // A new pilot of a pack ship class and faction, named after its Lua name.
+   Pilot* make(const char* name, const char* faction = "Bastion", const char* ship = "Wisp",
+               unsigned int dockpilot = 0, int dockslot = -1) {
+      PilotFlags flags;
+      pilot_clearFlagsRaw(flags);
+      unsigned int id = pilot_create(ship_get(ship), name, faction_get(faction), nullptr, 0., nullptr, nullptr,
+                                     flags, dockpilot, dockslot);
+      EXPECT_NE(id, 0u);
+      bind(name, id);
+      return pilot_get(id);
+   }
+   // A global of the test's environment holding a new pilot value of id.
+   void bind(const char* name, unsigned int id) {
+      lua_pushpilot(lua->L, id);
+      vlua_setenv(lua->env, name);
+   }
+   std::string eval(const std::string& e) { return lua->eval(e); }
+   // Whether evaluating e raises an error whose text contains msg.
+   ::testing::AssertionResult raises(const std::string& e, const std::string& msg) {
+      std::string got = eval(e);
+      if (got.rfind("ERROR: ", 0) == 0 && got.find(msg) != std::string::npos)
+         return ::testing::AssertionSuccess();
+      return ::testing::AssertionFailure() << e << " -> " << got;
+   }
+   std::string run(const std::string& c) { return lua->run(c); }
+   // Number of messages in a pilot's message table.
+   int messages(const Pilot* p) {
+      lua_rawgeti(lua->L, LUA_REGISTRYINDEX, p->messages);
+      int n = (int)lua_objlen(lua->L, -1);
+      lua_pop(lua->L, 1);
+      return n;
+   }
+   LuaTestState* lua = nullptr;
+};
+
+TEST_F(VluaPilot, ValuesCompareByIdAndFailOnceTheirPilotIsGone) {
+   Pilot* a = make("a");
+   make("b");
+   bind("a2", a->id);
+   EXPECT_EQ(eval("a == a2"), "true");
+   EXPECT_EQ(eval("a == b"), "false");
+   EXPECT_EQ(eval("a == 'a'"), "false"); // Lua compares only two values of one type
+   EXPECT_TRUE(raises("pilot.__eq(a, {})", "bad argument #2 to '__eq' (pilot expected, got table)"));
+   EXPECT_EQ(eval("a:ew()"), "0");
+
+   pilot_delete(a);
+   EXPECT_EQ(eval("a == a2"), "true"); // still comparable
+   for (const char* f : {"a:dir()", "a:ew()", "a:temp()", "a:mass()", "a:lockon()", "a:cargoFree()", "a:credits()",
+                         "a:getPrefix()", "a:leader()", "a:followers()", "b:setLeader(a)", "a:hailPlayer()",
+                         "a:hookClear()", "a:msg(b, 'x')", "b:msg(a, 'x')"})
+      EXPECT_TRUE(raises(f, "Pilot is invalid.")) << f;
+   // Id 1 names the player's pilot, and there is none outside a game.
+   bind("me", PLAYER_ID);
+   EXPECT_TRUE(raises("me:dir()", "Pilot is invalid."));
+   EXPECT_TRUE(raises("pilot.dir(5)", "pilot expected, got number"));
+}
+
+TEST_F(VluaPilot, PlainQueries) {
+   Pilot* a = make("a");
+   a->solid.dir = M_PI / 2.;
+   a->heat_T = 300.;
+   a->lockons = 2;
+   a->credits = 1234;
+   a->cargo_free = 7;
+   a->solid.mass = 42.5;
+   EXPECT_EQ(eval("a:mass()"), "42.5");
+   EXPECT_EQ(eval("a:dir()"), "90");
+   EXPECT_EQ(eval("a:temp()"), "300");
+   EXPECT_EQ(eval("a:lockon()"), "2");
+   EXPECT_EQ(eval("a:credits()"), "1234");
+   EXPECT_EQ(eval("a:cargoFree()"), "7");
+}
+
+TEST_F(VluaPilot, LeadersSkipGonePilotsAndClimbToTheLastThatCounts) {
+   Pilot* p = make("p");
+   Pilot* q = make("q");
+   Pilot* r = make("r");
+   EXPECT_EQ(eval("p:leader()"), "nil");
+   ASSERT_EQ(run("p:setLeader(q) q:setLeader(r)"), "");
+   EXPECT_EQ(eval("p:leader() == q"), "true");
+   EXPECT_EQ(eval("p:leader(true) == r"), "true");
+   pilot_setFlag(r, PILOT_DEAD);
+   EXPECT_EQ(eval("p:leader(true) == q"), "true");
+   EXPECT_EQ(eval("q:leader()"), "nil");
+   pilot_setFlag(q, PILOT_HIDE);
+   EXPECT_EQ(eval("p:leader()"), "nil");
+   EXPECT_EQ(eval("p:leader(true)"), "nil");
+   (void)p;
+}
+
+TEST_F(VluaPilot, SetLeaderKeepsOneEscortEntryAndRefusesLoops) {
+   Pilot* p = make("p");
+   Pilot* q = make("q");
+   Pilot* r = make("r");
+   ASSERT_EQ(run("p:setLeader(q) p:setLeader(q)"), "");
+   ASSERT_EQ(array_size(q->escorts), 1);
+   EXPECT_EQ(q->escorts[0].id, p->id);
+   EXPECT_EQ(q->escorts[0].type, ESCORT_TYPE_MERCENARY);
+   EXPECT_EQ(q->escorts[0].ship, "Wisp");
+   EXPECT_EQ(p->parent, q->id);
+
+   ASSERT_EQ(run("p:setLeader(r)"), "");
+   EXPECT_EQ(array_size(q->escorts), 0);
+   EXPECT_EQ(array_size(r->escorts), 1);
+   ASSERT_EQ(run("p:setLeader(nil)"), "");
+   EXPECT_EQ(p->parent, 0u);
+   EXPECT_EQ(array_size(r->escorts), 0);
+   EXPECT_TRUE(raises("p:setLeader()", "pilot expected, got no value"));
+
+   // A leader that is the pilot itself or one of its followers, at any depth,
+   // would make every leader and follower walk go round for ever.
+   ASSERT_EQ(run("q:setLeader(p) r:setLeader(q)"), "");
+   for (const char* c : {"p:setLeader(p)", "p:setLeader(q)", "p:setLeader(r)"}) {
+      EXPECT_TRUE(raises(c, "A pilot cannot be led by itself or by one of its followers.")) << c;
+      EXPECT_EQ(p->parent, 0u) << c;
+   }
+   EXPECT_EQ(eval("r:leader(true) == p"), "true");
+
+   // The refusal needs a read-write environment first of all.
+   LuaTestState ro(false);
+   vlua_loadStandard(ro.env);
+   lua_pushpilot(ro.L, p->id);
+   vlua_setenv(ro.env, "p");
+   std::string ro_err = ro.eval("p:setLeader(nil)");
+   EXPECT_NE(ro_err.find("Cannot call pilotL_setLeader in read-only environment."), std::string::npos) << ro_err;
+}
+
+TEST_F(VluaPilot, SetLeaderFreesALaunchedFightersBayPlace) {
+   Pilot* carrier = make("carrier", "Bastion", "Citadel");
+   ASSERT_GT(array_size(carrier->outfits), 0);
+   Pilot* f = make("f", "Bastion", "Wisp", carrier->id, 0);
+   EXPECT_EQ(carrier->outfits[0]->deployed, 1);
+   Pilot* q = make("q");
+   ASSERT_EQ(run("f:setLeader(q)"), "");
+   EXPECT_EQ(carrier->outfits[0]->deployed, 0);
+   EXPECT_EQ(f->dockpilot, 0u);
+   EXPECT_EQ(f->dockslot, -1);
+   EXPECT_EQ(f->parent, q->id);
+   // The place comes back once: deleting the fighter later gives nothing more.
+   pilot_delete(f);
+   EXPECT_EQ(carrier->outfits[0]->deployed, 0);
+}
+
+TEST_F(VluaPilot, FollowersSkipGonePilotsAndRecurse) {
+   make("p");
+   make("a");
+   Pilot* b = make("b");
+   make("c");
+   ASSERT_EQ(run("a:setLeader(p) b:setLeader(p) c:setLeader(a)"), "");
+   EXPECT_EQ(eval("#p:followers()"), "2");
+   EXPECT_EQ(eval("p:followers()[1] == a and p:followers()[2] == b"), "true");
+   EXPECT_EQ(eval("#p:followers(true)"), "3");
+   pilot_delete(b);
+   EXPECT_EQ(eval("#p:followers()"), "1");
+   EXPECT_EQ(eval("#p:followers(true)"), "2");
+}
+
+TEST_F(VluaPilot, MessagesGoToEachPilotOfATableUntilANonPilot) {
+   Pilot* s = make("s");
+   Pilot* a = make("a");
+   Pilot* b = make("b");
+   ASSERT_EQ(run("s:msg({a, b}, 'x')"), "");
+   EXPECT_EQ(messages(a), 1);
+   EXPECT_EQ(messages(b), 1);
+   ASSERT_EQ(run("s:msg(a, 'y', 42)"), "");
+   EXPECT_EQ(messages(a), 2);
+   EXPECT_TRUE(raises("pilot.msg(s, {a, 5}, 'z')", "bad argument #2 to 'msg' (pilot expected, got number)"));
+   EXPECT_EQ(messages(a), 3); // delivered before the bad entry
+   EXPECT_TRUE(raises("pilot.msg(s, a)", "bad argument #3 to 'msg' (string expected, got no value)"));
+   (void)s;
+}
+
+TEST_F(VluaPilot, HailNamesTheAutohailKey) {
+   Pilot* p = make("p", "Reavers");
+   input_setKeybind("autohail", KEYBIND_KEYBOARD, SDLK_a, MOD_CTRL);
+   player_messageLog.clear();
+   player.autonav_timer = 2.;
+   pilot_setFlag(p, PILOT_DISABLED);
+   ASSERT_EQ(run("p:hailPlayer()"), "");
+   EXPECT_TRUE(pilot_isFlag(p, PILOT_HAILING));
+   EXPECT_EQ(player_hailCounter, 5);
+   EXPECT_EQ(player.autonav_timer, 10.);
+   ASSERT_EQ(player_messageLog.size(), 2u);
+   EXPECT_EQ(player_messageLog[0], "#Ip#0 is hailing you.");
+   EXPECT_EQ(player_messageLog[1], "#rReceiving hail! Press Ctrl\u00a0+\u00a0A to respond.");
+
+   ASSERT_EQ(run("p:hailPlayer(false)"), "");
+   EXPECT_FALSE(pilot_isFlag(p, PILOT_HAILING));
+   EXPECT_EQ(player_messageLog.size(), 2u); // stopping says nothing
+   input_setDefault(1);
+}
+
+TEST_F(VluaPilot, PrefixFollowsTheRelation) {
+   Pilot* h = make("h", "Reavers");
+   Pilot* f = make("f", "Reavers");
+   make("n", "Driftborn");
+   Pilot* g = make("g", "Guild");
+   g->faction = FACTION_PLAYER; // the player's own side
+   pilot_setFlag(h, PILOT_HOSTILE);
+   pilot_setFlag(f, PILOT_FRIENDLY);
+   EXPECT_EQ(eval("h:getPrefix()"), "#H!! ");
+   EXPECT_EQ(eval("f:getPrefix()"), "#F+ ");
+   EXPECT_EQ(eval("g:getPrefix()"), "#F+ ");
+   pilot_setFlag(g, PILOT_HOSTILE); // the player's side only when hostile and not bribed
+   EXPECT_EQ(eval("g:getPrefix()"), "#H!! ");
+   std::string n = std::string("#") + faction_getColourChar(faction_get("Driftborn")) +
+                   faction_getSymbol(faction_get("Driftborn"));
+   EXPECT_EQ(eval("n:getPrefix()"), n);
+   pilot_setFlag(h, PILOT_DISABLED);
+   EXPECT_EQ(eval("h:getPrefix()"), "#I= ");
+}
+
+TEST_F(VluaPilot, HookClearEmptiesThePilotsOwnList) {
+   Pilot* p = make("p");
+   p->hooks = array_create<PilotHook>();
+   array_push_back(&p->hooks, PilotHook{PILOT_HOOK_DEATH, 7});
+   ASSERT_EQ(run("p:hookClear()"), "");
+   EXPECT_EQ(p->hooks, nullptr);
+   EXPECT_EQ(pilot_hookCleanup, 0);
+}
+
+// The weapon figures of an outfit take a pilot's statistics when one is given.
+TEST_F(VluaPilot, WeapstatsUsesThePilotsStatistics) {
+   Pilot* p = make("p");
+   const Outfit* bolt = nullptr;
+   for (int i = 0; i < array_size(outfit_stack) && bolt == nullptr; i++)
+      if (outfit_isBolt(&outfit_stack[i]) && !outfit_isTurret(&outfit_stack[i]))
+         bolt = &outfit_stack[i];
+   ASSERT_NE(bolt, nullptr);
+   lua_pushoutfit(lua->L, bolt);
+   vlua_setenv(lua->env, "o");
+   p->stats.fwd_damage = 2.;
+   p->stats.fwd_firerate = 1.;
+   EXPECT_EQ(eval("select(1, o:weapstats(p)) / select(1, o:weapstats())"), "2");
+   pilot_delete(p);
+   EXPECT_TRUE(raises("o:weapstats(p)", "Pilot is invalid."));
+}
+
+} // namespace

@@ -1,0 +1,401 @@
+// Pilots: ids and the stack, creation from ship classes, deletion and bays,
+// messages, clean-up on system entry, and the shared queries.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cmath>
+
+#include <lua.hpp>
+
+#include "pilot_test.hpp"
+#include "pilot_weapon.hpp"
+#include "rng.hpp"
+#include "space.hpp"
+#include "vlua.hpp"
+
+namespace {
+
+struct PilotTest : PilotFixture {};
+
+TEST_F(PilotTest, IdsGrowAndWrap) {
+   Ship* s = ship("Hull");
+   pilot_id = 10;
+   Pilot* a = make(s, id("Beta"));
+   Pilot* b = make(s, id("Beta"));
+   EXPECT_EQ(a->id, 11u);
+   EXPECT_EQ(b->id, 12u);
+
+   // After the largest id the counter starts again at 2; a new pilot goes to its
+   // place in id order, so every pilot is still found.
+   pilot_id = UINT_MAX - 1;
+   Pilot* c = make(s, id("Beta"));
+   Pilot* d = make(s, id("Beta"));
+   EXPECT_EQ(c->id, UINT_MAX);
+   EXPECT_EQ(d->id, 2u);
+   for (Pilot* p : {a, b, c, d})
+      EXPECT_EQ(pilot_get(p->id), p) << p->id;
+   for (int i = 1; i < array_size(pilot_stack); i++)
+      EXPECT_LT(pilot_stack[i - 1]->id, pilot_stack[i]->id);
+
+   // Ids still in use are skipped.
+   pilot_id = 10;
+   Pilot* e = make(s, id("Beta"));
+   EXPECT_EQ(e->id, 13u);
+   EXPECT_EQ(pilot_get(e->id), e);
+}
+
+TEST_F(PilotTest, CreateFromShipClass) {
+   Outfit* armour = outfit("Plate", OUTFIT_TYPE_MODIFICATION, OUTFIT_SLOT_STRUCTURE, 5.);
+   Ship* s = ship("Hull");
+   slot(s, OUTFIT_SLOT_STRUCTURE, OUTFIT_SLOT_SIZE_LARGE, armour);
+   slot(s, OUTFIT_SLOT_STRUCTURE);
+   Pilot* p = make(s, id("Alpha"), 3., 4.);
+   ASSERT_NE(p, nullptr);
+   EXPECT_EQ(p->name, "Hull");
+   EXPECT_EQ(p->ship, s);
+   ASSERT_EQ(array_size(p->outfits), 2);
+   EXPECT_EQ(p->outfits[0]->outfit, armour);
+   EXPECT_EQ(p->outfits[1]->outfit, nullptr);
+   EXPECT_EQ(p->outfits[1]->id, 1);
+   // No utility or weapon slots: allocated, empty arrays.
+   EXPECT_NE(p->outfit_utility, nullptr);
+   EXPECT_NE(p->outfit_weapon, nullptr);
+   EXPECT_EQ(array_size(p->outfit_utility), 0);
+   EXPECT_EQ(array_size(p->outfit_weapon), 0);
+   EXPECT_DOUBLE_EQ(p->solid.mass, 105.);
+   EXPECT_DOUBLE_EQ(p->armour, p->armour_max);
+   EXPECT_DOUBLE_EQ(p->heat_T, 250.);
+   EXPECT_EQ(p->target, p->id);
+   EXPECT_EQ(p->nav_planet, -1);
+   EXPECT_DOUBLE_EQ(p->solid.pos.mod, 5.);
+   EXPECT_EQ(p->render, pilot_render);
+
+   // Without default outfits.
+   PilotFlags f;
+   flagsOf(f);
+   f[PILOT_NOOUTFITS] = 1;
+   Pilot* bare = pilot_get(pilot_create(s, "Bare", id("Alpha"), nullptr, 0., nullptr, nullptr, f, 0, -1));
+   ASSERT_NE(bare, nullptr);
+   EXPECT_EQ(bare->name, "Bare");
+   EXPECT_EQ(bare->outfits[0]->outfit, nullptr);
+
+   // The player's pilot: id 1, no render slots, becomes player.p.
+   Pilot* me = make(s, FACTION_PLAYER, 0., 0., 1);
+   EXPECT_EQ(me->id, (unsigned)PLAYER_ID);
+   EXPECT_EQ(player.p, me);
+   EXPECT_EQ(me->render, nullptr);
+   EXPECT_EQ(pilot_stack[0], me);
+
+   // A stored ship stays off the stack.
+   f[PILOT_PLAYER] = 1;
+   Pilot* stored = pilot_createEmpty(s, "Spare", FACTION_PLAYER, f);
+   EXPECT_TRUE(pilot_isFlag(stored, PILOT_EMPTY));
+   EXPECT_EQ(player.p, me);
+   pilot_free(stored);
+}
+
+TEST_F(PilotTest, TargetRestartsLockOn) {
+   Outfit* seeker = outfit("Seeker", OUTFIT_TYPE_AMMO, OUTFIT_SLOT_NA);
+   seeker->u.amm.ai = AMMO_AI_SEEK;
+   Outfit* dumb = outfit("Dumb", OUTFIT_TYPE_AMMO, OUTFIT_SLOT_NA);
+   dumb->u.amm.ai = AMMO_AI_UNGUIDED;
+   Outfit* l1 = outfit("L1", OUTFIT_TYPE_LAUNCHER, OUTFIT_SLOT_WEAPON);
+   l1->u.lau.ammo = seeker;
+   l1->u.lau.lockon = 2.5;
+   Outfit* l2 = outfit("L2", OUTFIT_TYPE_LAUNCHER, OUTFIT_SLOT_WEAPON);
+   l2->u.lau.ammo = dumb;
+   l2->u.lau.lockon = 4.;
+   Ship* s = ship("Hull");
+   slot(s, OUTFIT_SLOT_WEAPON, OUTFIT_SLOT_SIZE_LARGE, l1);
+   slot(s, OUTFIT_SLOT_WEAPON, OUTFIT_SLOT_SIZE_LARGE, l2);
+   Pilot* p = make(s, id("Beta"));
+   Pilot* t = make(s, id("Beta"));
+   for (PilotOutfitSlot* o : {p->outfits[0], p->outfits[1]}) {
+      o->lockon_timer = -1.;
+      o->inarc = 1;
+   }
+   p->nav_anchor = p->nav_asteroid = 3;
+   pilot_setTarget(p, t->id);
+   EXPECT_EQ(p->target, t->id);
+   EXPECT_EQ(p->outfits[0]->lockon_timer, 2.5);
+   EXPECT_EQ(p->outfits[0]->inarc, 0);
+   EXPECT_EQ(p->outfits[1]->lockon_timer, -1.); // unguided: untouched
+   EXPECT_EQ(p->nav_anchor, -1);
+   EXPECT_EQ(p->nav_asteroid, -1);
+   // The same target again changes nothing.
+   p->outfits[0]->lockon_timer = 0.;
+   pilot_setTarget(p, t->id);
+   EXPECT_EQ(p->outfits[0]->lockon_timer, 0.);
+}
+
+TEST_F(PilotTest, DeleteMarksThenFrees) {
+   Ship* s = ship("Hull");
+   Pilot* p = make(s, id("Beta"));
+   unsigned int pid = p->id;
+   pilot_delete(p);
+   EXPECT_EQ(pilot_get(pid), nullptr);
+   EXPECT_EQ(array_size(pilot_stack), 1);
+   pilots_update(0.);
+   EXPECT_EQ(array_size(pilot_stack), 0);
+}
+
+TEST_F(PilotTest, FighterBayPlaceComesBackOnce) {
+   Outfit* fighter = outfit("Wasp", OUTFIT_TYPE_FIGHTER, OUTFIT_SLOT_NA);
+   Outfit* bay = outfit("Hive", OUTFIT_TYPE_FIGHTER_BAY, OUTFIT_SLOT_WEAPON);
+   bay->u.bay.ammo = fighter;
+   bay->u.bay.amount = 4;
+   Ship* cs = ship("Carrier");
+   slot(cs, OUTFIT_SLOT_WEAPON, OUTFIT_SLOT_SIZE_LARGE, bay);
+   Ship* fs = ship("Wasp", 5.);
+   Pilot* carrier = make(cs, id("Beta"));
+   PilotFlags f;
+   flagsOf(f);
+   unsigned int fid = pilot_create(fs, nullptr, id("Beta"), nullptr, 0., nullptr, nullptr, f, carrier->id, 0);
+   Pilot* fp = pilot_get(fid);
+   EXPECT_EQ(fp->parent, carrier->id);
+   EXPECT_EQ(carrier->outfits[0]->deployed, 1);
+   pilot_delete(fp);
+   EXPECT_EQ(carrier->outfits[0]->deployed, 0);
+   pilot_delete(fp);
+   pilots_update(0.);
+   EXPECT_EQ(carrier->outfits[0]->deployed, 0);
+}
+
+TEST_F(PilotTest, MessagesAppend) {
+   Ship* s = ship("Hull");
+   Pilot* a = make(s, id("Beta"));
+   Pilot* b = make(s, id("Beta"));
+   lua_State* L = velkL;
+   int top = lua_gettop(L);
+   pilot_msg(a, b, "hello", 0);
+   lua_pushnumber(L, 42.);
+   pilot_msg(a, b, "number", -1);
+   lua_pop(L, 1);
+   lua_rawgeti(L, LUA_REGISTRYINDEX, b->messages);
+   ASSERT_EQ((int)lua_objlen(L, -1), 2);
+   lua_rawgeti(L, -1, 1);
+   lua_rawgeti(L, -1, 1);
+   EXPECT_EQ(*(unsigned int*)lua_touserdata(L, -1), a->id);
+   lua_rawgeti(L, -2, 2);
+   EXPECT_STREQ(lua_tostring(L, -1), "hello");
+   lua_rawgeti(L, -3, 3);
+   EXPECT_TRUE(lua_isnil(L, -1));
+   lua_pop(L, 4);
+   lua_rawgeti(L, -1, 2);
+   lua_rawgeti(L, -1, 3);
+   EXPECT_EQ(lua_tonumber(L, -1), 42.);
+   lua_settop(L, top);
+}
+
+TEST_F(PilotTest, CleanKeepsPlayerFirst) {
+   Outfit* ab = outfit("Burner", OUTFIT_TYPE_AFTERBURNER, OUTFIT_SLOT_UTILITY);
+   Ship* s = ship("Hull");
+   slot(s, OUTFIT_SLOT_UTILITY, OUTFIT_SLOT_SIZE_LARGE, ab);
+   for (int persist = 0; persist < 2; persist++) {
+      Pilot* other = make(s, id("Beta"));
+      Pilot* kept = make(s, id("Beta"));
+      pilot_setFlag(kept, PILOT_PERSIST);
+      Pilot* me = (player.p != nullptr) ? player.p : make(s, FACTION_PLAYER, 0., 0., 1);
+      (void)other;
+      me->outfits[0]->state = PILOT_OUTFIT_ON;
+      me->outfits[0]->timer = 3.;
+      me->ptimer = me->stimer = me->dtimer = me->tcontrol = 1.;
+      me->timer[0] = me->timer[1] = 2.;
+      me->lockons = 2;
+      me->projectiles = 4;
+      pilot_globalHooks = array_create<PilotHook>();
+      array_push_back(&pilot_globalHooks, PilotHook{PILOT_HOOK_DEATH, 5});
+
+      pilots_clean(persist);
+      ASSERT_EQ(array_size(pilot_stack), persist ? 2 : 1) << persist;
+      EXPECT_EQ(pilot_stack[0], me);
+      if (persist) {
+         EXPECT_EQ(pilot_stack[1], kept);
+      }
+      EXPECT_EQ(me->outfits[0]->state, PILOT_OUTFIT_OFF);
+      EXPECT_EQ(me->outfits[0]->timer, 0.);
+      EXPECT_EQ(me->ptimer + me->stimer + me->dtimer + me->tcontrol + me->timer[0] + me->timer[1], 0.);
+      EXPECT_EQ(me->lockons + me->projectiles, 0);
+      EXPECT_EQ(array_size(pilot_globalHooks), 0);
+      pilots_clean(0);
+   }
+   // Without a player's pilot the stack ends empty.
+   pilots_free();
+   make(s, id("Beta"));
+   pilots_clean(0);
+   EXPECT_EQ(array_size(pilot_stack), 0);
+}
+
+TEST_F(PilotTest, BrakeFaceAim) {
+   Ship* s = ship("Hull");
+   Pilot* p = make(s, id("Beta"));
+   // Speed 3: nothing to do.
+   vect_cset(&p->solid.vel, 3., 0.);
+   EXPECT_EQ(pilot_brake(p), 1);
+   EXPECT_EQ(p->solid.thrust, 0.);
+   // Speed 10, pointing 30 degrees off the reverse: it only turns.
+   vect_cset(&p->solid.vel, 10., 0.);
+   p->solid.dir = M_PI - M_PI / 6.;
+   EXPECT_EQ(pilot_brake(p), 0);
+   EXPECT_EQ(p->solid.thrust, 0.);
+   EXPECT_DOUBLE_EQ(p->solid.dir_vel, p->turn);
+   // Facing the reverse: thrust.
+   p->solid.dir = M_PI;
+   EXPECT_EQ(pilot_brake(p), 0);
+   EXPECT_DOUBLE_EQ(p->solid.thrust, p->thrust);
+
+   // Facing the present heading stops at once.
+   p->solid.dir = 1.;
+   EXPECT_EQ(pilot_face(p, 1.), 0.);
+   EXPECT_EQ(p->solid.dir_vel, 0.);
+   EXPECT_EQ(p->solid.dir_target, 1.);
+
+   // Same velocity: straight at the target.
+   Pilot* t = make(s, id("Beta"), 30., 40.);
+   p->weapon_sets[0].speed[0] = 500.;
+   vect_cset(&p->solid.vel, 7., -3.);
+   vect_cset(&t->solid.vel, 7., -3.);
+   EXPECT_NEAR(pilot_aimAngle(p, t), std::atan2(40., 30.), 1e-12);
+   // A target moving across: aim ahead of it.
+   vect_cset(&t->solid.vel, 0., 50.);
+   vect_cset(&p->solid.vel, 0., 0.);
+   EXPECT_GT(pilot_aimAngle(p, t), std::atan2(40., 30.));
+}
+
+TEST_F(PilotTest, Hostility) {
+   Ship* s = ship("Hull");
+   int gamma = id("Gamma"), beta = id("Beta");
+   Pilot* enemy = make(s, gamma);
+   Pilot* neutral = make(s, beta);
+   EXPECT_TRUE(pilot_isHostile(enemy));
+   EXPECT_FALSE(pilot_isHostile(neutral));
+   EXPECT_EQ(pilot_getFactionColourChar(enemy), 'H');
+   pilot_setFlag(neutral, PILOT_HOSTILE);
+   EXPECT_TRUE(pilot_isHostile(neutral));
+   pilot_setFlag(enemy, PILOT_BRIBED);
+   pilot_setFlag(enemy, PILOT_HOSTILE);
+   EXPECT_FALSE(pilot_isHostile(enemy));
+   pilot_rmFlag(enemy, PILOT_BRIBED);
+   pilot_setFlag(enemy, PILOT_FRIENDLY);
+   EXPECT_FALSE(pilot_isHostile(enemy));
+   EXPECT_EQ(pilot_getFactionColourChar(enemy), 'F');
+   pilot_setFlag(enemy, PILOT_DISABLED);
+   EXPECT_EQ(pilot_getFactionColourChar(enemy), 'I');
+   // The player's own faction is hostile only when flagged.
+   Pilot* own = make(s, FACTION_PLAYER);
+   EXPECT_FALSE(pilot_isHostile(own));
+   pilot_setFlag(own, PILOT_HOSTILE);
+   EXPECT_TRUE(pilot_isHostile(own));
+}
+
+TEST_F(PilotTest, NearestEnemy) {
+   Ship* s = ship("Hull");
+   int alpha = id("Alpha"), gamma = id("Gamma"), beta = id("Beta");
+   Pilot* me = make(s, alpha);
+   Pilot* far = make(s, gamma, 500., 0.);
+   Pilot* near = make(s, gamma, 100., 0.);
+   make(s, beta, 10., 0.); // neutral
+   Pilot* out = make(s, gamma, 5000., 0.); // beyond detection
+   (void)out;
+   EXPECT_EQ(pilot_getNearestEnemy(me), near->id);
+   pilot_setFlag(near, PILOT_INVISIBLE);
+   EXPECT_EQ(pilot_getNearestEnemy(me), far->id);
+   // A lone disabled enemy is ignored.
+   pilot_setFlag(far, PILOT_DISABLED);
+   EXPECT_EQ(pilot_getNearestEnemy(me), 0u);
+}
+
+TEST_F(PilotTest, FollowersAndWorth) {
+   Ship* s = ship("Hull");
+   Pilot* a = make(s, id("Beta"));
+   Pilot* b = make(s, id("Beta"));
+   Pilot* c = make(s, id("Beta"));
+   auto follow = [](Pilot* leader, Pilot* f) {
+      if (leader->escorts == nullptr)
+         leader->escorts = array_create<Escort>();
+      Escort& e = array_grow(&leader->escorts);
+      e.id = f->id;
+      f->parent = leader->id;
+   };
+   follow(a, b);
+   follow(b, c);
+   follow(c, a); // a cycle no script should make, but walks must still end
+   unsigned int* fl = pilot_getRecursiveFollowers(a);
+   ASSERT_EQ(array_size(fl), 2);
+   EXPECT_EQ(fl[0], b->id);
+   EXPECT_EQ(fl[1], c->id);
+   array_free(fl);
+
+   Outfit* unique = outfit("Relic", OUTFIT_TYPE_MODIFICATION);
+   unique->properties |= OUTFIT_PROP_UNIQUE;
+   unique->price = 500;
+   Outfit* plain = outfit("Plain", OUTFIT_TYPE_MODIFICATION);
+   plain->price = 70;
+   Ship* ws = ship("Worthy");
+   slot(ws, OUTFIT_SLOT_UTILITY, OUTFIT_SLOT_SIZE_LARGE, unique);
+   slot(ws, OUTFIT_SLOT_UTILITY, OUTFIT_SLOT_SIZE_LARGE, plain);
+   EXPECT_EQ(pilot_worth(make(ws, id("Beta"))), 1070);
+}
+
+TEST_F(PilotTest, RelDps) {
+   Outfit* gun = outfit("Gun", OUTFIT_TYPE_BOLT, OUTFIT_SLOT_WEAPON);
+   gun->u.blt.dmg.damage = 10.;
+   gun->u.blt.delay = 0.5;
+   Ship* armed = ship("Armed");
+   slot(armed, OUTFIT_SLOT_WEAPON, OUTFIT_SLOT_SIZE_LARGE, gun);
+   Ship* bare = ship("Bare");
+   Pilot* a = make(armed, id("Beta"));
+   Pilot* b = make(bare, id("Beta"));
+   Pilot* c = make(armed, id("Beta"));
+   EXPECT_EQ(pilot_reldps(a, b), 1.);
+   EXPECT_EQ(pilot_reldps(b, a), 0.);
+   EXPECT_DOUBLE_EQ(pilot_reldps(a, c), 0.5);
+}
+
+TEST_F(PilotTest, MountOfFrame) {
+   Ship* s = ship("Hull");
+   s->frame_angle = 2. * M_PI / 36.;
+   ShipMount m{10., 8., 3.};
+   vec2 v;
+   pilot_getMount(s, 0, 0, &m, &v);
+   EXPECT_DOUBLE_EQ(v.x, 10.);
+   EXPECT_DOUBLE_EQ(v.y, 8. / std::sqrt(2.) + 3.);
+   EXPECT_DOUBLE_EQ(v.mod, std::hypot(v.x, v.y));
+   // A quarter turn (frame 9 of 36).
+   pilot_getMount(s, 9, 0, &m, &v);
+   EXPECT_NEAR(v.x, -8., 1e-9);
+   EXPECT_NEAR(v.y, 10. / std::sqrt(2.) + 3., 1e-9);
+}
+
+TEST_F(PilotTest, ChoosePointFallsBackToExitOnlyJump) {
+   // Here <- There is exit-only; Here has no inhabited planet.
+   StarSystem here, there;
+   here.jumps = array_create<JumpPoint>();
+   there.jumps = array_create<JumpPoint>();
+   JumpPoint& out = array_grow(&here.jumps);
+   JumpPoint& back = array_grow(&there.jumps);
+   out.target = &there;
+   out.return_jump = &back;
+   back.target = &here;
+   back.return_jump = &out;
+   back.flags = JP_EXITONLY;
+   cur_system = &here;
+   rng_seed(7);
+   vec2 v;
+   Planet* pnt = nullptr;
+   JumpPoint* jp = nullptr;
+   pilot_choosePoint(&v, &pnt, &jp, id("Beta"), 0, 0);
+   EXPECT_EQ(jp, &back);
+   EXPECT_EQ(pnt, nullptr);
+   // With guerilla and no way in, a point on 1.5 x the radius.
+   here.radius = 1000.;
+   pilot_choosePoint(&v, &pnt, &jp, id("Beta"), 0, 1);
+   EXPECT_EQ(jp, nullptr);
+   EXPECT_NEAR(v.mod, 1500., 1e-9);
+   cur_system = nullptr;
+   array_free(here.jumps);
+   array_free(there.jumps);
+   here.jumps = there.jumps = nullptr;
+}
+
+} // namespace
