@@ -732,24 +732,34 @@ static int pilot_isPlayerSide(const Pilot* p) {
 unsigned int pilot_getNearestEnemy(const Pilot* p) {
    unsigned int tp = 0;
    double d = 0.;
+   int p_side = pilot_isPlayerSide(p);
+   int p_hostile = -1; // asked once, when first needed
    for (int i = 0; i < array_size(pilot_stack); i++) {
       const Pilot* r = pilot_stack[i];
       if (r == p)
          continue;
-      int enemy = areEnemies(p->faction, r->faction) || (pilot_isPlayerSide(r) && pilot_isHostile(p)) ||
-                  (pilot_isPlayerSide(p) && pilot_isHostile(r));
-      if (!enemy)
-         continue;
       if (pilot_isDisabled(r) || pilot_isFlag(r, PILOT_INVINCIBLE) || pilot_isFlag(r, PILOT_DELETE) ||
           pilot_isFlag(r, PILOT_DEAD) || pilot_isFlag(r, PILOT_INVISIBLE) || pilot_isFlag(r, PILOT_HIDE))
          continue;
+      // Only a nearer pilot can win (a tie keeps the earlier one), so the
+      // distance is the cheapest test left.
+      double td = vect_dist2(&r->solid.pos, &p->solid.pos);
+      if (tp != 0 && td >= d)
+         continue;
+      int enemy = areEnemies(p->faction, r->faction);
+      if (!enemy && pilot_isPlayerSide(r)) {
+         if (p_hostile < 0)
+            p_hostile = pilot_isHostile(p);
+         enemy = p_hostile;
+      }
+      if (!enemy && p_side)
+         enemy = pilot_isHostile(r);
+      if (!enemy)
+         continue;
       if (pilot_inRangePilot(p, r) != 1)
          continue;
-      double td = vect_dist2(&r->solid.pos, &p->solid.pos);
-      if (tp == 0 || td < d) {
-         d = td;
-         tp = r->id;
-      }
+      d = td;
+      tp = r->id;
    }
    return tp;
 }

@@ -15,6 +15,7 @@
 #include "player.hpp"
 #include "ship.hpp"
 #include "space.hpp"
+#include "spfx.hpp"
 
 namespace {
 
@@ -66,7 +67,25 @@ TEST(PilotRun, EveryShipClassFlies) {
       double step = 2. * M_PI / frames;
       int frame = (int)std::floor((p->solid.dir + step / 2.) / step) % frames;
       EXPECT_EQ(p->tsx + cols * p->tsy, frame) << s->name;
+      // One engine trail per emitter (nebula-only styles wait for a nebula).
+      int trails = 0;
+      for (int j = 0; j < array_size(s->trails); j++)
+         if (s->trails[j].trail_spec != nullptr && (!s->trails[j].trail_spec->nebula || cur_system->nebula_density > 0.))
+            trails++;
+      EXPECT_EQ(array_size(p->trails), trails) << s->name;
    }
+
+   // A broadcast shows over the ship for 15 s (the player must be there to hear it).
+   PilotFlags pf;
+   std::memset(pf, 0, sizeof(pf));
+   pf[PILOT_PLAYER] = 1;
+   ASSERT_EQ(pilot_create(&ship_stack[0], "Me", FACTION_PLAYER, nullptr, 0., nullptr, nullptr, pf, 0, -1),
+             (unsigned)PLAYER_ID);
+   Pilot* b = pilot_get(ids[2]);
+   pilot_broadcast(b, "Clear the lane.", 1);
+   EXPECT_EQ(b->comm_msg, "Clear the lane.");
+   EXPECT_EQ(b->comm_msgTimer, 15.);
+   EXPECT_GT(b->comm_msgWidth, 20.);
 
    // Bodies move under their integrators.
    Pilot* p = pilot_get(ids[0]);
@@ -80,8 +99,10 @@ TEST(PilotRun, EveryShipClassFlies) {
    // Entering a system again keeps only persistent pilots.
    pilot_setFlag(pilot_get(ids[1]), PILOT_PERSIST);
    pilots_clean(1);
-   ASSERT_EQ(array_size(pilot_stack), 1);
-   EXPECT_EQ(pilot_stack[0]->id, ids[1]);
+   ASSERT_EQ(array_size(pilot_stack), 2);
+   EXPECT_EQ(pilot_stack[0], player.p);
+   EXPECT_EQ(pilot_stack[1]->id, ids[1]);
    pilots_clean(0);
-   EXPECT_EQ(array_size(pilot_stack), 0);
+   ASSERT_EQ(array_size(pilot_stack), 1);
+   EXPECT_EQ(pilot_stack[0], player.p);
 }

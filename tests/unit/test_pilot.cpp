@@ -303,6 +303,16 @@ TEST_F(PilotTest, NearestEnemy) {
    // A lone disabled enemy is ignored.
    pilot_setFlag(far, PILOT_DISABLED);
    EXPECT_EQ(pilot_getNearestEnemy(me), 0u);
+   // At equal distance the earlier pilot on the stack stays.
+   Pilot* first = make(s, gamma, 0., 300.);
+   make(s, gamma, 0., -300.);
+   EXPECT_EQ(pilot_getNearestEnemy(me), first->id);
+   // A pilot on the player's side sees the player's enemies and hostile pilots.
+   Pilot* own = make(s, FACTION_PLAYER, 0., 0.);
+   Pilot* hostile = make(s, beta, 0., 200.);
+   pilot_setFlag(hostile, PILOT_HOSTILE);
+   EXPECT_EQ(pilot_getNearestEnemy(own), hostile->id);
+   EXPECT_EQ(pilot_getNearestEnemy(hostile), own->id);
 }
 
 TEST_F(PilotTest, FollowersAndWorth) {

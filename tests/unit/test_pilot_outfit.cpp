@@ -19,7 +19,7 @@ struct PilotOutfitTest : PilotFixture {
    }
    // A one-node statistic list (double statistics).
    ShipStatList* stat(const char* name, double v) {
-      ShipStatList* l = (ShipStatList*)calloc(1, sizeof(ShipStatList));
+      ShipStatList* l = new ShipStatList{};
       l->type = ss_typeFromName(name);
       l->value.d = v;
       lists.push_back(l);
