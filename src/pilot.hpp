@@ -29,6 +29,8 @@ struct Pilot {
    uint32_t flags = 0;
    int faction = 0;   // faction id
    int presence = 0;  // presence it takes from its faction in the current system
+   int nav_planet = -1;     // targeted planet: index in the current system's planets, -1 none
+   int nav_hyperspace = -1; // targeted jump: index in the current system's jumps, -1 none
    void (*render)(Pilot* p, double dt) = nullptr;
    void (*render_overlay)(Pilot* p, double dt) = nullptr;
 };
