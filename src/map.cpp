@@ -11,7 +11,13 @@
 int map_init(void) {
    return 0;
 }
-void map_exit(void) {}
+OverlayMarker* ovr_markers = nullptr;
+unsigned int mrk_idgen = 0;
+
+void map_exit(void) {
+   array_free(ovr_markers);
+   ovr_markers = nullptr;
+}
 void map_system_exit(void) {}
 void ovr_mrkFree(void) {}
 
