@@ -2,6 +2,8 @@
 #include "player.hpp"
 
 #include "faction.hpp"
+#include "pilot.hpp"
+#include "unidiff.hpp"
 #include "vlua_var.hpp"
 
 Player player;
@@ -14,6 +16,8 @@ int player_guiInit(void) {
 }
 void player_cleanup(void) {
    var_cleanup();
+   // The next game starts from the universe of the data pack.
+   diff_removeAll();
    // A new or loaded game starts from the data pack's standings.
    factions_clearDynamic();
    factions_reset();
@@ -31,4 +35,15 @@ double player_timer = 0.;
 
 void player_render(double dt) {
    (void)dt;
+}
+
+// No sound, GUI or hyperspace charge exists yet: only the targets are stored.
+void player_targetPlanetSet(int id, int silent) {
+   (void)silent;
+   if (player.p != nullptr)
+      player.p->nav_planet = id;
+}
+void player_targetHyperspaceSet(int id) {
+   if (player.p != nullptr)
+      player.p->nav_hyperspace = id;
 }
