@@ -36,8 +36,8 @@
 #include "tech.hpp"
 #include "vdata.hpp"
 #include "velk.hpp"
-#include "vstring.hpp"
 #include "vlua_planet.hpp"
+#include "vstring.hpp"
 #include "vxml.hpp"
 
 #define PLANET_PATH "assets/"
