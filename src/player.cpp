@@ -31,12 +31,6 @@ void player_updateAutonav(double dt) {
    (void)dt;
 }
 
-double player_timer = 0.;
-
-void player_render(double dt) {
-   (void)dt;
-}
-
 // No sound, GUI or hyperspace charge exists yet: only the targets are stored.
 void player_targetPlanetSet(int id, int silent) {
    (void)silent;
@@ -46,4 +40,10 @@ void player_targetPlanetSet(int id, int silent) {
 void player_targetHyperspaceSet(int id) {
    if (player.p != nullptr)
       player.p->nav_hyperspace = id;
+}
+
+double player_timer = 0.;
+
+void player_render(double dt) {
+   (void)dt;
 }
