@@ -245,26 +245,15 @@ void cli_open(void) {
       cli_firstOpen = 0;
    }
 
-   unsigned int wid = window_createFlags(CLI_WINDOW, _("Lua Console"), -1, -1, gl_screen.w - 100,
-                                         gl_screen.h - 100, 0);
-   Window* wdw = window_wget(wid);
-   if (wdw != nullptr) {
-      wdw->accept_fptr = cli_input;
-      wdw->cancel_fptr = cli_close;
-      wdw->keyevent = cli_keyhandler;
-   }
+   unsigned int wid = window_create(CLI_WINDOW, _("Lua Console"), -1, -1, gl_screen.w - 100, gl_screen.h - 100);
+   window_setAccept(wid, cli_input);
+   window_setCancel(wid, cli_close);
+   window_handleKeys(wid, cli_keyhandler);
    window_addInput(wid, 20, 20, gl_screen.w - 210, 20, CLI_INPUT, CLI_MAX_INPUT, 1,
                    cli_fontOpen ? &cli_font : nullptr);
    window_addButtonKey(wid, -20, 20, 50, 20, "btnClose", _("Close"), cli_close, SDLK_UNKNOWN);
-   Widget* cst = window_newWidget(window_wget(wid), "cstConsole");
-   if (cst != nullptr) {
-      cst->x = 20;
-      cst->y = 60;
-      cst->w = gl_screen.w - 140;
-      cst->h = gl_screen.h - 200;
-      cst->render = cli_render;
-      cst->clip = 1;
-   }
+   window_addCust(wid, 20, 60, gl_screen.w - 140, gl_screen.h - 200, "cstConsole", 0, cli_render, nullptr,
+                  nullptr);
    cli_firstline = 1;
 }
 
@@ -469,7 +458,8 @@ int cli_keyhandler(unsigned int wid, SDL_Keycode key, SDL_Keymod mod) {
    }
 }
 
-void cli_render(double bx, double by, double w, double h) {
+void cli_render(double bx, double by, double w, double h, void* data) {
+   (void)data;
    if (!cli_fontOpen)
       return;
    int n = cli_lineCount();

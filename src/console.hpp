@@ -24,7 +24,7 @@ void cli_input(unsigned int wid, const char* unused);
 // The window's key handler: 1 for the keys it handles (Tab, Page Up/Down, Up, Down).
 int cli_keyhandler(unsigned int wid, SDL_Keycode key, SDL_Keymod mod);
 // Draws the visible lines into the widget rectangle.
-void cli_render(double bx, double by, double w, double h);
+void cli_render(double bx, double by, double w, double h, void* data);
 
 // Test support: the buffer's lines.
 int cli_lineCount(void);

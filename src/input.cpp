@@ -6,6 +6,8 @@
 #include <initializer_list>
 
 #include "log.hpp"
+#include "opengl.hpp"
+#include "toolkit.hpp"
 
 const KeybindInfo keybind_info[] = {
    {"accel", N_("Accelerate"), N_("Makes your ship accelerate forward.")},
@@ -286,10 +288,54 @@ const char* input_modToText(unsigned int mod) {
    }
 }
 
+/*
+ * Event handling: only the toolkit's part so far (no command is bound yet).
+ */
+
+void (*input_gameHook)(const SDL_Event* event) = nullptr;
+
 void input_handle(SDL_Event* event) {
-   (void)event;
+   if (toolkit_open) {
+      if (toolkit_input(event))
+         return;
+      // Pointer events belong to the windows while any is open, used or not.
+      if (event->type == SDL_MOUSEMOTION || event->type == SDL_MOUSEBUTTONDOWN ||
+          event->type == SDL_MOUSEBUTTONUP)
+         return;
+      gl_viewport(gl_view_x, gl_view_y, gl_view_w, gl_view_h);
+   }
+   if (input_gameHook != nullptr)
+      input_gameHook(event);
+}
+
+/*
+ * The mouse cursor: shown while anything holds it, hidden 3 s after the last
+ * hold is released.
+ */
+
+int input_mouseCounter = 1; // start-up holds the cursor until the toolkit is set up
+double input_mouseTimer = 0.;
+void* input_lastClicked = nullptr;
+uint32_t input_mouseClickLast = 0;
+
+void input_mouseShow(void) {
+   SDL_ShowCursor(SDL_ENABLE);
+   input_mouseCounter++;
+}
+
+void input_mouseHide(void) {
+   input_mouseCounter--;
+   if (input_mouseCounter <= 0) {
+      input_mouseTimer = 3.;
+      input_mouseCounter = 0;
+   }
 }
 
 void input_update(double dt) {
-   (void)dt;
+   if (input_mouseTimer > 0.) {
+      input_mouseTimer -= dt;
+      // At exactly 0 the timer would stop without hiding the cursor.
+      if (input_mouseTimer <= 0. && input_mouseCounter < 1)
+         SDL_ShowCursor(SDL_DISABLE);
+   }
 }

@@ -62,7 +62,21 @@ SDL_Keycode input_keyConv(const char* name);
 // Translated display text of a modifier mask ("Ctrl", "Any", ...).
 const char* input_modToText(unsigned int mod);
 
-// Hands one SDL event to the bound input commands.
+// Hands one SDL event to the open toolkit windows, then to the bound input commands.
 void input_handle(SDL_Event* event);
 // Per-frame input step (key repeat, mouse hiding).
 void input_update(double dt);
+// Observation point: each event that goes on to the game's own handling (null
+// unless a test sets it).
+extern void (*input_gameHook)(const SDL_Event* event);
+
+// Cursor holds: each holder (toolkit windows, the overlay map, mouse flight)
+// takes one with input_mouseShow and releases it with input_mouseHide.
+extern int input_mouseCounter;
+extern double input_mouseTimer; // seconds until an unheld cursor hides
+void input_mouseShow(void);
+void input_mouseHide(void);
+// Double-click memory shared by clicks in space and toolkit widgets: the object
+// clicked last (compared by identity) and the tick count (ms) of that click.
+extern void* input_lastClicked;
+extern uint32_t input_mouseClickLast;

@@ -11,3 +11,5 @@ int mission_start(const char* name, unsigned int* id) {
 }
 void missions_free(void) {
 }
+void mission_destHilight(void) {
+}

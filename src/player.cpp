@@ -43,6 +43,7 @@ void player_targetHyperspaceSet(int id) {
 }
 
 double player_timer = 0.;
+double player_acc = 0., player_left = 0., player_right = 0.;
 
 void player_render(double dt) {
    (void)dt;

@@ -1,6 +1,7 @@
 // The player: pilot, owned ships and outfits.
 #pragma once
 
+#include <cstdint>
 #include <ctime>
 #include <string>
 
@@ -13,6 +14,24 @@ struct Pilot;
 #define PLAYER_CINEMATIC_GUI (1 << 3)  // cinematic mode hides the GUI
 #define player_isFlag(f) ((player.flags & (f)) != 0)
 
+// Held-control flags of the player (indexes of Player::pflags). Opening a
+// toolkit window clears the held ones together with the steering inputs.
+enum PlayerFlag {
+   PF_TURN_LEFT = 0,
+   PF_TURN_RIGHT = 1,
+   PF_REVERSE = 2,
+   PF_ACCEL = 3,
+   PF_FACE = 5,
+   PF_FIRE_PRIMARY = 6,
+   PF_FIRE_SECONDARY = 8,
+   PF_LAND_CLEARED = 11, // landing permission for the targeted planet granted
+   PF_NO_LAND = 14,      // landing forbidden by script
+   PLAYER_FLAGS_MAX = 24,
+};
+#define player_isPFlag(f) (player.pflags[(f)] != 0)
+#define player_setFlag(f) (player.pflags[(f)] = 1)
+#define player_rmFlag(f) (player.pflags[(f)] = 0)
+
 // The player record (the fields its users read so far).
 struct Player {
    Pilot* p = nullptr;          // the player's pilot, none outside a game
@@ -20,9 +39,14 @@ struct Player {
    std::string loaded_version;  // version named by the loaded saved game
    int loaded = 0;              // a saved game was loaded since the last cleanup
    time_t last_played = 0;      // when the loaded game was last played
+   uint8_t pflags[PLAYER_FLAGS_MAX] = {}; // PlayerFlag bytes
+   int enemies = 0;             // hostile pilots (combat music)
+   int disabled_enemies = 0;    // of them, disabled
 };
 extern Player player;
 extern double player_timer; // death timer, seconds
+// Steering inputs: thrust (negative for reverse) and the two turn inputs, 0..1.
+extern double player_acc, player_left, player_right;
 
 // Draws the aiming aid and the player's ship.
 void player_render(double dt);

@@ -33,3 +33,18 @@ int sound_updateListener(double x, double y, double vx, double vy) {
    (void)vy;
    return 0;
 }
+
+int sound_setEnvironment(SoundEnv env, double param) {
+   (void)env;
+   (void)param;
+   return 0;
+}
+
+int sound_playPos(int sound, double px, double py, double vx, double vy) {
+   (void)sound;
+   (void)px;
+   (void)py;
+   (void)vx;
+   (void)vy;
+   return 0;
+}

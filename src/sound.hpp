@@ -13,3 +13,12 @@ void sound_al_update(void);
 void sound_update(double dt);
 // Moves the OpenAL listener (no call while sound is disabled).
 int sound_updateListener(double x, double y, double vx, double vy);
+
+enum SoundEnv {
+   SOUND_ENV_NORMAL = 0,
+   SOUND_ENV_NEBULA = 1,
+};
+// The acoustics of the entered system (nothing while sound is disabled).
+int sound_setEnvironment(SoundEnv env, double param);
+// Plays a sound at a place moving at a velocity; the voice's id, 0 when none.
+int sound_playPos(int sound, double px, double py, double vx, double vy);

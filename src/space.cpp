@@ -17,15 +17,22 @@
 #include <physfs.h>
 
 #include "array.hpp"
+#include "asteroid.hpp"
 #include "background.hpp"
+#include "camera.hpp"
 #include "colour.hpp"
 #include "commodity.hpp"
+#include "damagetype.hpp"
 #include "economy.hpp"
 #include "faction.hpp"
 #include "gettext.hpp"
+#include "gui.hpp"
+#include "hook.hpp"
 #include "load.hpp"
 #include "log.hpp"
 #include "map.hpp"
+#include "mission.hpp"
+#include "music.hpp"
 #include "nebula.hpp"
 #include "opengl.hpp"
 #include "opengl_render.hpp"
@@ -33,11 +40,15 @@
 #include "pilot.hpp"
 #include "player.hpp"
 #include "rng.hpp"
+#include "sound.hpp"
+#include "spfx.hpp"
 #include "tech.hpp"
 #include "vdata.hpp"
 #include "velk.hpp"
 #include "vlua_planet.hpp"
 #include "vstring.hpp"
+#include "vtime.hpp"
+#include "weapon.hpp"
 #include "vxml.hpp"
 
 #define PLANET_PATH "assets/"
@@ -1495,29 +1506,307 @@ void system_scheduler(double dt, int init) {
  * The current system.
  */
 
-// Makes the named system current with its stars or nebula and its background
-// (none re-enters the current one). Spawning, asteroid fields and the
-// pre-simulation of a full entry are not done yet.
-void space_init(const char* sysname) {
+// The damage type of nebula damage, looked up on each entry.
+static int space_nebulaType = -1;
+
+// Clears the player's targets and timers on entry (steps 1 and 5 of space_init).
+static void space_resetPlayer(Pilot* pp) {
+   pp->ptimer = 0.;
+   pp->tcontrol = 0.;
+   pp->stimer = 0.;
+   pp->dtimer = 0.;
+   pp->timer[0] = 0.;
+   pp->timer[1] = 0.;
+}
+
+// The 900 steps of 1/30 s an entered system runs before the player sees it:
+// the whole world step without calendar, sound, messages or discovery, the
+// player's pilot hidden.
+static void space_simulate(void) {
+   space_simulating = 1;
+   sys_setFlag(cur_system, SYSTEM_KNOWN);
+   if (player.p != nullptr)
+      pilot_setFlag(player.p, PILOT_HIDE);
+   int old_sound = sound_disabled;
+   sound_disabled = 1;
+   vtime_enable = 0;
+   gui_getMessage = 0;
+   const double dt = 1. / 30.;
+   for (int i = 0; i < 900; i++) {
+      space_update(dt);
+      weapons_updateLayer(dt, 0);
+      weapons_updateLayer(dt, 1);
+      weapons_purge();
+      spfx_update(dt, real_dt);
+      pilots_update(dt);
+      cam_update(dt);
+   }
+   vtime_enable = 1;
+   gui_getMessage = 1;
+   sound_disabled = old_sound;
+   if (player.p != nullptr)
+      pilot_rmFlag(player.p, PILOT_HIDE);
+   space_simulating = 0;
+}
+
+// Tells the player what a volatile nebula does to the ship.
+static void space_warnVolatility(const StarSystem* sys) {
+   Damage dmg;
+   dmg.type = space_nebulaType;
+   dmg.penetration = 1.;
+   dmg.damage = sys->nebula_volatility;
+   dmg.disable = 0.;
+   double dshield = 0., darmour = 0.;
+   dtype_calcDamage(&dshield, &darmour, 1., nullptr, &dmg, &player.p->stats);
+   // The blanks before each "GW" are no-break spaces.
+   player_message(_("#rWARNING: Volatile nebula (%G\u00a0GW) detected in %s! Taking damage:\n%.1f\u00a0GW of damage to "
+                    "shield\n%.1f\u00a0GW of damage to armor"),
+                  sys->nebula_volatility, _(sys->name.c_str()), dshield, darmour);
+}
+
+int space_init(const char* sysname) {
+   // An unknown name (from a saved game or a script) leaves everything as it was.
+   StarSystem* sys = nullptr;
    if (sysname != nullptr) {
-      StarSystem* sys = system_find(sysname);
-      if (sys == nullptr)
-         ERR(_("System %s not found in stack"), sysname);
-      cur_system = sys;
-      background_clear();
-      if (sys->nebula_density > 0.)
-         nebu_prep(sys->nebula_density, sys->nebula_hue);
-      else
-         background_initStars(sys->stars);
+      sys = system_find(sysname);
+      if (sys == nullptr) {
+         WARN(_("System %s not found in stack"), sysname);
+         return -1;
+      }
    } else if (cur_system == nullptr)
       ERR(_("Cannot reinit system if there is no system previously loaded"));
+
+   // 1. The player's target.
+   if (player.p != nullptr) {
+      pilot_setTarget(player.p, player.p->id);
+      gui_setTarget();
+   }
+   player_rmFlag(PF_NO_LAND);
+
+   // 2. Overlay markers.
+   ovr_mrkFree();
+
+   // 3. Pilots: only the player's and persistent ones stay.
+   pilots_clean(1);
+
+   // 4. Everything else that belonged to the previous system.
+   weapon_clear();
+   spfx_clear();
+   gatherable_free();
+   background_clear();
+   factions_clearDynamic();
+
+   // 5. The player's timers.
+   if (player.p != nullptr)
+      space_resetPlayer(player.p);
+
+   // 6. Highlights and spawning.
+   for (int i = 0; i < array_size(planet_stack); i++)
+      planet_stack[i].hilights = 0;
    space_spawn = 1;
+
+   // 7. A new system: its message, nebula or stars, and sound.
+   if (sys != nullptr) {
+      cur_system = sys;
+      space_nebulaType = dtype_get("nebula");
+      char* date = vtime_pretty(0, 2);
+      player_message(_("#oEntering System %s on %s."), _(sys->name.c_str()), date);
+      free(date);
+      if (player.p != nullptr && sys->nebula_volatility > 0.)
+         space_warnVolatility(sys);
+      if (sys->nebula_density > 0.) {
+         // Volatility is this module's business: nebula damage in space_update.
+         nebu_prep(sys->nebula_density, sys->nebula_hue);
+         sound_setEnvironment(SOUND_ENV_NEBULA, sys->nebula_density);
+      } else {
+         background_initStars(sys->stars);
+         sound_setEnvironment(SOUND_ENV_NORMAL, 0.);
+      }
+   }
+
+   // 9. Factions by their presence here, largest first.
+   // The comparator takes faction ids, so it is handed each record's id.
+   if (faction_stack != nullptr)
+      std::stable_sort(faction_stack, array_end(faction_stack), [](const Faction* a, const Faction* b) {
+         return faction_sortCompare(&a->id, &b->id) < 0;
+      });
+
+   // 10. Per-visit state of jumps and planets.
+   for (int i = 0; i < array_size(cur_system->jumps); i++)
+      cur_system->jumps[i].hilights = 0;
+   for (int i = 0; i < array_size(cur_system->planets); i++) {
+      Planet* p = cur_system->planets[i];
+      p->bribed = 0;
+      p->land_override = 0;
+      planet_updateLand(p);
+   }
+
+   // 11. Asteroid fields and debris.
+   asteroids_init(cur_system);
+
+   // 12. Music.
+   if (player.p != nullptr)
+      music_choose("ambient");
+   player.enemies = 0;
+   player.disabled_enemies = 0;
+
+   // 13. Engine trails of the pilots that stayed.
+   for (int i = 0; i < array_size(pilot_stack); i++)
+      pilot_init_trails(pilot_stack[i]);
+
+   // 14. Spawn budgets.
+   for (int i = 0; i < array_size(cur_system->presences); i++) {
+      cur_system->presences[i].used = 0.;
+      cur_system->presences[i].timer = 0.;
+      cur_system->presences[i].disabled = 0;
+   }
+
+   // 15. Planet images and the first spawn.
    space_gfxLoad(cur_system);
+   system_scheduler(0., 1);
+
+   // 16. Thirty seconds of the world before the player arrives.
+   space_simulate();
+
+   // 17. Highlights and the GUI.
+   mission_destHilight();
+   if (ovr_open)
+      ovr_refresh();
+   gui_setSystem();
+
+   // 18. The background script.
    background_load(cur_system->background.empty() ? nullptr : cur_system->background.c_str());
+   return 0;
+}
+
+// Landing permission after a standing change: every planet asks again, and a
+// clearance the targeted planet no longer grants is withdrawn.
+static void space_standingChanged(void) {
+   for (int i = 0; i < array_size(cur_system->planets); i++)
+      planet_updateLand(cur_system->planets[i]);
+   Pilot* pp = player.p;
+   if (player_isPFlag(PF_LAND_CLEARED) && pp != nullptr) {
+      if (pp->nav_planet < 0)
+         WARN_IN("player_checkLandAck", _("Player has landing permission, but no valid planet targeted."));
+      else if (pp->nav_planet < array_size(cur_system->planets)) {
+         const Planet* p = cur_system->planets[pp->nav_planet];
+         if (!p->can_land && p->land_override <= 0 && !p->bribed) {
+            player_rmFlag(PF_LAND_CLEARED);
+            player_message(_("#%c%s>#0 Landing permission revoked."), planet_getColourChar(p), _(p->name.c_str()));
+         }
+      }
+   }
+   if (pp != nullptr && pp->nav_planet != -1)
+      gui_updateFaction();
+   space_fchg = 0;
+}
+
+// Planets and jump points the player's pilot comes near enough to see.
+static void space_discover(const Pilot* pp) {
+   int found = 0;
+   for (int i = 0; i < array_size(cur_system->planets); i++) {
+      Planet* p = cur_system->planets[i];
+      if (!p->real || planet_isKnown(p))
+         continue;
+      double range = pp->rdr_range * cur_system->rdr_range_mod * p->rdr_range_mod;
+      if (vect_dist(&pp->solid.pos, &p->pos) >= range)
+         continue;
+      planet_setFlag(p, PLANET_KNOWN);
+      player_message(_("You discovered #%c%s#0."), planet_getColourChar(p), _(p->name.c_str()));
+      HookParam hp[3];
+      hp[0].type = HOOK_PARAM_STRING;
+      hp[0].u.str = "asset";
+      hp[1].type = HOOK_PARAM_ASSET;
+      hp[1].u.la = p->id;
+      hp[2].type = HOOK_PARAM_SENTINEL;
+      hooks_runParam("discover", hp);
+      found = 1;
+   }
+   for (int i = 0; i < array_size(cur_system->jumps); i++) {
+      JumpPoint* jp = &cur_system->jumps[i];
+      if (jp_isFlag(jp, JP_KNOWN) || jp_isFlag(jp, JP_HIDDEN) || jp_isFlag(jp, JP_EXITONLY))
+         continue;
+      double range = pp->rdr_jump_range * cur_system->rdr_range_mod * jp->rdr_range_mod;
+      if (!jp_isFlag(jp, JP_EXPRESS) && vect_dist(&pp->solid.pos, &jp->pos) >= range)
+         continue;
+      jp_setFlag(jp, JP_KNOWN);
+      player_message(_("You discovered a Jump Point."));
+      HookParam hp[3];
+      hp[0].type = HOOK_PARAM_STRING;
+      hp[0].u.str = "jump";
+      hp[1].type = HOOK_PARAM_JUMP;
+      hp[1].u.lj.srcid = cur_system->id;
+      hp[1].u.lj.destid = jp->target != nullptr ? jp->target->id : jp->target_id;
+      hp[2].type = HOOK_PARAM_SENTINEL;
+      hooks_runParam("discover", hp);
+      found = 1;
+   }
+   if (found) {
+      mission_destHilight();
+      if (ovr_open)
+         ovr_refresh();
+   }
 }
 
 void space_update(double dt) {
-   (void)dt;
+   // 1. Nothing to do outside a system.
+   if (cur_system == nullptr)
+      return;
+
+   // 2. Spawning.
+   if (space_spawn)
+      system_scheduler(dt, 0);
+
+   // 3. How far one sees in the nebula.
+   nebu_view = 1000. - nebu_density;
+
+   // 4. Nebula damage to every pilot exposed to it.
+   if (cur_system->nebula_volatility > 0.) {
+      Damage dmg;
+      dmg.type = space_nebulaType;
+      dmg.penetration = 1.;
+      dmg.damage = cur_system->nebula_volatility * dt;
+      dmg.disable = 0.;
+      for (int i = 0; i < array_size(pilot_stack); i++) {
+         Pilot* p = pilot_stack[i];
+         if (pilot_isFlag(p, PILOT_LANDING) || pilot_isFlag(p, PILOT_INVINCIBLE) || pilot_isFlag(p, PILOT_HIDE))
+            continue;
+         pilot_hit(p, nullptr, 0, &dmg, 0);
+      }
+   }
+
+   // 5. Landing permission after a standing change.
+   if (space_fchg)
+      space_standingChanged();
+
+   // 6. Discovery, never while the entry is being simulated.
+   if (!space_simulating && player.p != nullptr)
+      space_discover(player.p);
+
+   // 7. Pickups, asteroids and debris.
+   asteroids_update(dt);
+}
+
+void space_calcJumpInPos(const StarSystem* in, const StarSystem* out, vec2* pos, vec2* vel, double* dir) {
+   const JumpPoint* jp = nullptr;
+   for (int i = 0; i < array_size(in->jumps); i++)
+      if (in->jumps[i].target == out)
+         jp = &in->jumps[i];
+   if (jp == nullptr) {
+      WARN(_("Unable to find jump in point for '%s' in '%s': not connected"), out->name.c_str(), in->name.c_str());
+      return;
+   }
+   double u = randfp(), w = randfp(), z = randfp();
+   // Within pi/8 of the jump's outward direction, 2 pi minus its angle.
+   double a = 15. * M_PI / 8. + (M_PI / 4.) * u - jp->angle;
+   double d = 4000. + 2000. * w;
+   double b = 2. * M_PI * z;
+   vect_cset(pos, jp->pos.x + d * cos(a) + (jp->radius / 2.) * cos(b),
+             jp->pos.y + d * sin(a) + (jp->radius / 2.) * sin(b));
+   // Facing back towards the jump point.
+   double f = (M_PI / 4.) * u - jp->angle + 23. * M_PI / 8.;
+   vect_pset(vel, 20000., f);
+   *dir = f;
 }
 
 // Result k (1 to 5) of the landing function as a string, or the translated

@@ -322,8 +322,18 @@ void system_scheduler(double dt, int init);
 /*
  * The current system.
  */
-void space_init(const char* sysname);
+// Makes the named system current (none: enters the current one again): clears
+// what belonged to the previous visit, sets up nebula or stars, sound, asteroid
+// fields and spawning, then runs the world for 900 steps of 1/30 s. An unknown
+// name warns and changes nothing: -1. Re-entry without a current system is fatal.
+int space_init(const char* sysname);
+// One game step of the current system: spawning, nebula damage, landing
+// permission after standing changes, discovery, asteroids and pickups.
 void space_update(double dt);
+// Where a ship arriving in `in` from `out` appears: 4000 to 6000 beyond the jump
+// point that leads back to `out`, moving towards it at 20000. Without such a jump
+// it warns and leaves the outputs as they are.
+void space_calcJumpInPos(const StarSystem* in, const StarSystem* out, vec2* pos, vec2* vel, double* dir);
 void space_render(double dt);
 void space_renderOverlay(double dt);
 void planets_render(void);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "array.hpp"
+#include "asteroid.hpp"
 #include "commodity.hpp"
 #include "faction.hpp"
 #include "gettext.hpp"
@@ -286,16 +287,7 @@ static int systemL_addGatherable(lua_State* L) {
       return luaL_error(L, _("Commodity '%s' not found!"), name);
    if (lifetime < 0.)
       lifetime = 50. + 100. * randfp();
-   if (gatherable_stack == nullptr)
-      gatherable_stack = array_create<Gatherable>();
-   Gatherable& g = array_grow(&gatherable_stack);
-   g.commodity = com;
-   g.pos = *pos;
-   g.vel = *vel;
-   g.timer = 0.;
-   g.lifetime = lifetime;
-   g.quantity = quantity;
-   lua_pushinteger(L, array_size(gatherable_stack) - 1);
+   lua_pushinteger(L, gatherable_init(com, *pos, *vel, lifetime, quantity));
    return 1;
 }
 

@@ -15,3 +15,5 @@ void weapons_render(int layer, double dt) {
    (void)layer;
    (void)dt;
 }
+void weapon_clear(void) {
+}

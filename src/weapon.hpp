@@ -7,3 +7,5 @@ void weapons_updateLayer(double dt, int layer);
 void weapons_purge(void);
 // Draws one weapon layer (0 back, 1 front).
 void weapons_render(int layer, double dt);
+// System entry: every weapon in flight is removed.
+void weapon_clear(void);

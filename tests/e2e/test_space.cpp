@@ -4,6 +4,9 @@
 // nebula). A screenshot of each system is kept as space_<system>.png in the
 // test's working directory. The pack's map outfits, resolved by the map step
 // after the universe, make exactly their systems, planets and jumps known.
+// Entering a system (space_init) clears the last visit, runs the 900-step
+// pre-simulation and brings the asteroid fields to life; space_entry_*.png keep
+// frames of a drifting field.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,15 +20,23 @@
 #include <SDL_image.h>
 
 #include "array.hpp"
+#include "asteroid.hpp"
+#include "background.hpp"
 #include "camera.hpp"
+#include "commodity.hpp"
 #include "harness.hpp"
+#include "hook.hpp"
 #include "load.hpp"
 #include "map.hpp"
+#include "nebula.hpp"
 #include "outfit.hpp"
 #include "opengl.hpp"
 #include "opengl_render.hpp"
+#include "pilot.hpp"
+#include "player.hpp"
 #include "render.hpp"
 #include "space.hpp"
+#include "vtime.hpp"
 
 namespace {
 
@@ -251,8 +262,281 @@ TEST(SpacePack, MapOutfitsMarkTheirSystemsPlanetsAndJumpsKnown) {
    space_clearKnown();
    space_init("Sefari");
    localmap_map();
-   EXPECT_EQ(knownNames(), sorted({"Sefari/Tarrow Yard", "Sefari>Ashmere", "Sefari>Tessaly"}));
+   // Entering marks the system itself known.
+   EXPECT_EQ(knownNames(), sorted({"Sefari", "Sefari/Tarrow Yard", "Sefari>Ashmere", "Sefari>Tessaly"}));
 
    space_clearKnown();
+   cur_system = nullptr;
+}
+
+namespace {
+
+// Pilots for the entry tests: the player's at a place, and others on the heap
+// (the stack owns them; entering a system frees those that do not persist).
+struct EntryPilots {
+   Pilot me;
+   EntryPilots() {
+      me.id = PLAYER_ID;
+      me.target = PLAYER_ID;
+      me.rdr_range = 3000.;
+      me.rdr_jump_range = 2000.;
+      vect_cset(&me.solid.pos, 0., 0.);
+      player.p = &me;
+      if (pilot_stack == nullptr)
+         pilot_stack = array_create<Pilot*>();
+      array_push_back(&pilot_stack, &me);
+   }
+   ~EntryPilots() {
+      for (int i = 0; i < array_size(pilot_stack); i++)
+         if (pilot_stack[i] != &me)
+            delete pilot_stack[i];
+      array_free(pilot_stack);
+      pilot_stack = nullptr;
+      player.p = nullptr;
+   }
+   Pilot* add(unsigned int id, uint32_t flags, double shield) {
+      Pilot* p = new Pilot;
+      p->id = id;
+      p->flags = flags;
+      p->shield = shield;
+      p->armour = 100.;
+      array_push_back(&pilot_stack, p);
+      return p;
+   }
+   bool onStack(unsigned int id) {
+      for (int i = 0; i < array_size(pilot_stack); i++)
+         if (pilot_stack[i]->id == id)
+            return true;
+      return false;
+   }
+};
+
+size_t count(const std::string& hay, const std::string& needle) {
+   size_t n = 0;
+   for (size_t at = hay.find(needle); at != std::string::npos; at = hay.find(needle, at + 1))
+      n++;
+   return n;
+}
+
+}  // namespace
+
+TEST(SpaceEntry, UnknownNameChangesNothing) {
+   ASSERT_EQ(space_init("Sefari"), 0);
+   EntryPilots pilots;
+   pilots.add(5, 0, 10.);
+   std::string before = harness_stderr();
+   EXPECT_EQ(space_init("Nowhere At All"), -1);
+   EXPECT_NE(harness_stderr().find("System Nowhere At All not found in stack", before.size()), std::string::npos);
+   EXPECT_EQ(cur_system, system_get("Sefari"));
+   EXPECT_TRUE(pilots.onStack(5));
+}
+
+// A volatile nebula of density 0: a warning, stars instead of haze, and damage
+// every step. The 900 steps of 1/30 s take 5 x 30 = 150 off a persistent
+// pilot's shield; the player's pilot, hidden meanwhile, takes none.
+TEST(SpaceEntry, VolatilityPersistenceAndReEntry) {
+   StarSystem* tessaly = system_get("Tessaly");
+   ASSERT_NE(tessaly, nullptr);
+   ASSERT_EQ(tessaly->nebula_density, 0.);
+   tessaly->nebula_volatility = 5.;
+   EntryPilots pilots;
+   pilots.me.shield = 500.;
+   Pilot* stays = pilots.add(7, PILOT_PERSIST, 1000.);
+   pilots.add(8, 0, 1000.);
+   stays->nav_anchor = 0;
+   stays->nav_asteroid = 3;
+   pilots.me.nav_anchor = 0;
+   pilots.me.target = 7;
+   vtime_t t0 = vtime_get();
+   size_t out0 = harness_stdout().size();
+   background_initStars(1);
+   int few = background_starCount();
+
+   ASSERT_EQ(space_init("Tessaly"), 0);
+   std::string said = harness_stdout().substr(out0);
+   EXPECT_EQ(count(said, "#oEntering System Tessaly on "), 1u) << said;
+   EXPECT_EQ(count(said, "#rWARNING: Volatile nebula (5\u00a0GW) detected in Tessaly!"), 1u) << said;
+   EXPECT_GT(background_starCount(), few);
+   EXPECT_EQ(vtime_get(), t0);
+   EXPECT_TRUE(pilots.onStack(PLAYER_ID));
+   EXPECT_TRUE(pilots.onStack(7));
+   EXPECT_FALSE(pilots.onStack(8));
+   EXPECT_EQ(pilots.me.target, (unsigned)PLAYER_ID);
+   EXPECT_EQ(pilots.me.nav_anchor, -1);
+   EXPECT_NEAR(stays->shield, 850., 1e-6);
+   EXPECT_DOUBLE_EQ(pilots.me.shield, 500.);
+   EXPECT_FALSE(pilot_isFlag(&pilots.me, PILOT_HIDE));
+   EXPECT_EQ(space_simulating, 0);
+   EXPECT_TRUE(sys_isKnown(tessaly));
+
+   // Every normal step hurts the exposed pilots, the player's too.
+   space_update(0.2);
+   EXPECT_NEAR(stays->shield, 849., 1e-6);
+   EXPECT_NEAR(pilots.me.shield, 499., 1e-6);
+
+   // Entering again without a name: no message, the stars stay, the pilots that
+   // do not persist go and another 30 seconds run.
+   pilots.add(9, 0, 10.);
+   vec2 pos;
+   vect_cset(&pos, 0., 0.);
+   gatherable_init(&commodity_stack[0], pos, pos, 1000., 1);
+   int stars = background_starCount();
+   tessaly->stars = 17;
+   out0 = harness_stdout().size();
+   ASSERT_EQ(space_init(nullptr), 0);
+   said = harness_stdout().substr(out0);
+   EXPECT_EQ(said.find("Entering System"), std::string::npos) << said;
+   EXPECT_EQ(said.find("Volatile nebula"), std::string::npos) << said;
+   EXPECT_EQ(background_starCount(), stars);
+   EXPECT_FALSE(pilots.onStack(9));
+   EXPECT_EQ(array_size(gatherable_stack), 0);
+   EXPECT_NEAR(stays->shield, 699., 1e-6);
+   tessaly->stars = stars;
+   tessaly->nebula_volatility = 0.;
+}
+
+// Re-entering a nebula keeps its set-up even when the record changed meanwhile.
+TEST(SpaceEntry, ReEntryKeepsTheNebula) {
+   StarSystem* brannock = system_get("Brannock");
+   ASSERT_GT(brannock->nebula_density, 0.);
+   ASSERT_EQ(space_init("Brannock"), 0);
+   EXPECT_DOUBLE_EQ(nebu_density, brannock->nebula_density);
+   double density = brannock->nebula_density;
+   brannock->nebula_density = 0.;
+   ASSERT_EQ(space_init(nullptr), 0);
+   EXPECT_DOUBLE_EQ(nebu_density, density);
+   brannock->nebula_density = density;
+}
+
+// Nothing is discovered during the pre-simulation; the first normal step finds a
+// planet in range and the express jump at any distance, never the hidden one.
+TEST(SpaceEntry, DiscoveryWaitsForTheFirstNormalStep) {
+   space_clearKnown();
+   Planet* yard = planet_get("Tarrow Yard");
+   ASSERT_NE(yard, nullptr);
+   EntryPilots pilots;
+   pilots.me.solid.pos = yard->pos;
+   pilots.me.rdr_jump_range = 1.;
+   hook_runs.clear();
+   hook_recording = 1;
+   size_t out0 = harness_stdout().size();
+   ASSERT_EQ(space_init("Sefari"), 0);
+   EXPECT_TRUE(hook_runs.empty());
+   EXPECT_FALSE(planet_isKnown(yard));
+   StarSystem* sefari = cur_system;
+   JumpPoint* express = jump_getTarget(system_get("Ashmere"), sefari);
+   JumpPoint* hidden = jump_getTarget(system_get("Brannock"), sefari);
+   ASSERT_TRUE(express != nullptr && hidden != nullptr);
+   EXPECT_FALSE(jp_isFlag(express, JP_KNOWN));
+   std::string said = harness_stdout().substr(out0);
+   EXPECT_EQ(said.find("You discovered"), std::string::npos) << said;
+
+   space_update(1. / 30.);
+   hook_recording = 0;
+   EXPECT_TRUE(planet_isKnown(yard));
+   EXPECT_TRUE(jp_isFlag(express, JP_KNOWN));
+   EXPECT_FALSE(jp_isFlag(hidden, JP_KNOWN));
+   ASSERT_EQ(hook_runs.size(), 2u);
+   EXPECT_EQ(hook_runs[0].stack, "discover");
+   EXPECT_EQ(hook_runs[0].strs[0], "asset");
+   EXPECT_EQ(hook_runs[0].params[1].u.la, yard->id);
+   EXPECT_EQ(hook_runs[1].strs[0], "jump");
+   EXPECT_EQ(hook_runs[1].params[1].u.lj.destid, system_get("Ashmere")->id);
+   said = harness_stdout().substr(out0);
+   EXPECT_EQ(count(said, "You discovered #"), 1u) << said;
+   EXPECT_EQ(count(said, "You discovered a Jump Point."), 1u) << said;
+   hook_runs.clear();
+   space_clearKnown();
+}
+
+// Arrivals: 4000 to 6000 beyond the jump (plus half its radius), within 22.5
+// degrees of its outward direction, heading back towards it at 20000.
+TEST(SpaceEntry, ArrivalsComeOutBeyondTheJump) {
+   StarSystem* in = system_get("Sefari");
+   StarSystem* from = system_get("Brannock");
+   const JumpPoint* jp = jump_getTarget(from, in);
+   ASSERT_NE(jp, nullptr);
+   double out = 2. * M_PI - jp->angle;
+   for (int i = 0; i < 500; i++) {
+      vec2 pos, vel;
+      double dir = 0.;
+      space_calcJumpInPos(in, from, &pos, &vel, &dir);
+      double dx = pos.x - jp->pos.x, dy = pos.y - jp->pos.y;
+      double d = std::hypot(dx, dy);
+      EXPECT_GE(d, 4000. - jp->radius / 2.);
+      EXPECT_LE(d, 6000. + jp->radius / 2.);
+      double off = std::fabs(std::remainder(std::atan2(dy, dx) - out, 2. * M_PI));
+      EXPECT_LE(off, M_PI / 8. + std::asin(jp->radius / 2. / 4000.) + 1e-9);
+      EXPECT_NEAR(vel.mod, 20000., 1e-6);
+      EXPECT_NEAR(std::remainder(dir - (std::atan2(dy, dx) + M_PI), 2. * M_PI), 0., 0.05);
+   }
+   // Not connected: a warning, the outputs as they were.
+   vec2 pos, vel;
+   vect_cset(&pos, 1., 2.);
+   vect_cset(&vel, 3., 4.);
+   double dir = 5.;
+   size_t err0 = harness_stderr().size();
+   space_calcJumpInPos(system_get("Verrin"), system_get("Tessaly"), &pos, &vel, &dir);
+   EXPECT_NE(harness_stderr().find("Unable to find jump in point for 'Tessaly' in 'Verrin': not connected", err0),
+             std::string::npos);
+   EXPECT_EQ(pos.x, 1.);
+   EXPECT_EQ(vel.y, 4.);
+   EXPECT_EQ(dir, 5.);
+}
+
+// The real pack's fields: entered, they hold drifting asteroids that are drawn,
+// and a blown-up one drops pickups that are drawn too.
+TEST(SpaceEntry, PackFieldsDriftAndAreDrawn) {
+   ASSERT_EQ(space_init("Brannock"), 0);
+   ASSERT_GE(array_size(cur_system->asteroid_fields), 1);
+   AsteroidAnchor* f = &cur_system->asteroid_fields[0];
+   ASSERT_GT(f->count, 10);
+   int placed = 0;
+   const Asteroid* shown = nullptr;
+   for (int j = 0; j < f->count; j++)
+      if (f->asteroids[j].state != ASTEROID_XX) {
+         placed++;
+         if (shown == nullptr && f->asteroids[j].state == ASTEROID_VISIBLE && f->asteroids[j].image >= 0)
+            shown = &f->asteroids[j];
+      }
+   EXPECT_GT(placed, f->count / 2);
+   ASSERT_NE(shown, nullptr);
+   camera_X = shown->pos.x;
+   camera_Y = shown->pos.y;
+   camera_Z = 1.;
+   space_scene();
+   EXPECT_GT(brightnessAt(shown->pos.x, shown->pos.y, 3), 40);
+   render_all(0., 0.);
+   screenshot("space_entry_field_0.png");
+   vec2 was = shown->pos;
+   for (int i = 0; i < 60; i++)
+      space_update(1. / 30.);
+   if (shown->vel.mod > 1.) {
+      EXPECT_GT(vect_dist(&was, &shown->pos), 0.5);
+   }
+   camera_Z = 0.25;
+   render_all(0., 0.);
+   screenshot("space_entry_field_1.png");
+
+   // Blown up until something drops, then the pickups float where it was.
+   Asteroid* a = &f->asteroids[shown->id];
+   for (int tries = 0; tries < 20 && array_size(gatherable_stack) == 0; tries++) {
+      vec2 at = a->pos;
+      asteroid_explode(a, f, 1);
+      camera_X = at.x;
+      camera_Y = at.y;
+   }
+   ASSERT_GT(array_size(gatherable_stack), 0);
+   const Gatherable& g = gatherable_stack[0];
+   camera_X = g.pos.x;
+   camera_Y = g.pos.y;
+   camera_Z = 1.;
+   space_scene();
+   if (g.commodity->gfx_space != nullptr) {
+      EXPECT_GT(brightnessAt(g.pos.x, g.pos.y, 2), 20);
+   }
+   render_all(0., 0.);
+   screenshot("space_entry_pickups.png");
+   gatherable_free();
    cur_system = nullptr;
 }

@@ -11,6 +11,7 @@
 #include <physfs.h>
 
 #include "array.hpp"
+#include "asteroid.hpp"
 #include "camera.hpp"
 #include "faction.hpp"
 #include "gl_fixture.hpp"
@@ -351,7 +352,9 @@ TEST_F(SpaceTest, PlanetChoicesStayReachableAndReal) {
    EXPECT_STREQ(names[0], "Alpha Prime");
    EXPECT_STREQ(names[1], "Beta Station");
    array_free(names);
-   EXPECT_EQ(array_size(space_getFactionPlanet(nullptr, 0)), 0);
+   const char** none = space_getFactionPlanet(nullptr, 0);
+   EXPECT_EQ(array_size(none), 0);
+   array_free(none);
    array_free(both);
 
    // Shared Rock belongs to Epsilon, which cannot be reached from Alpha.
@@ -419,6 +422,40 @@ TEST_F(SpaceTest, SceneDrawsJumpPointsBuoysAndPlanets) {
 }
 
 // Last: it replaces the loaded universe.
+// An asteroid is drawn by its state: never unplaced, growing in while it
+// appears, shrinking away while it disappears.
+TEST_F(SpaceTest, SceneDrawsAsteroidsByTheirState) {
+   StarSystem* alpha = sys("Alpha");
+   cur_system = alpha;
+   asteroids_init(alpha);
+   AsteroidAnchor* rock = &alpha->asteroid_fields[0];
+   ASSERT_EQ(rock->count, 1);
+   Asteroid* a = &rock->asteroids[0];
+   ASSERT_EQ(a->image, 0);
+   vect_cset(&a->pos, 5000., 5000.); // away from everything else
+   camera_X = a->pos.x;
+   camera_Y = a->pos.y;
+   camera_Z = 1.;
+   const struct {
+      int state;
+      double timer;
+      int centre, edge; // drawn at the centre, and 10 pixels out
+   } cases[] = {
+       {ASTEROID_XX, 0., 0, 0},       {ASTEROID_GROWING, 0., 0, 0},   {ASTEROID_GROWING, 1., 1, 0},
+       {ASTEROID_VISIBLE, 0., 1, 1},  {ASTEROID_EXPLODING, 0.2, 1, 1}, {ASTEROID_SHRINKING, 0.2, 1, 1},
+       {ASTEROID_SHRINKING, 2., 0, 0},
+   };
+   for (const auto& c : cases) {
+      a->state = c.state;
+      a->timer = c.timer;
+      gl_fixtureClear();
+      space_render(0.);
+      EXPECT_EQ(gl_fixturePixel(640, 360).r > 60, c.centre != 0) << c.state << " " << c.timer;
+      EXPECT_EQ(gl_fixturePixel(650, 360).r > 60, c.edge != 0) << c.state << " " << c.timer;
+   }
+   cur_system = nullptr;
+}
+
 TEST_F(SpaceTest, NoSystemWithoutAsteroidKinds) {
    unload();
    std::string w = load("noasteroids");

@@ -1,0 +1,155 @@
+// Cost of the current system's game step and of entering a system, on the real
+// start-up of dat/: Brannock, its asteroid field filled to about 600 asteroids.
+//   SystemStep: one step of space_update + pilots_update (per step; the per-pilot
+//               columns come with the pilots' frame update).
+//   SpaceInit:  space_init with its 900 pre-simulation steps (per entry and per
+//               pre-simulation step).
+// Needs a display for the program's window (./velk.sh bench runs it under Xvfb).
+// The program's own output goes to a scratch folder under $TMPDIR, removed at
+// exit, so that only the table is printed.
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "array.hpp"
+#include "pilot.hpp"
+#include "space.hpp"
+#include "velk.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* SYSTEM = "Brannock";
+constexpr int ASTEROIDS = 600;
+
+// The running program: started on first use, shut down at exit.
+struct Program {
+   fs::path scratch;
+   int out = -1, err = -1;
+   bool ok = false;
+
+   Program() {
+      const char* tmp = std::getenv("TMPDIR");
+      std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/velk_sysbench_XXXXXX";
+      if (mkdtemp(pattern.data()) == nullptr)
+         return;
+      scratch = pattern;
+      fs::path home = scratch / "home";
+      for (const char* d : {".config", ".cache", ".local/share"})
+         fs::create_directories(home / d);
+      setenv("HOME", home.c_str(), 1);
+      setenv("XDG_CONFIG_HOME", (home / ".config").c_str(), 1);
+      setenv("XDG_CACHE_HOME", (home / ".cache").c_str(), 1);
+      setenv("XDG_DATA_HOME", (home / ".local/share").c_str(), 1);
+      fflush(stdout);
+      fflush(stderr);
+      out = dup(1);
+      err = dup(2);
+      int fd = open((scratch / "log.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      dup2(fd, 1);
+      dup2(fd, 2);
+      close(fd);
+      std::string arg0 = "bench_system_step", arg1 = VELK_SOURCE_DAT;
+      char* argv[] = {arg0.data(), arg1.data(), nullptr};
+      ok = velk_startup(2, argv) == 0 && fillField();
+      restoreOutput();
+   }
+   ~Program() {
+      if (ok) {
+         fflush(stdout);
+         int fd = open((scratch / "log.txt").c_str(), O_WRONLY | O_APPEND);
+         out = dup(1);
+         err = dup(2);
+         dup2(fd, 1);
+         dup2(fd, 2);
+         close(fd);
+         velk_shutdown();
+         restoreOutput();
+      }
+      if (!scratch.empty())
+         fs::remove_all(scratch);
+   }
+   void restoreOutput() {
+      fflush(stdout);
+      fflush(stderr);
+      dup2(out, 1);
+      dup2(err, 2);
+      close(out);
+      close(err);
+   }
+   // The field of the benchmark's system holds about ASTEROIDS asteroids.
+   static bool fillField() {
+      StarSystem* sys = system_get(SYSTEM);
+      if (sys == nullptr || array_size(sys->asteroid_fields) == 0)
+         return false;
+      sys->asteroid_fields[0].count = ASTEROIDS;
+      return true;
+   }
+};
+
+Program& program() {
+   static Program p;
+   return p;
+}
+
+// While it lives, the program's standard output goes to its log (the entry
+// message would land amid the table).
+struct Quiet {
+   int out;
+   Quiet() {
+      fflush(stdout);
+      out = dup(1);
+      int fd = open((program().scratch / "log.txt").c_str(), O_WRONLY | O_APPEND);
+      dup2(fd, 1);
+      close(fd);
+   }
+   ~Quiet() {
+      fflush(stdout);
+      dup2(out, 1);
+      close(out);
+   }
+};
+
+void BM_SystemStep(benchmark::State& state) {
+   if (!program().ok) {
+      state.SkipWithError("the program could not start on dat/ (no display?)");
+      return;
+   }
+   if (cur_system == nullptr || cur_system->name != SYSTEM) {
+      Quiet quiet;
+      space_init(SYSTEM);
+   }
+   const double dt = 1. / 30.;
+   for (auto _ : state) {
+      space_update(dt);
+      pilots_update(dt);
+   }
+   state.counters["asteroids"] = cur_system->asteroid_fields[0].count;
+   state.counters["pilots"] = array_size(pilot_stack);
+}
+BENCHMARK(BM_SystemStep)->Unit(benchmark::kMicrosecond);
+
+void BM_SpaceInit(benchmark::State& state) {
+   if (!program().ok) {
+      state.SkipWithError("the program could not start on dat/ (no display?)");
+      return;
+   }
+   {
+      Quiet quiet;
+      for (auto _ : state)
+         space_init(SYSTEM);
+   }
+   state.counters["per_presim_step"] =
+       benchmark::Counter(900. * state.iterations(), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+   state.counters["asteroids"] = cur_system->asteroid_fields[0].count;
+}
+BENCHMARK(BM_SpaceInit)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+}  // namespace

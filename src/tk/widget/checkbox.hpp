@@ -1,0 +1,5 @@
+// Checkboxes.
+#pragma once
+
+// Not built yet: widgets of this kind cannot be added.
+struct WidgetCheckboxData {};

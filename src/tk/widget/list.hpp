@@ -1,0 +1,5 @@
+// Lists of text rows.
+#pragma once
+
+// Not built yet: widgets of this kind cannot be added.
+struct WidgetListData {};
