@@ -3,6 +3,7 @@
 // asteroids and pickups, and overlay markers.
 #include <gtest/gtest.h>
 
+#include "asteroid.hpp"
 #include "commodity.hpp"
 #include "map.hpp"
 #include "rng.hpp"
@@ -155,6 +156,27 @@ TEST_F(SystemLua, AsteroidsOfTheCurrentSystem) {
    delete[] f.asteroids;
    array_clear(a->asteroid_fields);
    EXPECT_EQ(eval("select('#', system.asteroid())"), "0");
+}
+
+TEST_F(SystemLua, ARandomPlacedAsteroidOfTheEnteredSystem) {
+   // Gamma's field holds six asteroids, placed on entry.
+   StarSystem* g = sys("Gamma");
+   cur_system = g;
+   rng_seed(11);
+   asteroids_init(g);
+   const AsteroidAnchor* f = &g->asteroid_fields[0];
+   ASSERT_EQ(f->count, 6);
+   for (int i = 0; i < 10; i++) {
+      ASSERT_EQ(run("f, a = system.asteroid()"), "");
+      EXPECT_EQ(eval("f"), "0");
+      int a = std::stoi(eval("a"));
+      ASSERT_GE(a, 0);
+      ASSERT_LT(a, 6);
+      EXPECT_NE(f->asteroids[a].state, ASTEROID_INIT);
+      EXPECT_NE(f->asteroids[a].state, ASTEROID_XX);
+      EXPECT_NEAR(std::stod(eval("system.asteroidPos(f, a):get()")), f->asteroids[a].pos.x, 1e-6);
+   }
+   EXPECT_EQ(eval("system.asteroidFields('Gamma')[1].density"), "1");
 }
 
 TEST_F(SystemLua, GatherablesGetTheirLifetimes) {
