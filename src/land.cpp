@@ -2,6 +2,7 @@
 #include "land.hpp"
 
 int landed = 0;
+Planet* land_planet = nullptr;
 void land_cleanup(void) {
 }
 void npc_clear(void) {

@@ -3,6 +3,7 @@
 #include "space.hpp"
 
 extern int landed;  // set while the player is landed
+extern Planet* land_planet; // the planet the player is landed on, none in space
 void land_cleanup(void);
 void npc_clear(void);
 void land(Planet* p, int loaded);

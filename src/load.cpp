@@ -242,7 +242,7 @@ static const UnloadStep unload_steps[] = {
    {"land", land_cleanup},
    {"npcs", npc_clear},
    {"backgrounds", background_free},
-   {"unidiffs", diff_free},
+   {"unidiffs", diff_freeAll},
    {"space", space_exit},
    {"techs", tech_freeAll},
    {"ships", ships_free},

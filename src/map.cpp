@@ -11,9 +11,19 @@
 int map_init(void) {
    return 0;
 }
-void map_exit(void) {}
+OverlayMarker* ovr_markers = nullptr;
+unsigned int mrk_idgen = 0;
+
+void map_exit(void) {
+   ovr_mrkFree();
+}
+
+// Entering a system and the exit leave no marker behind.
+void ovr_mrkFree(void) {
+   array_free(ovr_markers);
+   ovr_markers = nullptr;
+}
 void map_system_exit(void) {}
-void ovr_mrkFree(void) {}
 
 int map_load(void) {
    return 0;

@@ -4,6 +4,18 @@
 struct StarSystem;
 struct Outfit;
 
+#include <string>
+
+// A marker scripts put on the overlay map of the current system.
+struct OverlayMarker {
+   unsigned int id = 0;  // from mrk_idgen: ids start at 1 and are never reused
+   std::string text;
+   int type = 0;         // 0: a point
+   double x = 0., y = 0.;
+};
+extern OverlayMarker* ovr_markers; // Array, none until the first marker
+extern unsigned int mrk_idgen;     // last marker id handed out
+
 int map_init(void);
 void map_exit(void);
 void map_system_exit(void);

@@ -6,6 +6,8 @@
 
 #include "faction.hpp"
 #include "gui.hpp"
+#include "pilot.hpp"
+#include "unidiff.hpp"
 #include "vlua_var.hpp"
 
 Player player;
@@ -18,6 +20,8 @@ int player_guiInit(void) {
 }
 void player_cleanup(void) {
    var_cleanup();
+   // The next game starts from the universe of the data pack.
+   diff_removeAll();
    // A new or loaded game starts from the data pack's standings.
    factions_clearDynamic();
    factions_reset();
@@ -33,6 +37,17 @@ int player_isFlying(void) {
 }
 void player_updateAutonav(double dt) {
    (void)dt;
+}
+
+// No sound, GUI or hyperspace charge exists yet: only the targets are stored.
+void player_targetPlanetSet(int id, int silent) {
+   (void)silent;
+   if (player.p != nullptr)
+      player.p->nav_planet = id;
+}
+void player_targetHyperspaceSet(int id) {
+   if (player.p != nullptr)
+      player.p->nav_hyperspace = id;
 }
 
 double player_timer = 0.;

@@ -67,6 +67,12 @@ void player_autonavResetSpeed(void);
 // Draws the aiming aid and the player's ship.
 void player_render(double dt);
 
+// Planet target (index in the current system's planets, -1 none) and jump target
+// (index in its jumps, -1 none) of the player's pilot; silent keeps the
+// navigation sound quiet.
+void player_targetPlanetSet(int id, int silent);
+void player_targetHyperspaceSet(int id);
+
 int player_init(void);
 // The decision and update steps of the player's pilot.
 void player_think(Pilot* pplayer, double dt);

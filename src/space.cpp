@@ -43,7 +43,9 @@
 #include "sound.hpp"
 #include "spfx.hpp"
 #include "tech.hpp"
+#include "vdata.hpp"
 #include "velk.hpp"
+#include "vlua_planet.hpp"
 #include "vstring.hpp"
 #include "vtime.hpp"
 #include "weapon.hpp"
@@ -59,7 +61,8 @@
 #define JUMPPOINT_GFX "gfx/planet/space/jumppoint.webp"
 #define JUMPBUOY_GFX "gfx/planet/space/jumpbuoy.webp"
 #define JUMPPOINT_SHEET 4 // columns and rows of the jump-point sheet
-#define IMAGE_PATH_MAX 260 // image paths keep at most 259 characters
+#define IMAGE_PATH_MAX 260
+#define LANDING_FILE "landing.lua" // image paths keep at most 259 characters
 
 StarSystem* systems_stack = nullptr;
 Planet* planet_stack = nullptr;
@@ -750,6 +753,22 @@ int planets_load(void) {
 
    jumppoint_gfx = gl_newSprite(JUMPPOINT_GFX, JUMPPOINT_SHEET, JUMPPOINT_SHEET, TEX_FLAG_MIPMAPS);
    jumpbuoy_gfx = gl_newImage(JUMPBUOY_GFX, 0);
+
+   // The landing script runs read-only: it answers, it never changes the game.
+   landing_env = vlua_newEnv(0);
+   vlua_loadStandard(landing_env);
+   size_t bufsize;
+   char* buf = vdata_read(LANDING_FILE, &bufsize);
+   if (buf == nullptr)
+      WARN(_("Failed to load landing file: %s\n%s\nMost likely Lua file has improper syntax, please check"),
+           LANDING_FILE, _("the file cannot be read"));
+   else if (vlua_dobufenv(landing_env, buf, bufsize, LANDING_FILE) != 0) {
+      WARN(_("Failed to load landing file: %s\n%s\nMost likely Lua file has improper syntax, please check"),
+           LANDING_FILE, lua_tostring(velkL, -1));
+      lua_pop(velkL, 1);
+   }
+   lua_settop(velkL, 0);
+   free(buf);
 
    if (planet_stack == nullptr)
       planet_stack = array_create_size<Planet>(256);
@@ -1790,10 +1809,56 @@ void space_calcJumpInPos(const StarSystem* in, const StarSystem* out, vec2* pos,
    *dir = f;
 }
 
-// Landing permission comes from the landing script, which is not run yet: the
-// stored answer stays as it is.
+// Result k (1 to 5) of the landing function as a string, or the translated
+// substitute with a warning naming the function and the planet.
+static std::string planet_landText(const char* func, const Planet* p, int k, const char* substitute) {
+   lua_State* L = velkL;
+   int idx = -6 + k;
+   if (lua_isstring(L, idx))
+      return lua_tostring(L, idx);
+   WARN(_("%s: %s (%s) -> return parameter %d is not a string!"), LANDING_FILE, func, p->name.c_str(), k);
+   return _(substitute);
+}
+
+// Asks the landing script again. An uninhabited planet, or a call without the
+// player's pilot, keeps its stored answer: callers rely on that and call freely.
 void planet_updateLand(Planet* p) {
-   (void)p;
+   if (p == nullptr || !planet_hasService(p, PLANET_SERVICE_INHABITED) || player.p == nullptr)
+      return;
+   lua_State* L = velkL;
+   p->land_message.clear();
+   p->bribe_message.clear();
+   p->bribe_ack_message.clear();
+   p->can_land = 0;
+   p->bribe_price = 0;
+
+   const char* func = p->land_function.empty() ? "land" : p->land_function.c_str();
+   vlua_getenv(landing_env, func);
+   lua_pushplanet(L, p->id);
+   if (vlua_pcall(landing_env, 1, 5) != 0) {
+      WARN(_("Landing: '%s' : %s"), func, lua_tostring(L, -1));
+      lua_pop(L, 1);
+   } else {
+      p->can_land = lua_toboolean(L, -5);
+      p->land_message = planet_landText(func, p, 2, N_("Invalid land message"));
+      if (p->can_land || !lua_isnumber(L, -3)) {
+         if (lua_isstring(L, -3))
+            p->bribe_message = lua_tostring(L, -3);
+         else if (!lua_isnil(L, -3))
+            WARN(_("%s: %s (%s) -> return parameter 3 is not a number or string or nil!"), LANDING_FILE, func,
+                 p->name.c_str());
+      } else {
+         // A price beyond what credits can hold is no offer at all.
+         double price = lua_tonumber(L, -3);
+         p->bribe_price = (std::isfinite(price) && std::fabs(price) < 9.2e18) ? (int64_t)price : 0;
+         p->bribe_message = planet_landText(func, p, 4, N_("Invalid bribe message"));
+         p->bribe_ack_message = planet_landText(func, p, 5, N_("Invalid bribe ack message"));
+      }
+      lua_pop(L, 5);
+   }
+   // A bribe paid earlier holds only while the script still offers one.
+   if (p->bribed && p->bribe_ack_message.empty())
+      p->bribed = 0;
 }
 
 int space_isInField(const vec2* p) {

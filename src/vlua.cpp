@@ -33,13 +33,18 @@
 #include "vlua_shader.hpp"
 #include "vlua_tex.hpp"
 #include "vlua_transform.hpp"
+#include "vlua_commodity.hpp"
 #include "vlua_corv.hpp"
+#include "vlua_diff.hpp"
 #include "vlua_faction.hpp"
 #include "vlua_file.hpp"
+#include "vlua_jump.hpp"
 #include "vlua_outfit.hpp"
 #include "vlua_pilot.hpp"
+#include "vlua_planet.hpp"
 #include "vlua_rnd.hpp"
 #include "vlua_ship.hpp"
+#include "vlua_system.hpp"
 #include "vlua_time.hpp"
 #include "vlua_utf8.hpp"
 #include "vlua_var.hpp"
@@ -85,11 +90,11 @@ struct VluaLib {
 };
 
 static const VluaLib vlua_standardSet[] = {
-   {"corv", corv_methods, 0},     {"var", var_methods, 0},      {"planet", vlua_noMethods, 1},
-   {"system", vlua_noMethods, 1},   {"jump", vlua_noMethods, 1},     {"time", time_methods, 1},
+   {"corv", corv_methods, 0},     {"var", var_methods, 0},      {"planet", planet_methods, 1},
+   {"system", system_methods, 1},   {"jump", jump_methods, 1},     {"time", time_methods, 1},
    {"player", vlua_noMethods, 0},   {"pilot", pilotL_methods, 1},    {"ship", shipL_methods, 1},
-   {"rnd", rnd_methods, 0},      {"diff", vlua_noMethods, 0},     {"faction", faction_methods, 1},
-   {"vec2", vector_methods, 1},     {"outfit", outfitL_methods, 1},   {"commodity", vlua_noMethods, 1},
+   {"rnd", rnd_methods, 0},      {"diff", diff_methods, 0},     {"faction", faction_methods, 1},
+   {"vec2", vector_methods, 1},     {"outfit", outfitL_methods, 1},   {"commodity", commodityL_methods, 1},
    {"news", vlua_noMethods, 1},     {"shiplog", vlua_noMethods, 0},  {"file", fileL_methods, 1},
    {"data", dataL_methods, 1},     {"debug", debugL_methods, 0},
 };

@@ -19,7 +19,13 @@
 #include "outfit.hpp"
 #include "ship.hpp"
 #include "log.hpp"
+#include "commodity.hpp"
+#include "space.hpp"
+#include "vlua_commodity.hpp"
 #include "vlua_faction.hpp"
+#include "vlua_jump.hpp"
+#include "vlua_planet.hpp"
+#include "vlua_system.hpp"
 #include "vlua_outfit.hpp"
 #include "vlua_ship.hpp"
 #include "vlua_time.hpp"
@@ -109,6 +115,14 @@ void vxml_saveData(xmlTextWriterPtr writer, const char* type, const char* name, 
                    const char* value, int keynum) {
    persist_open(writer, type, name, name_len, keynum);
    XMLW_CHECK(xmlTextWriterWriteString(writer, BAD_CAST value), "write element data");
+   persist_close(writer);
+}
+
+void vxml_saveJump(xmlTextWriterPtr writer, const char* name, size_t name_len, int keynum, const char* src,
+                   const char* dest) {
+   persist_open(writer, "jump", name, name_len, keynum);
+   XMLW_CHECK(xmlTextWriterWriteAttribute(writer, BAD_CAST "dest", BAD_CAST dest), "write element attribute");
+   XMLW_CHECK(xmlTextWriterWriteString(writer, BAD_CAST src), "write element data");
    persist_close(writer);
 }
 
@@ -249,16 +263,35 @@ static int persist_node(lua_State* L, xmlTextWriterPtr writer, int nested, Persi
                                         : (*static_cast<const Outfit**>(lua_touserdata(L, -1)))->name;
             if (vxml_canWriteString(n.data(), n.size()))
                vxml_saveData(writer, ship ? "ship" : "outfit", name, name_len, n.c_str(), keynum);
-         } else if (vlua_isudata(L, -1, "planet"))
-            WARN(_("Failed to save invalid planet."));
-         else if (vlua_isudata(L, -1, "system"))
-            WARN(_("Failed to save invalid system."));
-         else if (vlua_isudata(L, -1, "jump"))
-            WARN(_("Failed to save invalid jump."));
-         else if (vlua_isudata(L, -1, "commodity"))
-            WARN(_("Failed to save invalid commodity."));
-         // Universe objects cannot be resolved until the universe model is
-         // loaded (see docs/stand-ins.md); every other userdata is not saved.
+         } else if (lua_isplanet(L, -1)) {
+            // Universe objects are saved by name: ids change with the data pack.
+            const Planet* p = planet_getIndex(lua_toplanet(L, -1));
+            if (p == nullptr || p->name.empty())
+               WARN(_("Failed to save invalid planet."));
+            else if (vxml_canWriteString(p->name.data(), p->name.size()))
+               vxml_saveData(writer, "planet", name, name_len, p->name.c_str(), keynum);
+         } else if (lua_issystem(L, -1)) {
+            int id = lua_tosystem(L, -1);
+            if (id < 0 || id >= array_size(systems_stack))
+               WARN(_("Failed to save invalid system."));
+            else
+               vxml_saveData(writer, "system", name, name_len, systems_stack[id].name.c_str(), keynum);
+         } else if (lua_isjump(L, -1)) {
+            const LuaJump* j = static_cast<const LuaJump*>(lua_touserdata(L, -1));
+            int n = array_size(systems_stack);
+            if (j->srcid < 0 || j->srcid >= n || j->destid < 0 || j->destid >= n)
+               WARN(_("Failed to save invalid jump."));
+            else
+               vxml_saveJump(writer, name, name_len, keynum, systems_stack[j->srcid].name.c_str(),
+                             systems_stack[j->destid].name.c_str());
+         } else if (lua_iscommodity(L, -1)) {
+            const Commodity* c = *static_cast<Commodity**>(lua_touserdata(L, -1));
+            if (c == nullptr || c->name.empty())
+               WARN(_("Failed to save invalid commodity."));
+            else if (vxml_canWriteString(c->name.data(), c->name.size()))
+               vxml_saveData(writer, "commodity", name, name_len, c->name.c_str(), keynum);
+         }
+         // Every other userdata is not saved.
          break;
       default:
          break;
@@ -389,16 +422,32 @@ static int unpersist_value(lua_State* L, xmlNodePtr node, const char* type, int 
       vec2 v;
       vect_cset(&v, x, y);
       lua_pushvector(L, v);
-   } else if (strcmp(type, "planet") == 0 || strcmp(type, "system") == 0) {
-      // No universe is loaded into this lookup yet: every name is unknown.
-      WARN(_("Failed to load nonexistent %s '%s'"), type, text ? text : "");
-      return 0;
+   } else if (strcmp(type, "planet") == 0) {
+      const Planet* p = (text != nullptr && planet_stack != nullptr) ? planet_get(text) : nullptr;
+      if (p == nullptr) {
+         WARN(_("Failed to load nonexistent %s '%s'"), type, text ? text : "");
+         return 0;
+      }
+      lua_pushplanet(L, p->id);
+   } else if (strcmp(type, "system") == 0) {
+      const StarSystem* sys = (text != nullptr) ? system_get(text) : nullptr;
+      if (sys == nullptr) {
+         WARN(_("Failed to load nonexistent %s '%s'"), type, text ? text : "");
+         return 0;
+      }
+      lua_pushsystem(L, sys->id);
    } else if (strcmp(type, "jump") == 0) {
       xmlChar* hold;
       const char* dest = persist_attr(node, "dest", &hold);
-      WARN(_("Failed to load nonexistent jump from '%s' to '%s'"), text ? text : "", dest ? dest : "");
+      const StarSystem* a = (text != nullptr) ? system_get(text) : nullptr;
+      const StarSystem* b = (dest != nullptr) ? system_get(dest) : nullptr;
+      if (a == nullptr || b == nullptr) {
+         WARN(_("Failed to load nonexistent jump from '%s' to '%s'"), text ? text : "", dest ? dest : "");
+         xmlFree(hold);
+         return 0;
+      }
       xmlFree(hold);
-      return 0;
+      lua_pushjump(L, LuaJump{a->id, b->id});
    } else if (strcmp(type, "faction") == 0) {
       // An unknown name warns in the lookup and gives a value that names no
       // faction, which the faction functions then refuse.
@@ -422,8 +471,13 @@ static int unpersist_value(lua_State* L, xmlNodePtr node, const char* type, int 
       }
       lua_pushoutfit(L, o);
    } else if (strcmp(type, "commodity") == 0) {
-      WARN(_("Failed to load nonexistent %s '%s'"), type, text ? text : "");
-      return 0;
+      // A value must hold a record: a name that is gone leaves the pair out.
+      Commodity* c = (text != nullptr) ? commodity_get(text) : nullptr;
+      if (c == nullptr) {
+         WARN(_("Failed to load nonexistent %s '%s'"), type, text ? text : "");
+         return 0;
+      }
+      lua_pushcommodity(L, c);
    } else {
       WARN(_("Unknown Lua data type: %s"), type);
       lua_pushnil(L);

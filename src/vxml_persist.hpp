@@ -25,5 +25,8 @@ int vxml_unpersistDataNode(lua_State* L, xmlNodePtr node);
 void vxml_saveData(xmlTextWriterPtr writer, const char* type, const char* name, size_t name_len,
                    const char* value, int keynum);
 void vxml_saveNameAttribute(xmlTextWriterPtr writer, const char* name, size_t name_len);
+// A jump value: the source system's name, the destination's in "dest".
+void vxml_saveJump(xmlTextWriterPtr writer, const char* name, size_t name_len, int keynum, const char* src,
+                   const char* dest);
 void vxml_saveVec2(xmlTextWriterPtr writer, const char* name, size_t name_len, int keynum, double x,
                    double y);

@@ -560,6 +560,11 @@ def main():
                   ("bar", (0, 0, 1.7, 0.5, 150), olive), ("disc", (0, 0, 0.45), rgb(150, 160, 140)),
                   ("ring", (0, 0, 0.3, 0.36), rgb(60, 66, 58))],
             109).save(os.path.join(SPACE, "stonewatch.webp"))
+    teal = rgb(80, 150, 150)
+    station(152, [("ring", (0, 0, 0.8, 0.9), dark), ("panel", (0, 0, 1.9, 0.3, 45), teal),
+                  ("bar", (0, 0, 1.6, 0.1, 135), dark), ("disc", (0, 0, 0.36), hull),
+                  ("ring", (0, 0, 0.16, 0.22), teal)],
+            111).save(os.path.join(SPACE, "vesper_relay.webp"))
 
     # Landing pictures
     scene("pellow", (rgb(60, 110, 190), rgb(190, 215, 235)),
@@ -593,6 +598,8 @@ def main():
            rgb(255, 220, 170), 23).save(os.path.join(EXTERIOR, "corisande.webp"))
     hangar(rgb(92, 84, 76), rgb(230, 170, 60), (210, 260, 150, rgb(220, 160, 90)),
            rgb(255, 200, 120), 29).save(os.path.join(EXTERIOR, "tarrow_yard.webp"))
+    hangar(rgb(84, 110, 112), rgb(170, 220, 214), (200, 150, 90, rgb(120, 200, 200)),
+           rgb(220, 250, 240), 31).save(os.path.join(EXTERIOR, "vesper_relay.webp"))
 
     # Jump points and the buoy
     jump_sheet().save(os.path.join(SPACE, "jumppoint.webp"))

@@ -465,3 +465,93 @@ TEST_F(SpaceTest, NoSystemWithoutAsteroidKinds) {
    EXPECT_EQ(systems_loading, 1);
 }
 
+// Landing permission from the landing script of tests/data/universe: each planet's
+// land function gives one kind of answer.
+#include "universe_test.hpp"
+
+class SpaceLanding : public UniverseTest {
+ protected:
+   // Asks again for a planet of Alpha with the named land function.
+   Planet* ask(const char* func) {
+      Planet* p = planet("Aster");
+      p->land_function = func;
+      planet_updateLand(p);
+      return p;
+   }
+   void TearDown() override {
+      Planet* p = planet("Aster");
+      p->land_function.clear();
+      p->bribed = 0;
+      UniverseTest::TearDown();
+   }
+};
+
+TEST_F(SpaceLanding, StoresTheFiveAnswersWithTheirSubstitutes) {
+   struct Case {
+      const char* func;
+      int can_land;
+      const char* message;
+      int64_t price;
+      const char* bribe, *ack;
+      std::vector<std::string> warned;
+   } cases[] = {
+      {"", 1, "Welcome to Aster.", 0, "", "", {}},
+      {"refuse_price", 0, "No.", 5000, "Pay up.", "Paid.", {}},
+      {"price_only", 0, "No.", 300, "Invalid bribe message", "Invalid bribe ack message",
+       {"return parameter 4 is not a string!", "return parameter 5 is not a string!"}},
+      {"allow_string", 1, "Fine.", 0, "No bribes needed.", "", {}},
+      {"refuse_string", 0, "Go away.", 0, "We take no money.", "", {}},
+      {"bad_types", 1, "Invalid land message", 0, "", "",
+       {"landing.lua: bad_types (Aster) -> return parameter 2 is not a string!",
+        "return parameter 3 is not a number or string or nil!"}},
+      {"nosuch", 0, "", 0, "", "", {"Warning: [planet_updateLand] Landing: 'nosuch' : "}},
+      // The script is read-only: a binding that changes the game is refused.
+      {"write_attempt", 0, "", 0, "", "",
+       {"Landing: 'write_attempt' :", "Cannot call planetL_landOverride in read-only environment."}},
+   };
+   for (const Case& c : cases) {
+      SCOPED_TRACE(c.func);
+      Planet* p = ask(c.func);
+      EXPECT_EQ(p->can_land, c.can_land);
+      EXPECT_EQ(p->land_message, c.message);
+      EXPECT_EQ(p->bribe_price, c.price);
+      EXPECT_EQ(p->bribe_message, c.bribe);
+      EXPECT_EQ(p->bribe_ack_message, c.ack);
+      std::string w = warnings();
+      size_t lines = 0;
+      for (size_t pos = w.find("Warning:"); pos != std::string::npos; pos = w.find("Warning:", pos + 1))
+         lines++;
+      EXPECT_EQ(lines, c.warned.empty() ? 0u : (c.func == std::string("write_attempt") ? 1u : c.warned.size()))
+         << w;
+      for (const std::string& s : c.warned)
+         EXPECT_NE(w.find(s), std::string::npos) << s << "\n" << w;
+   }
+   EXPECT_EQ(planet("Aster")->land_override, 0);
+}
+
+TEST_F(SpaceLanding, ABribeHoldsOnlyWhileTheScriptStillOffersOne) {
+   Planet* p = ask("refuse_price");
+   p->bribed = 1;
+   planet_updateLand(p);
+   EXPECT_EQ(p->bribed, 1);
+   ask("refuse_string");
+   EXPECT_EQ(p->bribed, 0);
+}
+
+TEST_F(SpaceLanding, UninhabitedPlanetsAndNoPlayerKeepTheStoredAnswer) {
+   Planet* barren = planet("Barren");
+   barren->land_message = "kept";
+   barren->can_land = 1;
+   planet_updateLand(barren);
+   EXPECT_EQ(barren->land_message, "kept");
+   EXPECT_EQ(barren->can_land, 1);
+
+   Planet* p = ask("refuse_price");
+   player.p = nullptr;
+   p->land_function = "";
+   planet_updateLand(p);
+   EXPECT_EQ(p->land_message, "No.");
+   EXPECT_EQ(p->bribe_price, 5000);
+   barren->land_message.clear();
+   barren->can_land = 0;
+}

@@ -180,6 +180,7 @@ TEST_F(GfxLua, ScreenshotIsUpsideDown) {
 TEST_F(GfxLua, ReadOnlyRefusesDrawing) {
    LuaTestState ro(false);
    vlua_loadStandard(ro.env);
+   vlua_loadStandard(ro.env);
    vlua_loadGFX(ro.env);
    EXPECT_NE(ro.run("gfx.renderRect()").find("Cannot call gfxL_renderRect in read-only"),
              std::string::npos);

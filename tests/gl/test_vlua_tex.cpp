@@ -168,6 +168,7 @@ TEST_F(TexLua, FilterAndWrapApplyToTheTexture) {
 TEST_F(TexLua, ReadOnlyRefusesNew) {
    LuaTestState ro(false);
    vlua_loadStandard(ro.env);
+   vlua_loadStandard(ro.env);
    vlua_loadGFX(ro.env);
    std::string err = ro.run("tex.new('x.png')");
    EXPECT_NE(err.find("Cannot call texL_new in read-only environment."), std::string::npos) << err;
