@@ -5,6 +5,7 @@
 #include <physfs.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -226,6 +227,32 @@ void harness_pushMouseMotion(int x, int y) {
    e.motion.x = x;
    e.motion.y = y;
    e.motion.windowID = gl_screen.window ? SDL_GetWindowID(gl_screen.window) : 0;
+   SDL_PushEvent(&e);
+}
+
+bool harness_pushText(const char* text) {
+   // A keyboard makes no text events while text input is off, and SDL flushes
+   // queued ones when it stops: a text event pushed then would reach a widget
+   // that no player could type into.
+   if (SDL_EventState(SDL_TEXTINPUT, SDL_QUERY) == SDL_DISABLE)
+      return false;
+   SDL_Event e;
+   memset(&e, 0, sizeof(e));
+   e.type = SDL_TEXTINPUT;
+   snprintf(e.text.text, sizeof(e.text.text), "%s", text);
+   e.text.windowID = gl_screen.window ? SDL_GetWindowID(gl_screen.window) : 0;
+   return SDL_PushEvent(&e) == 1;
+}
+
+void harness_pushWheel(int x, int y, int dy) {
+   if (gl_screen.window != nullptr)
+      SDL_WarpMouseInWindow(gl_screen.window, x, y);
+   SDL_Event e;
+   memset(&e, 0, sizeof(e));
+   e.type = SDL_MOUSEWHEEL;
+   e.wheel.y = dy;
+   e.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
+   e.wheel.windowID = gl_screen.window ? SDL_GetWindowID(gl_screen.window) : 0;
    SDL_PushEvent(&e);
 }
 
