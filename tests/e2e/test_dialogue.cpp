@@ -5,6 +5,7 @@
 // harness's ways around the traps of synthetic events.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -15,6 +16,7 @@
 #include "harness.hpp"
 #include "menu.hpp"
 #include "opengl.hpp"
+#include "opengl_tex.hpp"
 #include "toolkit.hpp"
 #include "velk.hpp"
 
@@ -266,6 +268,83 @@ TEST_F(Dialogue, EmptyListAnswersNothing) {
       }
    };
    EXPECT_EQ(dialogue_list("Empty", items(0), 0, "%s", "Nothing here."), -1);
+}
+
+namespace {
+std::vector<std::string> panel_calls;
+std::string rect(int x, int y, int w, int h) {
+   return std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(w) + " " + std::to_string(h);
+}
+void buildPanel(unsigned int wid, int x, int y, int w, int h) {
+   panel_calls.push_back("build " + rect(x, y, w, h));
+   window_addText(wid, x, y, w, 20, 0, "txtPanel", nullptr, nullptr, "Details");
+}
+void selectPanel(unsigned int wid, const char* name, int x, int y, int w, int h) {
+   panel_calls.push_back("select " + std::to_string(toolkit_getListPos(wid, name)) + " " + rect(x, y, w, h));
+}
+}  // namespace
+
+TEST_F(Dialogue, ListWithSidePanel) {
+   panel_calls.clear();
+   int step = 0, W = 0, H = 0;
+   script = [&] {
+      if (!topIs("dlgListPanel"))
+         return;
+      if (step == 0) {
+         W = top()->w;
+         H = top()->h;
+         press(SDLK_DOWN);
+         step = 1;
+      } else if (step == 1) {
+         press(SDLK_RETURN);
+         step = 2;
+      }
+   };
+   EXPECT_EQ(dialogue_listPanel("Panel", items(3), 3, 700, 450, buildPanel, selectPanel, "%s", "Pick."), 1);
+   // The list side is 440 + 60 wide; the minimum sizes win.
+   EXPECT_EQ(W, 700);
+   EXPECT_EQ(H, 450);
+   ASSERT_GE(panel_calls.size(), 3u);
+   EXPECT_EQ(panel_calls.front(), "build " + rect(500, 70, 200, 380));
+   EXPECT_EQ(panel_calls[1], "select 0 " + rect(500, 70, 200, 380));
+   EXPECT_EQ(panel_calls.back(), "select 1 " + rect(500, 70, 200, 380));
+   // The callback is forgotten once the dialogue returns.
+   size_t n = panel_calls.size();
+   script = [&] {
+      if (topIs("dlgListPanel"))
+         press(SDLK_ESCAPE);
+   };
+   EXPECT_EQ(dialogue_list("Plain", items(2), 2, "%s", "No panel."), -1);
+   EXPECT_EQ(panel_calls.size(), n);
+}
+
+TEST_F(Dialogue, MessageWithImage) {
+   ::testing::internal::CaptureStderr();
+   EXPECT_EQ(dialogue_msgImgRaw("Missing", "No picture.", "no-such-picture.png", -1, -1), 0);
+   ::testing::internal::GetCapturedStderr();
+   EXPECT_FALSE(toolkit_isOpen()) << "no window without the image";
+
+   int w, h;
+   dialogue_getSize("Picture", "A picture beside the text.", &w, &h);
+   int ww = 0, wh = 0, iw = 0, ih = 0;
+   script = [&] {
+      if (topIs("dlgMsgImg")) {
+         ww = top()->w;
+         wh = top()->h;
+         Widget* img = window_getwgt(top()->id, "ImgGFX");
+         iw = img->w;
+         ih = img->h;
+         press(SDLK_RETURN);
+      }
+   };
+   EXPECT_EQ(dialogue_msgImgRaw("Picture", "A picture beside the text.", "icon.png", -1, -1), 0);
+   glTexture* tex = gl_newImage("gfx/icon.png", 0);
+   ASSERT_NE(tex, nullptr);
+   EXPECT_EQ(iw, (int)tex->w);
+   EXPECT_EQ(ih, (int)tex->h);
+   EXPECT_EQ(ww, w + (int)tex->w);
+   EXPECT_EQ(wh, std::max(h, (int)tex->h) + 110);
+   gl_freeTexture(tex);
 }
 
 TEST_F(Dialogue, SizeRule) {

@@ -245,8 +245,20 @@ bool harness_pushText(const char* text) {
 }
 
 void harness_pushWheel(int x, int y, int dy) {
-   if (gl_screen.window != nullptr)
+   if (gl_screen.window != nullptr) {
+      // SDL learns the new position only when the X server reports the warp
+      // back: wait for it (a busy server answers late), so the wheel is read
+      // at the new point.
       SDL_WarpMouseInWindow(gl_screen.window, x, y);
+      for (int i = 0; i < 400; i++) {
+         SDL_PumpEvents();
+         int mx, my;
+         SDL_GetMouseState(&mx, &my);
+         if (mx == x && my == y)
+            break;
+         SDL_Delay(5);
+      }
+   }
    SDL_Event e;
    memset(&e, 0, sizeof(e));
    e.type = SDL_MOUSEWHEEL;
