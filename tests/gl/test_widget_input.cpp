@@ -134,6 +134,15 @@ TEST_F(Input, SetInputKeepsWholeCharacters) {
    }
 }
 
+TEST_F(Input, SetInputKeepsTheViewInsideTheNewText) {
+   field(100, 60);
+   window_setInput(w, "inpA", "a rather long line of text");
+   ASSERT_GT(inp().view, 0u);
+   window_setInput(w, "inpA", "\xc3\xa9");
+   EXPECT_EQ(inp().view, 0u) << "never past the end or inside a character";
+   toolkit_render(0.);
+}
+
 TEST_F(Input, FocusedFieldKeepsLettersButLetsReturnThrough) {
    window_setAccept(w, record<kAccept>);
    window_addButton(w, 20, 20, 80, 30, "btnA", "&Apply", record<kPress>);
