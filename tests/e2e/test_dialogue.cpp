@@ -433,7 +433,7 @@ TEST_F(Dialogue, NestedFromACallbackAndFreedOneFrameLatePerLoop) {
    ::testing::internal::GetCapturedStderr();
 }
 
-TEST_F(Dialogue, AtMostThirtyFramesASecond) {
+TEST_F(Dialogue, AtMostThirtyFramesASecondWorldStill) {
    std::vector<uint32_t> hooks; // the stepped clock at each modal frame's hook
    script = [&] {
       if (!topIs("dlgMsg"))
@@ -442,8 +442,14 @@ TEST_F(Dialogue, AtMostThirtyFramesASecond) {
       if (hooks.size() == 12)
          press(SDLK_RETURN);
    };
+   static int steps;
+   steps = 0;
+   void (*saved)(double) = update_step;
+   update_step = [](double) { steps++; };
    uint32_t begin = harness_now();
    dialogue_msgRaw("Pace", "Waiting.");
+   update_step = saved;
+   EXPECT_EQ(steps, 0) << "the world does not advance behind a dialogue";
    ASSERT_EQ(hooks.size(), 12u);
    // Eleven whole frames ran before the twelfth: each lasted 1/30 s at least.
    EXPECT_GE(hooks.back() - begin, 11u * 33u);

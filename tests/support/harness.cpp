@@ -247,14 +247,19 @@ bool harness_pushText(const char* text) {
 void harness_pushWheel(int x, int y, int dy) {
    if (gl_screen.window != nullptr) {
       // SDL learns the new position only when the X server reports the warp
-      // back: wait for it (a busy server answers late), so the wheel is read
-      // at the new point.
-      SDL_WarpMouseInWindow(gl_screen.window, x, y);
+      // back, and only while the pointer is over this window: tests running
+      // side by side share one X server, whose pointer and stacking another
+      // program may have moved. Raise the window, warp, and wait for the report
+      // (warping again now and then), so the wheel is read at the new point.
       for (int i = 0; i < 400; i++) {
+         if (i % 10 == 0) {
+            SDL_RaiseWindow(gl_screen.window);
+            SDL_WarpMouseInWindow(gl_screen.window, x, y);
+         }
          SDL_PumpEvents();
          int mx, my;
          SDL_GetMouseState(&mx, &my);
-         if (mx == x && my == y)
+         if (mx == x && my == y && SDL_GetMouseFocus() == gl_screen.window)
             break;
          SDL_Delay(5);
       }
