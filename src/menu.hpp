@@ -2,6 +2,9 @@
 #pragma once
 
 #define MENU_MAIN (1 << 0)
+#define MENU_OPTIONS (1 << 4)
+#define MENU_ASKQUIT (1 << 5)
+#define MENU_LOAD (1 << 7)
 extern int menu_open;  // bit set of open menus
 
 void menu_main(void);

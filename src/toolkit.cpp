@@ -9,6 +9,7 @@
 
 #include "array.hpp"
 #include "conf.hpp"
+#include "dialogue.hpp"
 #include "font.hpp"
 #include "input.hpp"
 #include "log.hpp"
@@ -21,7 +22,6 @@
 #include "velk.hpp"
 
 int toolkit_open = 0;
-int dialogue_open = 0;
 
 // The toolkit's state: the window stack and what routing remembers.
 static struct {
@@ -849,10 +849,13 @@ static int toolkit_keyEvent(Window* wdw, SDL_Event* event) {
       return 0;
    }
 
-   /* 3: the focused widget. */
+   /* 3: the focused widget, with the modifiers the event itself carries too
+      (a modifier pressed before the window opened, or an event made by a
+      program, never passed through the tracking above). */
+   SDL_Keymod mod = (SDL_Keymod)(tk.mod | (event->key.keysym.mod & (KMOD_CTRL | KMOD_SHIFT | KMOD_ALT)));
    Widget* focused = toolkit_focusedWidget(wdw);
    if (focused != nullptr && focused->key_event != nullptr) {
-      int ret = focused->key_event(focused, tk.heldKey, tk.mod);
+      int ret = focused->key_event(focused, tk.heldKey, mod);
       if (ret)
          return ret;
    }

@@ -21,7 +21,7 @@
 #include "tk/widget/text.hpp"
 
 extern int toolkit_open;  // set from the first window until the update finds the list empty
-extern int dialogue_open; // depth of running modal dialogue loops; no purge while above 0
+extern int dialogue_open; // depth of running modal dialogue loops (dialogue.cpp); no purge while above 0
 
 // Window flags.
 #define WINDOW_NOFOCUS (1u << 0)    // never the focused window nor the input target

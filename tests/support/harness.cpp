@@ -5,6 +5,7 @@
 #include <physfs.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -226,6 +227,49 @@ void harness_pushMouseMotion(int x, int y) {
    e.motion.x = x;
    e.motion.y = y;
    e.motion.windowID = gl_screen.window ? SDL_GetWindowID(gl_screen.window) : 0;
+   SDL_PushEvent(&e);
+}
+
+bool harness_pushText(const char* text) {
+   // A keyboard makes no text events while text input is off, and SDL flushes
+   // queued ones when it stops: a text event pushed then would reach a widget
+   // that no player could type into.
+   if (SDL_EventState(SDL_TEXTINPUT, SDL_QUERY) == SDL_DISABLE)
+      return false;
+   SDL_Event e;
+   memset(&e, 0, sizeof(e));
+   e.type = SDL_TEXTINPUT;
+   snprintf(e.text.text, sizeof(e.text.text), "%s", text);
+   e.text.windowID = gl_screen.window ? SDL_GetWindowID(gl_screen.window) : 0;
+   return SDL_PushEvent(&e) == 1;
+}
+
+void harness_pushWheel(int x, int y, int dy) {
+   if (gl_screen.window != nullptr) {
+      // SDL learns the new position only when the X server reports the warp
+      // back, and only while the pointer is over this window: tests running
+      // side by side share one X server, whose pointer and stacking another
+      // program may have moved. Raise the window, warp, and wait for the report
+      // (warping again now and then), so the wheel is read at the new point.
+      for (int i = 0; i < 400; i++) {
+         if (i % 10 == 0) {
+            SDL_RaiseWindow(gl_screen.window);
+            SDL_WarpMouseInWindow(gl_screen.window, x, y);
+         }
+         SDL_PumpEvents();
+         int mx, my;
+         SDL_GetMouseState(&mx, &my);
+         if (mx == x && my == y && SDL_GetMouseFocus() == gl_screen.window)
+            break;
+         SDL_Delay(5);
+      }
+   }
+   SDL_Event e;
+   memset(&e, 0, sizeof(e));
+   e.type = SDL_MOUSEWHEEL;
+   e.wheel.y = dy;
+   e.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
+   e.wheel.windowID = gl_screen.window ? SDL_GetWindowID(gl_screen.window) : 0;
    SDL_PushEvent(&e);
 }
 

@@ -39,6 +39,13 @@ void harness_pushQuit(void);
 void harness_pushKey(int keycode, int down, uint16_t mod = 0);
 void harness_pushMouseButton(int button, int down, int x, int y);
 void harness_pushMouseMotion(int x, int y);
+// Typed text for the focused input field. Text input is off until a field takes
+// focus, and SDL flushes text events when it goes off: nothing is pushed then
+// (false), so push only once the field has focus. True when queued.
+bool harness_pushText(const char* text);
+// A wheel turn (dy > 0 away from the player) over window pixel (x, y): wheel
+// events carry no position, so the pointer is warped there first.
+void harness_pushWheel(int x, int y, int dy);
 
 // Runs code in a fresh read-write environment with the standard libraries.
 // Returns true on success; *result gets the first result as text (tostring) or the

@@ -2,6 +2,9 @@
 // window (routing in the toolkit); the widget frames and clips the drawing.
 #include "tk/widget/cust.hpp"
 
+#include <lua.hpp>
+
+#include "log.hpp"
 #include "opengl.hpp"
 #include "toolkit.hpp"
 
@@ -74,4 +77,23 @@ static void cst_render(Widget* cst, double bx, double by) {
 
 static void cst_renderOverlay(Widget* cst, double bx, double by) {
    cst_call(cst, cst->dat.cst.renderOverlay, bx + cst->x, by + cst->y);
+}
+
+int cust_mouse(int type, int button, double x, double y, lua_State* L, int ref) {
+   if (L == nullptr)
+      return 0;
+   int top = lua_gettop(L);
+   lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
+   lua_pushnumber(L, x);
+   lua_pushnumber(L, y);
+   lua_pushnumber(L, type);
+   lua_pushnumber(L, button == SDL_BUTTON_LEFT ? 1 : (button == SDL_BUTTON_RIGHT ? 2 : 3));
+   int ret = 0;
+   if (lua_pcall(L, 4, 1, 0) != 0) {
+      const char* err = lua_tostring(L, -1);
+      WARN(_("Custom widget mouse handler failed: %s"), err != nullptr ? err : "?");
+   } else
+      ret = lua_toboolean(L, -1);
+   lua_settop(L, top);
+   return ret;
 }

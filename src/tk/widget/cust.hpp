@@ -23,3 +23,10 @@ void window_addCust(unsigned int wid, int x, int y, int w, int h, const char* na
                     WidgetCustRender render, WidgetCustMouse mouse, void* data);
 void window_custSetClipping(unsigned int wid, const char* name, int clip);
 void window_custSetOverlay(unsigned int wid, const char* name, WidgetCustRender renderOverlay);
+
+struct lua_State;
+// Hands a mouse press (kind 1) or release (kind 2) to the Lua function stored
+// under `ref` in the registry, as (x, y, kind, button) with the button 1 left,
+// 2 right, 3 any other. Nonzero when the function's first result is true; an
+// error counts as not used.
+int cust_mouse(int type, int button, double x, double y, lua_State* L, int ref);
