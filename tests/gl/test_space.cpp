@@ -351,7 +351,9 @@ TEST_F(SpaceTest, PlanetChoicesStayReachableAndReal) {
    EXPECT_STREQ(names[0], "Alpha Prime");
    EXPECT_STREQ(names[1], "Beta Station");
    array_free(names);
-   EXPECT_EQ(array_size(space_getFactionPlanet(nullptr, 0)), 0);
+   names = space_getFactionPlanet(nullptr, 0);
+   EXPECT_EQ(array_size(names), 0);
+   array_free(names);
    array_free(both);
 
    // Shared Rock belongs to Epsilon, which cannot be reached from Alpha.
