@@ -261,7 +261,9 @@ int velk_startup(int argc, char* argv[]) {
    print_SDLversion();
    rng_init();
 
-   /* 25-30: window and GL, icon, fonts, sizes, loading screen. */
+   /* 25-30: window and GL, icon, fonts, sizes, loading screen. The loading picture
+    * is chosen first: it decodes on the thread pool while the window is made. */
+   loadscreen_prefetch();
    velk_step("window and GL");
    if (gl_init())
       ERR_MAIN(_("Initializing video output failed, exiting..."));
