@@ -92,12 +92,15 @@ void loadscreen_prefetch(void) {
       gl_texPrefetch(loading_pic.c_str());
 }
 
+static void loadscreen_prefetchGlyphs(void);
+
 void loadscreen_load(void) {
    // The same draws in the same order whether or not the picture was chosen ahead.
    if (!loading_chosen)
       loading_pic = loadscreen_choose();
    loading_chosen = 0;
 
+   loadscreen_prefetchGlyphs();
    if (loading_pic.empty()) {
       WARN(_("No loading screens found!"));
       return;
@@ -120,6 +123,7 @@ void loadscreen_load(void) {
          free(txt);
       }
    }
+   gl_fontPrefetch(&loading_font, loading_txt.c_str());
    background_initStars(1000);
    background_initDust();
 }
@@ -231,6 +235,17 @@ static const LoadStep load_steps[] = {
    {"maps", N_("Populating Maps…"), 14., [] { outfit_mapParse(); }},
    {"details", N_("Initializing Details…"), 15., load_details},
 };
+
+// The glyphs of every text the loading screen shows, made at once with their
+// distance fields on the thread pool rather than one by one as each text appears.
+static void loadscreen_prefetchGlyphs(void) {
+   std::string all = _("Initializing subsystems...");
+   for (const LoadStep& st : load_steps)
+      if (st.message != nullptr)
+         all = all + " " + _(st.message);
+   all = all + " " + _("Loading Completed!") + " " + _("Quitting load sequence…");
+   gl_fontPrefetch(&gl_defFont, all.c_str());
+}
 
 int load_all(void) {
    // Runs every step even after a quit request: the loaders themselves stop
