@@ -13,9 +13,11 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include <linebreak.h>
+#include <physfs.h>
 
 #include FT_GLYPH_H
 
@@ -104,6 +106,102 @@ static void font_fileRelease(glFontFileBuf* fbuf) {
    delete fbuf;
 }
 
+/* ---------------------------------------------------------- reading ahead */
+
+// A font file read on the thread pool (gl_fontPrefetchFiles) and not yet taken.
+struct FontFilePrefetch {
+   std::string path;
+   char* data = nullptr;  // null when the file could not be read
+   size_t size = 0;
+   bool pending = true;
+   std::mutex lock;
+   std::condition_variable done;
+
+   ~FontFilePrefetch() { free(data); }
+};
+static std::vector<std::shared_ptr<FontFilePrefetch>> font_prefetched;
+
+static int font_fileJob(void* data) {
+   std::unique_ptr<std::shared_ptr<FontFilePrefetch>> share(static_cast<std::shared_ptr<FontFilePrefetch>*>(data));
+   FontFilePrefetch& p = **share;
+   // Quietly: a file that cannot be read here is read again when it is opened, and
+   // that read warns, in order, on the main thread.
+   size_t size = 0;
+   char* bytes = nullptr;
+   if (PHYSFS_File* f = PHYSFS_openRead(p.path.c_str())) {
+      PHYSFS_sint64 len = PHYSFS_fileLength(f);
+      if (len >= 0 && (bytes = static_cast<char*>(malloc(static_cast<size_t>(len) + 1))) != nullptr) {
+         if (PHYSFS_readBytes(f, bytes, static_cast<PHYSFS_uint64>(len)) == len) {
+            bytes[len] = '\0';
+            size = static_cast<size_t>(len);
+         } else {
+            free(bytes);
+            bytes = nullptr;
+         }
+      }
+      PHYSFS_close(f);
+   }
+   std::lock_guard<std::mutex> g(p.lock);
+   p.data = bytes;
+   p.size = size;
+   p.pending = false;
+   p.done.notify_all();
+   return 0;
+}
+
+void gl_fontPrefetchFiles(const char* fname, const char* prefix) {
+   if (fname == nullptr || !threadpool_running())
+      return;
+   if (prefix == nullptr)
+      prefix = "";
+   for (const char* s = fname;;) {
+      const char* comma = strchr(s, ',');
+      size_t len = comma ? static_cast<size_t>(comma - s) : strlen(s);
+      char path[FONT_PATH_MAX];
+      snprintf(path, sizeof(path), "%s%.*s", prefix, static_cast<int>(len), s);
+      bool named = std::any_of(font_prefetched.begin(), font_prefetched.end(),
+                               [&](const auto& p) { return p->path == path; });
+      if (!named) {
+         auto entry = std::make_shared<FontFilePrefetch>();
+         entry->path = path;
+         auto* share = new std::shared_ptr<FontFilePrefetch>(entry);
+         if (threadpool_submit(font_fileJob, share) == 0)
+            font_prefetched.push_back(std::move(entry));
+         else
+            delete share;
+      }
+      if (comma == nullptr)
+         break;
+      s = comma + 1;
+   }
+}
+
+// The bytes of a file read ahead (the caller frees them), or null when it was not
+// named or could not be read: the caller then reads it, warning as always.
+static char* font_takePrefetched(const char* path, size_t* size) {
+   for (auto it = font_prefetched.begin(); it != font_prefetched.end(); ++it) {
+      if ((*it)->path != path)
+         continue;
+      std::shared_ptr<FontFilePrefetch> entry = *it;
+      font_prefetched.erase(it);
+      std::unique_lock<std::mutex> g(entry->lock);
+      entry->done.wait(g, [&] { return !entry->pending; });
+      char* data = entry->data;
+      entry->data = nullptr;
+      *size = entry->size;
+      return data;
+   }
+   return nullptr;
+}
+
+void gl_fontPrefetchFilesEnd(void) {
+   for (const auto& entry : font_prefetched) {
+      std::unique_lock<std::mutex> g(entry->lock);
+      entry->done.wait(g, [&] { return !entry->pending; });
+   }
+   font_prefetched.clear();
+}
+
 /* ---------------------------------------------------------------- stashes */
 
 int gl_fontstashAddFallback(glFontStash* stsh, const char* path, unsigned int h) {
@@ -121,8 +219,10 @@ int gl_fontstashAddFallback(glFontStash* stsh, const char* path, unsigned int h)
    if (fbuf != nullptr) {
       fbuf->refcount++;
    } else {
-      size_t size;
-      char* data = vdata_read(path, &size);
+      size_t size = 0;
+      char* data = font_takePrefetched(path, &size);
+      if (data == nullptr)
+         data = vdata_read(path, &size);
       if (data == nullptr) {
          WARN(_("Unable to read font: %s"), path);
          return -1;

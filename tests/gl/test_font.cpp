@@ -121,6 +121,24 @@ TEST(FontStash, FallbackFacesAndMissingGlyphs) {
    EXPECT_EQ(warnings("not found in font!"), 1);  // cached: warned once
 }
 
+// Files read ahead on the thread pool: one that cannot be read warns once, when it
+// is opened, as without reading ahead; what is never opened is dropped at the end.
+TEST(FontStash, FilesReadAheadWarnWhenOpened) {
+   if (!threadpool_running())
+      threadpool_init();
+   restartLogCopy();
+   gl_fontPrefetchFiles("NoSuchFont.ttf,Cabin-SemiBold.otf,NeverOpened.ttf", FONT_PATH_PREFIX);
+   EXPECT_EQ(warnings("NoSuchFont"), 0);
+   glFont f;
+   ASSERT_EQ(gl_fontInit(&f, "NoSuchFont.ttf,Cabin-SemiBold.otf", 17, FONT_PATH_PREFIX, FONT_FLAG_DONTREUSE), 0);
+   EXPECT_EQ(array_size(gl_fontGetStash(&f)->ft), 1);
+   EXPECT_NE(gl_fontGetGlyph(gl_fontGetStash(&f), 'a'), nullptr);
+   gl_fontPrefetchFilesEnd();
+   EXPECT_EQ(warnings("Unable to read font: fonts/NoSuchFont.ttf"), 1);
+   EXPECT_EQ(warnings("NeverOpened"), 0);
+   gl_freeFont(&f);
+}
+
 TEST(FontStash, AtlasesGrowAndOverflow) {
    // Size 2 has a 138-pixel glyph border: a few glyphs fill an atlas.
    glFont f;
