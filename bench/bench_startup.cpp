@@ -5,6 +5,9 @@
 // itself again with "--child", which brings the engine up in-process with the step
 // hooks set and writes each step's monotonic time to a file. The parent takes the
 // clock just before it forks, so a run's total includes exec and dynamic linking.
+// Beside each step's wall time the table gives the main thread's CPU time in it:
+// on a machine busy with other work the wall times swell, while the main thread's
+// own work (what decoding on the pool takes off it) still shows.
 // All runs share one scratch home (its caches, e.g. collision bitmaps and the GL
 // driver's shader cache, are warm after the first run, which is not counted).
 // Needs an X display: ./velk.sh bench starts Xvfb when there is none.
@@ -30,20 +33,25 @@
 
 namespace fs = std::filesystem;
 
-static int64_t bench_nowNs(void) {
+static int64_t bench_clockNs(clockid_t id) {
    timespec ts;
-   clock_gettime(CLOCK_MONOTONIC, &ts);
+   clock_gettime(id, &ts);
    return (int64_t)ts.tv_sec * 1000000000 + ts.tv_nsec;
+}
+static int64_t bench_nowNs(void) {
+   return bench_clockNs(CLOCK_MONOTONIC);
 }
 
 /*
- * The child: one start-up, its steps written as "name<TAB>ns" lines.
+ * The child: one start-up, its steps written as "name<TAB>ns<TAB>cpu ns" lines (the
+ * monotonic clock and the main thread's CPU clock; the hooks run on the main thread).
  */
 
 static FILE* child_out = nullptr;
 
 static void child_mark(const char* step) {
-   fprintf(child_out, "%s\t%lld\n", step, (long long)bench_nowNs());
+   fprintf(child_out, "%s\t%lld\t%lld\n", step, (long long)bench_nowNs(),
+           (long long)bench_clockNs(CLOCK_THREAD_CPUTIME_ID));
 }
 
 static void child_loadMark(const char* step) {
@@ -72,7 +80,9 @@ static int child_main(const char* result_path) {
 
 struct StartupRun {
    std::vector<std::pair<std::string, double>> steps;  // step and its length in ms, in order
+   std::vector<double> cpu;                            // the main thread's CPU ms in each step
    double total = 0.;                                  // ms from fork to the main menu
+   double total_cpu = 0.;                              // the main thread's CPU ms to the main menu
 };
 
 static std::string bench_self;
@@ -104,25 +114,32 @@ static bool bench_runOnce(StartupRun* run) {
       return false;
 
    std::ifstream in(result);
-   std::string name;
-   long long ns;
-   std::vector<std::pair<std::string, int64_t>> marks;
-   marks.emplace_back("process start", t0);
+   struct Mark {
+      std::string name;
+      int64_t ns, cpu;
+   };
+   std::vector<Mark> marks;
+   marks.push_back({"process start", t0, 0});
    std::string line;
    while (std::getline(in, line)) {
-      size_t tab = line.rfind('\t');
+      size_t tab2 = line.rfind('\t');
+      size_t tab = (tab2 == std::string::npos || tab2 == 0) ? std::string::npos : line.rfind('\t', tab2 - 1);
       if (tab == std::string::npos)
          continue;
-      name = line.substr(0, tab);
-      ns = atoll(line.c_str() + tab + 1);
-      marks.emplace_back(name, ns);
+      marks.push_back({line.substr(0, tab), atoll(line.c_str() + tab + 1), atoll(line.c_str() + tab2 + 1)});
    }
-   if (marks.size() < 2 || marks.back().first != "reached")
+   if (marks.size() < 2 || marks.back().name != "reached")
       return false;
    run->steps.clear();
-   for (size_t i = 0; i + 1 < marks.size(); i++)
-      run->steps.emplace_back(marks[i].first, (double)(marks[i + 1].second - marks[i].second) / 1e6);
-   run->total = (double)(marks.back().second - t0) / 1e6;
+   run->cpu.clear();
+   for (size_t i = 0; i + 1 < marks.size(); i++) {
+      run->steps.emplace_back(marks[i].name, (double)(marks[i + 1].ns - marks[i].ns) / 1e6);
+      // The main thread's clock starts with the process: the first step's CPU time
+      // covers exec and dynamic linking.
+      run->cpu.push_back((double)(marks[i + 1].cpu - marks[i].cpu) / 1e6);
+   }
+   run->total = (double)(marks.back().ns - t0) / 1e6;
+   run->total_cpu = (double)marks.back().cpu / 1e6;
    return true;
 }
 
@@ -153,22 +170,26 @@ static void bench_printTable(void) {
    if (bench_runs.empty())
       return;
    std::vector<std::string> order;
-   std::map<std::string, std::vector<double>> lengths;
-   std::vector<double> totals;
+   std::map<std::string, std::vector<double>> lengths, cpus;
+   std::vector<double> totals, total_cpus;
    for (const StartupRun& r : bench_runs) {
-      for (const auto& [name, ms] : r.steps) {
+      for (size_t i = 0; i < r.steps.size(); i++) {
+         const std::string& name = r.steps[i].first;
          if (lengths.find(name) == lengths.end())
             order.push_back(name);
-         lengths[name].push_back(ms);
+         lengths[name].push_back(r.steps[i].second);
+         cpus[name].push_back(r.cpu[i]);
       }
       totals.push_back(r.total);
+      total_cpus.push_back(r.total_cpu);
    }
    printf("\nStart-up to \"Reached main menu\", median of %zu runs (ms):\n", bench_runs.size());
+   printf("  %-36s %8s %10s\n", "step", "wall", "main CPU");
    for (const std::string& name : order) {
       const char* shown = (name == "main menu") ? "main menu (unload screen, menu)" : name.c_str();
-      printf("  %-36s %8.1f\n", shown, bench_median(lengths[name]));
+      printf("  %-36s %8.1f %10.1f\n", shown, bench_median(lengths[name]), bench_median(cpus[name]));
    }
-   printf("  %-36s %8.1f\n", "total", bench_median(totals));
+   printf("  %-36s %8.1f %10.1f\n", "total", bench_median(totals), bench_median(total_cpus));
 }
 
 int main(int argc, char** argv) {

@@ -10,9 +10,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <cwctype>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
 #include <vector>
 
 #include <linebreak.h>
+#include <physfs.h>
 
 #include FT_GLYPH_H
 
@@ -20,6 +25,7 @@
 #include "distance_field.hpp"
 #include "log.hpp"
 #include "shaders.hpp"
+#include "threadpool.hpp"
 #include "vdata.hpp"
 
 #define FONT_RASTER 55        // glyph raster size in raster units per em
@@ -100,6 +106,102 @@ static void font_fileRelease(glFontFileBuf* fbuf) {
    delete fbuf;
 }
 
+/* ---------------------------------------------------------- reading ahead */
+
+// A font file read on the thread pool (gl_fontPrefetchFiles) and not yet taken.
+struct FontFilePrefetch {
+   std::string path;
+   char* data = nullptr;  // null when the file could not be read
+   size_t size = 0;
+   bool pending = true;
+   std::mutex lock;
+   std::condition_variable done;
+
+   ~FontFilePrefetch() { free(data); }
+};
+static std::vector<std::shared_ptr<FontFilePrefetch>> font_prefetched;
+
+static int font_fileJob(void* data) {
+   std::unique_ptr<std::shared_ptr<FontFilePrefetch>> share(static_cast<std::shared_ptr<FontFilePrefetch>*>(data));
+   FontFilePrefetch& p = **share;
+   // Quietly: a file that cannot be read here is read again when it is opened, and
+   // that read warns, in order, on the main thread.
+   size_t size = 0;
+   char* bytes = nullptr;
+   if (PHYSFS_File* f = PHYSFS_openRead(p.path.c_str())) {
+      PHYSFS_sint64 len = PHYSFS_fileLength(f);
+      if (len >= 0 && (bytes = static_cast<char*>(malloc(static_cast<size_t>(len) + 1))) != nullptr) {
+         if (PHYSFS_readBytes(f, bytes, static_cast<PHYSFS_uint64>(len)) == len) {
+            bytes[len] = '\0';
+            size = static_cast<size_t>(len);
+         } else {
+            free(bytes);
+            bytes = nullptr;
+         }
+      }
+      PHYSFS_close(f);
+   }
+   std::lock_guard<std::mutex> g(p.lock);
+   p.data = bytes;
+   p.size = size;
+   p.pending = false;
+   p.done.notify_all();
+   return 0;
+}
+
+void gl_fontPrefetchFiles(const char* fname, const char* prefix) {
+   if (fname == nullptr || !threadpool_running())
+      return;
+   if (prefix == nullptr)
+      prefix = "";
+   for (const char* s = fname;;) {
+      const char* comma = strchr(s, ',');
+      size_t len = comma ? static_cast<size_t>(comma - s) : strlen(s);
+      char path[FONT_PATH_MAX];
+      snprintf(path, sizeof(path), "%s%.*s", prefix, static_cast<int>(len), s);
+      bool named = std::any_of(font_prefetched.begin(), font_prefetched.end(),
+                               [&](const auto& p) { return p->path == path; });
+      if (!named) {
+         auto entry = std::make_shared<FontFilePrefetch>();
+         entry->path = path;
+         auto* share = new std::shared_ptr<FontFilePrefetch>(entry);
+         if (threadpool_submit(font_fileJob, share) == 0)
+            font_prefetched.push_back(std::move(entry));
+         else
+            delete share;
+      }
+      if (comma == nullptr)
+         break;
+      s = comma + 1;
+   }
+}
+
+// The bytes of a file read ahead (the caller frees them), or null when it was not
+// named or could not be read: the caller then reads it, warning as always.
+static char* font_takePrefetched(const char* path, size_t* size) {
+   for (auto it = font_prefetched.begin(); it != font_prefetched.end(); ++it) {
+      if ((*it)->path != path)
+         continue;
+      std::shared_ptr<FontFilePrefetch> entry = *it;
+      font_prefetched.erase(it);
+      std::unique_lock<std::mutex> g(entry->lock);
+      entry->done.wait(g, [&] { return !entry->pending; });
+      char* data = entry->data;
+      entry->data = nullptr;
+      *size = entry->size;
+      return data;
+   }
+   return nullptr;
+}
+
+void gl_fontPrefetchFilesEnd(void) {
+   for (const auto& entry : font_prefetched) {
+      std::unique_lock<std::mutex> g(entry->lock);
+      entry->done.wait(g, [&] { return !entry->pending; });
+   }
+   font_prefetched.clear();
+}
+
 /* ---------------------------------------------------------------- stashes */
 
 int gl_fontstashAddFallback(glFontStash* stsh, const char* path, unsigned int h) {
@@ -117,8 +219,10 @@ int gl_fontstashAddFallback(glFontStash* stsh, const char* path, unsigned int h)
    if (fbuf != nullptr) {
       fbuf->refcount++;
    } else {
-      size_t size;
-      char* data = vdata_read(path, &size);
+      size_t size = 0;
+      char* data = font_takePrefetched(path, &size);
+      if (data == nullptr)
+         data = vdata_read(path, &size);
       if (data == nullptr) {
          WARN(_("Unable to read font: %s"), path);
          return -1;
@@ -335,17 +439,33 @@ static int font_newAtlas(glFontStash* stsh) {
 }
 
 // Rasterises, converts and uploads one glyph and appends it to the cache.
-static glGlyph* font_makeChar(glFontStash* stsh, uint32_t ch) {
+// A glyph between FreeType and the atlas: its raster with the border the distance
+// field needs, then the field. Rasterising and uploading use the font's FreeType
+// faces and GL; only the field (the costly part) may be made on another thread.
+struct FontRaster {
+   uint32_t ch = 0;
+   int ft_index = 0;
+   int W = 0, H = 0, b = 0;  // bordered size and border
+   int L = 0, T = 0;         // bitmap offsets from the pen
+   double adv = 0.;          // advance in pixels
+   std::vector<unsigned char> img;  // W x H, empty for a blank glyph
+   float* field = nullptr;
+   double spread = 1.;
+
+   FontRaster() = default;
+   FontRaster(const FontRaster&) = delete;
+   FontRaster& operator=(const FontRaster&) = delete;
+   ~FontRaster() { free(field); }
+};
+
+// Renders ch with the first face that has it (else the missing glyph); false after
+// a warning when FreeType fails.
+static bool font_rasterChar(glFontStash* stsh, uint32_t ch, FontRaster* r) {
    int nfaces = array_size(stsh->ft);
    if (nfaces == 0) {
-      WARN(_("Unable to load character '%#x'!"), ch);
-      return nullptr;
+      WARN_IN("font_makeChar", _("Unable to load character '%#x'!"), ch);
+      return false;
    }
-   if (array_size(stsh->glyphs) >= FONT_MAX_GLYPHS) {
-      WARN(_("Font '%s' holds too many glyphs to add '%#x'!"), stsh->fname, ch);
-      return nullptr;
-   }
-
    int ft_index = -1;
    FT_UInt glyph_index = 0;
    for (int i = 0; i < nfaces; i++) {
@@ -357,8 +477,8 @@ static glGlyph* font_makeChar(glFontStash* stsh, uint32_t ch) {
    }
    FT_Face face;
    if (ft_index < 0) {
-      WARN(_("Font '%s' unicode character '%#x' not found in font! Using missing glyph."),
-           stsh->ft[nfaces - 1].file->path, ch);
+      WARN_IN("font_makeChar", _("Font '%s' unicode character '%#x' not found in font! Using missing glyph."),
+              stsh->ft[nfaces - 1].file->path, ch);
       ft_index = nfaces - 1;
       face = stsh->ft[0].face;
       glyph_index = 0;
@@ -367,33 +487,48 @@ static glGlyph* font_makeChar(glFontStash* stsh, uint32_t ch) {
    }
 
    if (FT_Load_Glyph(face, glyph_index, FT_LOAD_RENDER | FT_LOAD_NO_BITMAP)) {
-      WARN(_("FT_Load_Glyph failed."));
-      return nullptr;
+      WARN_IN("font_makeChar", _("FT_Load_Glyph failed."));
+      return false;
    }
    FT_GlyphSlot slot = face->glyph;
    FT_Bitmap& bm = slot->bitmap;
    if (bm.pixel_mode != FT_PIXEL_MODE_GRAY)
-      WARN(_("Font '%s' not using FT_PIXEL_MODE_GRAY!"), stsh->ft[ft_index].file->path);
+      WARN_IN("font_makeChar", _("Font '%s' not using FT_PIXEL_MODE_GRAY!"), stsh->ft[ft_index].file->path);
 
-   int w = static_cast<int>(bm.width), r = static_cast<int>(bm.rows);
-   int b = 0, W = w, H = r;
-   double spread = 1.;
-   float* field = nullptr;
-   if (bm.buffer != nullptr && w > 0 && r > 0) {
-      b = 274 / stsh->h + 1;
-      W = w + 2 * b;
-      H = r + 2 * b;
-      std::vector<unsigned char> img(static_cast<size_t>(W) * H, 0);
-      for (int y = 0; y < r; y++)
-         memcpy(&img[static_cast<size_t>(y + b) * W + b], bm.buffer + static_cast<ptrdiff_t>(y) * bm.pitch,
+   int w = static_cast<int>(bm.width), rows = static_cast<int>(bm.rows);
+   r->ch = ch;
+   r->ft_index = ft_index;
+   r->b = 0;
+   r->W = w;
+   r->H = rows;
+   if (bm.buffer != nullptr && w > 0 && rows > 0) {
+      r->b = 274 / stsh->h + 1;
+      r->W = w + 2 * r->b;
+      r->H = rows + 2 * r->b;
+      r->img.assign(static_cast<size_t>(r->W) * r->H, 0);
+      for (int y = 0; y < rows; y++)
+         memcpy(&r->img[static_cast<size_t>(y + r->b) * r->W + r->b], bm.buffer + static_cast<ptrdiff_t>(y) * bm.pitch,
                 static_cast<size_t>(w));
-      field = make_distance_mapbf(img.data(), static_cast<unsigned int>(W), static_cast<unsigned int>(H), &spread);
    }
-   int L = slot->bitmap_left, T = slot->bitmap_top;
+   r->L = slot->bitmap_left;
+   r->T = slot->bitmap_top;
+   r->adv = slot->metrics.horiAdvance / 64.;
+   return true;
+}
 
+// The raster's distance field; touches nothing else, so any thread may run it.
+static void font_fieldChar(FontRaster* r) {
+   if (!r->img.empty())
+      r->field = make_distance_mapbf(r->img.data(), static_cast<unsigned int>(r->W), static_cast<unsigned int>(r->H),
+                                     &r->spread);
+}
+
+// Places the glyph in an atlas, uploads its field and adds its record and quad.
+static glGlyph* font_addChar(glFontStash* stsh, FontRaster* r) {
+   uint32_t ch = r->ch;
+   int W = r->W, H = r->H, b = r->b, L = r->L, T = r->T;
    if (W > stsh->tw || H > stsh->th) {
-      WARN(_("Glyph '%#x' of font '%s' is larger than its atlas!"), ch, stsh->fname);
-      free(field);
+      WARN_IN("font_makeChar", _("Glyph '%#x' of font '%s' is larger than its atlas!"), ch, stsh->fname);
       return nullptr;
    }
    int atlas, shelf;
@@ -407,19 +542,18 @@ static glGlyph* font_makeChar(glFontStash* stsh, uint32_t ch) {
    if (W > 0 && H > 0) {
       glBindTexture(GL_TEXTURE_2D, stsh->tex[atlas].id);
       glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-      glTexSubImage2D(GL_TEXTURE_2D, 0, tx, ty, W, H, GL_RED, GL_FLOAT, field);
+      glTexSubImage2D(GL_TEXTURE_2D, 0, tx, ty, W, H, GL_RED, GL_FLOAT, r->field);
       glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
    }
    sh.x += W;
-   free(field);
 
    // The glyph record, linked at the end of its hash chain.
    int gi = array_size(stsh->glyphs);
    glGlyph& g = array_grow(&stsh->glyphs);
    g.codepoint = ch;
-   g.adv = static_cast<float>(slot->metrics.horiAdvance / 64.);
-   g.m = static_cast<float>(27.5 / (stsh->h * spread));
-   g.ft_index = ft_index;
+   g.adv = static_cast<float>(r->adv);
+   g.m = static_cast<float>(27.5 / (stsh->h * r->spread));
+   g.ft_index = r->ft_index;
    g.tex_index = atlas;
    g.next = -1;
    unsigned int bucket = font_hash(ch);
@@ -431,7 +565,6 @@ static glGlyph* font_makeChar(glFontStash* stsh, uint32_t ch) {
          k = stsh->glyphs[k].next;
       stsh->glyphs[k].next = gi;
    }
-
    // Its quad in the vertex buffers.
    stsh->nvbo++;
    if (stsh->nvbo > stsh->mvbo) {
@@ -461,11 +594,98 @@ static glGlyph* font_makeChar(glFontStash* stsh, uint32_t ch) {
    return &stsh->glyphs[gi];
 }
 
-glGlyph* gl_fontGetGlyph(glFontStash* stsh, uint32_t ch) {
+
+static glGlyph* font_makeChar(glFontStash* stsh, uint32_t ch) {
+   if (array_size(stsh->glyphs) >= FONT_MAX_GLYPHS) {
+      WARN(_("Font '%s' holds too many glyphs to add '%#x'!"), stsh->fname, ch);
+      return nullptr;
+   }
+   FontRaster r;
+   if (!font_rasterChar(stsh, ch, &r))
+      return nullptr;
+   font_fieldChar(&r);
+   return font_addChar(stsh, &r);
+}
+
+static glGlyph* font_findGlyph(glFontStash* stsh, uint32_t ch) {
    for (int i = stsh->lut[font_hash(ch)]; i >= 0; i = stsh->glyphs[i].next)
       if (stsh->glyphs[i].codepoint == ch)
          return &stsh->glyphs[i];
-   return font_makeChar(stsh, ch);
+   return nullptr;
+}
+
+glGlyph* gl_fontGetGlyph(glFontStash* stsh, uint32_t ch) {
+   glGlyph* g = font_findGlyph(stsh, ch);
+   return (g != nullptr) ? g : font_makeChar(stsh, ch);
+}
+
+// Distance fields of a prefetch batch, made on the thread pool.
+struct FontFieldBatch {
+   std::mutex lock;
+   std::condition_variable done;
+   int left = 0;
+};
+struct FontFieldJob {
+   FontFieldBatch* batch;
+   FontRaster* raster;
+};
+
+static int font_fieldJob(void* data) {
+   std::unique_ptr<FontFieldJob> job(static_cast<FontFieldJob*>(data));
+   font_fieldChar(job->raster);
+   std::lock_guard<std::mutex> g(job->batch->lock);
+   if (--job->batch->left == 0)
+      job->batch->done.notify_all();
+   return 0;
+}
+
+void gl_fontPrefetch(const glFont* ft_font, const char* text) {
+   glFontStash* stsh = gl_fontGetStash(ft_font);
+   if (stsh == nullptr || text == nullptr)
+      return;
+   // The characters the text would draw, in order, each once; colour escapes are
+   // read as printing reads them.
+   std::vector<std::unique_ptr<FontRaster>> todo;
+   int i = 0, state = 0;
+   for (uint32_t ch; (ch = font_nextChar(text, &i)) != 0;) {
+      if (state == 0 && ch == '#') {
+         state = 1;
+         continue;
+      }
+      bool colour = (state == 1 && ch != '#');
+      state = 0;
+      if (colour || font_findGlyph(stsh, ch) != nullptr)
+         continue;
+      if (std::any_of(todo.begin(), todo.end(), [ch](const auto& r) { return r->ch == ch; }))
+         continue;
+      // What does not fit is left to drawing, which warns then.
+      if (array_size(stsh->glyphs) + static_cast<int>(todo.size()) >= FONT_MAX_GLYPHS)
+         break;
+      auto r = std::make_unique<FontRaster>();
+      if (font_rasterChar(stsh, ch, r.get()))
+         todo.push_back(std::move(r));
+   }
+
+   FontFieldBatch batch;
+   for (auto& r : todo) {
+      if (r->img.empty())
+         continue;
+      auto* job = new FontFieldJob{&batch, r.get()};
+      {
+         std::lock_guard<std::mutex> g(batch.lock);
+         batch.left++;
+      }
+      if (!threadpool_running() || threadpool_submit(font_fieldJob, job) != 0) {
+         // No pool: made here, the same way.
+         font_fieldJob(job);
+      }
+   }
+   {
+      std::unique_lock<std::mutex> g(batch.lock);
+      batch.done.wait(g, [&] { return batch.left == 0; });
+   }
+   for (auto& r : todo)
+      font_addChar(stsh, r.get());
 }
 
 // Kerning between the previous glyph and this one, in whole pixels (same face

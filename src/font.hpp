@@ -99,6 +99,16 @@ int gl_fontstashAddFallback(glFontStash* stsh, const char* path, unsigned int h)
 int gl_fontAddFallback(glFont* font, const char* fname, const char* prefix);
 void gl_freeFont(const glFont* font);
 glGlyph* gl_fontGetGlyph(glFontStash* stsh, uint32_t ch);
+// Makes now the glyphs that printing the text would make, their distance fields on
+// the thread pool (here when it is not running): for a caller that knows the texts
+// it is about to draw, e.g. the loading screen. Drawing is unchanged by it.
+void gl_fontPrefetch(const glFont* font, const char* text);
+// Reads the files of a font list (as gl_fontInit takes it) on the thread pool, for
+// start-up to read them while the window is made; the next gl_fontInit opening one
+// of them takes its bytes. gl_fontPrefetchFilesEnd waits for what still runs and
+// drops what was not taken. Both from the main thread only.
+void gl_fontPrefetchFiles(const char* fname, const char* prefix);
+void gl_fontPrefetchFilesEnd(void);
 // The stash of a font (null = gl_defFont); null for a handle that names no stash.
 glFontStash* gl_fontGetStash(const glFont* font);
 

@@ -67,40 +67,65 @@ int loadscreen_isPicture(const char* path) {
    return dot != nullptr && dot != name && strcmp(dot + 1, "webp") == 0;
 }
 
-void loadscreen_load(void) {
+static std::string loading_pic;  // the chosen picture, empty when there is none
+static int loading_chosen = 0;    // loadscreen_prefetch ran and loadscreen_load has not
+
+// One loading picture of the pack at random, or empty (none there).
+static std::string loadscreen_choose(void) {
    char** files = vdata_listRecursive(LOADING_DIR);
    const char** pics = array_create<const char*>();
    for (int i = 0; i < array_size(files); i++)
       if (loadscreen_isPicture(files[i]))
          array_push_back(&pics, files[i]);
-
-   if (array_size(pics) == 0) {
-      WARN(_("No loading screens found!"));
-   } else {
-      gl_fontInit(&loading_font, _(FONT_DEFAULT_PATH), 24, FONT_PATH_PREFIX, 0);
-      loading_font_open = 1;
-      // The loading screen shows the stars at the farthest zoom.
-      cam_setZoom(std::min(conf.zoom_near, conf.zoom_far));
-      const char* pic = pics[rng_int(0, array_size(pics) - 1)];
-      loading = gl_newImage(pic, 0);
-      loading_r = randfp();
-      std::string txtpath = std::string(pic) + ".txt";
-      size_t size;
-      loading_txt.clear();
-      if (PHYSFS_exists(txtpath.c_str())) {
-         char* txt = vdata_read(txtpath.c_str(), &size);
-         if (txt != nullptr) {
-            loading_txt.assign(txt, size);
-            while (!loading_txt.empty() && (loading_txt.back() == '\n' || loading_txt.back() == '\r'))
-               loading_txt.pop_back();
-            free(txt);
-         }
-      }
-      background_initStars(1000);
-      background_initDust();
-   }
+   std::string pic;
+   if (array_size(pics) > 0)
+      pic = pics[rng_int(0, array_size(pics) - 1)];
    array_free(pics);
    vdata_freeList(files);
+   return pic;
+}
+
+void loadscreen_prefetch(void) {
+   loading_pic = loadscreen_choose();
+   loading_chosen = 1;
+   if (!loading_pic.empty())
+      gl_texPrefetch(loading_pic.c_str());
+}
+
+static void loadscreen_prefetchGlyphs(void);
+
+void loadscreen_load(void) {
+   // The same draws in the same order whether or not the picture was chosen ahead.
+   if (!loading_chosen)
+      loading_pic = loadscreen_choose();
+   loading_chosen = 0;
+
+   loadscreen_prefetchGlyphs();
+   if (loading_pic.empty()) {
+      WARN(_("No loading screens found!"));
+      return;
+   }
+   gl_fontInit(&loading_font, _(FONT_DEFAULT_PATH), 24, FONT_PATH_PREFIX, 0);
+   loading_font_open = 1;
+   // The loading screen shows the stars at the farthest zoom.
+   cam_setZoom(std::min(conf.zoom_near, conf.zoom_far));
+   loading = gl_newImage(loading_pic.c_str(), 0);
+   loading_r = randfp();
+   std::string txtpath = loading_pic + ".txt";
+   size_t size;
+   loading_txt.clear();
+   if (PHYSFS_exists(txtpath.c_str())) {
+      char* txt = vdata_read(txtpath.c_str(), &size);
+      if (txt != nullptr) {
+         loading_txt.assign(txt, size);
+         while (!loading_txt.empty() && (loading_txt.back() == '\n' || loading_txt.back() == '\r'))
+            loading_txt.pop_back();
+         free(txt);
+      }
+   }
+   gl_fontPrefetch(&loading_font, loading_txt.c_str());
+   background_initStars(1000);
+   background_initDust();
 }
 
 void load_pollEvents(void) {
@@ -210,6 +235,17 @@ static const LoadStep load_steps[] = {
    {"maps", N_("Populating Maps…"), 14., [] { outfit_mapParse(); }},
    {"details", N_("Initializing Details…"), 15., load_details},
 };
+
+// The glyphs of every text the loading screen shows, made at once with their
+// distance fields on the thread pool rather than one by one as each text appears.
+static void loadscreen_prefetchGlyphs(void) {
+   std::string all = _("Initializing subsystems...");
+   for (const LoadStep& st : load_steps)
+      if (st.message != nullptr)
+         all = all + " " + _(st.message);
+   all = all + " " + _("Loading Completed!") + " " + _("Quitting load sequence…");
+   gl_fontPrefetch(&gl_defFont, all.c_str());
+}
 
 int load_all(void) {
    // Runs every step even after a quit request: the loaders themselves stop

@@ -4,6 +4,10 @@
 int load_all(void);
 void unload_all(void);
 
+// Chooses the loading picture at random and starts decoding it on the thread pool
+// (gl_texPrefetch), so that decoding overlaps making the window; loadscreen_load
+// then shows that picture. Without it, loadscreen_load chooses (the same draw).
+void loadscreen_prefetch(void);
 void loadscreen_load(void);
 // Whether a path listed below "gfx/loading/" is a loading picture: a file of that
 // folder itself whose extension, after the last "." that is not the name's first

@@ -520,7 +520,23 @@ void gl_texPrefetch(const char* path) {
 // (*found clear): a file that could not be read or decoded goes the usual way, which
 // warns as always.
 static glTexture* tex_takePrefetched(const char* path, unsigned int flags, bool* found) {
-   *found = false;
+   SDL_Surface* surface;
+   std::vector<uint8_t> bytes;
+   *found = gl_texTakeDecoded(path, &surface, &bytes);
+   if (!*found)
+      return nullptr;
+   if (flags & TEX_FLAG_COLLISION) {
+      SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
+      glTexture* t = gl_loadImagePadTrans(path, surface, rw, flags | TEX_FLAG_FILE, surface->w, surface->h, 1, 1, 1);
+      if (rw != nullptr)
+         SDL_RWclose(rw);
+      return t;
+   }
+   return gl_loadImagePad(path, surface, flags | TEX_FLAG_FILE, surface->w, surface->h, 1, 1, 1);
+}
+
+bool gl_texTakeDecoded(const char* path, SDL_Surface** surface, std::vector<uint8_t>* bytes) {
+   *surface = nullptr;
    std::shared_ptr<TexPrefetch> entry;
    for (auto it = tex_prefetched.begin(); it != tex_prefetched.end(); ++it)
       if ((*it)->path == path) {
@@ -529,22 +545,15 @@ static glTexture* tex_takePrefetched(const char* path, unsigned int flags, bool*
          break;
       }
    if (entry == nullptr)
-      return nullptr;
+      return false;
    std::unique_lock<std::mutex> g(entry->lock);
    entry->done.wait(g, [&] { return entry->state != TexPrefetch::PENDING; });
    if (entry->state != TexPrefetch::READY)
-      return nullptr;
-   *found = true;
-   SDL_Surface* surface = entry->surface;
+      return false;
+   *surface = entry->surface;
    entry->surface = nullptr;
-   if (flags & TEX_FLAG_COLLISION) {
-      SDL_RWops* rw = SDL_RWFromConstMem(entry->bytes.data(), static_cast<int>(entry->bytes.size()));
-      glTexture* t = gl_loadImagePadTrans(path, surface, rw, flags | TEX_FLAG_FILE, surface->w, surface->h, 1, 1, 1);
-      if (rw != nullptr)
-         SDL_RWclose(rw);
-      return t;
-   }
-   return gl_loadImagePad(path, surface, flags | TEX_FLAG_FILE, surface->w, surface->h, 1, 1, 1);
+   *bytes = std::move(entry->bytes);
+   return true;
 }
 
 void gl_texPrefetchEnd(void) {

@@ -72,6 +72,11 @@ void gl_freeTexture(glTexture* texture);
 // what was never asked for. Both from the main thread only.
 void gl_texPrefetch(const char* path);
 void gl_texPrefetchEnd(void);
+// For a loader that needs the pixels of a file itself (not a texture of it): the
+// decoded image of a prefetched path (the caller frees it) and the file's bytes.
+// False when the path was not named or could not be read or decoded; the loader
+// then reads the file the usual way, which warns as always.
+bool gl_texTakeDecoded(const char* path, SDL_Surface** surface, std::vector<uint8_t>* bytes);
 
 // Number of holders of a cached texture, -1 when it is not in the cache.
 int gl_texCacheUses(const glTexture* texture);

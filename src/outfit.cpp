@@ -1154,10 +1154,43 @@ bool isXmlFile(const char* path) {
  * Loading and freeing.
  */
 
+// The body of outfit_parse on a parsed file (its warnings name outfit_parse).
+static void outfit_parse(Outfit* temp, xmlDocPtr doc);
+
 int outfit_parse(Outfit* temp, const char* file) {
    xmlDocPtr doc = xml_parsePhysFS(file);
    if (doc == nullptr)
       return -1;
+   outfit_parse(temp, doc);
+   xmlFreeDoc(doc);
+   return 0;
+}
+
+// Names for decoding ahead (gl_texPrefetch) the images an outfit file's elements
+// will load: the store picture, overlays and projectile sheets.
+static void outfit_prefetchGFX(xmlDocPtr doc) {
+   xmlNodePtr parent = xmlDocGetRootElement(doc);
+   if (parent == nullptr)
+      return;
+   for (xmlNodePtr node = parent->children; node != nullptr; node = node->next) {
+      if (xml_isNode(node, "general")) {
+         for (xmlNodePtr c = node->children; c != nullptr; c = c->next) {
+            if (xml_isNode(c, "gfx_store"))
+               xml_prefetchTexture(c, OUTFIT_GFX_PATH "store/%s");
+            else if (xml_isNode(c, "gfx_overlays"))
+               for (xmlNodePtr o = c->children; o != nullptr; o = o->next)
+                  if (xml_isNode(o, "gfx_overlay"))
+                     xml_prefetchTexture(o, OVERLAY_GFX_PATH "%s");
+         }
+      } else if (xml_isNode(node, "specific")) {
+         for (xmlNodePtr c = node->children; c != nullptr; c = c->next)
+            if (xml_isNode(c, "gfx") || xml_isNode(c, "gfx_end"))
+               xml_prefetchTexture(c, OUTFIT_GFX_PATH "space/%s");
+      }
+   }
+}
+
+static void outfit_parse(Outfit* temp, xmlDocPtr doc) {
    xmlNodePtr parent = xmlDocGetRootElement(doc);
    if (parent == nullptr)
       ERR(_("Malformed '%s' file: does not contain elements"), OUTFIT_DATA_PATH);
@@ -1209,9 +1242,6 @@ int outfit_parse(Outfit* temp, const char* file) {
       WARN(_(OUTFIT_SHORTDESC_FMT_WARN), n, "type");
    if (temp->description.empty())
       WARN(_(OUTFIT_SHORTDESC_FMT_WARN), n, "description");
-
-   xmlFreeDoc(doc);
-   return 0;
 }
 
 void outfit_freeOne(Outfit* o) {
@@ -1242,21 +1272,30 @@ int outfit_load(void) {
    outfit_free();
    outfit_stack = array_create_size<Outfit>(1);
 
+   // Every file is parsed first, so that the images they name decode on the thread
+   // pool while the outfits are made one after another (uploads in file order).
    char** files = vdata_listRecursive(OUTFIT_DATA_PATH);
+   std::vector<xmlDocPtr> docs;
    for (int i = 0; i < array_size(files); i++) {
       load_pollEvents();
       if (quit)
          break;
       if (!isXmlFile(files[i]))
          continue;
-      Outfit& o = array_grow(&outfit_stack);
-      if (outfit_parse(&o, files[i]) < 0) {
-         outfit_freeOne(&o);
-         int n = array_size(outfit_stack);
-         array_erase(&outfit_stack, &outfit_stack[n - 1], &outfit_stack[n]);
-      }
+      xmlDocPtr doc = xml_parsePhysFS(files[i]);
+      if (doc == nullptr)
+         continue;
+      outfit_prefetchGFX(doc);
+      docs.push_back(doc);
    }
    vdata_freeList(files);
+   for (xmlDocPtr doc : docs) {
+      load_pollEvents();
+      if (!quit)
+         outfit_parse(&array_grow(&outfit_stack), doc);
+      xmlFreeDoc(doc);
+   }
+   gl_texPrefetchEnd();
    array_shrink(&outfit_stack);
 
    // Second pass: launchers and fighter bays name outfits of other files.

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include <SDL2/SDL_image.h>
 #include <physfs.h>
@@ -151,16 +153,30 @@ static void ship_freeSpaceImages(Ship* temp) {
 // Loads the sprite sheet with its collision bitmap and makes the target images.
 static int ship_loadSpaceImage(Ship* temp, const char* path, int sx, int sy) {
    ship_freeSpaceImages(temp);
-   SDL_RWops* rw = PHYSFSRWOPS_openRead(path);
-   if (rw == nullptr) {
-      WARN(_("Unable to open '%s' for reading!"), path);
-      return -1;
+   // Decoded ahead by ships_load when it could be; the stream then reads the same
+   // bytes from memory (the collision cache names them by digest).
+   SDL_Surface* surface = nullptr;
+   std::vector<uint8_t> bytes;
+   SDL_RWops* rw = nullptr;
+   if (gl_texTakeDecoded(path, &surface, &bytes)) {
+      rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
+      if (rw == nullptr) {
+         SDL_FreeSurface(surface);
+         surface = nullptr;
+      }
    }
-   SDL_Surface* surface = IMG_Load_RW(rw, 0);
-   if (surface == nullptr) {
-      WARN(_("Unable to load image '%s'."), path);
-      SDL_RWclose(rw);
-      return -1;
+   if (rw == nullptr) {
+      rw = PHYSFSRWOPS_openRead(path);
+      if (rw == nullptr) {
+         WARN(_("Unable to open '%s' for reading!"), path);
+         return -1;
+      }
+      surface = IMG_Load_RW(rw, 0);
+      if (surface == nullptr) {
+         WARN(_("Unable to load image '%s'."), path);
+         SDL_RWclose(rw);
+         return -1;
+      }
    }
    temp->gfx_space = gl_loadImagePadTrans(path, surface, rw, TEX_FLAG_COLLISION | TEX_FLAG_MIPMAPS | TEX_FLAG_FILE,
                                           surface->w, surface->h, sx, sy, 0);
@@ -180,13 +196,48 @@ static int ship_loadPLG(Ship* temp, const char* buf, int sx, int sy) {
    return (temp->polygons != nullptr) ? 0 : -1;
 }
 
-// Every graphic the "GFX" name derives. B, the folder, is the name up to its
-// first "_", so variants of a hull share one folder.
-static int ship_loadGFX(Ship* temp, const char* buf, int sx, int sy, int engine) {
+// The folder of a "GFX" name: the name up to its first "_", so variants of a hull
+// share one folder.
+static std::string ship_gfxBase(const char* buf) {
    std::string base = buf;
    size_t us = base.find('_');
    if (us != std::string::npos)
       base.resize(us);
+   return base;
+}
+
+// The extension of a "GFX" name's sheets: ".webp" when there is one, else ".png".
+static const char* ship_gfxExt(const char* b, const char* buf) {
+   char str[1024];
+   snprintf(str, sizeof(str), SHIP_GFX_PATH "%s/%s.webp", b, buf);
+   return PHYSFS_exists(str) ? ".webp" : ".png";
+}
+
+// Names for decoding ahead (gl_texPrefetch) the sheets a ship file's graphics
+// elements will load, as ship_parse derives them.
+static void ship_prefetchGFX(xmlNodePtr parent) {
+   char str[1024];
+   for (xmlNodePtr node = parent->children; node != nullptr; node = node->next) {
+      const char* buf = xml_get(node);
+      if (buf == nullptr)
+         continue;
+      if (xml_isNode(node, "GFX")) {
+         std::string base = ship_gfxBase(buf);
+         const char* b = base.c_str();
+         const char* ext = ship_gfxExt(b, buf);
+         snprintf(str, sizeof(str), SHIP_GFX_PATH "%s/%s%s", b, buf, ext);
+         gl_texPrefetch(str);
+         snprintf(str, sizeof(str), SHIP_GFX_PATH "%s/%s" SHIP_ENGINE "%s", b, buf, ext);
+         if (!ship_propInt(node, "noengine", 0) && PHYSFS_exists(str))
+            gl_texPrefetch(str);
+      } else if (xml_isNode(node, "gfx_space") || xml_isNode(node, "gfx_engine"))
+         gl_texPrefetch((std::string("gfx/") + buf).c_str());
+   }
+}
+
+// Every graphic the "GFX" name derives.
+static int ship_loadGFX(Ship* temp, const char* buf, int sx, int sy, int engine) {
+   std::string base = ship_gfxBase(buf);
    const char* b = base.c_str();
    char str[1024];
 
@@ -200,12 +251,8 @@ static int ship_loadGFX(Ship* temp, const char* buf, int sx, int sy, int engine)
 
    // Sprite sheet: ".webp" when there is one, else ".png"; the engine sheet and
    // comm image take the same extension.
-   const char* ext = ".webp";
+   const char* ext = ship_gfxExt(b, buf);
    snprintf(str, sizeof(str), SHIP_GFX_PATH "%s/%s%s", b, buf, ext);
-   if (!PHYSFS_exists(str)) {
-      ext = ".png";
-      snprintf(str, sizeof(str), SHIP_GFX_PATH "%s/%s%s", b, buf, ext);
-   }
    ship_loadSpaceImage(temp, str, sx, sy);
 
    gl_freeTexture(temp->gfx_engine);
@@ -519,6 +566,9 @@ int ships_load(void) {
       n++;
    ship_stack = array_create_size<Ship>(static_cast<size_t>(std::max(n, 1)));
 
+   // Every file is parsed first, so that the sheets they name decode on the thread
+   // pool while the ships are made one after another (uploads in file order).
+   std::vector<xmlDocPtr> docs;
    for (char** f = names; f != nullptr && *f != nullptr; f++) {
       load_pollEvents();
       if (quit)
@@ -534,13 +584,26 @@ int ships_load(void) {
       if (doc == nullptr)
          continue;
       xmlNodePtr root = xmlDocGetRootElement(doc);
-      if (root == nullptr)
+      if (root == nullptr) {
          WARN(_("Malformed %s file: does not contain elements"), file.c_str());
-      else if (xml_isNode(root, "ship"))
-         ship_parse(&array_grow(&ship_stack), root);
-      xmlFreeDoc(doc);
+         xmlFreeDoc(doc);
+         continue;
+      }
+      if (xml_isNode(root, "ship")) {
+         ship_prefetchGFX(root);
+         docs.push_back(doc);
+      } else
+         xmlFreeDoc(doc);
    }
    PHYSFS_freeList(names);
+
+   for (xmlDocPtr doc : docs) {
+      load_pollEvents();
+      if (!quit)
+         ship_parse(&array_grow(&ship_stack), xmlDocGetRootElement(doc));
+      xmlFreeDoc(doc);
+   }
+   gl_texPrefetchEnd();
 
    array_shrink(&ship_stack);
    return 0;

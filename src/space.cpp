@@ -425,6 +425,12 @@ int system_rmPlanet(StarSystem* sys, const char* planetname) {
 void space_gfxLoad(StarSystem* sys) {
    if (sys == nullptr)
       return;
+   // The system's pictures decode on the thread pool while they are uploaded in order.
+   for (int i = 0; i < array_size(sys->planets); i++) {
+      const Planet* p = sys->planets[i];
+      if (p->real && p->space_image == nullptr && !p->space_image_path.empty())
+         gl_texPrefetch(p->space_image_path.c_str());
+   }
    for (int i = 0; i < array_size(sys->planets); i++) {
       Planet* p = sys->planets[i];
       if (!p->real || p->space_image != nullptr || p->space_image_path.empty())
@@ -433,6 +439,7 @@ void space_gfxLoad(StarSystem* sys) {
       if (p->space_image != nullptr)
          p->radius = (p->space_image->w + p->space_image->h) / 4.;
    }
+   gl_texPrefetchEnd();
 }
 
 void space_clearKnown(void) {

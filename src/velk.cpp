@@ -261,7 +261,12 @@ int velk_startup(int argc, char* argv[]) {
    print_SDLversion();
    rng_init();
 
-   /* 25-30: window and GL, icon, fonts, sizes, loading screen. */
+   /* 25-30: window and GL, icon, fonts, sizes, loading screen. The loading picture
+    * is chosen first: it decodes, and the font files are read, on the thread pool
+    * while the window is made. */
+   loadscreen_prefetch();
+   gl_fontPrefetchFiles(_(FONT_DEFAULT_PATH), FONT_PATH_PREFIX);
+   gl_fontPrefetchFiles(_(FONT_MONOSPACE_PATH), FONT_PATH_PREFIX);
    velk_step("window and GL");
    if (gl_init())
       ERR_MAIN(_("Initializing video output failed, exiting..."));
@@ -269,6 +274,7 @@ int velk_startup(int argc, char* argv[]) {
    window_caption();
    velk_step("fonts");
    velk_loadFonts();
+   gl_fontPrefetchFilesEnd();
    velk_resize();
    velk_step("loading screen");
    loadscreen_load();

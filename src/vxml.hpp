@@ -25,6 +25,24 @@ void xmlw_saveTime(xmlTextWriterPtr writer, const char* name, time_t t);
 // at least one multi-byte character.
 int vxml_canWriteString(const char* s, size_t len);
 
+// Owns a string libxml2 allocated (xmlGetProp): freed when the holder goes out
+// of scope, also when a Lua error unwinds through it (code that calls Lua while
+// holding an attribute must hold it this way).
+struct XmlStr {
+   xmlChar* p = nullptr;
+   XmlStr() = default;
+   explicit XmlStr(xmlChar* s) : p(s) {}
+   XmlStr(const XmlStr&) = delete;
+   XmlStr& operator=(const XmlStr&) = delete;
+   ~XmlStr() { xmlFree(p); }
+   // The text, or null when the attribute is absent.
+   const char* get() const { return (const char*)p; }
+};
+// The attribute `name` of an element, held; null inside when absent.
+static inline XmlStr xml_getProp(xmlNodePtr n, const char* name) {
+   return XmlStr(xmlGetProp(n, (const xmlChar*)name));
+}
+
 // An element named `name`.
 static inline int xml_isNode(xmlNodePtr n, const char* name) {
    return n != nullptr && n->type == XML_ELEMENT_NODE && xmlStrcmp(n->name, (const xmlChar*)name) == 0;

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "array.hpp"
@@ -347,38 +348,30 @@ int vxml_persistLua(vlua_env env, xmlTextWriterPtr writer) {
  * Reading.
  */
 
-static const char* persist_attr(xmlNodePtr node, const char* name, xmlChar** hold) {
-   *hold = xmlGetProp(node, BAD_CAST name);
-   return (const char*)*hold;
-}
+// Attributes are held in XmlStr: pushing a value may run a finalizer whose
+// error unwinds through these frames, and the attribute text must still be freed.
 
 // Pushes the element's key; 0 when it has none (the element is skipped).
 static int unpersist_key(lua_State* L, xmlNodePtr node) {
-   xmlChar* hold;
-   const char* name = persist_attr(node, "name", &hold);
-   xmlChar* kn = xmlGetProp(node, BAD_CAST "keynum");
-   int keynum = kn != nullptr;
-   xmlFree(kn);
-   if (name != nullptr) {
-      if (keynum)
-         lua_pushnumber(L, strtod(name, nullptr));
+   XmlStr name = xml_getProp(node, "name");
+   if (name.get() != nullptr) {
+      XmlStr kn = xml_getProp(node, "keynum");
+      if (kn.get() != nullptr)
+         lua_pushnumber(L, strtod(name.get(), nullptr));
       else
-         lua_pushstring(L, name);
-      xmlFree(hold);
+         lua_pushstring(L, name.get());
       return 1;
    }
-   const char* b64 = persist_attr(node, "name_base64", &hold);
-   if (b64 == nullptr)
+   XmlStr b64 = xml_getProp(node, "name_base64");
+   if (b64.get() == nullptr)
       return 0;
    size_t len;
-   char* dec = base64_decode_cstr(&len, b64);
-   xmlFree(hold);
+   std::unique_ptr<char, decltype(&free)> dec(base64_decode_cstr(&len, b64.get()), &free);
    if (dec == nullptr) {
       WARN(_("Failed to decode Base64 name of saved Lua data."));
       return 0;
    }
-   lua_pushlstring(L, dec, len);
-   free(dec);
+   lua_pushlstring(L, dec.get(), len);
    return 1;
 }
 
@@ -402,23 +395,19 @@ static int unpersist_value(lua_State* L, xmlNodePtr node, const char* type, int 
       lua_pushstring(L, text ? text : "");
    else if (strcmp(type, "string_base64") == 0) {
       size_t len;
-      char* dec = base64_decode_cstr(&len, text ? text : "");
+      std::unique_ptr<char, decltype(&free)> dec(base64_decode_cstr(&len, text ? text : ""), &free);
       if (dec == nullptr) {
          WARN(_("Failed to decode Base64 string of saved Lua data."));
          return 0;
       }
-      lua_pushlstring(L, dec, len);
-      free(dec);
+      lua_pushlstring(L, dec.get(), len);
    } else if (strcmp(type, "time") == 0)
       lua_pushtime(L, text ? (vtime_t)strtoll(text, nullptr, 10) : 0);
    else if (strcmp(type, "vec2") == 0) {
-      xmlChar* hold;
-      const char* s = persist_attr(node, "x", &hold);
-      float x = s ? (float)strtod(s, nullptr) : 0.f;
-      xmlFree(hold);
-      s = persist_attr(node, "y", &hold);
-      float y = s ? (float)strtod(s, nullptr) : 0.f;
-      xmlFree(hold);
+      XmlStr xs = xml_getProp(node, "x");
+      XmlStr ys = xml_getProp(node, "y");
+      float x = xs.get() ? (float)strtod(xs.get(), nullptr) : 0.f;
+      float y = ys.get() ? (float)strtod(ys.get(), nullptr) : 0.f;
       vec2 v;
       vect_cset(&v, x, y);
       lua_pushvector(L, v);
@@ -437,16 +426,13 @@ static int unpersist_value(lua_State* L, xmlNodePtr node, const char* type, int 
       }
       lua_pushsystem(L, sys->id);
    } else if (strcmp(type, "jump") == 0) {
-      xmlChar* hold;
-      const char* dest = persist_attr(node, "dest", &hold);
+      XmlStr dest = xml_getProp(node, "dest");
       const StarSystem* a = (text != nullptr) ? system_get(text) : nullptr;
-      const StarSystem* b = (dest != nullptr) ? system_get(dest) : nullptr;
+      const StarSystem* b = (dest.get() != nullptr) ? system_get(dest.get()) : nullptr;
       if (a == nullptr || b == nullptr) {
-         WARN(_("Failed to load nonexistent jump from '%s' to '%s'"), text ? text : "", dest ? dest : "");
-         xmlFree(hold);
+         WARN(_("Failed to load nonexistent jump from '%s' to '%s'"), text ? text : "", dest.get() ? dest.get() : "");
          return 0;
       }
-      xmlFree(hold);
       lua_pushjump(L, LuaJump{a->id, b->id});
    } else if (strcmp(type, "faction") == 0) {
       // An unknown name warns in the lookup and gives a value that names no
@@ -489,37 +475,31 @@ static int unpersist_list(lua_State* L, xmlNodePtr node, int depth, int top) {
    for (; node != nullptr; node = node->next) {
       if (!xml_isNode(node, "data"))
          continue;
-      xmlChar* type = xmlGetProp(node, BAD_CAST "type");
-      if (type == nullptr) {
+      XmlStr type = xml_getProp(node, "type");
+      if (type.get() == nullptr) {
          WARN(_("Saved Lua data without type, ignoring it."));
          continue;
       }
-      if (!lua_checkstack(L, 4) || !unpersist_key(L, node)) {
-         xmlFree(type);
+      if (!lua_checkstack(L, 4) || !unpersist_key(L, node))
          continue;
-      }
       // Names the engine owns in an environment are never restored.
       if (top && lua_type(L, -1) == LUA_TSTRING) {
          size_t len;
          const char* k = lua_tolstring(L, -1, &len);
          if (persist_isReservedName(L, k, len)) {
             lua_pop(L, 1);
-            xmlFree(type);
             continue;
          }
       }
       // A NaN key cannot index a table.
       if (lua_type(L, -1) == LUA_TNUMBER && lua_tonumber(L, -1) != lua_tonumber(L, -1)) {
          lua_pop(L, 1);
-         xmlFree(type);
          continue;
       }
-      if (!unpersist_value(L, node, (const char*)type, depth)) {
+      if (!unpersist_value(L, node, type.get(), depth)) {
          lua_pop(L, 1);
-         xmlFree(type);
          continue;
       }
-      xmlFree(type);
       lua_rawset(L, -3);
    }
    return 0;

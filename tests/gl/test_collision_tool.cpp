@@ -32,6 +32,10 @@ class PolygonTool : public ::testing::Test {
       unsetenv("APPDATA");
       setenv("XDG_CACHE_HOME", (scratch + "/cache").c_str(), 1);
       gl_fixtureInit();
+      // The sanitizer build preloads its runtime and Mesa's driver (tests/CMakeLists.txt);
+      // the shell, ImageMagick and python3 run below must not inherit that, or their
+      // own leaks at exit are reported. Mesa stays loaded in this process.
+      unsetenv("LD_PRELOAD");
       ASSERT_NE(PHYSFS_mount(scratch.c_str(), nullptr, 0), 0);
    }
    static void TearDownTestSuite() {

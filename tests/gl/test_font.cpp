@@ -9,6 +9,7 @@
 #include "font.hpp"
 #include "font_gl.hpp"
 #include "log.hpp"
+#include "threadpool.hpp"
 
 namespace {
 
@@ -118,6 +119,24 @@ TEST(FontStash, FallbackFacesAndMissingGlyphs) {
    EXPECT_EQ(warnings("unicode character '0x10fffd' not found in font! Using missing glyph."), 1);
    EXPECT_EQ(gl_fontGetGlyph(s, 0x10FFFD), none);
    EXPECT_EQ(warnings("not found in font!"), 1);  // cached: warned once
+}
+
+// Files read ahead on the thread pool: one that cannot be read warns once, when it
+// is opened, as without reading ahead; what is never opened is dropped at the end.
+TEST(FontStash, FilesReadAheadWarnWhenOpened) {
+   if (!threadpool_running())
+      threadpool_init();
+   restartLogCopy();
+   gl_fontPrefetchFiles("NoSuchFont.ttf,Cabin-SemiBold.otf,NeverOpened.ttf", FONT_PATH_PREFIX);
+   EXPECT_EQ(warnings("NoSuchFont"), 0);
+   glFont f;
+   ASSERT_EQ(gl_fontInit(&f, "NoSuchFont.ttf,Cabin-SemiBold.otf", 17, FONT_PATH_PREFIX, FONT_FLAG_DONTREUSE), 0);
+   EXPECT_EQ(array_size(gl_fontGetStash(&f)->ft), 1);
+   EXPECT_NE(gl_fontGetGlyph(gl_fontGetStash(&f), 'a'), nullptr);
+   gl_fontPrefetchFilesEnd();
+   EXPECT_EQ(warnings("Unable to read font: fonts/NoSuchFont.ttf"), 1);
+   EXPECT_EQ(warnings("NeverOpened"), 0);
+   gl_freeFont(&f);
 }
 
 TEST(FontStash, AtlasesGrowAndOverflow) {
@@ -363,6 +382,57 @@ TEST(FontDraw, WrappedColouredOutlinedText) {
    gl_printRaw(&big, 40, 100, nullptr, -1, "#qab#qcd");
    EXPECT_EQ(warnings("Unknown font escape code 'q'"), 2);
    gl_freeFont(&big);
+}
+
+// Glyphs made ahead, their fields on the thread pool, are those made while drawing:
+// the same records and the same pixels; escapes make no glyph, and a second call
+// makes nothing.
+TEST(FontDraw, PrefetchedGlyphsDrawAsGlyphsMadeOnDemand) {
+   if (!threadpool_running())
+      threadpool_init();
+   glFont lazy, ahead;
+   ASSERT_EQ(gl_fontInit(&lazy, nullptr, 24, FONT_PATH_PREFIX, FONT_FLAG_DONTREUSE), 0);
+   ASSERT_EQ(gl_fontInit(&ahead, nullptr, 24, FONT_PATH_PREFIX, FONT_FLAG_DONTREUSE), 0);
+   const char* text = "#rQuitting load sequence\xe2\x80\xa6 ## Wave";
+   gl_fontPrefetch(&ahead, text);
+   const glFontStash* a = &avail_fonts[ahead.id];
+   auto has = [](const glFontStash* st, uint32_t ch) {
+      for (int i = 0; i < array_size(st->glyphs); i++)
+         if (st->glyphs[i].codepoint == ch)
+            return true;
+      return false;
+   };
+   EXPECT_FALSE(has(a, 'r')) << "a colour escape is not drawn";
+   EXPECT_TRUE(has(a, '#'));
+   EXPECT_TRUE(has(a, 0x2026));
+   const int made = array_size(a->glyphs);
+   EXPECT_EQ(made, 19);  // Q u i t n g l o a d s e q c … space # W v
+   gl_fontPrefetch(&ahead, text);
+   EXPECT_EQ(array_size(avail_fonts[ahead.id].glyphs), made);
+
+   std::vector<std::vector<unsigned char>> shots;
+   for (const glFont* f : {&lazy, &ahead}) {
+      glClearColor(0.f, 0.f, 0.f, 1.f);
+      glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+      gl_printRaw(f, 30, 200, &cFontWhite, 1., text);
+      shots.push_back(readPixels());
+   }
+   const glFontStash* l = &avail_fonts[lazy.id];
+   a = &avail_fonts[ahead.id];
+   ASSERT_EQ(array_size(l->glyphs), made);
+   for (int i = 0; i < made; i++) {
+      const glGlyph& ga = a->glyphs[i];
+      for (int k = 0; k < made; k++)
+         if (l->glyphs[k].codepoint == ga.codepoint) {
+            EXPECT_EQ(l->glyphs[k].adv, ga.adv) << ga.codepoint;
+            EXPECT_EQ(l->glyphs[k].m, ga.m) << ga.codepoint;
+         }
+   }
+   if (shots[0] != shots[1])
+      saveScreenshot(shots[1], "font_prefetched.bmp");
+   EXPECT_TRUE(shots[0] == shots[1]) << "the prefetched glyphs draw differently";
+   gl_freeFont(&ahead);
+   gl_freeFont(&lazy);
 }
 
 TEST(FontDraw, RestoreLastColourAcrossPrints) {

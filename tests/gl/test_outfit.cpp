@@ -25,6 +25,7 @@
 #include "shipstats.hpp"
 #include "slots.hpp"
 #include "spfx.hpp"
+#include "threadpool.hpp"
 #include "vlua.hpp"
 
 namespace fs = std::filesystem;
@@ -42,6 +43,9 @@ class OutfitLoad : public GLTest {
 protected:
    static void SetUpTestSuite() {
       GLTest::SetUpTestSuite();
+      // As in the game, the loaders decode the images they name on the thread pool.
+      if (!threadpool_running())
+         threadpool_init();
       if (velkL == nullptr)
          vlua_init();
       // The catalogues outfits name come from the default pack; the outfits

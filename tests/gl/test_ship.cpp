@@ -18,6 +18,7 @@
 #include "ship.hpp"
 #include "slots.hpp"
 #include "spfx.hpp"
+#include "threadpool.hpp"
 #include "velk.hpp"
 #include "vlua.hpp"
 
@@ -32,6 +33,9 @@ class ShipLoad : public GLTest {
       GLTest::SetUpTestSuite();
       ASSERT_NE(PHYSFS_unmount(VELK_SOURCE_DAT), 0);
       ASSERT_NE(PHYSFS_mount(PACK, nullptr, 0), 0);
+      // As in the game, the loaders decode the images they name on the thread pool.
+      if (!threadpool_running())
+         threadpool_init();
       if (velkL == nullptr)
          vlua_init();
       sp_load();
