@@ -75,7 +75,8 @@ struct WeapSetTest : PilotFixture {
    // Counts the fire timers down as the pilot update will.
    static void cool(Pilot* p, double dt) {
       for (int i = 0; i < array_size(p->outfits); i++)
-         p->outfits[i]->timer -= dt;
+         if (p->outfits[i]->timer > 0.)
+            p->outfits[i]->timer -= dt;
    }
 };
 
@@ -293,8 +294,8 @@ TEST_F(WeapSetTest, FighterLaunch) {
    slot(s, OUTFIT_SLOT_WEAPON, OUTFIT_SLOT_SIZE_LARGE, bay);
    for (int faction : {FACTION_PLAYER, id("Alpha")}) {
       Pilot* p = make(s, faction);
-      p->stats.fbay_health = 1.5;
       pilot_addAmmo(p, p->outfits[0], fig, 2);
+      p->stats.fbay_health = 1.5;
       EXPECT_EQ(pilot_shootWeapon(p, p->outfits[0], 0.), 1);
       ASSERT_EQ(array_size(p->escorts), 1);
       Pilot* f = pilot_get(p->escorts[0].id);

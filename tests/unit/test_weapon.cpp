@@ -9,6 +9,8 @@
 #include "ai.hpp"
 #include "array.hpp"
 #include "collision.hpp"
+#include "damagetype.hpp"
+#include <physfs.h>
 #include "pilot_test.hpp"
 #include "pilot_weapon.hpp"
 #include "player.hpp"
@@ -39,6 +41,9 @@ struct WeaponTest : PilotFixture {
       PilotFixture::SetUp();
       weapon_init();
       rng_init();
+      ASSERT_NE(PHYSFS_mount(VELK_TEST_DATA "/weapon", nullptr, 0), 0);
+      dtype_load();
+      normal = dtype_get("normal");
       ai_attackedCount = ai_distressCount = 0;
       player.enemies = player.disabled_enemies = 0;
    }
@@ -50,8 +55,11 @@ struct WeaponTest : PilotFixture {
       }
       for (CollisionPolygon* p : polys)
          polygons_free(p);
+      dtype_free();
+      PHYSFS_unmount(VELK_TEST_DATA "/weapon");
       PilotFixture::TearDown();
    }
+   int normal = -1;
    Ship* hull(const char* name) {
       Ship* s = ship(name);
       square(&s->polygons, 10.f);
@@ -64,7 +72,7 @@ struct WeaponTest : PilotFixture {
       o->u.blt.falloff = falloff;
       o->u.blt.delay = 1.;
       o->u.blt.dmg.damage = 10.;
-      o->u.blt.dmg.type = 0;
+      o->u.blt.dmg.type = normal;
       o->u.blt.dmg.penetration = 1.;
       square(&o->u.blt.polygon, 1.f);
       polys.push_back(o->u.blt.polygon);
@@ -219,7 +227,7 @@ TEST_F(WeaponTest, BeamHitsEveryPilotAndPaces) {
    b->u.bem.duration = 100.;
    b->u.bem.delay = 1.;
    b->u.bem.dmg.damage = 10.;
-   b->u.bem.dmg.type = 0;
+   b->u.bem.dmg.type = normal;
    b->u.bem.dmg.penetration = 1.;
    Pilot* a = make(s, id("Alpha"), 0., 0.);
    Pilot* g1 = make(s, id("Gamma"), 100., 0.);
@@ -245,8 +253,9 @@ TEST_F(WeaponTest, BeamHitsEveryPilotAndPaces) {
    int hooks_before = (int)hook_runs.size();
    for (int i = 0; i < 100; i++)
       weapons_updateLayer(0.01, 0);
-   EXPECT_GE(ai_attackedCount, 2 * 8);
-   EXPECT_LE(ai_attackedCount, 2 * 11);
+   // One limiter per beam: a pulse tells the first victim it meets.
+   EXPECT_GE(ai_attackedCount, 8);
+   EXPECT_LE(ai_attackedCount, 11);
    EXPECT_GT((int)hook_runs.size() - hooks_before, 100);
 
    pilot_setFlag(g1, PILOT_DISABLED);
@@ -327,6 +336,7 @@ TEST_F(WeaponTest, Homing) {
    think_seeker(w, 0.01);
    EXPECT_NEAR(w->solid->dir_target, M_PI / 2., 1e-9);
    m->u.amm.ai = AMMO_AI_SMART;
+   vect_cset(&w->solid->vel, 0., 0.);
    think_seeker(w, 0.01);
    EXPECT_GT(std::cos(w->solid->dir_target), 0.05); // led towards +x
    weapon_free(w);
