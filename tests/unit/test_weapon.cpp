@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "ai.hpp"
+#include "space.hpp"
 #include "array.hpp"
 #include "collision.hpp"
 #include "damagetype.hpp"
@@ -387,6 +388,33 @@ TEST_F(WeaponTest, HitByPlayerSide) {
    EXPECT_TRUE(pilot_isFlag(v2, PILOT_HOSTILE));
    pilot_delete(pl);
    player.p = nullptr;
+}
+
+} // namespace
+
+namespace {
+
+// A bolt destroying an asteroid starts its explosion and is spent; a second bolt
+// on the exploding asteroid changes nothing.
+TEST_F(WeaponTest, BoltBreaksAsteroid) {
+   Pilot* a = make(hull("Hull"), id("Alpha"));
+   Outfit* o = bolt("Blaster");
+   vec2 pos{}, vel{};
+   Asteroid ast;
+   ast.state = ASTEROID_VISIBLE;
+   ast.armour = 5.;
+   ast.timer = 3.;
+   Weapon* w = weapon_create(o, 250., 0., &pos, &vel, a, a->id, 0.);
+   EXPECT_EQ(weapon_hitAst(w, &ast, 0, &pos), 1);
+   EXPECT_TRUE(w->status & WEAPON_STATUS_REMOVE);
+   EXPECT_EQ(ast.state, ASTEROID_EXPLODING);
+   EXPECT_EQ(ast.timer, 0.);
+   double armour = ast.armour;
+   ast.timer = 0.5;
+   weapon_hitAst(w, &ast, 0, &pos);
+   EXPECT_EQ(ast.armour, armour);
+   EXPECT_EQ(ast.timer, 0.5);
+   weapon_free(w);
 }
 
 } // namespace
