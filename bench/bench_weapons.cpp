@@ -146,7 +146,7 @@ void BM_Weapons(benchmark::State& state) {
    }
    weapon_clear();
    const Ship* ship = &ship_getAll()[0];
-   int fa = faction_exists("Independent");
+   const int fac[2] = {faction_exists("Meridian"), faction_exists("Reavers")}; // enemies
    std::vector<unsigned int> ids;
    PilotFlags f;
    pilot_clearFlagsRaw(f);
@@ -154,7 +154,7 @@ void BM_Weapons(benchmark::State& state) {
    for (int i = 0; i < npil; i++) {
       vec2 pos;
       vect_cset(&pos, randfp() * 8000. - 4000., randfp() * 8000. - 4000.);
-      ids.push_back(pilot_create(ship, "Target", fa, nullptr, 0., &pos, nullptr, f, 0, -1));
+      ids.push_back(pilot_create(ship, "Target", fac[i % 2], nullptr, 0., &pos, nullptr, f, 0, -1));
    }
    const Outfit* bolt = firstOf(outfit_isBolt, false);
    const Outfit* lau = firstOf(outfit_isLauncher, true);
@@ -179,7 +179,7 @@ void BM_Weapons(benchmark::State& state) {
    }
    uint64_t reallocs = weapon_vboRealloc - realloc0;
    const double dt = 1. / 30.;
-   uint64_t tp0 = weapon_testsPilot, ta0 = weapon_testsAsteroid;
+   uint64_t tp0 = weapon_testsPilot, ta0 = weapon_testsAsteroid, rs0 = weapon_vboRealloc;
    for (auto _ : state) {
       for (int l = 0; l < 2; l++) {
          Weapon** layer = (l == 0) ? wbackLayer : wfrontLayer;
@@ -197,6 +197,7 @@ void BM_Weapons(benchmark::State& state) {
    state.counters["pilot_tests/step"] = (double)(weapon_testsPilot - tp0) / steps;
    state.counters["asteroid_tests/step"] = (double)(weapon_testsAsteroid - ta0) / steps;
    state.counters["radar_reallocs/add"] = (double)reallocs / std::max(1, nweap);
+   state.counters["radar_reallocs/step"] = (double)(weapon_vboRealloc - rs0) / steps;
    weapon_clear();
    for (unsigned int id : ids)
       pilot_delete(pilot_get(id));

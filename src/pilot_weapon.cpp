@@ -5,11 +5,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "array.hpp"
 #include "asteroid.hpp"
-#include <cstring>
 #include "escort.hpp"
 #include "gettext.hpp"
 #include "log.hpp"

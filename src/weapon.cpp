@@ -39,7 +39,6 @@
 
 namespace {
 constexpr double SPREAD_MAX = 0.6632251157578453; // 38 degrees
-constexpr double INF = std::numeric_limits<double>::infinity();
 constexpr int VBO_ENTRY = 24;
 } // namespace
 
@@ -369,11 +368,9 @@ static void weapon_destroyEnd(Weapon* w) {
 }
 
 void weapons_updateLayer(double dt, int layer) {
-   Weapon** arr = *weapon_layerOf(layer);
    // Firing during the update may append to the layer: index, never pointer.
    for (int i = 0; i < array_size(*weapon_layerOf(layer)); i++) {
       Weapon* w = (*weapon_layerOf(layer))[i];
-      (void)arr;
       if (w->status & WEAPON_STATUS_REMOVE)
          continue;
       switch (w->outfit->type) {
