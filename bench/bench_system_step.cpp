@@ -21,6 +21,7 @@
 #include "pilot.hpp"
 #include "space.hpp"
 #include "velk.hpp"
+#include "weapon.hpp"
 
 namespace {
 
@@ -130,6 +131,9 @@ void BM_SystemStep(benchmark::State& state) {
    for (auto _ : state) {
       space_update(dt);
       pilots_update(dt);
+      weapons_updateLayer(dt, 0);
+      weapons_updateLayer(dt, 1);
+      weapons_purge();
    }
    state.counters["asteroids"] = cur_system->asteroid_fields[0].count;
    state.counters["pilots"] = array_size(pilot_stack);

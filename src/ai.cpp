@@ -41,3 +41,20 @@ void ai_think(Pilot* p, double dt) {
    (void)p;
    (void)dt;
 }
+
+int ai_attackedCount = 0;
+int ai_distressCount = 0;
+
+void ai_attacked(Pilot* attacked, unsigned int attacker, double dmg) {
+   (void)attacked;
+   (void)attacker;
+   (void)dmg;
+   ai_attackedCount++;
+}
+
+void ai_getDistress(Pilot* p, const Pilot* distressed, const Pilot* attacker) {
+   (void)p;
+   (void)distressed;
+   (void)attacker;
+   ai_distressCount++;
+}

@@ -37,3 +37,9 @@ int ai_pinit(Pilot* p, const char* ai);
 void ai_freetask(Task* t);
 // The decision step of an AI pilot.
 void ai_think(Pilot* p, double dt);
+// The victim's AI learns of an attack (stand-in: counts the calls).
+void ai_attacked(Pilot* attacked, unsigned int attacker, double dmg);
+// A pilot hears the distress call of a victim of an attacker (stand-in: counts).
+void ai_getDistress(Pilot* p, const Pilot* distressed, const Pilot* attacker);
+extern int ai_attackedCount;
+extern int ai_distressCount;

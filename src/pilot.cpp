@@ -916,11 +916,6 @@ void pilot_getMount(const Ship* ship, int tsx, int tsy, const ShipMount* mount, 
    vect_cset(v, x, y);
 }
 
-// No pilot has an afterburner slot yet, so none is ever on.
-void pilot_afterburnOver(Pilot* p) {
-   (void)p;
-}
-
 // Shield first, then armour, by the type's split; nothing below 0.
 double pilot_hit(Pilot* p, const Solid* w, unsigned int shooter, const Damage* dmg, int reset) {
    (void)w;
