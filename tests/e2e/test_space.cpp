@@ -305,7 +305,11 @@ struct EntryPilots {
       vect_cset(&pos, 500., 0.);
       unsigned int id = pilot_create(ship(), nullptr, faction_get("Meridian"), nullptr, 0., &pos, nullptr, f, 0, -1);
       Pilot* p = pilot_get(id);
+      // Pilots regenerate in their frame update: without regeneration and with
+      // room for the shield, what the nebula takes can be counted exactly.
       p->shield = shield;
+      p->shield_max = std::max(p->shield_max, shield);
+      p->shield_regen = 0.;
       return p;
    }
    bool onStack(unsigned int id) {
