@@ -13,12 +13,14 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 
 #include "array.hpp"
+#include "faction.hpp"
 #include "pilot.hpp"
 #include "rng.hpp"
 #include "ship.hpp"
@@ -32,6 +34,7 @@ namespace fs = std::filesystem;
 constexpr const char* SYSTEM = "Brannock";
 constexpr int ASTEROIDS = 600;
 constexpr const char* PILOT_SHIP = "Wisp";
+constexpr const char* PILOT_FACTION = "Meridian";
 
 // The running program: started on first use, shut down at exit.
 struct Program {
@@ -156,6 +159,7 @@ void BM_SystemStepPilots(benchmark::State& state) {
       state.SkipWithError("no such ship class in dat/");
       return;
    }
+   int faction = faction_get(PILOT_FACTION);
    int n = (int)state.range(0);
    PilotFlags flags;
    pilot_clearFlagsRaw(flags);
@@ -163,7 +167,7 @@ void BM_SystemStepPilots(benchmark::State& state) {
       vec2 pos, vel;
       vect_pset(&pos, 3000. * randfp(), 2. * M_PI * randfp());
       vect_pset(&vel, 100. * randfp(), 2. * M_PI * randfp());
-      Pilot* p = pilot_get(pilot_create(ship, nullptr, 0, nullptr, 2. * M_PI * randfp(), &pos, &vel, flags, 0, -1));
+      Pilot* p = pilot_get(pilot_create(ship, nullptr, faction, nullptr, 2. * M_PI * randfp(), &pos, &vel, flags, 0, -1));
       p->ai = nullptr;
       p->think = nullptr;
       p->solid.thrust = p->thrust;
