@@ -9,6 +9,7 @@
 #include "hook.hpp"
 #include "pilot_test.hpp"
 #include "player.hpp"
+#include "space.hpp"
 
 namespace {
 
@@ -168,6 +169,51 @@ TEST_F(UpdateTest, NodeathKeepsArmour) {
    pilot_update(p, 0.01);
    EXPECT_DOUBLE_EQ(p->armour, 1.);
    EXPECT_FALSE(pilot_isFlag(p, PILOT_DEAD));
+}
+
+TEST_F(UpdateTest, JumpAbortsAndCompletes) {
+   StarSystem here, there;
+   here.name = "Here";
+   there.name = "There";
+   vect_cset(&there.pos, 10., 0.);
+   here.jumps = array_create<JumpPoint>();
+   JumpPoint& jp = array_grow(&here.jumps);
+   jp.target = &there;
+   jp.radius = 100.;
+   cur_system = &here;
+   Ship* s = ship("Hull");
+   Pilot* p = make(s, id("Beta"));
+   p->nav_hyperspace = 0;
+   p->fuel_consumption = 100.;
+
+   // The afterburner aborts the charge.
+   pilot_setFlag(p, PILOT_HYP_PREP);
+   pilot_setFlag(p, PILOT_HYP_BEGIN);
+   pilot_setFlag(p, PILOT_AFTERBURNER);
+   pilot_hyperspace(p, 0.01);
+   EXPECT_FALSE(pilot_isFlag(p, PILOT_HYP_PREP));
+   pilot_rmFlag(p, PILOT_AFTERBURNER);
+
+   // Straying beyond the radius aborts the charge.
+   pilot_setFlag(p, PILOT_HYP_PREP);
+   pilot_setFlag(p, PILOT_HYP_BEGIN);
+   vect_cset(&p->solid.pos, 150., 0.);
+   pilot_hyperspace(p, 0.01);
+   EXPECT_FALSE(pilot_isFlag(p, PILOT_HYP_BEGIN));
+
+   // From a standstill at the jump, facing the destination: charge, fly, gone.
+   vect_cset(&p->solid.pos, 0., 0.);
+   vect_cset(&p->solid.vel, 0., 0.);
+   pilot_setFlag(p, PILOT_HYP_PREP);
+   for (int i = 0; i < 30 * 30 && !pilot_isFlag(p, PILOT_DELETE); i++) {
+      pilot_hyperspace(p, 1. / 30.);
+      pilot_update(p, 1. / 30.);
+      vect_cset(&p->solid.pos, 0., 0.); // stays at the jump while it speeds up
+   }
+   EXPECT_TRUE(pilot_isFlag(p, PILOT_DELETE));
+   cur_system = nullptr;
+   array_free(here.jumps);
+   here.jumps = nullptr;
 }
 
 } // namespace
