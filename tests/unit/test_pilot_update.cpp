@@ -5,6 +5,8 @@
 #include <cmath>
 
 #include "ai.hpp"
+#include "asteroid.hpp"
+#include "commodity.hpp"
 #include "damagetype.hpp"
 #include "hook.hpp"
 #include "pilot_test.hpp"
@@ -214,6 +216,40 @@ TEST_F(UpdateTest, JumpAbortsAndCompletes) {
    cur_system = nullptr;
    array_free(here.jumps);
    here.jumps = nullptr;
+}
+
+TEST_F(UpdateTest, GatheringFillsTheHoldAndRunsTheHook) {
+   Commodity ore;
+   ore.name = "Ore";
+   Ship* s = ship("Hull"); // cargo 10; no sprite, so only a pickup right on it is in reach
+   Pilot* p = make(s, id("Beta"), 0., 0., 1);
+   vec2 at, still;
+   vect_cset(&at, 0., 0.);
+   vect_cset(&still, 0., 0.);
+   gatherable_init(&ore, at, still, 100., 4);
+   gatherable_init(&ore, at, still, 100., 9);
+   hook_recording = 1;
+   hook_runs.clear();
+   noscoop_timer = 3.f;
+   pilot_gather(p);
+   // The first fits whole; the second gets the 6 t left and the hold is full.
+   ASSERT_EQ(hook_runs.size(), 2u);
+   EXPECT_EQ(hook_runs[0].stack, "gather");
+   EXPECT_EQ(hook_runs[0].strs[0], "Ore");
+   EXPECT_DOUBLE_EQ(hook_runs[0].params[1].u.num, 4.);
+   EXPECT_DOUBLE_EQ(hook_runs[1].params[1].u.num, 6.);
+   EXPECT_EQ(array_size(gatherable_stack), 0);
+   EXPECT_EQ(p->cargo_free, 0);
+   EXPECT_EQ(player_messageLog.back(), "No more cargo space available");
+   // Nothing fits: one warning, the timer restarts.
+   gatherable_init(&ore, at, still, 100., 1);
+   pilot_gather(p);
+   EXPECT_EQ(player_messageLog.back(), "Cannot gather material: no more cargo space available");
+   EXPECT_EQ(noscoop_timer, 0.f);
+   EXPECT_EQ(array_size(gatherable_stack), 1);
+   gatherable_free();
+   hook_recording = 0;
+   hook_runs.clear();
 }
 
 } // namespace
