@@ -1,7 +1,8 @@
 // Cost of the current system's game step and of entering a system, on the real
 // start-up of dat/: Brannock, its asteroid field filled to about 600 asteroids.
-//   SystemStep: one step of space_update + pilots_update (per step; the per-pilot
-//               columns come with the pilots' frame update).
+//   SystemStep: one step of space_update + pilots_update (per step).
+//   SystemStepPilots/N: the same with N pilots flying without AI (per step and
+//               per pilot).
 //   SpaceInit:  space_init with its 900 pre-simulation steps (per entry and per
 //               pre-simulation step).
 // Needs a display for the program's window (./velk.sh bench runs it under Xvfb).
@@ -12,13 +13,17 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 
 #include "array.hpp"
+#include "faction.hpp"
 #include "pilot.hpp"
+#include "rng.hpp"
+#include "ship.hpp"
 #include "space.hpp"
 #include "velk.hpp"
 #include "weapon.hpp"
@@ -29,6 +34,8 @@ namespace fs = std::filesystem;
 
 constexpr const char* SYSTEM = "Brannock";
 constexpr int ASTEROIDS = 600;
+constexpr const char* PILOT_SHIP = "Wisp";
+constexpr const char* PILOT_FACTION = "Meridian";
 
 // The running program: started on first use, shut down at exit.
 struct Program {
@@ -139,6 +146,48 @@ void BM_SystemStep(benchmark::State& state) {
    state.counters["pilots"] = array_size(pilot_stack);
 }
 BENCHMARK(BM_SystemStep)->Unit(benchmark::kMicrosecond);
+
+// The step with state.range(0) pilots of a pack ship flying about without AI
+// (no think slot), thrusting and turning so every part of their frame runs.
+void BM_SystemStepPilots(benchmark::State& state) {
+   if (!program().ok) {
+      state.SkipWithError("the program could not start on dat/ (no display?)");
+      return;
+   }
+   if (cur_system == nullptr || cur_system->name != SYSTEM) {
+      Quiet quiet;
+      space_init(SYSTEM);
+   }
+   const Ship* ship = ship_get(PILOT_SHIP);
+   if (ship == nullptr) {
+      state.SkipWithError("no such ship class in dat/");
+      return;
+   }
+   int faction = faction_get(PILOT_FACTION);
+   int n = (int)state.range(0);
+   PilotFlags flags;
+   pilot_clearFlagsRaw(flags);
+   for (int i = 0; i < n; i++) {
+      vec2 pos, vel;
+      vect_pset(&pos, 3000. * randfp(), 2. * M_PI * randfp());
+      vect_pset(&vel, 100. * randfp(), 2. * M_PI * randfp());
+      Pilot* p = pilot_get(pilot_create(ship, nullptr, faction, nullptr, 2. * M_PI * randfp(), &pos, &vel, flags, 0, -1));
+      p->ai = nullptr;
+      p->think = nullptr;
+      p->solid.thrust = p->thrust;
+      p->solid.dir_vel = p->turn * (randfp() - 0.5);
+   }
+   const double dt = 1. / 30.;
+   for (auto _ : state) {
+      space_update(dt);
+      pilots_update(dt);
+   }
+   state.counters["pilots"] = n;
+   state.counters["per_pilot"] =
+       benchmark::Counter((double)n * state.iterations(), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+   pilots_clean(0);
+}
+BENCHMARK(BM_SystemStepPilots)->Arg(200)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
 void BM_SpaceInit(benchmark::State& state) {
    if (!program().ok) {

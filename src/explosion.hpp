@@ -7,3 +7,5 @@ struct Damage;
 // A blast centred on (x, y), moving at (vx, vy), of a radius, with the damage at
 // its centre.
 void expl_explode(double x, double y, double vx, double vy, double radius, const Damage* dmg);
+// The effect a blast of that radius shows (-1 when the pack lacks it).
+int expl_effect(double radius);

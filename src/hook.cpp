@@ -1,6 +1,10 @@
 // Hooks (least form the calendar needs: the date-hook accumulator).
 #include "hook.hpp"
 
+#include "gettext.hpp"
+#include "log.hpp"
+#include "player.hpp"
+
 vtime_t hook_time_accum = 0;
 
 int hook_atomic = 0;
@@ -66,4 +70,36 @@ int pilot_hookCleanup = 0;
 
 void hook_rm(unsigned int id) {
    (void)id;
+}
+
+std::vector<Hook> hook_list;
+void (*hook_runObserver)(unsigned int id, const HookParam* param) = nullptr;
+
+// No hook owns a script yet: running one only tells the observer.
+int hook_run(Hook* hook, const HookParam* param, int claims) {
+   (void)claims;
+   if (hook_runObserver != nullptr)
+      hook_runObserver(hook->id, param);
+   return 0;
+}
+
+int hook_runIDparam(unsigned int id, const HookParam* param) {
+   // Without a player nothing runs, but the run counts (the claims still rebuild).
+   if (player.p == nullptr || player_isFlag(PLAYER_DESTROYED))
+      return 0;
+   for (size_t i = 0; i < hook_list.size(); i++) {
+      if (hook_list[i].id == id) {
+         hook_run(&hook_list[i], param, 0);
+         return 0;
+      }
+   }
+   WARN(_("Attempting to run hook of id '%lu' which is not in the stack"), (unsigned long)id);
+   return -1;
+}
+
+int claim_rebuilds = 0;
+
+// No claims exist yet: only the rebuild is counted.
+void claim_activateAll(void) {
+   claim_rebuilds++;
 }

@@ -77,3 +77,26 @@ struct HookRun {
 extern int hook_recording;
 extern std::vector<HookRun> hook_runs;
 int hooks_run(const char* stack);
+
+// A hook of the hook layer, as far as pilot hooks need one: its id. The layer's
+// real hooks (stacks, owners, arguments) replace this record.
+struct Hook {
+   unsigned int id = 0;
+   int is_delete = 0;
+};
+// Every hook, searched by id (first match).
+extern std::vector<Hook> hook_list;
+// Runs one hook at once with parameters closed by HOOK_PARAM_SENTINEL; claims
+// set asks for the claims test first.
+int hook_run(Hook* hook, const HookParam* param, int claims);
+// Runs the hook of an id (pilot hooks): 0 when it counts as run (also when no
+// player pilot is about, which runs nothing), -1 with a warning when no hook has
+// that id.
+int hook_runIDparam(unsigned int id, const HookParam* param);
+// Observation point: called for every hook hook_run runs, with its parameters.
+extern void (*hook_runObserver)(unsigned int id, const HookParam* param);
+
+// Rebuilds every active claim from the running events and accepted missions.
+void claim_activateAll(void);
+// Observation point: the number of claim rebuilds so far.
+extern int claim_rebuilds;

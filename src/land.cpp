@@ -12,3 +12,5 @@ void land(Planet* p, int loaded) {
    (void)p;
    (void)loaded;
 }
+
+void land_updateTabs(void) {}

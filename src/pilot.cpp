@@ -16,11 +16,13 @@
 #include "faction.hpp"
 #include "font.hpp"
 #include "gettext.hpp"
+#include "hook.hpp"
 #include "log.hpp"
 #include "music.hpp"
 #include "opengl_tex.hpp"
 #include "outfit.hpp"
 #include "pilot_ew.hpp"
+#include "pilot_hook.hpp"
 #include "pilot_outfit.hpp"
 #include "pilot_weapon.hpp"
 #include "player.hpp"
@@ -28,6 +30,7 @@
 #include "ship.hpp"
 #include "space.hpp"
 #include "spfx.hpp"
+#include "velk.hpp"
 #include "vlua.hpp"
 
 Pilot** pilot_stack = nullptr;
@@ -606,34 +609,6 @@ void pilots_clean(int persist) {
    pilot_globalHooks = nullptr;
 }
 
-void pilots_update(double dt) {
-   // Standing answers are fresh every step.
-   faction_standingCacheClear();
-
-   // Delete pass: marked pilots are freed and hand back their presence.
-   int n = 0;
-   for (int i = 0; i < array_size(pilot_stack); i++) {
-      Pilot* p = pilot_stack[i];
-      if (pilot_isFlag(p, PILOT_DELETE)) {
-         if (p->presence > 0 && cur_system != nullptr) {
-            system_rmCurrentPresence(cur_system, p->faction, p->presence);
-            p->presence = 0;
-         }
-         pilot_free(p); // pilot_delete gave the bay place back already
-      } else
-         pilot_stack[n++] = p;
-   }
-   if (pilot_stack != nullptr)
-      array_erase(&pilot_stack, pilot_stack + n, array_end(pilot_stack));
-   // The think and update passes come with the frame update.
-   (void)dt;
-}
-
-void pilot_update(Pilot* p, double dt) {
-   (void)p;
-   (void)dt;
-}
-
 /*
  * Queries and steering.
  */
@@ -916,16 +891,219 @@ void pilot_getMount(const Ship* ship, int tsx, int tsy, const ShipMount* mount, 
    vect_cset(v, x, y);
 }
 
-// Shield first, then armour, by the type's split; nothing below 0.
+/*
+ * Damage, disabling and death.
+ */
+
+// A shooter or killer as the kill bookkeeping sees it: the player's pilot for
+// id 1, otherwise a pilot on the stack not marked for deletion; none for 0.
+static Pilot* pilot_getShooter(unsigned int id) {
+   if (id == 0)
+      return nullptr;
+   return pilot_getLive(id);
+}
+
+// Switches every slot that is on off; 1 when any was.
+static int pilot_outfitOffAll(Pilot* p) {
+   int changed = 0;
+   for (int i = 0; i < array_size(p->outfits); i++) {
+      PilotOutfitSlot* s = p->outfits[i];
+      if (s->outfit != nullptr && s->state == PILOT_OUTFIT_ON)
+         changed |= pilot_outfitOff(p, s);
+   }
+   return changed;
+}
+
 double pilot_hit(Pilot* p, const Solid* w, unsigned int shooter, const Damage* dmg, int reset) {
-   (void)w;
-   (void)shooter;
-   (void)reset;
-   double ds = 0., da = 0.;
-   dtype_calcDamage(&ds, &da, 1., nullptr, dmg, &p->stats);
-   double s = std::min(p->shield, ds);
-   p->shield -= s;
-   double a = std::min(p->armour, da * (ds > 0. ? 1. - s / ds : 1.));
-   p->armour -= a;
-   return s + a;
+   // 1. Absorption: penetration beyond absorption gives everything.
+   double a = p->dmg_absorb - dmg->penetration;
+   double m = (a < 0.) ? 1. : (a > 1.) ? 0. : 1. - a;
+
+   // 2. The type's split.
+   double ds = 0., da = 0., knockback = 0.;
+   dtype_calcDamage(&ds, &da, m, &knockback, dmg, &p->stats);
+
+   // 3. Hits lengthen a disable.
+   if (!pilot_isFlag(p, PILOT_DEAD) && p->dtimer_accum > 0.)
+      p->dtimer_accum -= std::min(p->dtimer_accum, std::pow(dmg->disable, 0.8));
+
+   // 4. Disabling damage; a pilot that cannot be disabled takes it as armour damage.
+   double dd = dmg->disable * m;
+   if (pilot_isFlag(p, PILOT_NODISABLE)) {
+      da += dd;
+      dd = 0.;
+   }
+
+   // 5. Shield first.
+   double done_s = 0., done_a = 0., c = 0.;
+   double old_shield = p->shield, old_armour = p->armour;
+   if (p->shield - ds > 0.) {
+      p->shield -= ds;
+      p->stress += (1. - (p->shield + old_shield) * 0.25 / p->shield_max) * dd;
+      done_s = ds;
+      c = ds / p->shield_max;
+   } else if (p->shield > 0.) {
+      double s = p->shield / ds; // the part of the shot the shield stops
+      p->shield = 0.;
+      p->armour -= (1. - s) * da;
+      // An armour of 0 before the hit keeps no stress to scale (no division by 0).
+      double ratio = (old_armour > 0.) ? p->armour / old_armour : 0.;
+      p->stress = ((1. - 0.25 * old_shield / p->shield_max) * s * dd + p->stress) * ratio + (1. - s) * dd;
+      if (reset)
+         p->stimer = p->sbonus = 3.;
+      done_s = old_shield;
+      done_a = (1. - s) * da;
+      c = 2. * (da + ds) / (p->shield_max + p->armour_max);
+   } else if (p->armour > 0.) {
+      p->armour -= da;
+      p->stress = p->stress * p->armour / old_armour + dd;
+      if (reset)
+         p->stimer = p->sbonus = 3.;
+      done_a = da;
+   }
+
+   // 6.
+   p->stress = std::min(p->stress, p->armour);
+
+   // 7. Death, or the disable check of a living pilot.
+   if (p->armour <= 0.) {
+      if (pilot_isFlag(p, PILOT_NODEATH)) {
+         p->armour = p->stress = 1.;
+         pilot_updateDisable(p, shooter);
+      } else {
+         p->armour = 0.;
+         if (!pilot_isFlag(p, PILOT_DEAD)) {
+            pilot_dead(p, shooter);
+            Pilot* killer = pilot_getShooter(shooter);
+            if (killer != nullptr && killer->faction == FACTION_PLAYER) {
+               // Escorts share the player's faction, so their kills count too.
+               faction_modPlayer(p->faction, -std::trunc(2. * (std::pow(p->base_mass, 0.4) - 1.)), "kill");
+               player.ships_destroyed++;
+            }
+         }
+      }
+   } else
+      pilot_updateDisable(p, shooter);
+
+   // 8. The player's statistics.
+   if (pilot_isPlayer(p)) {
+      player.dmg_taken_shield += done_s;
+      player.dmg_taken_armour += done_a;
+   } else if (shooter == PLAYER_ID) {
+      player.dmg_done_shield += done_s;
+      player.dmg_done_armour += done_a;
+   }
+
+   // 9. The projectile's push.
+   if (w != nullptr && p->solid.mass > 0.) {
+      double f = (1. / 6.) * w->mass / p->solid.mass + c / 9.;
+      vect_cset(&p->solid.vel, p->solid.vel.x + knockback * f * w->vel.x, p->solid.vel.y + knockback * f * w->vel.y);
+   }
+
+   return done_s + done_a;
+}
+
+void pilot_updateDisable(Pilot* p, unsigned int shooter) {
+   if (pilot_isFlag(p, PILOT_DISABLED) && p->armour > p->stress) {
+      // Recovery.
+      pilot_rmFlag(p, PILOT_BOARDING);
+      pilot_rmFlag(p, PILOT_DISABLED);
+      pilot_rmFlag(p, PILOT_DISABLED_PERM);
+      if (pilot_isFlag(p, PILOT_HOSTILE)) {
+         player.disabled_enemies--;
+         if (player.disabled_enemies < player.enemies)
+            music_choose("combat");
+      }
+      p->dtimer_accum = 0.;
+      pilot_runHook(p, PILOT_HOOK_UNDISABLE);
+      if (pilot_isPlayer(p))
+         player_autonavResetSpeed();
+   } else if (!pilot_isFlag(p, PILOT_DISABLED) && (!pilot_isFlag(p, PILOT_NODISABLE) || p->armour <= 0.) &&
+              p->stress >= p->armour) {
+      // 1. No cooldown, braking or jump survives a disable.
+      if (pilot_isFlag(p, PILOT_COOLDOWN) && !pilot_isFlag(p, PILOT_COOLDOWN_BRAKE))
+         pilot_cooldownEnd(p, nullptr);
+      for (int f : {PILOT_COOLDOWN_BRAKE, PILOT_BRAKE, PILOT_HYP_PREP, PILOT_HYP_BRAKE, PILOT_HYP_BEGIN,
+                    PILOT_HYPERSPACE})
+         pilot_rmFlag(p, f);
+      // 2. Combat music.
+      if (pilot_isFlag(p, PILOT_HOSTILE)) {
+         player.disabled_enemies++;
+         if (player.disabled_enemies == player.enemies)
+            music_choose("ambient");
+      }
+      // 3. Presence back to the system.
+      if (p->presence > 0) {
+         if (cur_system != nullptr)
+            system_rmCurrentPresence(cur_system, p->faction, p->presence);
+         p->presence = 0;
+      }
+      // 4. How long it lasts.
+      p->dtimer = 8. * std::cbrt(p->solid.mass);
+      p->dtimer_accum = 0.;
+      // 5.
+      if (pilot_outfitOffAll(p))
+         pilot_calcStats(p);
+      // 6.
+      pilot_setFlag(p, PILOT_DISABLED);
+      HookParam hparam;
+      if (shooter != 0) {
+         hparam.type = HOOK_PARAM_PILOT;
+         hparam.u.lp = shooter;
+      } else
+         hparam.type = HOOK_PARAM_NIL;
+      pilot_runHookParam(p, PILOT_HOOK_DISABLE, &hparam, 1);
+   }
+}
+
+void pilot_dead(Pilot* p, unsigned int killer) {
+   // 1. The player's pilot stops everything.
+   if (pilot_isPlayer(p)) {
+      pilot_setFlag(p, PILOT_DISABLED);
+      dt_mod = 1.;
+   }
+
+   // 2.
+   p->timer[0] = p->timer[1] = 0.;
+   for (int f : {PILOT_HYP_PREP, PILOT_HYP_BRAKE, PILOT_HYP_BEGIN, PILOT_HYPERSPACE})
+      pilot_rmFlag(p, f);
+
+   // 3. Length of the death sequence.
+   double am = p->armour_max * p->shield_max;
+   p->ptimer = std::min(3. + 0.002 * std::pow(am, 0.4), 1. + std::sqrt(am) * 0.0015384615384615385);
+
+   // 4.
+   if (pilot_outfitOffAll(p))
+      pilot_calcStats(p);
+
+   // 5. The killer's "kill" hook.
+   Pilot* k = pilot_getShooter(killer);
+   if (k != nullptr) {
+      HookParam hparam;
+      hparam.type = HOOK_PARAM_PILOT;
+      hparam.u.lp = p->id;
+      pilot_runHookParam(k, PILOT_HOOK_KILL, &hparam, 1);
+   }
+
+   // 6. The victim's "death" hook, then the global "death" stack.
+   HookParam hparam[3];
+   if (killer != 0) {
+      hparam[0].type = HOOK_PARAM_PILOT;
+      hparam[0].u.lp = killer;
+   } else
+      hparam[0].type = HOOK_PARAM_NIL;
+   pilot_runHookParam(p, PILOT_HOOK_DEATH, hparam, 1);
+   hparam[0].type = HOOK_PARAM_PILOT;
+   hparam[0].u.lp = p->id;
+   if (killer != 0) {
+      hparam[1].type = HOOK_PARAM_PILOT;
+      hparam[1].u.lp = killer;
+      hparam[2].type = HOOK_PARAM_SENTINEL;
+   } else
+      hparam[1].type = HOOK_PARAM_SENTINEL;
+   hooks_runParam("death", hparam);
+
+   // 7. A hook may have healed it.
+   if (p->armour <= 0.)
+      pilot_setFlag(p, PILOT_DEAD);
 }

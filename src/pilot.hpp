@@ -357,8 +357,13 @@ void pilot_msg(const Pilot* sender, Pilot* receiver, const char* type, int idx);
 void pilot_setTarget(Pilot* p, unsigned int id);
 // The carrier's bay slot of a deployed fighter, or none (dock fields then reset).
 PilotOutfitSlot* pilot_getDockSlot(Pilot* p);
-// The frame update of one pilot (motion, regeneration).
+// The frame update of one pilot (pilot_update.cpp): timers, heat, reload,
+// stress, the death sequence, regeneration, engines, physics, gathering.
 void pilot_update(Pilot* p, double dt);
+// The hyperspace sequence of a pilot with PILOT_HYP_PREP (think pass).
+void pilot_hyperspace(Pilot* p, double dt);
+// Scoops the current system's pickups within reach into the hold.
+void pilot_gather(Pilot* p);
 // Sprite column and row for a heading.
 void pilot_setTurnFrame(Pilot* p);
 
@@ -377,8 +382,25 @@ void pilots_renderOverlay(double dt);
 void pilot_sample_trails(Pilot* p, int none);
 // Switches the pilot's running afterburner off (nothing when none is on).
 void pilot_afterburnOver(Pilot* p);
-// Applies a hit from no or some shooter; the damage actually done.
+
+/*
+ * Damage, disabling and death.
+ */
+// Applies a hit from no or some shooter (0 none) with an optional projectile body
+// for the push; reset pauses shield regeneration when the armour is reached.
+// Returns the damage actually done (shield part plus armour part).
 double pilot_hit(Pilot* p, const Solid* w, unsigned int shooter, const Damage* dmg, int reset);
+// Disables a pilot whose stress reached its armour, or lets one recover.
+void pilot_updateDisable(Pilot* p, unsigned int shooter);
+// Starts the death sequence (callers skip a pilot already dead); killer 0 none.
+void pilot_dead(Pilot* p, unsigned int killer);
+
+/*
+ * Active cooldown: a stopped ship dumps its heat and reloads.
+ */
+void pilot_cooldown(Pilot* p);
+// Ends it, completed when its time ran out, else aborted (reason or none).
+void pilot_cooldownEnd(Pilot* p, const char* reason);
 
 /*
  * Queries and steering.

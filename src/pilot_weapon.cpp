@@ -338,7 +338,7 @@ int pilot_shoot(Pilot* p, int level) {
       if (pilot_isFlag(p, PILOT_COOLDOWN_BRAKE))
          pilot_rmFlag(p, PILOT_COOLDOWN_BRAKE);
       else
-         pilot_rmFlag(p, PILOT_COOLDOWN); // the pilot update's cooldown end, once it exists
+         pilot_cooldownEnd(p, nullptr);
    }
    return shot;
 }

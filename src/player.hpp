@@ -26,6 +26,8 @@ enum PlayerFlag {
    PF_FIRE_PRIMARY = 6,
    PF_FIRE_SECONDARY = 8,
    PF_LAND_CLEARED = 11, // landing permission for the targeted planet granted
+   PF_HOOK_HYPER = 12,   // jump pending: performed after the game step
+   PF_HOOK_LAND = 13,    // landing pending: performed after the game step
    PF_NO_LAND = 14,      // landing forbidden by script
    PLAYER_FLAGS_MAX = 24,
 };
@@ -44,6 +46,10 @@ struct Player {
    double autonav_timer = 0.;   // seconds time compression stays at base speed
    int enemies = 0;             // hostile pilots about (combat music)
    int disabled_enemies = 0;    // of which disabled
+   // Statistics kept by the pilot code.
+   double dmg_done_shield = 0., dmg_done_armour = 0.;
+   double dmg_taken_shield = 0., dmg_taken_armour = 0.;
+   unsigned int ships_destroyed = 0;
 };
 extern Player player;
 extern double player_timer; // death timer, seconds

@@ -37,7 +37,10 @@
 #include "opengl.hpp"
 #include "opengl_render.hpp"
 #include "opengl_tex.hpp"
+#include "outfit.hpp"
 #include "pilot.hpp"
+#include "pilot_outfit.hpp"
+#include "pilot_weapon.hpp"
 #include "player.hpp"
 #include "rng.hpp"
 #include "sound.hpp"
@@ -1518,6 +1521,29 @@ static int space_nebulaType = -1;
 
 // Clears the player's targets and timers on entry (steps 1 and 5 of space_init).
 static void space_resetPlayer(Pilot* pp) {
+   // Seekers lock on anew, as after a change of target.
+   int changed = 0;
+   for (int i = 0; i < array_size(pp->outfits); i++) {
+      PilotOutfitSlot* s = pp->outfits[i];
+      if (s->outfit != nullptr && outfit_isLauncher(s->outfit) && s->outfit->u.lau.ammo != nullptr &&
+          outfit_isSeeker(s->outfit->u.lau.ammo)) {
+         s->lockon_timer = s->outfit->u.lau.lockon;
+         s->inarc = 0;
+      }
+      if (s->state == PILOT_OUTFIT_ON)
+         changed |= pilot_outfitOff(pp, s);
+   }
+   for (int i = 0; i < array_size(pp->outfits); i++) {
+      PilotOutfitSlot* s = pp->outfits[i];
+      s->stimer = 0.;
+      s->timer = 0.;
+      if (s->state != PILOT_OUTFIT_OFF) {
+         s->state = PILOT_OUTFIT_OFF;
+         changed = 1;
+      }
+   }
+   if (changed)
+      pilot_calcStats(pp);
    pp->ptimer = 0.;
    pp->tcontrol = 0.;
    pp->stimer = 0.;

@@ -5,19 +5,24 @@
 // the AI engine is built.
 #include "vlua_pilot.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <cstdint>
 #include <unordered_set>
 
 #include "array.hpp"
+#include "commodity.hpp"
 #include "faction.hpp"
 #include "gettext.hpp"
 #include "hook.hpp"
 #include "input.hpp"
 #include "pilot.hpp"
+#include "pilot_cargo.hpp"
 #include "player.hpp"
 #include "ship.hpp"
 #include "vlua.hpp"
+#include "vlua_commodity.hpp"
 
 /*
  * The value.
@@ -314,6 +319,67 @@ static int pilotL_cargoFree(lua_State* L) {
    return 1;
 }
 
+static int pilotL_cargoList(lua_State* L) {
+   const Pilot* p = luaL_validpilot(L, 1);
+   lua_newtable(L);
+   for (int i = 0; i < array_size(p->commodities); i++) {
+      const PilotCommodity* pc = &p->commodities[i];
+      lua_newtable(L);
+      lua_pushstring(L, _(pc->commodity->name.c_str()));
+      lua_setfield(L, -2, "name");
+      lua_pushstring(L, pc->commodity->name.c_str());
+      lua_setfield(L, -2, "nameRaw");
+      lua_pushnumber(L, pc->quantity);
+      lua_setfield(L, -2, "q");
+      lua_pushboolean(L, pc->id != 0);
+      lua_setfield(L, -2, "m");
+      lua_rawseti(L, -2, i + 1);
+   }
+   return 1;
+}
+
+static int pilotL_cargoHas(lua_State* L) {
+   const Pilot* p = luaL_validpilot(L, 1);
+   const Commodity* c = luaL_validcommodity(L, 2);
+   int q = 0;
+   for (int i = 0; i < array_size(p->commodities); i++) {
+      const PilotCommodity* pc = &p->commodities[i];
+      if (pc->id == 0 && pc->commodity->name == c->name) {
+         q = pc->quantity;
+         break;
+      }
+   }
+   lua_pushnumber(L, q);
+   return 1;
+}
+
+static int pilotL_cargoAdd(lua_State* L) {
+   VLUA_CHECKRW(L);
+   Pilot* p = luaL_validpilot(L, 1);
+   const Commodity* c = luaL_validcommodity(L, 2);
+   int q = (int)luaL_checknumber(L, 3);
+   if (q < 0)
+      return luaL_error(L, _("Quantity must be positive for pilot.cargoAdd (if removing, use pilot.cargoRm)"));
+   int amount = (q <= p->cargo_free) ? q : std::max(0, p->cargo_free);
+   lua_pushnumber(L, pilot_cargoAddRaw(p, c, amount, 0));
+   return 1;
+}
+
+static int pilotL_cargoRm(lua_State* L) {
+   VLUA_CHECKRW(L);
+   Pilot* p = luaL_validpilot(L, 1);
+   if (lua_type(L, 2) == LUA_TSTRING && std::strcmp(lua_tostring(L, 2), "all") == 0) {
+      lua_pushnumber(L, pilot_cargoRmAll(p, 0));
+      return 1;
+   }
+   const Commodity* c = luaL_validcommodity(L, 2);
+   int q = (int)luaL_checknumber(L, 3);
+   if (q < 0)
+      return luaL_error(L, _("Quantity must be positive for pilot.cargoRm (if adding, use pilot.cargoAdd)"));
+   lua_pushnumber(L, pilot_cargoRm(p, c, q));
+   return 1;
+}
+
 static int pilotL_credits(lua_State* L) {
    const Pilot* p = luaL_validpilot(L, 1);
    lua_pushnumber(L, (double)p->credits);
@@ -329,6 +395,10 @@ const luaL_Reg pilotL_methods[] = {
    {"lockon", pilotL_getLockon},
    {"getPrefix", pilotL_getPrefix},
    {"cargoFree", pilotL_cargoFree},
+   {"cargoList", pilotL_cargoList},
+   {"cargoHas", pilotL_cargoHas},
+   {"cargoAdd", pilotL_cargoAdd},
+   {"cargoRm", pilotL_cargoRm},
    {"credits", pilotL_credits},
    {"hailPlayer", pilotL_hailPlayer},
    {"msg", pilotL_msg},

@@ -28,6 +28,7 @@
 #include "outfit.hpp"
 #include "pilot.hpp"
 #include "pilot_ew.hpp"
+#include "pilot_hook.hpp"
 #include "pilot_weapon.hpp"
 #include "player.hpp"
 #include "rng.hpp"
@@ -667,6 +668,8 @@ static void weapon_attackedHooks(Pilot* p, const Pilot* attacker, double dmg) {
    hp[2].type = HOOK_PARAM_NUMBER;
    hp[2].u.num = dmg;
    hp[3].type = HOOK_PARAM_SENTINEL;
+   // The victim's own and the global pilot hooks (attacker, damage), then the stack.
+   pilot_runHookParam(p, PILOT_HOOK_ATTACKED, &hp[1], 2);
    hooks_runParam("attacked", hp);
 }
 

@@ -24,6 +24,7 @@
 #include "background.hpp"
 #include "camera.hpp"
 #include "commodity.hpp"
+#include "damagetype.hpp"
 #include "faction.hpp"
 #include "harness.hpp"
 #include "hook.hpp"
@@ -38,6 +39,8 @@
 #include "render.hpp"
 #include "ship.hpp"
 #include "space.hpp"
+#include "spfx.hpp"
+#include "velk.hpp"
 #include "vtime.hpp"
 
 namespace {
@@ -305,7 +308,11 @@ struct EntryPilots {
       vect_cset(&pos, 500., 0.);
       unsigned int id = pilot_create(ship(), nullptr, faction_get("Meridian"), nullptr, 0., &pos, nullptr, f, 0, -1);
       Pilot* p = pilot_get(id);
+      // Pilots regenerate in their frame update: without regeneration and with
+      // room for the shield, what the nebula takes can be counted exactly.
       p->shield = shield;
+      p->shield_max = std::max(p->shield_max, shield);
+      p->shield_regen = 0.;
       return p;
    }
    bool onStack(unsigned int id) {
@@ -551,5 +558,59 @@ TEST(SpaceEntry, PackFieldsDriftAndAreDrawn) {
    render_all(0., 0.);
    screenshot("space_entry_pickups.png");
    gatherable_free();
+   cur_system = nullptr;
+}
+
+// A pilot damaged to death in a pack system with a field: it burns, blows up
+// with debris, and is gone; the frames of the sequence are kept.
+TEST(SpaceEntry, APilotDiesWithExplosionsAndDebris) {
+   ASSERT_EQ(space_init("Brannock"), 0);
+   const Ship* ship = ship_get("Dart");
+   ASSERT_NE(ship, nullptr);
+   PilotFlags f;
+   pilot_clearFlagsRaw(f);
+   vec2 pos;
+   Pilot* victim = nullptr;
+   for (int i = 0; i < 3; i++) {
+      vect_cset(&pos, 120. * i, 40. * i);
+      unsigned int id = pilot_create(ship, nullptr, faction_get("Meridian"), nullptr, 0.5 * i, &pos, nullptr, f, 0, -1);
+      ASSERT_NE(id, 0u);
+      if (i == 0)
+         victim = pilot_get(id);
+   }
+   unsigned int vid = victim->id;
+   camera_X = victim->solid.pos.x;
+   camera_Y = victim->solid.pos.y;
+   camera_Z = 1.;
+
+   Damage d;
+   d.type = dtype_get("explosion_splash");
+   d.damage = 50.;
+   for (int i = 0; i < 200 && !pilot_isFlag(victim, PILOT_DEAD); i++)
+      pilot_hit(victim, nullptr, 0, &d, 1);
+   ASSERT_TRUE(pilot_isFlag(victim, PILOT_DEAD));
+
+   int frame = 0, shots = 0;
+   bool exploded = false, effects = false;
+   while (pilot_get(vid) != nullptr && frame < 30 * 20) {
+      update_routine(1. / 30.);
+      Pilot* p = pilot_get(vid);
+      if (p != nullptr && pilot_isFlag(p, PILOT_EXPLODED))
+         exploded = true;
+      effects = effects || array_size(spfx_stack_front) + array_size(spfx_stack_middle) > 0;
+      if (frame % 15 == 0 || (p != nullptr && pilot_isFlag(p, PILOT_EXPLODED) && shots < 6)) {
+         render_all(0., 0.);
+         screenshot("space_death_" + std::to_string(shots++) + ".png");
+      }
+      frame++;
+   }
+   update_routine(1. / 30.); // the delete pass frees it
+   render_all(0., 0.);
+   screenshot("space_death_gone.png");
+   EXPECT_TRUE(exploded);
+   EXPECT_TRUE(effects);
+   for (int i = 0; i < array_size(pilot_stack); i++)
+      EXPECT_NE(pilot_stack[i]->id, vid);
+   pilots_clean(0);
    cur_system = nullptr;
 }

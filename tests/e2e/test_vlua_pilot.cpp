@@ -17,6 +17,8 @@
 #include "vlua_outfit.hpp"
 #include "pilot.hpp"
 #include "player.hpp"
+#include "commodity.hpp"
+#include "pilot_cargo.hpp"
 #include "ship.hpp"
 #include "vlua_pilot.hpp"
 
@@ -270,6 +272,28 @@ TEST_F(VluaPilot, WeapstatsUsesThePilotsStatistics) {
    EXPECT_EQ(eval("select(1, o:weapstats(p)) / select(1, o:weapstats())"), "2");
    pilot_delete(p);
    EXPECT_TRUE(raises("o:weapstats(p)", "Pilot is invalid."));
+}
+
+TEST_F(VluaPilot, CargoRows) {
+   Pilot* a = make("a");
+   a->cargo_free = 10;
+   EXPECT_EQ(eval("a:cargoAdd('Hull Alloy', 2.9)"), "2");
+   EXPECT_EQ(eval("a:cargoHas('Hull Alloy')"), "2");
+   Commodity* c = commodity_get("Hull Alloy");
+   ASSERT_NE(c, nullptr);
+   pilot_cargoAddRaw(a, c, 5, 7); // mission cargo
+   EXPECT_EQ(eval("#a:cargoList()"), "2");
+   EXPECT_EQ(eval("a:cargoList()[2].m"), "true");
+   EXPECT_EQ(eval("a:cargoList()[1].nameRaw"), "Hull Alloy");
+   // The hold is overfull now: nothing more fits.
+   a->cargo_free = -1;
+   EXPECT_EQ(eval("a:cargoAdd('Hull Alloy', 3)"), "0");
+   EXPECT_TRUE(raises("a:cargoAdd('Hull Alloy', -1)", "Quantity must be positive for pilot.cargoAdd"));
+   EXPECT_TRUE(raises("a:cargoRm('Hull Alloy', -1)", "Quantity must be positive for pilot.cargoRm"));
+   // "all" keeps mission cargo.
+   EXPECT_EQ(eval("a:cargoRm('all')"), "2");
+   EXPECT_EQ(eval("#a:cargoList()"), "1");
+   EXPECT_EQ(eval("a:cargoHas('Hull Alloy')"), "0");
 }
 
 } // namespace

@@ -7,7 +7,11 @@
 
 #include <lua.hpp>
 
+#include "damagetype.hpp"
+#include "hook.hpp"
+#include "physfs.h"
 #include "pilot_test.hpp"
+#include "player.hpp"
 #include "pilot_weapon.hpp"
 #include "rng.hpp"
 #include "space.hpp"
@@ -406,6 +410,142 @@ TEST_F(PilotTest, ChoosePointFallsBackToExitOnlyJump) {
    array_free(here.jumps);
    array_free(there.jumps);
    here.jumps = there.jumps = nullptr;
+}
+
+/*
+ * Damage, disabling and death.
+ */
+
+struct DamageTest : PilotFixture {
+   std::vector<std::string> order; // hook runs and stack runs, in order
+   void SetUp() override {
+      PilotFixture::SetUp();
+      ASSERT_EQ(dtype_load(), 0);
+      hook_list = {Hook{1}, Hook{2}, Hook{3}};
+      hook_recording = 1;
+      hook_runs.clear();
+      claim_rebuilds = 0;
+      current = this;
+      hook_runObserver = [](unsigned int id, const HookParam*) {
+         current->order.push_back("hook " + std::to_string(id));
+      };
+   }
+   void TearDown() override {
+      hook_runObserver = nullptr;
+      hook_recording = 0;
+      hook_runs.clear();
+      hook_list.clear();
+      dtype_free();
+      player = Player{};
+      PilotFixture::TearDown();
+   }
+   Damage dmg(double amount, double pen = 0., double disable = 0.) {
+      Damage d;
+      d.type = dtype_get("plain");
+      d.damage = amount;
+      d.penetration = pen;
+      d.disable = disable;
+      return d;
+   }
+   static DamageTest* current;
+};
+DamageTest* DamageTest::current = nullptr;
+
+TEST_F(DamageTest, HitTable) {
+   Ship* s = ship("Hull"); // shield 50, armour 100
+   struct Case {
+      const char* what;
+      double shield, armour, absorb, pen, amount, disable;
+      int flag; // -1 none
+      double done, shield_after, armour_after, stress_after;
+      bool dead;
+   } cases[] = {
+      {"shield only", 50, 100, 0, 0, 20, 0, -1, 20, 30, 100, 0, false},
+      {"shield exactly emptied", 50, 100, 0, 0, 50, 0, -1, 50, 0, 100, 0, false},
+      {"armour only", 0, 100, 0, 0, 30, 0, -1, 30, 0, 70, 0, false},
+      {"penetration equals absorption", 0, 100, 0.5, 0.5, 30, 0, -1, 30, 0, 70, 0, false},
+      {"absorption more than 1 above", 0, 100, 1.6, 0.5, 30, 0, -1, 0, 0, 100, 0, false},
+      {"stress from disable", 0, 100, 0, 0, 30, 10, -1, 30, 0, 70, 10, false},
+      {"nodisable turns it into armour", 0, 100, 0, 0, 30, 10, PILOT_NODISABLE, 40, 0, 60, 0, false},
+      {"nodeath keeps 1", 0, 10, 0, 0, 50, 0, PILOT_NODEATH, 50, 0, 1, 1, false},
+      {"old armour 0", 10, 0, 0, 0, 20, 5, -1, 20, 0, 0, 0, true},
+      {"killed", 0, 10, 0, 0, 50, 0, -1, 50, 0, 0, 0, true},
+   };
+   for (const Case& c : cases) {
+      SCOPED_TRACE(c.what);
+      Pilot* p = make(s, id("Beta"));
+      p->shield = c.shield;
+      p->armour = c.armour;
+      p->dmg_absorb = c.absorb;
+      if (c.flag >= 0)
+         pilot_setFlag(p, c.flag);
+      Damage d = dmg(c.amount, c.pen, c.disable);
+      EXPECT_DOUBLE_EQ(pilot_hit(p, nullptr, 0, &d, 1), c.done);
+      EXPECT_DOUBLE_EQ(p->shield, c.shield_after);
+      EXPECT_DOUBLE_EQ(p->armour, c.armour_after);
+      EXPECT_FALSE(std::isnan(p->stress));
+      if (!c.dead) {
+         EXPECT_DOUBLE_EQ(p->stress, c.stress_after);
+      }
+      EXPECT_EQ(pilot_isFlag(p, PILOT_DEAD), c.dead);
+   }
+}
+
+TEST_F(DamageTest, DisableAndRecover) {
+   Ship* s = ship("Hull", 125.);
+   Pilot* p = make(s, id("Beta"));
+   p->shield = 0.;
+   p->armour = 20.;
+   pilot_setFlag(p, PILOT_COOLDOWN);
+   p->hooks = array_create<PilotHook>();
+   array_push_back(&p->hooks, PilotHook{PILOT_HOOK_DISABLE, 1});
+   array_push_back(&p->hooks, PilotHook{PILOT_HOOK_UNDISABLE, 2});
+   Pilot* pl = make(s, FACTION_PLAYER, 0., 0., 1);
+   ASSERT_EQ(player.p, pl);
+   Damage d = dmg(5., 0., 30.);
+   pilot_hit(p, nullptr, PLAYER_ID, &d, 1);
+   EXPECT_TRUE(pilot_isDisabled(p));
+   EXPECT_FALSE(pilot_isFlag(p, PILOT_COOLDOWN));
+   EXPECT_DOUBLE_EQ(p->dtimer, 8. * std::cbrt(p->solid.mass));
+   EXPECT_EQ(order, std::vector<std::string>{"hook 1"});
+   EXPECT_DOUBLE_EQ(player.dmg_done_armour, 5.);
+   // The disable runs out in pilot_update.
+   p->dtimer_accum = p->dtimer - 0.01;
+   pilot_update(p, 0.02);
+   EXPECT_FALSE(pilot_isDisabled(p));
+   EXPECT_EQ(order, (std::vector<std::string>{"hook 1", "hook 2"}));
+}
+
+TEST_F(DamageTest, KillOrderAndStanding) {
+   Ship* s = ship("Hull");
+   Pilot* pl = make(s, FACTION_PLAYER, 0., 0., 1);
+   Pilot* escort = make(s, FACTION_PLAYER);
+   Pilot* victim = make(s, id("Beta"));
+   (void)pl;
+   escort->hooks = array_create<PilotHook>();
+   array_push_back(&escort->hooks, PilotHook{PILOT_HOOK_KILL, 1});
+   victim->hooks = array_create<PilotHook>();
+   array_push_back(&victim->hooks, PilotHook{PILOT_HOOK_DEATH, 2});
+   double before = faction_getPlayer(id("Beta"));
+   victim->shield = 0.;
+   victim->armour = 5.;
+   Damage d = dmg(10.);
+   pilot_hit(victim, nullptr, escort->id, &d, 0);
+   EXPECT_TRUE(pilot_isFlag(victim, PILOT_DEAD));
+   EXPECT_EQ(order, (std::vector<std::string>{"hook 1", "hook 2"}));
+   std::vector<HookRun> deaths;
+   for (const HookRun& r : hook_runs)
+      if (r.stack == "death")
+         deaths.push_back(r);
+   ASSERT_EQ(deaths.size(), 1u);
+   ASSERT_EQ(deaths[0].params.size(), 2u);
+   EXPECT_EQ(deaths[0].params[0].u.lp, victim->id);
+   EXPECT_EQ(deaths[0].params[1].u.lp, escort->id);
+   double m = victim->base_mass;
+   EXPECT_DOUBLE_EQ(faction_getPlayer(id("Beta")) - before, -std::trunc(2. * (std::pow(m, 0.4) - 1.)));
+   EXPECT_EQ(player.ships_destroyed, 1u);
+   EXPECT_GT(victim->ptimer, 0.);
+   EXPECT_GT(claim_rebuilds, 0);
 }
 
 } // namespace

@@ -259,8 +259,11 @@ TEST_F(WeaponTest, BeamHitsEveryPilotAndPaces) {
    EXPECT_LE(ai_attackedCount, 11);
    EXPECT_GT((int)hook_runs.size() - hooks_before, 100);
 
-   pilot_setFlag(g1, PILOT_DISABLED);
-   pilot_setFlag(g2, PILOT_DISABLED);
+   // Disabled for real: stress at the armour keeps them so through the hits.
+   for (Pilot* g : {g1, g2}) {
+      pilot_setFlag(g, PILOT_DISABLED);
+      g->stress = g->armour;
+   }
    ai_attackedCount = 0;
    double before = g1->shield + g1->armour;
    for (int i = 0; i < 50; i++)

@@ -1,0 +1,116 @@
+// Pilot cargo: adding and removing commodities and mission cargo, with the free
+// space, cargo mass and body mass kept in step.
+#include "pilot_cargo.hpp"
+
+#include "array.hpp"
+#include "commodity.hpp"
+#include "faction.hpp"
+#include "gui.hpp"
+#include "land.hpp"
+#include "pilot.hpp"
+#include "pilot_outfit.hpp"
+
+// A change of q tonnes (negative when removed).
+static void pilot_cargoUpdate(Pilot* p, int q) {
+   p->cargo_free -= q;
+   p->mass_cargo += q;
+   p->solid.mass += q * p->stats.cargo_inertia;
+   pilot_updateMass(p);
+}
+
+// The landing window shows the player's hold.
+static void pilot_cargoLandRefresh(const Pilot* p) {
+   if (p->faction == FACTION_PLAYER && landed)
+      land_updateTabs();
+}
+
+int pilot_cargoAddRaw(Pilot* p, const Commodity* c, int quantity, unsigned int id) {
+   int q = quantity;
+   if (quantity == 0 && id == 0)
+      q = 0;
+   else if (id == 0) {
+      PilotCommodity* e = nullptr;
+      for (int i = 0; i < array_size(p->commodities); i++)
+         if (p->commodities[i].id == 0 && p->commodities[i].commodity == c) {
+            e = &p->commodities[i];
+            break;
+         }
+      if (e != nullptr)
+         e->quantity += q;
+      else {
+         if (p->commodities == nullptr)
+            p->commodities = array_create_size<PilotCommodity>(1);
+         array_push_back(&p->commodities, PilotCommodity{c, q, 0});
+      }
+   } else {
+      if (p->commodities == nullptr)
+         p->commodities = array_create_size<PilotCommodity>(1);
+      array_push_back(&p->commodities, PilotCommodity{c, q, id});
+   }
+   pilot_cargoUpdate(p, q);
+   gui_setGeneric(p);
+   pilot_cargoLandRefresh(p);
+   return q;
+}
+
+// Drops an entry, and the list with its last one.
+static void pilot_cargoErase(Pilot* p, int i) {
+   array_erase(&p->commodities, &p->commodities[i], &p->commodities[i + 1]);
+   if (array_size(p->commodities) == 0) {
+      array_free(p->commodities);
+      p->commodities = nullptr;
+   }
+}
+
+int pilot_cargoRm(Pilot* p, const Commodity* c, int quantity) {
+   // A negative quantity would add cargo: refused here for every caller.
+   if (quantity < 0)
+      return 0;
+   for (int i = 0; i < array_size(p->commodities); i++) {
+      PilotCommodity* e = &p->commodities[i];
+      if (e->id != 0 || e->commodity != c)
+         continue;
+      int q = quantity;
+      if (q < e->quantity)
+         e->quantity -= q;
+      else {
+         q = e->quantity;
+         pilot_cargoErase(p, i);
+      }
+      pilot_cargoUpdate(p, -q);
+      gui_setGeneric(p);
+      pilot_cargoLandRefresh(p);
+      return q;
+   }
+   return 0;
+}
+
+int pilot_rmMissionCargo(Pilot* p, unsigned int id, int jettison) {
+   for (int i = 0; i < array_size(p->commodities); i++) {
+      PilotCommodity* e = &p->commodities[i];
+      if (e->id != id)
+         continue;
+      if (jettison)
+         commodity_Jettison(p->id, e->commodity, e->quantity);
+      int q = e->quantity;
+      pilot_cargoUpdate(p, -q);
+      pilot_cargoErase(p, i);
+      gui_setGeneric(p);
+      return 0;
+   }
+   return 1;
+}
+
+int pilot_cargoRmAll(Pilot* p, int cleanup) {
+   int sum = 0;
+   for (int i = array_size(p->commodities) - 1; i >= 0; i--) {
+      if (!cleanup && p->commodities[i].id != 0)
+         continue;
+      sum += p->commodities[i].quantity;
+      pilot_cargoErase(p, i);
+   }
+   pilot_cargoUpdate(p, -sum);
+   if (!cleanup)
+      gui_setGeneric(p);
+   return sum;
+}

@@ -1,0 +1,16 @@
+// Pilot cargo: the hold's list of commodities (ordinary cargo merged per
+// commodity, each mission cargo its own entry) and the bookkeeping that keeps
+// the free space, the cargo mass and the body's mass right.
+#pragma once
+
+struct Pilot;
+struct Commodity;
+
+// Adds without checking space (the hold may overfill); the quantity added.
+int pilot_cargoAddRaw(Pilot* p, const Commodity* c, int quantity, unsigned int id);
+// Removes up to quantity of the ordinary cargo of c; what was removed.
+int pilot_cargoRm(Pilot* p, const Commodity* c, int quantity);
+// Removes the mission cargo with that id: 0 removed, 1 none carried.
+int pilot_rmMissionCargo(Pilot* p, unsigned int id, int jettison);
+// Removes all ordinary cargo, or everything with cleanup set; the total removed.
+int pilot_cargoRmAll(Pilot* p, int cleanup);

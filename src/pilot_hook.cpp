@@ -1,0 +1,47 @@
+// Pilot hooks: a pilot keeps (type, hook id) pairs and pilot_globalHooks those
+// for every pilot; this is the one place where such pairs become hook runs.
+#include "pilot_hook.hpp"
+
+#include <vector>
+
+#include "array.hpp"
+#include "gettext.hpp"
+#include "hook.hpp"
+#include "log.hpp"
+#include "pilot.hpp"
+
+// Walks one list of pairs. The list is read again through its owner after each
+// run, since a hook may add, remove or free it; a list gone ends the walk.
+static int pilot_runHookList(Pilot* p, PilotHook* const* list, int type, const HookParam* hparam) {
+   int run = 0;
+   for (int i = 0; *list != nullptr && i < array_size(*list); i++) {
+      PilotHook h = (*list)[i];
+      if (h.type != type)
+         continue;
+      if (hook_runIDparam(h.id, hparam) != 0) {
+         WARN(_("Pilot '%s' failed to run hook type %d"), p->name.c_str(), type);
+         continue;
+      }
+      run++;
+   }
+   return run;
+}
+
+void pilot_runHookParam(Pilot* p, int type, const HookParam* param, int nparam) {
+   // The pilot itself, the event's parameters, the end marker.
+   std::vector<HookParam> hparam(nparam + 2);
+   hparam[0].type = HOOK_PARAM_PILOT;
+   hparam[0].u.lp = p->id;
+   for (int i = 0; i < nparam; i++)
+      hparam[i + 1] = param[i];
+   hparam[nparam + 1].type = HOOK_PARAM_SENTINEL;
+
+   int run = pilot_runHookList(p, &p->hooks, type, hparam.data());
+   run += pilot_runHookList(p, &pilot_globalHooks, type, hparam.data());
+   if (run > 0)
+      claim_activateAll();
+}
+
+void pilot_runHook(Pilot* p, int type) {
+   pilot_runHookParam(p, type, nullptr, 0);
+}

@@ -1,0 +1,255 @@
+// The pilots' game step: the three passes, slot heat, the local jump, active
+// cooldown and the death sequence to its end.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "ai.hpp"
+#include "asteroid.hpp"
+#include "commodity.hpp"
+#include "damagetype.hpp"
+#include "hook.hpp"
+#include "pilot_test.hpp"
+#include "player.hpp"
+#include "space.hpp"
+
+namespace {
+
+struct UpdateTest : PilotFixture {
+   void SetUp() override {
+      PilotFixture::SetUp();
+      ASSERT_EQ(dtype_load(), 0);
+   }
+   void TearDown() override {
+      dtype_free();
+      player = Player{};
+      PilotFixture::TearDown();
+   }
+};
+
+// A think slot that marks the pilot for deletion, and an update slot that counts.
+int updates = 0;
+void markThink(Pilot* p, double) { pilot_delete(p); }
+void countUpdate(Pilot*, double) { updates++; }
+
+TEST_F(UpdateTest, MarkedDuringThinkGetsNoUpdate) {
+   Ship* s = ship("Hull");
+   Pilot* p = make(s, id("Beta"));
+   AI_Profile prof;
+   p->ai = &prof;
+   p->think = markThink;
+   p->update = countUpdate;
+   Pilot* q = make(s, id("Beta"));
+   q->update = countUpdate;
+   updates = 0;
+   pilots_update(0.01);
+   EXPECT_EQ(updates, 1);
+   pilots_update(0.01); // the delete pass frees it
+   EXPECT_EQ(array_size(pilot_stack), 1);
+   p->ai = nullptr;
+}
+
+TEST_F(UpdateTest, SlotHeatSlowsFiring) {
+   Outfit* gun = outfit("Gun", OUTFIT_TYPE_BOLT, OUTFIT_SLOT_WEAPON);
+   Ship* s = ship("Hull");
+   slot(s, OUTFIT_SLOT_WEAPON, OUTFIT_SLOT_SIZE_LARGE, gun);
+   slot(s, OUTFIT_SLOT_WEAPON, OUTFIT_SLOT_SIZE_LARGE, gun);
+   slot(s, OUTFIT_SLOT_WEAPON, OUTFIT_SLOT_SIZE_LARGE, gun);
+   Pilot* p = make(s, id("Beta"));
+   double T[3] = {1150., 950., 250.};
+   for (int i = 0; i < 3; i++) {
+      p->outfit_weapon[i].active = 1;
+      p->outfit_weapon[i].timer = 1.;
+      p->outfit_weapon[i].heat_T = T[i];
+      p->outfit_weapon[i].heat_C = 1e12; // keeps its temperature
+   }
+   p->heat_T = 250.;
+   pilot_update(p, 0.1);
+   EXPECT_DOUBLE_EQ(p->outfit_weapon[0].timer, 1.);
+   EXPECT_NEAR(p->outfit_weapon[1].timer, 0.95, 1e-12);
+   EXPECT_NEAR(p->outfit_weapon[2].timer, 0.9, 1e-12);
+   // At 250 K throughout nothing is exchanged or radiated.
+   p->heat_T = 250.;
+   for (int i = 0; i < 3; i++)
+      p->outfit_weapon[i].heat_T = 250.;
+   pilot_update(p, 0.1);
+   for (int i = 0; i < 3; i++)
+      EXPECT_DOUBLE_EQ(p->outfit_weapon[i].heat_T, 250.);
+   EXPECT_DOUBLE_EQ(p->heat_T, 250.);
+}
+
+TEST_F(UpdateTest, LocalJump) {
+   Ship* s = ship("Hull");
+   Pilot* p = make(s, id("Beta"));
+   p->shield = 31.;
+   p->armour = 45.;
+   p->fuel_consumption = 100.;
+   p->fuel = 300.;
+   for (int f : {PILOT_HYP_PREP, PILOT_HYP_BEGIN, PILOT_HYPERSPACE, PILOT_LOCALJUMP})
+      pilot_setFlag(p, f);
+   p->ptimer = -1.;
+   pilot_hyperspace(p, 0.01);
+   EXPECT_DOUBLE_EQ(p->shield, 16.);
+   EXPECT_DOUBLE_EQ(p->armour, 23.);
+   EXPECT_DOUBLE_EQ(p->energy, 0.);
+   EXPECT_DOUBLE_EQ(p->fuel, 200.);
+   EXPECT_FALSE(pilot_isFlag(p, PILOT_HYP_PREP));
+   EXPECT_FALSE(pilot_isFlag(p, PILOT_DELETE));
+}
+
+TEST_F(UpdateTest, JumpAbortedWithoutJumpPoint) {
+   Ship* s = ship("Hull");
+   Pilot* p = make(s, id("Beta"), 0., 0., 1);
+   pilot_setFlag(p, PILOT_HYP_PREP);
+   pilot_setFlag(p, PILOT_HYP_BEGIN);
+   pilot_hyperspace(p, 0.01); // no system, no jump target: strayed
+   EXPECT_FALSE(pilot_isFlag(p, PILOT_HYP_BEGIN));
+   ASSERT_FALSE(player_messageLog.empty());
+   EXPECT_EQ(player_messageLog.back(), "#rJump aborted: strayed too far from jump point.");
+}
+
+TEST_F(UpdateTest, CooldownCompletesAndIsNeverNaN) {
+   Outfit* gun = outfit("Gun", OUTFIT_TYPE_BOLT, OUTFIT_SLOT_WEAPON);
+   Ship* s = ship("Hull");
+   slot(s, OUTFIT_SLOT_WEAPON, OUTFIT_SLOT_SIZE_LARGE, gun);
+   Pilot* p = make(s, id("Beta"));
+   // Colder than the background: the mean counts as 250 K.
+   p->heat_T = 100.;
+   p->outfit_weapon[0].heat_T = 100.;
+   pilot_cooldown(p);
+   EXPECT_FALSE(std::isnan(p->cdelay));
+   EXPECT_TRUE(pilot_isFlag(p, PILOT_COOLDOWN));
+   EXPECT_DOUBLE_EQ(p->cdelay, 5. + std::sqrt(p->base_mass) / 2.);
+   // Hot: a longer cooldown that completes at 250 K.
+   p->heat_T = 600.;
+   pilot_cooldown(p);
+   double c = p->cdelay;
+   EXPECT_GT(c, 5. + std::sqrt(p->base_mass) / 2.);
+   for (int i = 0; i < 2000 && pilot_isFlag(p, PILOT_COOLDOWN); i++)
+      pilot_update(p, 0.05);
+   EXPECT_FALSE(pilot_isFlag(p, PILOT_COOLDOWN));
+   EXPECT_DOUBLE_EQ(p->heat_T, 250.);
+   EXPECT_DOUBLE_EQ(p->outfit_weapon[0].heat_T, 250.);
+
+   // Cancelled while braking only clears the brake wish.
+   pilot_setFlag(p, PILOT_COOLDOWN_BRAKE);
+   pilot_setFlag(p, PILOT_BRAKE);
+   vect_cset(&p->solid.vel, 100., 0.);
+   pilot_update(p, 0.01);
+   EXPECT_FALSE(pilot_isFlag(p, PILOT_COOLDOWN));
+}
+
+TEST_F(UpdateTest, DeathSequenceEndsInDeletion) {
+   Ship* s = ship("Hull");
+   Pilot* p = make(s, id("Beta"));
+   p->armour = 0.;
+   pilot_update(p, 0.01); // armour at 0: dies
+   ASSERT_TRUE(pilot_isFlag(p, PILOT_DEAD));
+   double t = p->ptimer;
+   EXPECT_GT(t, 1.);
+   int frames = 0;
+   bool exploded_before_sound = false;
+   while (!pilot_isFlag(p, PILOT_DELETE) && frames < 1000) {
+      pilot_update(p, 1. / 30.);
+      if (pilot_isFlag(p, PILOT_DEATH_SOUND) && !pilot_isFlag(p, PILOT_EXPLODED))
+         exploded_before_sound = true;
+      frames++;
+   }
+   EXPECT_TRUE(pilot_isFlag(p, PILOT_DELETE));
+   EXPECT_TRUE(pilot_isFlag(p, PILOT_EXPLODED));
+   EXPECT_TRUE(pilot_isFlag(p, PILOT_DEATH_SOUND));
+   EXPECT_FALSE(exploded_before_sound);
+   EXPECT_NEAR(frames * (1. / 30.), t, 0.1);
+}
+
+TEST_F(UpdateTest, NodeathKeepsArmour) {
+   Ship* s = ship("Hull");
+   Pilot* p = make(s, id("Beta"));
+   pilot_setFlag(p, PILOT_NODEATH);
+   p->armour = 0.;
+   p->armour_regen = 0.;
+   pilot_update(p, 0.01);
+   EXPECT_DOUBLE_EQ(p->armour, 1.);
+   EXPECT_FALSE(pilot_isFlag(p, PILOT_DEAD));
+}
+
+TEST_F(UpdateTest, JumpAbortsAndCompletes) {
+   StarSystem here, there;
+   here.name = "Here";
+   there.name = "There";
+   vect_cset(&there.pos, 10., 0.);
+   here.jumps = array_create<JumpPoint>();
+   JumpPoint& jp = array_grow(&here.jumps);
+   jp.target = &there;
+   jp.radius = 100.;
+   cur_system = &here;
+   Ship* s = ship("Hull");
+   Pilot* p = make(s, id("Beta"));
+   p->nav_hyperspace = 0;
+   p->fuel_consumption = 100.;
+
+   // The afterburner aborts the charge.
+   pilot_setFlag(p, PILOT_HYP_PREP);
+   pilot_setFlag(p, PILOT_HYP_BEGIN);
+   pilot_setFlag(p, PILOT_AFTERBURNER);
+   pilot_hyperspace(p, 0.01);
+   EXPECT_FALSE(pilot_isFlag(p, PILOT_HYP_PREP));
+   pilot_rmFlag(p, PILOT_AFTERBURNER);
+
+   // Straying beyond the radius aborts the charge.
+   pilot_setFlag(p, PILOT_HYP_PREP);
+   pilot_setFlag(p, PILOT_HYP_BEGIN);
+   vect_cset(&p->solid.pos, 150., 0.);
+   pilot_hyperspace(p, 0.01);
+   EXPECT_FALSE(pilot_isFlag(p, PILOT_HYP_BEGIN));
+
+   // From a standstill at the jump, facing the destination: charge, fly, gone.
+   vect_cset(&p->solid.pos, 0., 0.);
+   vect_cset(&p->solid.vel, 0., 0.);
+   pilot_setFlag(p, PILOT_HYP_PREP);
+   for (int i = 0; i < 30 * 30 && !pilot_isFlag(p, PILOT_DELETE); i++) {
+      pilot_hyperspace(p, 1. / 30.);
+      pilot_update(p, 1. / 30.);
+      vect_cset(&p->solid.pos, 0., 0.); // stays at the jump while it speeds up
+   }
+   EXPECT_TRUE(pilot_isFlag(p, PILOT_DELETE));
+   cur_system = nullptr;
+   array_free(here.jumps);
+   here.jumps = nullptr;
+}
+
+TEST_F(UpdateTest, GatheringFillsTheHoldAndRunsTheHook) {
+   Commodity ore;
+   ore.name = "Ore";
+   Ship* s = ship("Hull"); // cargo 10; no sprite, so only a pickup right on it is in reach
+   Pilot* p = make(s, id("Beta"), 0., 0., 1);
+   vec2 at, still;
+   vect_cset(&at, 0., 0.);
+   vect_cset(&still, 0., 0.);
+   gatherable_init(&ore, at, still, 100., 4);
+   gatherable_init(&ore, at, still, 100., 9);
+   hook_recording = 1;
+   hook_runs.clear();
+   noscoop_timer = 3.f;
+   pilot_gather(p);
+   // The first fits whole; the second gets the 6 t left and the hold is full.
+   ASSERT_EQ(hook_runs.size(), 2u);
+   EXPECT_EQ(hook_runs[0].stack, "gather");
+   EXPECT_EQ(hook_runs[0].strs[0], "Ore");
+   EXPECT_DOUBLE_EQ(hook_runs[0].params[1].u.num, 4.);
+   EXPECT_DOUBLE_EQ(hook_runs[1].params[1].u.num, 6.);
+   EXPECT_EQ(array_size(gatherable_stack), 0);
+   EXPECT_EQ(p->cargo_free, 0);
+   EXPECT_EQ(player_messageLog.back(), "No more cargo space available");
+   // Nothing fits: one warning, the timer restarts.
+   gatherable_init(&ore, at, still, 100., 1);
+   pilot_gather(p);
+   EXPECT_EQ(player_messageLog.back(), "Cannot gather material: no more cargo space available");
+   EXPECT_EQ(noscoop_timer, 0.f);
+   EXPECT_EQ(array_size(gatherable_stack), 1);
+   gatherable_free();
+   hook_recording = 0;
+   hook_runs.clear();
+}
+
+} // namespace
