@@ -319,6 +319,10 @@ void pilot_init(Pilot* p, const Ship* ship, const char* name, int faction, const
 }
 
 void pilot_init_trails(Pilot* p) {
+   // Entering a system makes the kept pilots' trails anew: the old ones go first.
+   for (int i = 0; i < array_size(p->trails); i++)
+      spfx_trail_remove(p->trails[i]);
+   array_free(p->trails);
    int n = array_size(p->ship->trails);
    p->trails = array_create_size<Trail*>(std::max(1, n));
    double nebula = (cur_system != nullptr) ? cur_system->nebula_density : 0.;
