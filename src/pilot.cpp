@@ -16,6 +16,7 @@
 #include "faction.hpp"
 #include "font.hpp"
 #include "gettext.hpp"
+#include "hook.hpp"
 #include "log.hpp"
 #include "music.hpp"
 #include "opengl_tex.hpp"
@@ -436,6 +437,7 @@ void pilot_free(Pilot* p) {
    p->commodities = nullptr;
 
    // 5. AI memory and tasks.
+   ai_destroy(p);
    ai_freetask(p->task);
    p->task = nullptr;
 
@@ -933,4 +935,24 @@ double pilot_hit(Pilot* p, const Solid* w, unsigned int shooter, const Damage* d
    double a = std::min(p->armour, da * (ds > 0. ? 1. - s / ds : 1.));
    p->armour -= a;
    return s + a;
+}
+
+int pilot_runHookParam(Pilot* p, int hook_type, const HookParam* param, int nparam) {
+   // No hook runs yet; while the hook layer records, the run is kept as
+   // "pilot:<type>" with the pilot first, so tests can see which hooks ran.
+   if (!hook_recording)
+      return 0;
+   HookRun run;
+   run.stack = "pilot:" + std::to_string(hook_type);
+   HookParam hp;
+   hp.type = HOOK_PARAM_PILOT;
+   hp.u.lp = p->id;
+   run.params.push_back(hp);
+   run.strs.emplace_back();
+   for (int i = 0; i < nparam; i++) {
+      run.params.push_back(param[i]);
+      run.strs.emplace_back();
+   }
+   hook_runs.push_back(std::move(run));
+   return 0;
 }

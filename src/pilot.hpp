@@ -377,6 +377,8 @@ void pilots_renderOverlay(double dt);
 void pilot_sample_trails(Pilot* p, int none);
 // Switches the pilot's running afterburner off (nothing when none is on).
 void pilot_afterburnOver(Pilot* p);
+// Runs the pilot's hooks of a type with nparam parameters; 0.
+int pilot_runHookParam(Pilot* p, int hook_type, const struct HookParam* param, int nparam);
 // Applies a hit from no or some shooter; the damage actually done.
 double pilot_hit(Pilot* p, const Solid* w, unsigned int shooter, const Damage* dmg, int reset);
 

@@ -31,3 +31,9 @@ void pilot_weapSetFree(Pilot* p) {
       p->weapon_sets[i].slots = nullptr;
    }
 }
+
+int pilot_shoot(Pilot* p, int level) {
+   (void)p;
+   (void)level;
+   return 0;
+}

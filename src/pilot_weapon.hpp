@@ -12,3 +12,6 @@ void pilot_weapSetUpdateRange(Pilot* p, int id);
 int pilot_outfitOff(Pilot* p, PilotOutfitSlot* o);
 // Frees the rows of every weapon set.
 void pilot_weapSetFree(Pilot* p);
+// Fires the active set's outfits of a level (0 primary, 1 secondary); the
+// number of shots.
+int pilot_shoot(Pilot* p, int level);
