@@ -352,8 +352,9 @@ static int pilotL_exists(lua_State* L) {
 static int pilotL_target(lua_State* L) {
    const Pilot* p = luaL_validpilot(L, 1);
    if (p->target == 0 || p->target == p->id || pilot_get(p->target) == nullptr)
-      return 0;
-   lua_pushpilot(L, p->target);
+      lua_pushnil(L);
+   else
+      lua_pushpilot(L, p->target);
    return 1;
 }
 
