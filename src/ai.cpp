@@ -5,6 +5,7 @@
 #include "ai.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -42,6 +43,10 @@ vlua_env equip_env = VLUA_NOENV;
 // How many AI calls are running (nested entries count too): the `ai` library
 // refuses to work outside them, where cur_pilot names no pilot of the call.
 static int ai_depth = 0;
+
+unsigned long ai_luaCalls = 0;
+int ai_timing = 0;
+double ai_luaTime = 0.;
 
 /*
  * Nested entries. A pilot created or hit while another pilot's AI runs enters
@@ -278,7 +283,15 @@ void ai_destroy(Pilot* p) {
 // error text in err.
 static int ai_call(vlua_env env, int nargs, std::string* err) {
    lua_State* L = velkL;
-   if (vlua_pcall(env, nargs, 0) != 0) {
+   ai_luaCalls++;
+   int ret;
+   if (ai_timing) {
+      auto t0 = std::chrono::steady_clock::now();
+      ret = vlua_pcall(env, nargs, 0);
+      ai_luaTime += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+   } else
+      ret = vlua_pcall(env, nargs, 0);
+   if (ret != 0) {
       const char* e = lua_tostring(L, -1);
       *err = e ? e : "(non-string error)";
       lua_pop(L, 1);

@@ -45,6 +45,11 @@ extern uint32_t pilot_flags;
 extern char aiL_distressmsg[260];
 extern int aiL_status;
 extern vlua_env equip_env;
+// Read-outs for benchmarks: Lua calls made by the engine, and, while
+// ai_timing is set, the seconds spent inside them.
+extern unsigned long ai_luaCalls;
+extern int ai_timing;
+extern double ai_luaTime;
 // The `ai` library.
 extern const luaL_Reg aiL_methods[];
 
