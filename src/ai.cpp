@@ -1,60 +1,1326 @@
-// AI (not built yet: no profiles are loaded, pilots get no AI).
+// The AI engine: loads the profiles of "ai/" into environments of their own,
+// binds pilots to them, runs each pilot's control step and tasks every frame,
+// and hands hits and distress calls to the profiles. The `ai` Lua library the
+// profiles call is at the end of this file.
 #include "ai.hpp"
 
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <SDL.h>
 #include <lua.hpp>
+#include <physfs.h>
 
-#include "vlua.hpp"
+#include "array.hpp"
+#include "faction.hpp"
+#include "hook.hpp"
+#include "log.hpp"
+#include "physics.hpp"
+#include "pilot.hpp"
+#include "pilot_ew.hpp"
+#include "pilot_hook.hpp"
+#include "pilot_weapon.hpp"
+#include "rng.hpp"
+#include "space.hpp"
+#include "vdata.hpp"
+#include "velk.hpp"
+#include "vlua_pilot.hpp"
+#include "vlua_vec2.hpp"
 
+#define AI_PATH "ai/"
+#define AI_EQUIP_PATH "factions/equip/generic.lua"
+
+AI_Profile* profiles = nullptr;
 Pilot* cur_pilot = nullptr;
+uint32_t pilot_flags = 0;
+char aiL_distressmsg[260] = "";
+int aiL_status = AI_STATUS_NORMAL;
+vlua_env equip_env = VLUA_NOENV;
 
-void ai_exit(void) {}
+// How many AI calls are running (nested entries count too): the `ai` library
+// refuses to work outside them, where cur_pilot names no pilot of the call.
+static int ai_depth = 0;
 
-int ai_load(void) {
+unsigned long ai_luaCalls = 0;
+int ai_timing = 0;
+double ai_luaTime = 0.;
+
+/*
+ * Nested entries. A pilot created or hit while another pilot's AI runs enters
+ * the AI itself; its entry keeps the outer call's state and puts it back, so
+ * the outer step goes on firing, calling for help and cleaning up for its own
+ * pilot, and its script's `mem` is its own pilot's memory again.
+ */
+namespace {
+struct AICall {
+   Pilot* pilot;
+   uint32_t flags;
+   int status;
+   std::string distressmsg;
+
+   AICall() : pilot(cur_pilot), flags(pilot_flags), status(aiL_status), distressmsg(aiL_distressmsg) {
+      ai_depth++;
+   }
+   ~AICall() {
+      ai_depth--;
+      cur_pilot = pilot;
+      pilot_flags = flags;
+      aiL_status = status;
+      std::snprintf(aiL_distressmsg, sizeof(aiL_distressmsg), "%s", distressmsg.c_str());
+      if (cur_pilot != nullptr && cur_pilot->ai != nullptr)
+         ai_setMemory();
+   }
+   AICall(const AICall&) = delete;
+   AICall& operator=(const AICall&) = delete;
+};
+} // namespace
+
+/*
+ * Loading.
+ */
+// Keeps a reference to the environment's global function `name` (-2 and a
+// warning when it is not a function).
+static int ai_loadFunc(AI_Profile* prof, const char* path, const char* name) {
+   lua_State* L = velkL;
+   vlua_getenv(prof->env, name);
+   if (lua_isfunction(L, -1))
+      return luaL_ref(L, LUA_REGISTRYINDEX);
+   lua_pop(L, 1);
+   WARN(_("AI Profile '%s' is missing '%s' function!"), path, name);
+   return -2;
+}
+
+// Fills the profile's environment and runs its file; -1 when it fails.
+static int ai_loadProfile(AI_Profile* prof, const char* filename) {
+   lua_State* L = velkL;
+   std::string path = std::string(AI_PATH) + filename;
+   prof->name.assign(filename, std::strlen(filename) - 4);
+   prof->env = vlua_newEnv(1);
+   if (prof->env == VLUA_NOENV)
+      return -1;
+   vlua_loadStandard(prof->env);
+   vlua_register(prof->env, "ai", aiL_methods);
+   lua_newtable(L);      // __mem
+   lua_newtable(L);      // def
+   lua_pushvalue(L, -1);
+   lua_setfield(L, -3, "def");
+   vlua_setenv(prof->env, "mem");
+   vlua_setenv(prof->env, "__mem");
+
+   size_t len = 0;
+   char* buf = vdata_read(path.c_str(), &len);
+   int top = lua_gettop(L);
+   int ret = (buf != nullptr) ? vlua_dobufenv(prof->env, buf, len, path.c_str()) : -1;
+   std::free(buf);
+   if (ret != 0) {
+      const char* err = (buf == nullptr) ? "file not readable" : lua_tostring(L, -1);
+      WARN(_("Error loading AI file: %s\n%s\nMost likely Lua file has improper syntax, please check"),
+           path.c_str(), err ? err : "");
+      lua_settop(L, top);
+      return -1;
+   }
+   lua_settop(L, top);
+   prof->control = ai_loadFunc(prof, path.c_str(), "control");
+   prof->control_manual = ai_loadFunc(prof, path.c_str(), "control_manual");
+   prof->refuel = ai_loadFunc(prof, path.c_str(), "refuel");
    return 0;
 }
 
+static void ai_freeProfile(AI_Profile* prof) {
+   for (int* ref : {&prof->control, &prof->control_manual, &prof->refuel}) {
+      if (*ref != -2 && velkL != nullptr)
+         luaL_unref(velkL, LUA_REGISTRYINDEX, *ref);
+      *ref = -2;
+   }
+   vlua_freeEnv(prof->env);
+   prof->env = VLUA_NOENV;
+}
+
+static void ai_loadEquip(void) {
+   lua_State* L = velkL;
+   if (equip_env != VLUA_NOENV)
+      vlua_freeEnv(equip_env);
+   equip_env = vlua_newEnv(1);
+   if (equip_env == VLUA_NOENV)
+      return;
+   vlua_loadStandard(equip_env);
+   size_t len = 0;
+   char* buf = vdata_read(AI_EQUIP_PATH, &len);
+   int top = lua_gettop(L);
+   int ret = (buf != nullptr) ? vlua_dobufenv(equip_env, buf, len, AI_EQUIP_PATH) : -1;
+   std::free(buf);
+   if (ret != 0) {
+      const char* err = (buf == nullptr) ? "file not readable" : lua_tostring(L, -1);
+      WARN(_("Error loading file: %s\n%s\nMost likely Lua file has improper syntax, please check"), AI_EQUIP_PATH,
+           err ? err : "");
+   }
+   lua_settop(L, top);
+}
+
+// True when a quit request is pending (other window events are dropped).
+static int ai_quitRequested(void) {
+   SDL_Event ev;
+   while (SDL_WasInit(SDL_INIT_EVENTS) && SDL_PollEvent(&ev)) {
+      if (ev.type == SDL_QUIT) {
+         quit = 1;
+         break;
+      }
+   }
+   return quit;
+}
+
+int ai_load(void) {
+   if (profiles == nullptr)
+      profiles = array_create<AI_Profile>();
+   std::vector<std::string> files;
+   char** names = PHYSFS_enumerateFiles("ai");
+   for (char** n = names; n != nullptr && *n != nullptr; n++) {
+      std::string path = std::string(AI_PATH) + *n;
+      PHYSFS_Stat st;
+      if (PHYSFS_stat(path.c_str(), &st) != 0 && st.filetype == PHYSFS_FILETYPE_DIRECTORY)
+         continue;
+      files.push_back(*n);
+   }
+   PHYSFS_freeList(names);
+   std::sort(files.begin(), files.end());
+
+   for (const std::string& f : files) {
+      if (ai_quitRequested())
+         break;
+      if (f.size() <= 4 || f.compare(f.size() - 4, 4, ".lua") != 0)
+         continue;
+      AI_Profile& prof = array_grow(&profiles);
+      if (ai_loadProfile(&prof, f.c_str()) != 0) {
+         ai_freeProfile(&prof);
+         array_erase(&profiles, &array_back(profiles), array_end(profiles));
+         WARN(_("Error loading AI profile '%s'"), (std::string(AI_PATH) + f).c_str());
+      }
+   }
+
+   // The equipment script loads even after a quit request ended the loop.
+   ai_loadEquip();
+   return 0;
+}
+
+void ai_exit(void) {
+   for (int i = 0; i < array_size(profiles); i++)
+      ai_freeProfile(&profiles[i]);
+   array_free(profiles);
+   profiles = nullptr;
+   if (equip_env != VLUA_NOENV)
+      vlua_freeEnv(equip_env);
+   equip_env = VLUA_NOENV;
+}
+
 AI_Profile* ai_getProfile(const char* name) {
-   (void)name;
+   for (int i = 0; i < array_size(profiles); i++)
+      if (profiles[i].name == name)
+         return &profiles[i];
+   WARN(_("AI Profile '%s' not found in AI stack"), name);
    return nullptr;
 }
 
-int ai_pinit(Pilot* p, const char* ai) {
-   (void)p;
-   (void)ai;
-   return -1;
+/*
+ * Memory.
+ */
+void ai_setMemory(void) {
+   lua_State* L = velkL;
+   if (cur_pilot == nullptr || cur_pilot->ai == nullptr)
+      return;
+   vlua_env env = cur_pilot->ai->env;
+   vlua_getenv(env, "__mem");
+   if (!lua_istable(L, -1)) {
+      lua_pop(L, 1);
+      return;
+   }
+   lua_rawgeti(L, -1, (int)cur_pilot->id);
+   vlua_setenv(env, "mem");
+   lua_pop(L, 1);
 }
 
+// A fresh memory table for the pilot, filled from the defaults.
+static void ai_newMemory(Pilot* p) {
+   lua_State* L = velkL;
+   vlua_getenv(p->ai->env, "__mem");
+   if (!lua_istable(L, -1)) {
+      lua_pop(L, 1);
+      return;
+   }
+   lua_newtable(L);
+   lua_getfield(L, -2, "def");
+   if (lua_istable(L, -1)) {
+      lua_pushnil(L);
+      while (lua_next(L, -2) != 0) {
+         lua_pushvalue(L, -2);
+         lua_insert(L, -2);
+         lua_rawset(L, -5);
+      }
+   }
+   lua_pop(L, 1);
+   lua_rawseti(L, -2, (int)p->id);
+   lua_pop(L, 1);
+}
+
+void ai_destroy(Pilot* p) {
+   if (p->ai == nullptr || pilot_isPlayer(p) || velkL == nullptr)
+      return;
+   lua_State* L = velkL;
+   vlua_getenv(p->ai->env, "__mem");
+   if (lua_istable(L, -1)) {
+      lua_pushnil(L);
+      lua_rawseti(L, -2, (int)p->id);
+   }
+   lua_pop(L, 1);
+}
+
+/*
+ * Binding a pilot.
+ */
+// Calls the function below its nargs arguments under env; 0 or -1 with the
+// error text in err.
+static int ai_call(vlua_env env, int nargs, std::string* err) {
+   lua_State* L = velkL;
+   ai_luaCalls++;
+   int ret;
+   if (ai_timing) {
+      auto t0 = std::chrono::steady_clock::now();
+      ret = vlua_pcall(env, nargs, 0);
+      ai_luaTime += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+   } else
+      ret = vlua_pcall(env, nargs, 0);
+   if (ret != 0) {
+      const char* e = lua_tostring(L, -1);
+      *err = e ? e : "(non-string error)";
+      lua_pop(L, 1);
+      return -1;
+   }
+   return 0;
+}
+
+static void ai_equip(Pilot* p) {
+   lua_State* L = velkL;
+   vlua_env env = faction_getEquipper(p->faction);
+   const char* func = "equip";
+   if (env == VLUA_NOENV) {
+      env = equip_env;
+      func = "equip_generic";
+   }
+   if (env == VLUA_NOENV)
+      return;
+   vlua_getenv(env, func);
+   if (lua_isfunction(L, -1)) {
+      lua_rawgeti(L, LUA_REGISTRYINDEX, env);
+      lua_setfenv(L, -2);
+   }
+   lua_pushpilot(L, p->id);
+   std::string err;
+   if (ai_call(env, 1, &err) != 0)
+      WARN(_("Pilot '%s' equip -> '%s': %s"), p->name.c_str(), func, err.c_str());
+}
+
+int ai_pinit(Pilot* p, const char* ai) {
+   lua_State* L = velkL;
+   AICall call;
+
+   // 1.-3. The profile, "dummy" when it is unknown.
+   char buf[260];
+   std::snprintf(buf, sizeof(buf), "%s", ai);
+   AI_Profile* prof = ai_getProfile(buf);
+   if (prof == nullptr) {
+      WARN(_("AI Profile '%s' not found, using dummy fallback."), buf);
+      prof = ai_getProfile("dummy");
+   }
+   p->ai = prof;
+
+   // 4. Memory from the defaults.
+   if (prof != nullptr && L != nullptr)
+      ai_newMemory(p);
+
+   // 5. A pilot made now is being created.
+   int created = pilot_isFlag(p, PILOT_CREATED_AI);
+   if (!created)
+      aiL_status = AI_STATUS_CREATE;
+
+   // 6. Equipment.
+   if (L != nullptr && !pilot_isFlag(p, PILOT_NOOUTFITS) && !pilot_isFlag(p, PILOT_NOEQUIP) &&
+       (!created || aiL_status == AI_STATUS_CREATE) && !pilot_isFlag(p, PILOT_EMPTY) && p->id != PLAYER_ID)
+      ai_equip(p);
+
+   // 7. Healing.
+   p->armour = p->armour_max;
+   p->shield = p->shield_max;
+   p->energy = p->energy_max;
+   p->stress = 0.;
+   p->stimer = 0.;
+   p->sbonus = 0.;
+
+   // 8. The profile's creation step.
+   if (prof != nullptr && L != nullptr) {
+      cur_pilot = p;
+      ai_setMemory();
+      vlua_getenv(prof->env, "create");
+      std::string err;
+      if (ai_call(prof->env, 0, &err) != 0)
+         WARN(_("Pilot '%s' ai -> '%s': %s"), p->name.c_str(), "create", err.c_str());
+   }
+
+   // 9.
+   pilot_setFlag(p, PILOT_CREATED_AI);
+   return 0;
+}
+
+/*
+ * Tasks.
+ */
 void ai_freetask(Task* t) {
    while (t != nullptr) {
       Task* next = t->next;
       ai_freetask(t->subtask);
-      if (t->func != -2)
-         luaL_unref(velkL, LUA_REGISTRYINDEX, t->func);
-      if (t->dat != -2)
-         luaL_unref(velkL, LUA_REGISTRYINDEX, t->dat);
+      if (velkL != nullptr) {
+         if (t->func != -2)
+            luaL_unref(velkL, LUA_REGISTRYINDEX, t->func);
+         if (t->dat != -2)
+            luaL_unref(velkL, LUA_REGISTRYINDEX, t->dat);
+      }
       delete t;
       t = next;
    }
 }
 
-void ai_think(Pilot* p, double dt) {
-   (void)p;
-   (void)dt;
+static Task* ai_curTask(Pilot* p) {
+   for (Task* t = p->task; t != nullptr; t = t->next)
+      if (!t->done)
+         return t;
+   return nullptr;
 }
 
 int ai_attackedCount = 0;
 int ai_distressCount = 0;
 
-void ai_attacked(Pilot* attacked, unsigned int attacker, double dmg) {
-   (void)attacked;
-   (void)attacker;
-   (void)dmg;
-   ai_attackedCount++;
+static Pilot* aiL_cur(lua_State* L);
+
+void ai_createTask(lua_State* L, int subtask) {
+   Pilot* p = aiL_cur(L);
+   int nargs = lua_gettop(L);
+   const char* name = luaL_checkstring(L, 1);
+   vlua_getenv(p->ai->env, name);
+   luaL_checktype(L, -1, LUA_TFUNCTION);
+   Task* parent = nullptr;
+   if (subtask) {
+      parent = ai_curTask(p);
+      if (parent == nullptr)
+         luaL_error(L, _("Trying to add subtask '%s' to non-existent task."), name);
+   }
+   // Nothing below raises, so the new task cannot leak.
+   Task* t = new Task();
+   t->name = name;
+   t->func = luaL_ref(L, LUA_REGISTRYINDEX);
+   if (nargs > 1) {
+      lua_pushvalue(L, 2);
+      t->dat = luaL_ref(L, LUA_REGISTRYINDEX);
+   }
+   if (parent != nullptr) {
+      t->next = parent->subtask;
+      parent->subtask = t;
+   } else {
+      t->next = p->task;
+      p->task = t;
+   }
 }
 
-void ai_getDistress(Pilot* p, const Pilot* distressed, const Pilot* attacker) {
-   (void)p;
-   (void)distressed;
-   (void)attacker;
-   ai_distressCount++;
+/*
+ * Thinking.
+ */
+// Calls the function below its nargs arguments under the pilot's profile; a
+// failure is logged and the step goes on.
+static void ai_run(Pilot* p, int nargs) {
+   std::string err;
+   if (ai_call(p->ai->env, nargs, &err) != 0)
+      WARN(_("Pilot '%s' ai error: %s"), p->name.c_str(), err.c_str());
 }
+
+// Whether the pilot's memory holds a true `key`.
+static int ai_memBool(Pilot* p, const char* key) {
+   lua_State* L = velkL;
+   vlua_getenv(p->ai->env, "__mem");
+   int ret = 0;
+   if (lua_istable(L, -1)) {
+      lua_rawgeti(L, -1, (int)p->id);
+      if (lua_istable(L, -1)) {
+         lua_getfield(L, -1, key);
+         ret = lua_toboolean(L, -1);
+         lua_pop(L, 1);
+      }
+      lua_pop(L, 1);
+   }
+   lua_pop(L, 1);
+   return ret;
+}
+
+// The attacker is with the player: the player's faction or led by the player.
+static int ai_withPlayer(const Pilot* p) {
+   return p->faction == FACTION_PLAYER || p->parent == PLAYER_ID;
+}
+
+static void ai_sendDistress(Pilot* p) {
+   Pilot* attacker = pilot_get(p->target);
+   if (attacker == nullptr)
+      return;
+   if (aiL_distressmsg[0] != '\0')
+      pilot_broadcast(p, aiL_distressmsg, 0);
+
+   // Hearers. The stack may grow under the calls (a hearer's script may create
+   // pilots), so it is walked by index and ids are taken first.
+   int witness = 0;
+   std::vector<unsigned int> ids;
+   for (int i = 0; i < array_size(pilot_stack); i++)
+      ids.push_back(pilot_stack[i]->id);
+   unsigned int att_id = attacker->id;
+   for (unsigned int id : ids) {
+      Pilot* h = pilot_get(id);
+      if (h == nullptr || h == p || h->ai == nullptr || pilot_isFlag(h, PILOT_DEAD))
+         continue;
+      if (pilot_inRangePilot(p, h) == 0) {
+         Pilot* a = pilot_get(att_id);
+         if (a == nullptr || pilot_inRangePilot(h, p) == 0 || pilot_inRangePilot(h, a) == 0)
+            continue;
+      }
+      ai_getDistress(h, p, pilot_get(att_id));
+      if (!areEnemies(p->faction, h->faction))
+         witness = 1;
+   }
+
+   // Standing: once per caller, only with a witness.
+   attacker = pilot_get(att_id);
+   if (pilot_isFlag(p, PILOT_DISTRESSED) || attacker == nullptr || !ai_withPlayer(attacker))
+      return;
+   if (!witness && cur_system != nullptr) {
+      for (int i = 0; i < array_size(cur_system->planets); i++) {
+         const Planet* pl = cur_system->planets[i];
+         if (!planet_hasService(pl, PLANET_SERVICE_INHABITED) || !pl->real || areEnemies(p->faction, pl->faction))
+            continue;
+         double r = p->rdr_range * cur_system->rdr_range_mod * pl->rdr_range_mod;
+         if (vect_dist(&p->solid.pos, &pl->pos) < r) {
+            witness = 1;
+            break;
+         }
+      }
+   }
+   if (!witness)
+      return;
+   if (!ai_memBool(p, "nofactionhit"))
+      faction_modPlayer(p->faction, 1. - std::pow(p->base_mass, 0.2), "distress");
+   pilot_setFlag(p, PILOT_DISTRESSED);
+}
+
+void ai_think(Pilot* p, double dt) {
+   (void)dt;
+   lua_State* L = velkL;
+   if (p == nullptr || p->ai == nullptr || L == nullptr)
+      return;
+   AICall call;
+
+   // 1.-4. The pilot, its memory, cleared outputs.
+   cur_pilot = p;
+   ai_setMemory();
+   pilot_flags = 0;
+   aiL_distressmsg[0] = '\0';
+   p->solid.thrust = 0.;
+   p->solid.dir_vel = 0.;
+   if (p->id != PLAYER_ID)
+      for (int i = 0; i < PILOT_WEAPON_SETS; i++)
+         p->weapon_sets[i].active = 0;
+
+   // 5. The control step: without a task, or when its timer ran out.
+   int manual = pilot_isFlag(p, PILOT_MANUAL_CONTROL);
+   Task* t = ai_curTask(p);
+   if (t == nullptr || p->tcontrol < 0.) {
+      int ref = (pilot_isPlayer(p) || manual) ? p->ai->control_manual : p->ai->control;
+      if (ref != -2) {
+         lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
+         ai_run(p, 0);
+      }
+      vlua_getenv(p->ai->env, "control_rate");
+      p->tcontrol = (lua_type(L, -1) == LUA_TNUMBER) ? lua_tonumber(L, -1) : 0.;
+      lua_pop(L, 1);
+      t = ai_curTask(p);
+   }
+
+   // 6. The player's pilot out of manual control only runs control_manual.
+   if (pilot_isPlayer(p) && !manual)
+      return;
+
+   // 7. The current task, or its first subtask.
+   if (t != nullptr) {
+      Task* run = (t->subtask != nullptr) ? t->subtask : t;
+      lua_rawgeti(L, LUA_REGISTRYINDEX, run->func);
+      int dat = (run->dat != -2) ? run->dat : t->dat;
+      int nargs = 0;
+      if (dat != -2) {
+         lua_rawgeti(L, LUA_REGISTRYINDEX, dat);
+         nargs = 1;
+      }
+      ai_run(p, nargs);
+   }
+
+   // 8. Idle hooks of a pilot under manual control with nothing left to do.
+   if (pilot_isFlag(p, PILOT_MANUAL_CONTROL) && ai_curTask(p) == nullptr)
+      pilot_runHookParam(p, PILOT_HOOK_IDLE, nullptr, 0);
+
+   // 9. Outputs.
+   if (pilot_flags & AI_PRIMARY)
+      pilot_shoot(p, 0);
+   if (pilot_flags & AI_SECONDARY)
+      pilot_shoot(p, 1);
+   if (pilot_flags & AI_DISTRESS)
+      ai_sendDistress(p);
+
+   // 10. Done tasks go.
+   Task** link = &p->task;
+   while (*link != nullptr) {
+      Task* cur = *link;
+      if (cur->done) {
+         *link = cur->next;
+         cur->next = nullptr;
+         ai_freetask(cur);
+      } else
+         link = &cur->next;
+   }
+}
+
+/*
+ * Events.
+ */
+void ai_getDistress(Pilot* p, const Pilot* distressed, const Pilot* attacker) {
+   ai_distressCount++;
+   lua_State* L = velkL;
+   if (pilot_isFlag(p, PILOT_MANUAL_CONTROL) || p->ai == nullptr || L == nullptr)
+      return;
+   AICall call;
+   cur_pilot = p;
+   ai_setMemory();
+   vlua_getenv(p->ai->env, "distress");
+   if (lua_isnil(L, -1)) {
+      lua_pop(L, 1);
+      return;
+   }
+   lua_pushpilot(L, distressed->id);
+   lua_pushpilot(L, (attacker != nullptr) ? attacker->id : distressed->target);
+   std::string err;
+   if (ai_call(p->ai->env, 2, &err) != 0)
+      WARN(_("Pilot '%s' ai -> 'distress': %s"), p->name.c_str(), err.c_str());
+}
+
+void ai_attacked(Pilot* attacked, unsigned int attacker, double dmg) {
+   ai_attackedCount++;
+   lua_State* L = velkL;
+   HookParam hparam[4];
+   Pilot* a = pilot_get(attacker);
+   if (a != nullptr) {
+      hparam[0].type = HOOK_PARAM_PILOT;
+      hparam[0].u.lp = attacker;
+   } else
+      hparam[0].type = HOOK_PARAM_NIL;
+   hparam[1].type = HOOK_PARAM_NUMBER;
+   hparam[1].u.num = dmg;
+   hparam[2].type = HOOK_PARAM_SENTINEL;
+   pilot_runHookParam(attacked, PILOT_HOOK_ATTACKED, hparam, 2);
+
+   HookParam gparam[4];
+   gparam[0].type = HOOK_PARAM_PILOT;
+   gparam[0].u.lp = attacked->id;
+   gparam[1] = hparam[0];
+   gparam[2] = hparam[1];
+   gparam[3].type = HOOK_PARAM_SENTINEL;
+   hooks_runParam("attacked", gparam);
+
+   if (pilot_isFlag(attacked, PILOT_MANUAL_CONTROL) || attacked->ai == nullptr || L == nullptr)
+      return;
+   AICall call;
+   cur_pilot = attacked;
+   ai_setMemory();
+   vlua_getenv(attacked->ai->env, "attacked");
+   lua_pushpilot(L, attacker);
+   std::string err;
+   if (ai_call(attacked->ai->env, 1, &err) != 0)
+      WARN(_("Pilot '%s' ai -> 'attacked': %s"), attacked->name.c_str(), err.c_str());
+}
+
+/*
+ * The `ai` library. Every function acts on cur_pilot and works only inside an
+ * AI call the engine runs.
+ */
+static Pilot* aiL_cur(lua_State* L) {
+   if (ai_depth <= 0 || cur_pilot == nullptr || cur_pilot->ai == nullptr)
+      luaL_error(L, _("The ai library can only be used while the engine runs a pilot's AI."));
+   return cur_pilot;
+}
+
+#define RAD2DEG(a) ((a) * 180. / M_PI)
+#define DEG2RAD(a) ((a) * M_PI / 180.)
+
+// A target's position (a pilot or a vec2); 0 when the value is neither.
+static int aiL_targetPos(lua_State* L, int ind, vec2* pos, vec2* vel, Pilot** pilot) {
+   if (lua_ispilot(L, ind)) {
+      Pilot* t = luaL_validpilot(L, ind);
+      *pos = t->solid.pos;
+      if (vel != nullptr)
+         *vel = t->solid.vel;
+      if (pilot != nullptr)
+         *pilot = t;
+      return 1;
+   }
+   if (lua_isvector(L, ind)) {
+      *pos = *lua_tovector(L, ind);
+      if (vel != nullptr)
+         vect_cset(vel, 0., 0.);
+      if (pilot != nullptr)
+         *pilot = nullptr;
+      return 1;
+   }
+   return 0;
+}
+
+static int aiL_pushtask(lua_State* L) {
+   ai_createTask(L, 0);
+   return 0;
+}
+
+static int aiL_pushsubtask(lua_State* L) {
+   ai_createTask(L, 1);
+   return 0;
+}
+
+static int aiL_poptask(lua_State* L) {
+   Task* t = ai_curTask(aiL_cur(L));
+   if (t == nullptr)
+      return luaL_error(L, _("Trying to pop task when there are no tasks on the stack."));
+   t->done = 1;
+   return 0;
+}
+
+static int aiL_popsubtask(lua_State* L) {
+   Task* t = ai_curTask(aiL_cur(L));
+   if (t == nullptr)
+      return luaL_error(L, _("Trying to pop task when there are no tasks on the stack."));
+   if (t->subtask == nullptr)
+      return luaL_error(L, _("Trying to pop subtask when there are no subtasks for the task '%s'."),
+                        t->name.c_str());
+   Task* st = t->subtask;
+   t->subtask = st->next;
+   st->next = nullptr;
+   ai_freetask(st);
+   return 0;
+}
+
+static int aiL_taskname(lua_State* L) {
+   Task* t = ai_curTask(aiL_cur(L));
+   if (t == nullptr)
+      lua_pushnil(L);
+   else
+      lua_pushstring(L, t->name.c_str());
+   return 1;
+}
+
+static int aiL_taskdata(lua_State* L) {
+   Task* t = ai_curTask(aiL_cur(L));
+   if (t == nullptr || t->dat == -2)
+      return 0;
+   lua_rawgeti(L, LUA_REGISTRYINDEX, t->dat);
+   return 1;
+}
+
+static int aiL_subtaskname(lua_State* L) {
+   Task* t = ai_curTask(aiL_cur(L));
+   if (t == nullptr || t->subtask == nullptr)
+      lua_pushnil(L);
+   else
+      lua_pushstring(L, t->subtask->name.c_str());
+   return 1;
+}
+
+static int aiL_subtaskdata(lua_State* L) {
+   Task* t = ai_curTask(aiL_cur(L));
+   if (t == nullptr || t->subtask == nullptr || t->subtask->dat == -2)
+      return 0;
+   lua_rawgeti(L, LUA_REGISTRYINDEX, t->subtask->dat);
+   return 1;
+}
+
+static int aiL_pilot(lua_State* L) {
+   lua_pushpilot(L, aiL_cur(L)->id);
+   return 1;
+}
+
+static int aiL_messages(lua_State* L) {
+   Pilot* p = aiL_cur(L);
+   if (p->messages == LUA_NOREF || p->messages == LUA_REFNIL) {
+      lua_newtable(L);
+      return 1;
+   }
+   lua_rawgeti(L, LUA_REGISTRYINDEX, p->messages);
+   lua_newtable(L);
+   lua_rawseti(L, LUA_REGISTRYINDEX, p->messages);
+   return 1;
+}
+
+static int aiL_setcredits(lua_State* L) {
+   Pilot* p = aiL_cur(L);
+   if (aiL_status != AI_STATUS_CREATE)
+      return 0;
+   p->credits = (int64_t)(int32_t)luaL_checkinteger(L, 1);
+   return 0;
+}
+
+// A timer index, 0 or 1; anything else is refused rather than written past the two timers.
+static int aiL_timerIndex(lua_State* L, const char* func) {
+   lua_Integer n = luaL_checkinteger(L, 1);
+   if (n < 0 || n > 1)
+      luaL_error(L, _("Invalid parameter for %s."), func);
+   return (int)n;
+}
+
+static int aiL_settimer(lua_State* L) {
+   Pilot* p = aiL_cur(L);
+   int n = aiL_timerIndex(L, "aiL_settimer");
+   p->timer[n] = (lua_type(L, 2) == LUA_TNUMBER) ? lua_tonumber(L, 2) : 0.;
+   return 0;
+}
+
+static int aiL_timeup(lua_State* L) {
+   Pilot* p = aiL_cur(L);
+   int n = aiL_timerIndex(L, "aiL_timeup");
+   lua_pushboolean(L, p->timer[n] < 0.);
+   return 1;
+}
+
+static int aiL_shoot_indicator(lua_State* L) {
+   lua_pushboolean(L, aiL_cur(L)->shoot_indicator);
+   return 1;
+}
+
+static int aiL_set_shoot_indicator(lua_State* L) {
+   aiL_cur(L)->shoot_indicator = lua_toboolean(L, 1);
+   return 0;
+}
+
+static int aiL_rndpilot(lua_State* L) {
+   Pilot* cur = aiL_cur(L);
+   int n = array_size(pilot_stack);
+   if (n == 0)
+      return 0;
+   int i = rng_int(0, n - 1);
+   if (pilot_stack[i] == cur)
+      i = (i + 1 < n) ? i + 1 : 0;
+   if (pilot_stack[i] == cur)
+      return 0;
+   lua_pushpilot(L, pilot_stack[i]->id);
+   return 1;
+}
+
+static int aiL_nearestpilot(lua_State* L) {
+   Pilot* cur = aiL_cur(L);
+   int best = 1000;
+   Pilot* found = nullptr;
+   for (int i = 0; i < array_size(pilot_stack); i++) {
+      Pilot* p = pilot_stack[i];
+      if (p == cur)
+         continue;
+      double d = vect_dist(&cur->solid.pos, &p->solid.pos);
+      if (d < best) {
+         best = (int)d;
+         found = p;
+      }
+   }
+   if (found == nullptr)
+      return 0;
+   lua_pushpilot(L, found->id);
+   return 1;
+}
+
+static int aiL_getBoss(lua_State* L) {
+   Pilot* cur = aiL_cur(L);
+   Pilot* boss = nullptr;
+   double best = 0.;
+   double hc = cur->armour_max + cur->shield_max;
+   vec2 cfut;
+   vect_cset(&cfut, cur->solid.pos.x + 2. * cur->solid.vel.x, cur->solid.pos.y + 2. * cur->solid.vel.y);
+   for (int i = 0; i < array_size(pilot_stack); i++) {
+      Pilot* b = pilot_stack[i];
+      if (pilot_inRangePilot(cur, b) == 0)
+         continue;
+      if (b == cur || pilot_isFlag(b, PILOT_DISABLED) || pilot_isFlag(b, PILOT_DELETE) ||
+          pilot_isFlag(b, PILOT_DEAD) || pilot_isFlag(b, PILOT_INVISIBLE) || pilot_isFlag(b, PILOT_HIDE))
+         continue;
+      vec2 bfut;
+      vect_cset(&bfut, b->solid.pos.x + 2. * b->solid.vel.x, b->solid.pos.y + 2. * b->solid.vel.y);
+      if (vect_dist2(&cfut, &bfut) > 25000000.)
+         continue;
+      if (b->faction != cur->faction || b->speed > cur->speed || b->parent == cur->id)
+         continue;
+      double hb = b->armour_max + b->shield_max;
+      double score = pilot_reldps(b, cur) * hb / (hc + hb);
+      if (score > 0.25 && score > best) {
+         best = score;
+         boss = b;
+      }
+   }
+   if (boss == nullptr)
+      return 0;
+   lua_pushpilot(L, boss->id);
+   return 1;
+}
+
+static int aiL_getdistance(lua_State* L) {
+   Pilot* cur = aiL_cur(L);
+   vec2 pos;
+   if (!aiL_targetPos(L, 1, &pos, nullptr, nullptr))
+      return luaL_error(L, _("Invalid parameter for %s."), "aiL_getdistance");
+   lua_pushnumber(L, vect_dist(&cur->solid.pos, &pos));
+   return 1;
+}
+
+static int aiL_relsize(lua_State* L) {
+   Pilot* cur = aiL_cur(L);
+   Pilot* p = luaL_validpilot(L, 1);
+   lua_pushnumber(L, cur->solid.mass / (cur->solid.mass + p->solid.mass));
+   return 1;
+}
+
+static int aiL_relhp(lua_State* L) {
+   Pilot* cur = aiL_cur(L);
+   Pilot* p = luaL_validpilot(L, 1);
+   double hc = cur->armour_max + cur->shield_max;
+   lua_pushnumber(L, hc / (p->armour_max + p->shield_max + hc));
+   return 1;
+}
+
+static int aiL_reldps(lua_State* L) {
+   Pilot* cur = aiL_cur(L);
+   Pilot* p = luaL_validpilot(L, 1);
+   lua_pushnumber(L, pilot_reldps(cur, p));
+   return 1;
+}
+
+static int aiL_getstanding(lua_State* L) {
+   Pilot* cur = aiL_cur(L);
+   Pilot* p = luaL_validpilot(L, 1);
+   double s;
+   if (p->faction == FACTION_PLAYER)
+      s = faction_getPlayer(cur->faction);
+   else if (areAllies(cur->faction, p->faction))
+      s = 100.;
+   else if (areEnemies(cur->faction, p->faction))
+      s = -100.;
+   else
+      s = 0.;
+   lua_pushnumber(L, s);
+   return 1;
+}
+
+static int aiL_isenemy(lua_State* L) {
+   Pilot* cur = aiL_cur(L);
+   Pilot* p = luaL_validpilot(L, 1);
+   if (ai_withPlayer(p))
+      lua_pushboolean(L, pilot_isHostile(cur));
+   else
+      lua_pushboolean(L, areEnemies(cur->faction, p->faction));
+   return 1;
+}
+
+static int aiL_isally(lua_State* L) {
+   Pilot* cur = aiL_cur(L);
+   Pilot* p = luaL_validpilot(L, 1);
+   if (ai_withPlayer(p))
+      lua_pushboolean(L, pilot_isFlag(cur, PILOT_FRIENDLY) ||
+                             ((cur->faction == FACTION_PLAYER || faction_isPlayerFriend(cur->faction)) &&
+                              !pilot_isFlag(cur, PILOT_HOSTILE)));
+   else
+      lua_pushboolean(L, areAllies(cur->faction, p->faction));
+   return 1;
+}
+
+static int aiL_isbribed(lua_State* L) {
+   Pilot* cur = aiL_cur(L);
+   Pilot* p = luaL_validpilot(L, 1);
+   lua_pushboolean(L, ai_withPlayer(p) && pilot_isFlag(cur, PILOT_BRIBED));
+   return 1;
+}
+
+static int aiL_haslockon(lua_State* L) {
+   lua_pushboolean(L, aiL_cur(L)->lockons > 0);
+   return 1;
+}
+static int aiL_hasprojectile(lua_State* L) {
+   lua_pushboolean(L, aiL_cur(L)->projectiles > 0);
+   return 1;
+}
+static int aiL_hascannons(lua_State* L) {
+   lua_pushboolean(L, aiL_cur(L)->ncannons > 0);
+   return 1;
+}
+static int aiL_hasturrets(lua_State* L) {
+   lua_pushboolean(L, aiL_cur(L)->nturrets > 0);
+   return 1;
+}
+static int aiL_hasafterburner(lua_State* L) {
+   lua_pushboolean(L, aiL_cur(L)->nafterburners > 0);
+   return 1;
+}
+
+/*
+ * Steering.
+ */
+static int aiL_accel(lua_State* L) {
+   Pilot* p = aiL_cur(L);
+   double n = luaL_optnumber(L, 1, 1.);
+   p->solid.thrust = n * p->thrust;
+   return 0;
+}
+
+static int aiL_turn(lua_State* L) {
+   Pilot* p = aiL_cur(L);
+   double n = std::clamp((double)luaL_checknumber(L, 1), 0., 1.);
+   p->solid.dir_vel = n * p->turn;
+   return 0;
+}
+
+static int aiL_rotate(lua_State* L) {
+   Pilot* p = aiL_cur(L);
+   double d = pilot_face(p, DEG2RAD(luaL_checknumber(L, 1)));
+   lua_pushnumber(L, std::fabs(RAD2DEG(d)));
+   return 1;
+}
+
+static int aiL_face(lua_State* L) {
+   Pilot* p = aiL_cur(L);
+   vec2 tpos;
+   if (!aiL_targetPos(L, 1, &tpos, nullptr, nullptr))
+      return luaL_error(L, _("Invalid parameter for %s."), "aiL_face");
+   int invert = lua_toboolean(L, 2);
+   int compensate = lua_toboolean(L, 3);
+   double dx = tpos.x - p->solid.pos.x, dy = tpos.y - p->solid.pos.y;
+   const vec2& v = p->solid.vel;
+   double dir;
+   if (dx == 0. && dy == 0.) {
+      if (!compensate) {
+         lua_pushnumber(L, 0.);
+         return 1;
+      }
+      dir = std::atan2(-v.y, -v.x);
+   } else if (compensate) {
+      double k = (v.x * dx + v.y * dy) / (dx * dx + dy * dy);
+      double wx = v.x - k * dx, wy = v.y - k * dy;
+      dir = std::atan2(dy - 100. * wy, dx - 100. * wx);
+   } else
+      dir = std::atan2(dy, dx);
+   if (invert)
+      dir += M_PI;
+   double d = pilot_face(p, dir);
+   lua_pushnumber(L, std::fabs(RAD2DEG(d)));
+   return 1;
+}
+
+static int aiL_careful_face(lua_State* L) {
+   Pilot* cur = aiL_cur(L);
+   vec2 goal;
+   Pilot* target = nullptr;
+   if (lua_type(L, 1) == LUA_TNUMBER) {
+      if (lua_tonumber(L, 1) >= 0.)
+         return luaL_error(L, _("Invalid parameter for %s."), "aiL_careful_face");
+      goal = cur->solid.pos;
+   } else if (!aiL_targetPos(L, 1, &goal, nullptr, &target))
+      return luaL_error(L, _("Invalid parameter for %s."), "aiL_careful_face");
+   double gx = goal.x - cur->solid.pos.x, gy = goal.y - cur->solid.pos.y;
+   double gd = std::sqrt(gx * gx + gy * gy) + 0.1;
+   double fx = gx / gd, fy = gy / gd;
+   double hc = cur->armour_max + cur->shield_max;
+   for (int i = 0; i < array_size(pilot_stack); i++) {
+      Pilot* s = pilot_stack[i];
+      if (pilot_isFlag(s, PILOT_DISABLED) || s == cur || s == target || pilot_inRangePilot(cur, s) != 1)
+         continue;
+      double r = vect_dist(&cur->solid.pos, &s->solid.pos);
+      if (r < 750.)
+         continue;
+      if (!areEnemies(cur->faction, s->faction))
+         continue;
+      double hs = s->armour_max + s->shield_max;
+      double k = hs / (hc + hs) * 6000000. * pilot_reldps(s, cur) / (r * r * r);
+      fx += (cur->solid.pos.x - s->solid.pos.x) * k;
+      fy += (cur->solid.pos.y - s->solid.pos.y) * k;
+   }
+   double d = pilot_face(cur, std::atan2(fy, fx));
+   lua_pushnumber(L, std::fabs(RAD2DEG(d)));
+   return 1;
+}
+
+// The intercept turn of iface and idir: 180 and no d2 when the target is more
+// than 90 degrees off, else the signed turn d2 (radians).
+static int aiL_intercept(lua_State* L, const char* func, Pilot* p, double* diff, double* d2) {
+   if (lua_gettop(L) < 1)
+      luaL_error(L, _("Too few arguments for %s."), func);
+   vec2 tpos, tvel;
+   if (!aiL_targetPos(L, 1, &tpos, &tvel, nullptr))
+      luaL_error(L, _("Invalid parameter for %s."), func);
+   double vx = tvel.x - p->solid.vel.x, vy = tvel.y - p->solid.vel.y;
+   double alpha = std::atan2(tpos.y - p->solid.pos.y, tpos.x - p->solid.pos.x);
+   *diff = angle_diff(p->solid.dir, alpha);
+   if (std::fabs(*diff) >= M_PI_2)
+      return 0;
+   double c = vx * std::cos(alpha + M_PI_2) + vy * std::sin(alpha + M_PI_2);
+   double s = ((c > 0.) - (c < 0.)) * (1. - 1. / (1. + 0.005 * std::fabs(c)));
+   *d2 = angle_diff(0., -M_PI_2 * s - *diff);
+   return 1;
+}
+
+static int aiL_iface(lua_State* L) {
+   Pilot* p = aiL_cur(L);
+   double diff, d2;
+   if (!aiL_intercept(L, "aiL_iface", p, &diff, &d2)) {
+      p->solid.dir_vel = (diff > 0.) ? p->turn : -p->turn;
+      lua_pushnumber(L, 180.);
+      return 1;
+   }
+   p->solid.dir_vel = (d2 > 0.) ? -p->turn : (d2 < 0.) ? p->turn : 0.;
+   lua_pushnumber(L, std::fabs(RAD2DEG(d2)));
+   return 1;
+}
+
+static int aiL_idir(lua_State* L) {
+   Pilot* p = aiL_cur(L);
+   double diff, d2;
+   if (!aiL_intercept(L, "aiL_idir", p, &diff, &d2))
+      lua_pushnumber(L, 180.);
+   else
+      lua_pushnumber(L, RAD2DEG(d2));
+   return 1;
+}
+
+static int aiL_dir(lua_State* L) {
+   Pilot* p = aiL_cur(L);
+   if (lua_gettop(L) < 1)
+      return luaL_error(L, _("Too few arguments for %s."), "aiL_dir");
+   vec2 tpos;
+   if (!aiL_targetPos(L, 1, &tpos, nullptr, nullptr))
+      return luaL_error(L, _("Invalid parameter for %s."), "aiL_dir");
+   double a = std::atan2(tpos.y - p->solid.pos.y, tpos.x - p->solid.pos.x);
+   lua_pushnumber(L, RAD2DEG(angle_diff(p->solid.dir, a)));
+   return 1;
+}
+
+static int aiL_drift_facing(lua_State* L) {
+   Pilot* p = aiL_cur(L);
+   lua_pushnumber(L, RAD2DEG(angle_diff(p->solid.vel.angle, p->solid.dir)));
+   return 1;
+}
+
+static int aiL_brake(lua_State* L) {
+   lua_pushboolean(L, pilot_brake(aiL_cur(L)));
+   return 1;
+}
+
+static int aiL_stop(lua_State* L) {
+   Pilot* p = aiL_cur(L);
+   if (vect_odist(&p->solid.vel) < 5.)
+      vect_cset(&p->solid.vel, 0., 0.);
+   return 0;
+}
+
+static int aiL_relvel(lua_State* L) {
+   Pilot* cur = aiL_cur(L);
+   Pilot* p = luaL_validpilot(L, 1);
+   int absolute = lua_toboolean(L, 2);
+   double vx = p->solid.vel.x, vy = p->solid.vel.y;
+   if (!absolute) {
+      vx -= cur->solid.vel.x;
+      vy -= cur->solid.vel.y;
+   }
+   double dx = p->solid.pos.x - cur->solid.pos.x, dy = p->solid.pos.y - cur->solid.pos.y;
+   double dist = std::sqrt(dx * dx + dy * dy);
+   double dot = vx * dx + vy * dy;
+   if (dist > 1.)
+      dot /= dist;
+   lua_pushnumber(L, dot);
+   return 1;
+}
+
+// cur's position + Kp × (goal − cur's position) + Kd × (vel − cur's velocity).
+static void aiL_pushPD(lua_State* L, const Pilot* cur, double gx, double gy, const vec2& vel, double Kp, double Kd) {
+   vec2 out;
+   vect_cset(&out, cur->solid.pos.x + Kp * (gx - cur->solid.pos.x) + Kd * (vel.x - cur->solid.vel.x),
+             cur->solid.pos.y + Kp * (gy - cur->solid.pos.y) + Kd * (vel.y - cur->solid.vel.y));
+   lua_pushvector(L, out);
+}
+
+static int aiL_follow_accurate(lua_State* L) {
+   Pilot* cur = aiL_cur(L);
+   Pilot* p = luaL_validpilot(L, 1);
+   double radius = (double)luaL_checkinteger(L, 2);
+   double angle = (double)luaL_checkinteger(L, 3);
+   double Kp = (double)luaL_checkinteger(L, 4);
+   double Kd = (double)luaL_checkinteger(L, 5);
+   const char* method = luaL_optstring(L, 6, "velocity");
+   double beta;
+   if (std::strcmp(method, "absolute") == 0)
+      beta = DEG2RAD(angle);
+   else if (std::strcmp(method, "keepangle") == 0)
+      beta = std::atan2(cur->solid.pos.y - p->solid.pos.y, cur->solid.pos.x - p->solid.pos.x);
+   else
+      beta = DEG2RAD(angle) + p->solid.vel.angle;
+   aiL_pushPD(L, cur, p->solid.pos.x + radius * std::cos(beta), p->solid.pos.y + radius * std::sin(beta),
+              p->solid.vel, Kp, Kd);
+   return 1;
+}
+
+static int aiL_face_accurate(lua_State* L) {
+   Pilot* cur = aiL_cur(L);
+   vec2* point = luaL_checkvector(L, 1);
+   vec2* vel = luaL_checkvector(L, 2);
+   double radius = (double)luaL_checkinteger(L, 3);
+   double angle = DEG2RAD((double)luaL_checkinteger(L, 4));
+   double Kp = (double)luaL_checkinteger(L, 5);
+   double Kd = (double)luaL_checkinteger(L, 6);
+   aiL_pushPD(L, cur, point->x + radius * std::cos(angle), point->y + radius * std::sin(angle), *vel, Kp, Kd);
+   return 1;
+}
+
+static int aiL_minbrakedist(lua_State* L) {
+   Pilot* cur = aiL_cur(L);
+   double a = cur->thrust / cur->solid.mass;
+   double v, u, t;
+   if (lua_gettop(L) > 0 && !lua_isnil(L, 1)) {
+      Pilot* p = luaL_validpilot(L, 1);
+      double dvx = p->solid.vel.x - cur->solid.vel.x, dvy = p->solid.vel.y - cur->solid.vel.y;
+      v = std::sqrt(dvx * dvx + dvy * dvy);
+      t = v / a;
+      double w = cur->speed - vect_odist(&p->solid.vel);
+      u = (w > v) ? v : std::max(0., w);
+   } else {
+      v = vect_odist(&cur->solid.vel);
+      u = std::min(v, cur->speed);
+      t = v / a;
+   }
+   double d = (3.455751918948773 / cur->turn + t) * u - 0.5 * a * t * t;
+   lua_pushnumber(L, std::max(0., d));
+   return 1;
+}
+
+static int aiL_getflybydistance(lua_State* L) {
+   Pilot* cur = aiL_cur(L);
+   vec2 tpos;
+   if (!aiL_targetPos(L, 1, &tpos, nullptr, nullptr))
+      return luaL_error(L, _("Invalid parameter for %s."), "aiL_getflybydistance");
+   double a = cur->solid.vel.angle + M_PI_2;
+   double d = (tpos.x - cur->solid.pos.x) * std::cos(a) + (tpos.y - cur->solid.pos.y) * std::sin(a);
+   lua_pushnumber(L, std::trunc(d));
+   return 1;
+}
+
+static int aiL_ismaxvel(lua_State* L) {
+   Pilot* p = aiL_cur(L);
+   lua_pushboolean(L, vect_odist(&p->solid.vel) > p->speed - 5. + p->thrust / (3. * p->solid.mass));
+   return 1;
+}
+
+static int aiL_isstopped(lua_State* L) {
+   lua_pushboolean(L, vect_odist(&aiL_cur(L)->solid.vel) < 5.);
+   return 1;
+}
+
+/*
+ * The least of combat the pack's profiles need to fight: targets, firing and
+ * calling for help.
+ */
+static int aiL_settarget(lua_State* L) {
+   Pilot* cur = aiL_cur(L);
+   Pilot* p = luaL_validpilot(L, 1);
+   pilot_setTarget(cur, p->id);
+   return 0;
+}
+
+static int aiL_getenemy(lua_State* L) {
+   unsigned int id = pilot_getNearestEnemy(aiL_cur(L));
+   if (id == 0)
+      return 0;
+   lua_pushpilot(L, id);
+   return 1;
+}
+
+static int aiL_shoot(lua_State* L) {
+   aiL_cur(L);
+   pilot_flags |= lua_toboolean(L, 1) ? AI_SECONDARY : AI_PRIMARY;
+   return 0;
+}
+
+static int aiL_distress(lua_State* L) {
+   aiL_cur(L);
+   if (lua_isstring(L, 1))
+      std::snprintf(aiL_distressmsg, sizeof(aiL_distressmsg), "%s", lua_tostring(L, 1));
+   else if (lua_isnoneornil(L, 1))
+      aiL_distressmsg[0] = '\0';
+   else
+      return luaL_error(L, _("Invalid parameter for %s."), "aiL_distress");
+   pilot_flags |= AI_DISTRESS;
+   return 0;
+}
+
+const luaL_Reg aiL_methods[] = {
+   {"pushtask", aiL_pushtask},
+   {"poptask", aiL_poptask},
+   {"taskname", aiL_taskname},
+   {"taskdata", aiL_taskdata},
+   {"pushsubtask", aiL_pushsubtask},
+   {"popsubtask", aiL_popsubtask},
+   {"subtaskname", aiL_subtaskname},
+   {"subtaskdata", aiL_subtaskdata},
+   {"ismaxvel", aiL_ismaxvel},
+   {"isstopped", aiL_isstopped},
+   {"isenemy", aiL_isenemy},
+   {"isally", aiL_isally},
+   {"haslockon", aiL_haslockon},
+   {"hasprojectile", aiL_hasprojectile},
+   {"pilot", aiL_pilot},
+   {"rndpilot", aiL_rndpilot},
+   {"nearestpilot", aiL_nearestpilot},
+   {"dist", aiL_getdistance},
+   {"flyby_dist", aiL_getflybydistance},
+   {"minbrakedist", aiL_minbrakedist},
+   {"isbribed", aiL_isbribed},
+   {"getstanding", aiL_getstanding},
+   {"accel", aiL_accel},
+   {"turn", aiL_turn},
+   {"rotate", aiL_rotate},
+   {"face", aiL_face},
+   {"careful_face", aiL_careful_face},
+   {"iface", aiL_iface},
+   {"dir", aiL_dir},
+   {"idir", aiL_idir},
+   {"drift_facing", aiL_drift_facing},
+   {"brake", aiL_brake},
+   {"stop", aiL_stop},
+   {"relvel", aiL_relvel},
+   {"follow_accurate", aiL_follow_accurate},
+   {"face_accurate", aiL_face_accurate},
+   {"settarget", aiL_settarget},
+   {"hascannons", aiL_hascannons},
+   {"hasturrets", aiL_hasturrets},
+   {"hasafterburner", aiL_hasafterburner},
+   {"shoot", aiL_shoot},
+   {"getenemy", aiL_getenemy},
+   {"relsize", aiL_relsize},
+   {"reldps", aiL_reldps},
+   {"relhp", aiL_relhp},
+   {"settimer", aiL_settimer},
+   {"timeup", aiL_timeup},
+   {"distress", aiL_distress},
+   {"getBoss", aiL_getBoss},
+   {"setcredits", aiL_setcredits},
+   {"messages", aiL_messages},
+   {"shoot_indicator", aiL_shoot_indicator},
+   {"set_shoot_indicator", aiL_set_shoot_indicator},
+   {nullptr, nullptr},
+};

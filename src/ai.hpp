@@ -1,5 +1,8 @@
-// The AI engine: Lua profiles and task stacks.
+// The AI engine: Lua profiles of "ai/", each pilot's memory and task list, the
+// per-frame decision step and the events (hits, distress calls) that reach a
+// profile. The `ai` Lua library the profiles call lives in ai.cpp as well.
 #pragma once
+#include <cstdint>
 #include <string>
 
 #include "vlua.hpp"
@@ -25,21 +28,50 @@ struct Task {
    int dat = -2;            // registry reference of the data, -2 none
 };
 
-// The pilot whose AI code runs.
-extern Pilot* cur_pilot;
+// Bits of pilot_flags: what the running think asked the engine to do.
+#define AI_PRIMARY 1
+#define AI_SECONDARY 2
+#define AI_DISTRESS 4
 
-void ai_exit(void);
+// Values of aiL_status.
+#define AI_STATUS_NORMAL 1
+#define AI_STATUS_CREATE 2
+
+// Every loaded profile (an Array, in load order).
+extern AI_Profile* profiles;
+// The pilot whose AI code runs (none outside AI calls, unless the comm window set it).
+extern Pilot* cur_pilot;
+extern uint32_t pilot_flags;
+extern char aiL_distressmsg[260];
+extern int aiL_status;
+extern vlua_env equip_env;
+// Read-outs for benchmarks: Lua calls made by the engine, and, while
+// ai_timing is set, the seconds spent inside them.
+extern unsigned long ai_luaCalls;
+extern int ai_timing;
+extern double ai_luaTime;
+// The `ai` library.
+extern const luaL_Reg aiL_methods[];
+
+// Loads every profile of "ai/" and "factions/equip/generic.lua"; 0.
 int ai_load(void);
+// Releases the profiles and the equipment environment (before the Lua state goes).
+void ai_exit(void);
 AI_Profile* ai_getProfile(const char* name);
-// Binds a pilot to a profile and runs its creation step; 0 or -1.
+// Binds a pilot to a profile and runs its creation step; 0.
 int ai_pinit(Pilot* p, const char* ai);
+// Drops a freed pilot's memory table (the player's pilot keeps its own).
+void ai_destroy(Pilot* p);
 // Frees a task, every task after it and their subtasks.
 void ai_freetask(Task* t);
 // The decision step of an AI pilot.
 void ai_think(Pilot* p, double dt);
-// The victim's AI learns of an attack (stand-in: counts the calls).
 void ai_attacked(Pilot* attacked, unsigned int attacker, double dmg);
-// A pilot hears the distress call of a victim of an attacker (stand-in: counts).
 void ai_getDistress(Pilot* p, const Pilot* distressed, const Pilot* attacker);
+// Points the profile's `mem` at cur_pilot's own memory table.
+void ai_setMemory(void);
+// Puts a task named by Lua argument 1 (data: argument 2) on cur_pilot's list.
+void ai_createTask(lua_State* L, int subtask);
+// Calls of ai_attacked and ai_getDistress so far (tests read them).
 extern int ai_attackedCount;
 extern int ai_distressCount;

@@ -443,6 +443,7 @@ void pilot_free(Pilot* p) {
    p->commodities = nullptr;
 
    // 5. AI memory and tasks.
+   ai_destroy(p);
    ai_freetask(p->task);
    p->task = nullptr;
 

@@ -2,6 +2,7 @@
 // for every pilot; this is the one place where such pairs become hook runs.
 #include "pilot_hook.hpp"
 
+#include <string>
 #include <vector>
 
 #include "array.hpp"
@@ -35,6 +36,18 @@ void pilot_runHookParam(Pilot* p, int type, const HookParam* param, int nparam) 
    for (int i = 0; i < nparam; i++)
       hparam[i + 1] = param[i];
    hparam[nparam + 1].type = HOOK_PARAM_SENTINEL;
+
+   // While the hook layer records (tests), each pilot event is kept as
+   // "pilot:<type>" with its parameters, bound hooks or not.
+   if (hook_recording) {
+      HookRun rec;
+      rec.stack = "pilot:" + std::to_string(type);
+      for (int i = 0; i <= nparam; i++) {
+         rec.params.push_back(hparam[i]);
+         rec.strs.emplace_back();
+      }
+      hook_runs.push_back(std::move(rec));
+   }
 
    int run = pilot_runHookList(p, &p->hooks, type, hparam.data());
    run += pilot_runHookList(p, &pilot_globalHooks, type, hparam.data());

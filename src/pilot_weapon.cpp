@@ -606,3 +606,4 @@ void pilot_weapSetFree(Pilot* p) {
       p->weapon_sets[i].slots = nullptr;
    }
 }
+

@@ -30,3 +30,6 @@ int pilot_outfitOff(Pilot* p, PilotOutfitSlot* o);
 void pilot_afterburn(Pilot* p);
 // Frees the rows of every weapon set.
 void pilot_weapSetFree(Pilot* p);
+// Fires the active set's outfits of a level (0 primary, 1 secondary); the
+// number of shots.
+int pilot_shoot(Pilot* p, int level);

@@ -19,6 +19,13 @@
 #include "input.hpp"
 #include "pilot.hpp"
 #include "pilot_cargo.hpp"
+#include "pilot_outfit.hpp"
+#include "space.hpp"
+#include "vlua_faction.hpp"
+#include "vlua_planet.hpp"
+#include "vlua_ship.hpp"
+#include "vlua_system.hpp"
+#include "vlua_vec2.hpp"
 #include "player.hpp"
 #include "ship.hpp"
 #include "vlua.hpp"
@@ -386,14 +393,173 @@ static int pilotL_credits(lua_State* L) {
    return 1;
 }
 
+/*
+ * Identity and state.
+ */
+
+static int pilotL_name(lua_State* L) {
+   lua_pushstring(L, luaL_validpilot(L, 1)->name.c_str());
+   return 1;
+}
+
+static int pilotL_id(lua_State* L) {
+   lua_pushnumber(L, luaL_validpilot(L, 1)->id);
+   return 1;
+}
+
+// Never raises for a pilot that is gone: false then.
+static int pilotL_exists(lua_State* L) {
+   const Pilot* p = pilot_get(luaL_checkpilot(L, 1));
+   lua_pushboolean(L, p != nullptr && !pilot_isFlag(p, PILOT_DEAD) && !pilot_isFlag(p, PILOT_HIDE));
+   return 1;
+}
+
+static int pilotL_target(lua_State* L) {
+   const Pilot* p = luaL_validpilot(L, 1);
+   if (p->target == 0 || p->target == p->id || pilot_get(p->target) == nullptr)
+      lua_pushnil(L);
+   else
+      lua_pushpilot(L, p->target);
+   return 1;
+}
+
+// Writes the field only: lock-on timers and the asteroid target stay.
+static int pilotL_setTarget(lua_State* L) {
+   Pilot* p = luaL_validpilot(L, 1);
+   if (lua_isnoneornil(L, 2))
+      p->target = p->id;
+   else
+      p->target = luaL_validpilot(L, 2)->id;
+   return 0;
+}
+
+static int pilotL_nav(lua_State* L) {
+   const Pilot* p = luaL_validpilot(L, 1);
+   if (p->nav_planet < 0 || cur_system == nullptr || p->nav_planet >= array_size(cur_system->planets))
+      lua_pushnil(L);
+   else
+      lua_pushplanet(L, cur_system->planets[p->nav_planet]->id);
+   if (p->nav_hyperspace < 0 || cur_system == nullptr || p->nav_hyperspace >= array_size(cur_system->jumps))
+      lua_pushnil(L);
+   else
+      lua_pushsystem(L, cur_system->jumps[p->nav_hyperspace].target_id);
+   return 2;
+}
+
+static int pilotL_activeWeapset(lua_State* L) {
+   lua_pushnumber(L, luaL_validpilot(L, 1)->active_set + 1);
+   return 1;
+}
+
+static int pilotL_rename(lua_State* L) {
+   VLUA_CHECKRW(L);
+   Pilot* p = luaL_validpilot(L, 1);
+   p->name = luaL_checkstring(L, 2);
+   return 0;
+}
+
+static int pilotL_position(lua_State* L) {
+   lua_pushvector(L, luaL_validpilot(L, 1)->solid.pos);
+   return 1;
+}
+
+static int pilotL_velocity(lua_State* L) {
+   lua_pushvector(L, luaL_validpilot(L, 1)->solid.vel);
+   return 1;
+}
+
+static int pilotL_cooldown(lua_State* L) {
+   const Pilot* p = luaL_validpilot(L, 1);
+   lua_pushboolean(L, pilot_isFlag(p, PILOT_COOLDOWN));
+   lua_pushboolean(L, pilot_isFlag(p, PILOT_COOLDOWN_BRAKE));
+   return 2;
+}
+
+static int pilotL_faction(lua_State* L) {
+   lua_pushfaction(L, luaL_validpilot(L, 1)->faction);
+   return 1;
+}
+
+static int pilotL_spaceworthy(lua_State* L) {
+   lua_pushboolean(L, pilot_reportSpaceworthy(luaL_validpilot(L, 1), nullptr, 0) == 0);
+   return 1;
+}
+
+// A share of a maximum in percent; 0 when there is no maximum.
+static double pilotL_percent(double v, double max) {
+   return (max > 0.) ? 100. * v / max : 0.;
+}
+
+static int pilotL_getHealth(lua_State* L) {
+   const Pilot* p = luaL_validpilot(L, 1);
+   int absolute = lua_toboolean(L, 2);
+   lua_pushnumber(L, absolute ? p->armour : pilotL_percent(p->armour, p->armour_max));
+   lua_pushnumber(L, absolute ? p->shield : pilotL_percent(p->shield, p->shield_max));
+   double ratio = (p->armour > 0.) ? p->stress / p->armour : 1.;
+   lua_pushnumber(L, (ratio < 1.) ? 100. * ratio : 100.);
+   lua_pushboolean(L, pilot_isFlag(p, PILOT_DISABLED));
+   return 4;
+}
+
+static int pilotL_getEnergy(lua_State* L) {
+   const Pilot* p = luaL_validpilot(L, 1);
+   lua_pushnumber(L, lua_toboolean(L, 2) ? p->energy : pilotL_percent(p->energy, p->energy_max));
+   return 1;
+}
+
+static int pilotL_ship(lua_State* L) {
+   lua_pushship(L, luaL_validpilot(L, 1)->ship);
+   return 1;
+}
+
+static int pilotL_choosePoint(lua_State* L) {
+   if (!lua_isstring(L, 1))
+      luaL_typerror(L, 1, "string");
+   int f = faction_get(lua_tostring(L, 1));
+   int ignore_rules = lua_isboolean(L, 2) && lua_toboolean(L, 2);
+   int guerilla = lua_isboolean(L, 3) && lua_toboolean(L, 3);
+   vec2 point;
+   vect_cset(&point, 0., 0.);
+   Planet* planet = nullptr;
+   JumpPoint* jump = nullptr;
+   pilot_choosePoint(&point, &planet, &jump, f, ignore_rules, guerilla);
+   if (planet != nullptr) {
+      lua_pushplanet(L, planet->id);
+      lua_pushstring(L, "planet");
+   } else if (jump != nullptr && jump->from != nullptr) {
+      lua_pushsystem(L, jump->from->id);
+      lua_pushstring(L, "system");
+   } else {
+      lua_pushvector(L, point);
+      lua_pushstring(L, "vec2");
+   }
+   return 2;
+}
+
 const luaL_Reg pilotL_methods[] = {
    {"__eq", pilotL_eq},
+   {"name", pilotL_name},
+   {"id", pilotL_id},
+   {"exists", pilotL_exists},
+   {"target", pilotL_target},
+   {"setTarget", pilotL_setTarget},
+   {"nav", pilotL_nav},
+   {"activeWeapset", pilotL_activeWeapset},
+   {"rename", pilotL_rename},
+   {"pos", pilotL_position},
+   {"vel", pilotL_velocity},
    {"dir", pilotL_dir},
    {"ew", pilotL_ew},
    {"temp", pilotL_temp},
    {"mass", pilotL_mass},
+   {"cooldown", pilotL_cooldown},
+   {"faction", pilotL_faction},
+   {"spaceworthy", pilotL_spaceworthy},
+   {"health", pilotL_getHealth},
+   {"energy", pilotL_getEnergy},
    {"lockon", pilotL_getLockon},
    {"getPrefix", pilotL_getPrefix},
+   {"ship", pilotL_ship},
    {"cargoFree", pilotL_cargoFree},
    {"cargoList", pilotL_cargoList},
    {"cargoHas", pilotL_cargoHas},
@@ -406,5 +572,6 @@ const luaL_Reg pilotL_methods[] = {
    {"setLeader", pilotL_setLeader},
    {"followers", pilotL_followers},
    {"hookClear", pilotL_hookClear},
+   {"choosePoint", pilotL_choosePoint},
    {nullptr, nullptr},
 };

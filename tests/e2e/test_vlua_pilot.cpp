@@ -296,4 +296,63 @@ TEST_F(VluaPilot, CargoRows) {
    EXPECT_EQ(eval("a:cargoHas('Hull Alloy')"), "0");
 }
 
+// Identity and state: existence, targets, navigation, health, renaming.
+TEST_F(VluaPilot, IdentityAndState) {
+   Pilot* a = make("a");
+   Pilot* b = make("b");
+   EXPECT_EQ(eval("a:name()"), "a");
+   EXPECT_EQ(eval("a:id()"), std::to_string(a->id));
+   EXPECT_EQ(eval("a:activeWeapset()"), "1");
+   EXPECT_EQ(eval("select('#', a:nav()) .. tostring(a:nav()) .. tostring(select(2, a:nav()))"), "2nilnil");
+
+   // Targets: none for itself, set and cleared, a removed one reads nil.
+   EXPECT_EQ(eval("a:target()"), "nil");
+   EXPECT_EQ(run("a:setTarget(b)"), "");
+   EXPECT_EQ(a->target, b->id);
+   EXPECT_EQ(eval("a:target() == b"), "true");
+   EXPECT_EQ(run("a:setTarget()"), "");
+   EXPECT_EQ(a->target, a->id);
+   EXPECT_EQ(run("a:setTarget(b)"), "");
+
+   // Health with no maximum shield and no armour.
+   a->shield_max = 0.;
+   a->shield = 0.;
+   a->armour = 0.;
+   a->stress = 5.;
+   EXPECT_EQ(eval("table.concat({a:health()}, ',', 1, 3)"), "0,0,100");
+   a->armour = a->armour_max = 100.;
+   a->stress = 25.;
+   EXPECT_EQ(eval("table.concat({a:health()}, ',', 1, 3)"), "100,0,25");
+   EXPECT_EQ(eval("a:health(true)"), "100");
+
+   // exists: false for the dying, the hidden and the removed, without error.
+   EXPECT_EQ(eval("a:exists()"), "true");
+   pilot_setFlag(a, PILOT_DEAD);
+   EXPECT_EQ(eval("a:exists()"), "false");
+   EXPECT_EQ(eval("a:name()"), "a"); // other methods still accept it
+   pilot_rmFlag(a, PILOT_DEAD);
+   pilot_setFlag(a, PILOT_HIDE);
+   EXPECT_EQ(eval("a:exists()"), "false");
+   pilot_rmFlag(a, PILOT_HIDE);
+   bind("b2", b->id);
+   pilot_delete(b);
+   EXPECT_EQ(eval("b:exists()"), "false");
+   EXPECT_EQ(eval("b == b2"), "true");
+   EXPECT_EQ(eval("a:target()"), "nil");
+   EXPECT_TRUE(raises("a:setTarget(b)", "Pilot is invalid."));
+
+   // Renaming changes state: refused in a read-only environment.
+   EXPECT_EQ(run("a:rename('c')"), "");
+   EXPECT_EQ(a->name, "c");
+   {
+      LuaTestState ro(false);
+      vlua_loadStandard(ro.env);
+      lua_pushpilot(ro.L, a->id);
+      vlua_setenv(ro.env, "a");
+      EXPECT_NE(ro.run("a:rename('d')").find("Cannot call pilotL_rename in read-only environment."),
+                std::string::npos);
+   }
+   EXPECT_EQ(a->name, "c");
+}
+
 } // namespace

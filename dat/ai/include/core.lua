@@ -1,0 +1,140 @@
+-- Shared tasks of every profile: the orders scripts give through manual control
+-- and the plain movements and fights the profiles build on. Loaded with
+-- require into a profile's own environment, so `mem` is the pilot's memory.
+
+-- Flies to a point and stops there.
+function __moveto_precise(target)
+   local dist = ai.dist(target)
+   if dist < 50 then
+      ai.pushsubtask("brake")
+      ai.poptask()
+      return
+   end
+   ai.face(target, nil, true)
+   if dist > ai.minbrakedist() then
+      ai.accel()
+   else
+      ai.poptask()
+      ai.pushtask("brake")
+   end
+end
+
+-- Flies through a point without stopping.
+function __moveto_nobrake(target)
+   if ai.dist(target) < 200 then
+      ai.poptask()
+      return
+   end
+   if ai.face(target, nil, true) < 10 then
+      ai.accel()
+   end
+end
+
+function __moveto_nobrake_raw(target)
+   if ai.dist(target) < 200 then
+      ai.poptask()
+      return
+   end
+   if ai.face(target) < 10 then
+      ai.accel()
+   end
+end
+
+function __face(target)
+   ai.face(target)
+end
+
+function __face_towards(target)
+   if ai.face(target) < 1 then
+      ai.poptask()
+   end
+end
+
+function brake()
+   if ai.brake() then
+      ai.stop()
+      ai.poptask()
+   end
+end
+
+-- Keeps close behind a leader.
+function follow(leader)
+   if leader == nil or not leader:exists() then
+      ai.poptask()
+      return
+   end
+   local dist = ai.dist(leader)
+   ai.face(leader)
+   if dist > 300 then
+      ai.accel()
+   elseif ai.relvel(leader) < -20 then
+      ai.accel(0.3)
+   end
+end
+
+-- Holds a place beside a leader.
+function follow_accurate(leader)
+   if leader == nil or not leader:exists() then
+      ai.poptask()
+      return
+   end
+   local goal = ai.follow_accurate(leader, mem.radius or 150, mem.angle or 180, 1, 2)
+   local dir = ai.face(goal)
+   if dir < 10 and ai.dist(goal) > 20 then
+      ai.accel()
+   end
+end
+
+-- Fights one target until it is gone.
+function attack_forced(target)
+   __attack(target)
+end
+
+function __attack(target)
+   if target == nil or not target:exists() then
+      ai.poptask()
+      return
+   end
+   ai.settarget(target)
+   local dist = ai.dist(target)
+   local dir = ai.face(target, nil, true)
+   if dist > (mem.attack_range or 600) then
+      if dir < 20 then
+         ai.accel()
+      end
+   elseif dist < 150 then
+      -- Too close: pass by and turn again.
+      ai.accel()
+   end
+   if dir < 10 and dist < (mem.attack_range or 600) * 1.5 then
+      ai.shoot()
+   end
+end
+
+-- Flees from a pilot.
+function __runaway(enemy)
+   if enemy == nil or not enemy:exists() then
+      ai.poptask()
+      return
+   end
+   ai.face(enemy, true)
+   ai.accel()
+end
+__runaway_nojump = __runaway
+
+-- Orders not flown by these profiles yet (gathering, jumping, landing): given
+-- up at once, so a script's order list goes on.
+local function giveup()
+   ai.poptask()
+end
+gather = giveup
+localjump = giveup
+__hyperspace = giveup
+__hyperspace_shoot = giveup
+__land = giveup
+__land_shoot = giveup
+
+-- A refuelling request: not offered.
+function refuel()
+   ai.poptask()
+end

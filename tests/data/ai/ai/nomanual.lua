@@ -1,0 +1,2 @@
+function control() end
+function refuel() end

@@ -1,0 +1,504 @@
+// The AI engine: profile loading, tasks, the think step, hits and distress
+// calls, and the ai library, with the profiles of tests/data/ai.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+#include <cmath>
+#include <string>
+
+#include "ai.hpp"
+#include "pilot_test.hpp"
+#include "velk.hpp"
+#include "vlua_pilot.hpp"
+
+namespace {
+
+struct AiTest : PilotFixture {
+   Ship* hull = nullptr;
+
+   void SetUp() override {
+      PilotFixture::SetUp();
+      ASSERT_NE(PHYSFS_mount(VELK_TEST_DATA "/ai", nullptr, 1), 0);
+      quit = 0;
+      ai_load();
+      hull = ship("Hull");
+   }
+   void TearDown() override {
+      pilots_free();
+      ai_exit();
+      quit = 0;
+      PilotFixture::TearDown();
+   }
+   // A pilot with a profile.
+   Pilot* make_ai(const char* ai, int faction, double x = 0., double y = 0., int manual = 0) {
+      PilotFlags f;
+      flagsOf(f);
+      vec2 pos;
+      vect_cset(&pos, x, y);
+      unsigned int pid = pilot_create(hull, nullptr, faction, ai, 0., &pos, nullptr, f, 0, -1);
+      Pilot* p = pilot_get(pid);
+      if (manual)
+         pilot_setFlag(p, PILOT_MANUAL_CONTROL);
+      return p;
+   }
+   vlua_env env(const char* prof = "test") { return ai_getProfile(prof)->env; }
+   // Runs code in the profile's environment; "" or the error.
+   std::string run(const std::string& code, const char* prof = "test") {
+      lua_settop(velkL, 0);
+      std::string err;
+      if (vlua_dobufenv(env(prof), code.data(), code.size(), "=t") != 0)
+         err = lua_tostring(velkL, -1);
+      lua_settop(velkL, 0);
+      return err;
+   }
+   std::string eval(const std::string& e, const char* prof = "test") {
+      lua_settop(velkL, 0);
+      std::string code = "return tostring(" + e + ")";
+      std::string out;
+      if (vlua_dobufenv(env(prof), code.data(), code.size(), "=t") != 0)
+         out = std::string("ERROR: ") + lua_tostring(velkL, -1);
+      else
+         out = lua_tostring(velkL, -1);
+      lua_settop(velkL, 0);
+      return out;
+   }
+   // The calls logged since the last read.
+   std::string log() {
+      std::string s = eval("table.concat(log, ',')");
+      run("log = {}");
+      return s;
+   }
+   // Sets the test's step on_<name> to code run during the next AI call.
+   void step(const char* name, const std::string& code) { ASSERT_EQ(run(std::string(name) + " = function() " + code + " end"), ""); }
+};
+
+TEST_F(AiTest, LoadsProfilesByFileName) {
+   // ".lua", other endings and subfolders are skipped; the broken one is dropped.
+   std::vector<std::string> names;
+   for (int i = 0; i < array_size(profiles); i++)
+      names.push_back(profiles[i].name);
+   EXPECT_EQ(names, (std::vector<std::string>{"dummy", "nomanual", "test"}));
+
+   std::string w = warnings();
+   EXPECT_NE(w.find("Error loading AI file: ai/broken.lua"), std::string::npos) << w;
+   EXPECT_NE(w.find("Error loading AI profile 'ai/broken.lua'"), std::string::npos) << w;
+   // One warning per load, naming control_manual only.
+   auto count = [&](const std::string& what) {
+      int n = 0;
+      for (size_t at = w.find(what); at != std::string::npos; at = w.find(what, at + 1))
+         n++;
+      return n;
+   };
+   EXPECT_GE(count("Error loading AI profile 'ai/broken.lua'"), 1);
+   EXPECT_EQ(count("AI Profile 'ai/nomanual.lua' is missing 'control_manual' function!"),
+             count("Error loading AI profile 'ai/broken.lua'"));
+   EXPECT_EQ(w.find("'control' function"), std::string::npos) << w;
+   EXPECT_EQ(w.find("'refuel' function"), std::string::npos) << w;
+   const AI_Profile* nm = ai_getProfile("nomanual");
+   ASSERT_NE(nm, nullptr);
+   EXPECT_EQ(nm->control_manual, -2);
+   EXPECT_NE(nm->control, -2);
+
+   // Defaults written through mem at load are in __mem.def.
+   EXPECT_EQ(eval("__mem.def.fromdef"), "default");
+   // The equipment script ran.
+   vlua_getenv(equip_env, "equipped");
+   EXPECT_EQ(lua_tonumber(velkL, -1), 0.);
+   lua_pop(velkL, 1);
+}
+
+TEST_F(AiTest, QuitStopsBeforeTheNextFileButEquipmentLoads) {
+   ai_exit();
+   ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0);
+   SDL_Event ev{};
+   ev.type = SDL_QUIT;
+   ASSERT_EQ(SDL_PushEvent(&ev), 1);
+   ai_load();
+   SDL_QuitSubSystem(SDL_INIT_EVENTS);
+   EXPECT_EQ(quit, 1);
+   EXPECT_EQ(array_size(profiles), 0);
+   vlua_getenv(equip_env, "equip_generic");
+   EXPECT_TRUE(lua_isfunction(velkL, -1));
+   lua_pop(velkL, 1);
+}
+
+TEST_F(AiTest, CreationBindsEquipsHealsAndRunsCreate) {
+   Pilot* p = make_ai("test", id("Beta"));
+   ASSERT_NE(p, nullptr);
+   EXPECT_EQ(p->ai, ai_getProfile("test"));
+   EXPECT_EQ(log(), "create");
+   EXPECT_TRUE(pilot_isFlag(p, PILOT_CREATED_AI));
+   EXPECT_EQ(aiL_status, AI_STATUS_NORMAL);
+   EXPECT_EQ(eval("__mem[" + std::to_string(p->id) + "].fromdef"), "default");
+   vlua_getenv(equip_env, "equipped");
+   EXPECT_EQ(lua_tonumber(velkL, -1), 1.);
+   lua_pop(velkL, 1);
+
+   // An unknown profile: two warnings, "dummy", healed.
+   Pilot* q = make_ai("nosuch", id("Beta"));
+   std::string w = warnings();
+   EXPECT_NE(w.find("AI Profile 'nosuch' not found in AI stack"), std::string::npos) << w;
+   EXPECT_NE(w.find("AI Profile 'nosuch' not found, using dummy fallback."), std::string::npos) << w;
+   EXPECT_EQ(q->ai, ai_getProfile("dummy"));
+   q->armour = 1.;
+   ai_pinit(q, "dummy");
+   EXPECT_DOUBLE_EQ(q->armour, q->armour_max);
+
+   // A freed pilot's memory goes with it.
+   unsigned int pid = p->id;
+   pilot_delete(p);
+   pilots_update(0.);
+   EXPECT_EQ(eval("__mem[" + std::to_string(pid) + "]"), "nil");
+}
+
+TEST_F(AiTest, TasksPushPopAndData) {
+   Pilot* p = make_ai("test", id("Beta"));
+   log();
+   // pushtask twice then poptask: the second is done, the first current next time.
+   step("on_control", "ai.pushtask('t1', 1) ai.pushtask('t2', 2) ai.poptask() on_control = nil");
+   ai_think(p, 0.);
+   EXPECT_EQ(log(), "control,t1:1:1");
+   ASSERT_NE(p->task, nullptr);
+   EXPECT_EQ(p->task->name, "t1");
+   EXPECT_EQ(p->task->next, nullptr); // the done task was removed at the end of the think
+
+   // Data nil versus absent.
+   step("on_t1", "ai.pushtask('t2') ai.pushtask('t2', nil) on_t1 = nil");
+   p->tcontrol = 1.;
+   ai_think(p, 0.);
+   EXPECT_NE(p->task->dat, -2);
+   EXPECT_EQ(p->task->next->dat, -2);
+   log();
+   ai_think(p, 0.);
+   EXPECT_EQ(log(), "t2:1:nil");
+   step("on_t2", "ai.poptask() on_t2 = nil");
+   ai_think(p, 0.);
+   ai_think(p, 0.);
+   EXPECT_EQ(log(), "t2:1:nil,t2:0:nil");
+
+   // A subtask without data gets its parent's data; subtaskdata returns nothing.
+   step("on_t2", "ai.poptask() on_t2 = nil");
+   ai_think(p, 0.); // pops the dataless t2
+   log();
+   step("on_t1", "ai.pushsubtask('st') on_t1 = nil");
+   ai_think(p, 0.);
+   ai_think(p, 0.);
+   EXPECT_EQ(log(), "t1:1:1,st:1:1:0");
+   ASSERT_NE(p->task->subtask, nullptr);
+}
+
+TEST_F(AiTest, TaskErrors) {
+   Pilot* p = make_ai("test", id("Beta"));
+   log();
+   step("on_control", "local ok, e = pcall(ai.pushsubtask, 't1') err = e on_control = nil");
+   ai_think(p, 0.);
+   EXPECT_EQ(eval("err"), "Trying to add subtask 't1' to non-existent task.");
+   EXPECT_EQ(p->task, nullptr);
+   step("on_control", "local ok, e = pcall(ai.poptask) err = e on_control = nil");
+   ai_think(p, 0.);
+   EXPECT_EQ(eval("err"), "Trying to pop task when there are no tasks on the stack.");
+   step("on_control", "local ok, e = pcall(ai.pushtask, 'nofunc') err = e on_control = nil");
+   ai_think(p, 0.);
+   EXPECT_NE(eval("err").find("function expected"), std::string::npos) << eval("err");
+   step("on_control", "ai.pushtask('t1') local ok, e = pcall(ai.popsubtask) err = e on_control = nil");
+   ai_think(p, 0.);
+   EXPECT_EQ(eval("err"), "Trying to pop subtask when there are no subtasks for the task 't1'.");
+   // Subtask popped at once.
+   step("on_t1", "ai.pushsubtask('st') ai.popsubtask() n = ai.subtaskname() on_t1 = nil");
+   p->tcontrol = 1.;
+   ai_think(p, 0.);
+   EXPECT_EQ(eval("n"), "nil");
+   EXPECT_EQ(p->task->subtask, nullptr);
+}
+
+TEST_F(AiTest, ControlRateAndThePlayersPilot) {
+   Pilot* p = make_ai("test", id("Beta"));
+   log();
+   // No control_rate: control every frame; with a task and a rate it waits.
+   ai_think(p, 0.);
+   ai_think(p, 0.);
+   EXPECT_EQ(log(), "control,control");
+   run("control_rate = 5");
+   step("on_control", "ai.pushtask('t1') on_control = nil");
+   ai_think(p, 0.);
+   EXPECT_DOUBLE_EQ(p->tcontrol, 5.);
+   ai_think(p, 0.);
+   EXPECT_EQ(log(), "control,t1:0:nil,t1:0:nil");
+   // An empty task list: control every frame, whatever the timer says.
+   ai_freetask(p->task);
+   p->task = nullptr;
+   ai_think(p, 0.);
+   ai_think(p, 0.);
+   EXPECT_EQ(log(), "control,control");
+   run("control_rate = nil");
+
+   // The player's pilot without manual control runs only control_manual: no
+   // task, no firing, no distress.
+   pilot_setFlag(p, PILOT_PLAYER);
+   step("on_manual", "ai.pushtask('t1') ai.shoot() ai.settarget(ai.pilot())");
+   p->tcontrol = -1.;
+   ai_think(p, 0.);
+   EXPECT_EQ(log(), "manual");
+   ASSERT_NE(p->task, nullptr);
+   EXPECT_EQ(p->task->name, "t1");
+   pilot_rmFlag(p, PILOT_PLAYER);
+   ai_freetask(p->task);
+   p->task = nullptr;
+   run("on_manual = nil");
+
+   // Manual control without tasks: control_manual, then the idle hooks each frame.
+   pilot_setFlag(p, PILOT_MANUAL_CONTROL);
+   hook_runs.clear();
+   ai_think(p, 0.);
+   ai_think(p, 0.);
+   EXPECT_EQ(log(), "manual,manual");
+   int idle = 0;
+   for (const HookRun& r : hook_runs)
+      idle += (r.stack == "pilot:" + std::to_string(PILOT_HOOK_IDLE));
+   EXPECT_EQ(idle, 2);
+}
+
+TEST_F(AiTest, AttackedWithAStaleAttacker) {
+   Pilot* p = make_ai("test", id("Beta"));
+   log();
+   hook_runs.clear();
+   ai_attacked(p, 9999, 5.);
+   EXPECT_EQ(log(), "attacked");
+   lua_settop(velkL, 0);
+   vlua_getenv(env(), "last_attacker");
+   EXPECT_EQ(luaL_checkpilot(velkL, -1), 9999u);
+   lua_settop(velkL, 0);
+   ASSERT_GE(hook_runs.size(), 2u);
+   EXPECT_EQ(hook_runs[0].params[1].type, HOOK_PARAM_NIL);
+   EXPECT_EQ(hook_runs[1].stack, "attacked");
+   // Under manual control the profile is not called.
+   pilot_setFlag(p, PILOT_MANUAL_CONTROL);
+   ai_attacked(p, 9999, 5.);
+   EXPECT_EQ(log(), "");
+}
+
+TEST_F(AiTest, DistressCostsStandingOnceAndOnlyWithAWitness) {
+   int alpha = id("Alpha"), gamma = id("Gamma");
+   Pilot* caller = make_ai("test", alpha);
+   // With the player by leadership; an enemy of the caller, so no witness itself.
+   Pilot* attacker = make_ai("dummy", gamma, 100., 0.);
+   attacker->parent = PLAYER_ID;
+   caller->target = attacker->id;
+   caller->base_mass = 32.;
+   player.p = &pilot; // standing changes need a player
+   double before = faction_getPlayer(alpha);
+
+   // No witness: no change, the flag stays clear.
+   step("on_control", "ai.distress('help')");
+   ai_think(caller, 0.);
+   EXPECT_DOUBLE_EQ(faction_getPlayer(alpha), before);
+   EXPECT_FALSE(pilot_isFlag(caller, PILOT_DISTRESSED));
+
+   // An enemy hearer is no witness; a neutral one is.
+   make_ai("test", gamma, 50., 0.);
+   ai_think(caller, 0.);
+   EXPECT_DOUBLE_EQ(faction_getPlayer(alpha), before);
+   Pilot* witness = make_ai("test", id("Beta"), 50., 0.);
+   ASSERT_NE(witness, nullptr);
+   log();
+   ai_think(caller, 0.);
+   EXPECT_EQ(log(), "control,distress,distress");
+   EXPECT_NEAR(faction_getPlayer(alpha), before + 1. - std::pow(32., 0.2), 1e-9);
+   EXPECT_TRUE(pilot_isFlag(caller, PILOT_DISTRESSED));
+   double after = faction_getPlayer(alpha);
+   ai_think(caller, 0.);
+   EXPECT_DOUBLE_EQ(faction_getPlayer(alpha), after);
+
+   // An attacker outside the player's side never costs standing.
+   pilot_rmFlag(caller, PILOT_DISTRESSED);
+   Pilot* other = make_ai("dummy", gamma, 100., 0.);
+   caller->target = other->id;
+   ai_think(caller, 0.);
+   EXPECT_DOUBLE_EQ(faction_getPlayer(alpha), after);
+   EXPECT_FALSE(pilot_isFlag(caller, PILOT_DISTRESSED));
+   player.p = nullptr;
+}
+
+TEST_F(AiTest, NestedEntryKeepsTheOuterPilot) {
+   int alpha = id("Alpha");
+   Pilot* carrier = make_ai("test", alpha);
+   Pilot* attacker = make_ai("dummy", FACTION_PLAYER, 100., 0.);
+   make_ai("test", id("Beta"), 50., 0.); // a witness
+   carrier->target = attacker->id;
+   player.p = &pilot;
+   double before = faction_getPlayer(alpha);
+   // The carrier's task fires, calls for help and pops itself, then launches a
+   // fighter whose create runs nested and does the same for itself.
+   step("on_create", "if launching then ai.pushtask('t2') ai.settimer(1, 7) end");
+   run("launching = true");
+   step("on_control", "on_control = nil ai.pushtask('t1')");
+   ai_think(carrier, 0.);
+   std::string launch = "ai.shoot(true) ai.distress('help') ai.poptask() "
+                        "launched = fighter_launch() mine = ai.pilot():id() on_t1 = nil";
+   step("on_t1", launch);
+   // The launch: a C call out of Lua that creates a pilot.
+   lua_pushcfunction(velkL, [](lua_State* L) -> int {
+      PilotFlags f;
+      std::memset(f, 0, sizeof(f));
+      unsigned int fid = pilot_create(cur_pilot->ship, "Fighter",
+                                      cur_pilot->faction, "test", 0., nullptr, nullptr, f, 0, -1);
+      lua_pushnumber(L, fid);
+      return 1;
+   });
+   vlua_setenv(env(), "fighter_launch");
+   log();
+   ai_think(carrier, 0.);
+   EXPECT_EQ(eval("mine"), std::to_string(carrier->id));
+   Pilot* fighter = pilot_get((unsigned int)std::stoul(eval("launched")));
+   ASSERT_NE(fighter, nullptr);
+   EXPECT_NE(fighter, carrier);
+   // The carrier's own task list was cleaned; the fighter keeps its task.
+   EXPECT_EQ(carrier->task, nullptr);
+   ASSERT_NE(fighter->task, nullptr);
+   EXPECT_EQ(fighter->task->name, "t2");
+   EXPECT_DOUBLE_EQ(fighter->timer[1], 7.);
+   // The carrier's call for help went out for the carrier.
+   EXPECT_TRUE(pilot_isFlag(carrier, PILOT_DISTRESSED));
+   EXPECT_FALSE(pilot_isFlag(fighter, PILOT_DISTRESSED));
+   EXPECT_LT(faction_getPlayer(alpha), before);
+   EXPECT_EQ(cur_pilot, nullptr);
+   player.p = nullptr;
+}
+
+TEST_F(AiTest, LibraryRefusedOutsideAnAiCall) {
+   EXPECT_NE(run("ai.pilot()").find("only be used while the engine runs"), std::string::npos);
+   // A profile function kept and called later from elsewhere is refused too.
+   EXPECT_NE(run("st()").find("only be used"), std::string::npos) << run("st()");
+}
+
+TEST_F(AiTest, MemoryMessagesCreditsTimers) {
+   Pilot* p = make_ai("test", id("Beta"));
+   Pilot* q = make_ai("test", id("Beta"), 10., 0.);
+   log();
+   // messages: the first call returns them, the second an empty table.
+   lua_pushnumber(velkL, 3);
+   pilot_msg(q, p, "hello", -1);
+   lua_pop(velkL, 1);
+   step("on_control", "local a = ai.messages() local b = ai.messages() na, nb = #a, #b "
+                      "kind = a[1][2] on_control = nil");
+   ai_think(p, 0.);
+   EXPECT_EQ(eval("na"), "1");
+   EXPECT_EQ(eval("nb"), "0");
+   EXPECT_EQ(eval("kind"), "hello");
+
+   // setcredits only while created.
+   step("on_control", "ai.setcredits(500) on_control = nil");
+   ai_think(p, 0.);
+   EXPECT_EQ(p->credits, 0);
+   step("on_create", "ai.setcredits(700) on_create = nil");
+   Pilot* r = make_ai("test", id("Beta"));
+   EXPECT_EQ(r->credits, 700);
+
+   // Timers: settimer(0, 0) never times out; settimer(0, 2) after 2 s.
+   step("on_control", "ai.settimer(0, 0) on_control = nil");
+   ai_think(p, 0.);
+   EXPECT_DOUBLE_EQ(p->timer[0], 0.);
+   step("on_control", "up = ai.timeup(0) on_control = nil");
+   ai_think(p, 0.);
+   EXPECT_EQ(eval("up"), "false");
+   step("on_control", "ai.settimer(0, 2) on_control = nil");
+   ai_think(p, 0.);
+   EXPECT_DOUBLE_EQ(p->timer[0], 2.);
+   p->timer[0] -= 2.5; // the frame update's count-down past the end
+   step("on_control", "up = ai.timeup(0) on_control = nil");
+   ai_think(p, 0.);
+   EXPECT_EQ(eval("up"), "true");
+
+   // Other indices are refused.
+   for (const char* c : {"ai.settimer(2, 1)", "ai.settimer(-1, 1)", "ai.timeup(2)"}) {
+      step("on_control", std::string("local ok, e = pcall(function() ") + c + " end) err = e on_control = nil");
+      ai_think(p, 0.);
+      EXPECT_NE(eval("err").find("Invalid parameter for aiL_"), std::string::npos) << c << " " << eval("err");
+   }
+}
+
+TEST_F(AiTest, PilotQueries) {
+   Pilot* p = make_ai("test", id("Alpha"));
+   // Alone: rndpilot gives nothing; with one other pilot always that one.
+   step("on_control", "r = ai.rndpilot() on_control = nil");
+   ai_think(p, 0.);
+   EXPECT_EQ(eval("r"), "nil");
+   Pilot* far = make_ai("dummy", FACTION_PLAYER, 1000., 0.);
+   for (int i = 0; i < 20; i++) {
+      step("on_control", "r = ai.rndpilot():id() n = ai.nearestpilot() s = ai.getstanding(ai.rndpilot()) on_control = nil");
+      ai_think(p, 0.);
+      EXPECT_EQ(eval("r"), std::to_string(far->id));
+   }
+   // nearestpilot ignores a pilot at exactly 1000.
+   EXPECT_EQ(eval("n"), "nil");
+   // getstanding toward the player's side: the player's standing with cur's faction.
+   EXPECT_EQ(std::stod(eval("s")), faction_getPlayer(id("Alpha")));
+   Pilot* near = make_ai("dummy", id("Gamma"), 999., 0.);
+   step("on_control", "n = ai.nearestpilot():id() s = ai.getstanding(ai.nearestpilot()) on_control = nil");
+   ai_think(p, 0.);
+   EXPECT_EQ(eval("n"), std::to_string(near->id));
+   EXPECT_EQ(eval("s"), "-100");
+}
+
+TEST_F(AiTest, Steering) {
+   Pilot* p = make_ai("test", id("Beta"));
+   auto think = [&](const std::string& code) {
+      step("on_control", code + " on_control = nil");
+      ai_think(p, 0.);
+   };
+   // turn is limited to 0 .. 1.
+   think("ai.turn(-1)");
+   EXPECT_DOUBLE_EQ(p->solid.dir_vel, 0.);
+   think("ai.turn(2)");
+   EXPECT_DOUBLE_EQ(p->solid.dir_vel, p->turn);
+
+   // face on its own position without compensation: 0, heading untouched.
+   p->solid.dir = 1.;
+   think("r = ai.face(ai.pilot():pos())");
+   EXPECT_EQ(eval("r"), "0");
+   EXPECT_DOUBLE_EQ(p->solid.dir_vel, 0.);
+
+   // Compensation on a target flying straight in aims exactly at it.
+   p->solid.dir = 0.;
+   vect_cset(&p->solid.vel, 30., 40.);
+   think("r = ai.face(vec2.new(300, 400), nil, true)");
+   EXPECT_NEAR(p->solid.dir_target, std::atan2(400., 300.), 1e-12);
+
+   // careful_face(-1) without enemies: toward heading 0.
+   think("r = ai.careful_face(-1)");
+   EXPECT_NEAR(p->solid.dir_target, 0., 1e-12);
+   think("local ok, e = pcall(ai.careful_face, 0) err = e");
+   EXPECT_EQ(eval("err"), "Invalid parameter for aiL_careful_face.");
+
+   // iface on a point behind: 180 at full rate.
+   vect_cset(&p->solid.vel, 0., 0.);
+   p->solid.dir = 0.;
+   think("r = ai.iface(vec2.new(-100, 10))");
+   EXPECT_EQ(eval("r"), "180");
+   EXPECT_DOUBLE_EQ(p->solid.dir_vel, p->turn);
+   think("local ok, e = pcall(ai.iface) err = e");
+   EXPECT_EQ(eval("err"), "Too few arguments for aiL_iface.");
+
+   // follow_accurate with an unknown method is the default (relative to p's velocity).
+   Pilot* q = make_ai("dummy", id("Beta"), 100., 0.);
+   vect_cset(&q->solid.vel, 0., 10.);
+   lua_pushpilot(velkL, q->id);
+   vlua_setenv(env(), "q");
+   think("a = ai.follow_accurate(q, 50, 0, 1, 0, 'nonsense') b = ai.follow_accurate(q, 50, 0, 1, 0)");
+   EXPECT_EQ(eval("a:get()"), eval("b:get()"));
+   EXPECT_NEAR(std::stod(eval("select(2, a:get())")), 50., 1e-9);
+
+   // minbrakedist at rest is 0.
+   think("r = ai.minbrakedist()");
+   EXPECT_EQ(eval("r"), "0");
+
+   // stop: 4.9 zeroes the velocity, 5 does nothing.
+   vect_cset(&p->solid.vel, 4.9, 0.);
+   think("ai.stop()");
+   EXPECT_EQ(p->solid.vel.x, 0.);
+   vect_cset(&p->solid.vel, 5., 0.);
+   think("ai.stop()");
+   EXPECT_EQ(p->solid.vel.x, 5.);
+}
+
+} // namespace
