@@ -31,3 +31,20 @@ void pilot_weapSetFree(Pilot* p) {
       p->weapon_sets[i].slots = nullptr;
    }
 }
+
+int pilot_shoot(Pilot* p, int level) {
+   (void)p;
+   (void)level;
+   return 0;
+}
+int pilot_weaponSetShootStop(Pilot* p, int id, int level) {
+   (void)p;
+   (void)id;
+   (void)level;
+   return 0;
+}
+void pilot_weapSetPress(Pilot* p, int id, int type) {
+   (void)p;
+   (void)id;
+   (void)type;
+}

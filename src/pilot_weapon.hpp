@@ -12,3 +12,10 @@ void pilot_weapSetUpdateRange(Pilot* p, int id);
 int pilot_outfitOff(Pilot* p, PilotOutfitSlot* o);
 // Frees the rows of every weapon set.
 void pilot_weapSetFree(Pilot* p);
+// Fires the primary (level 0) or secondary (1) group of the active set; the
+// number of weapons fired.
+int pilot_shoot(Pilot* p, int level);
+// Stops the group of a set that was firing; 1 when something changed.
+int pilot_weaponSetShootStop(Pilot* p, int id, int level);
+// A weapon-set key went down (type 1) or up (-1).
+void pilot_weapSetPress(Pilot* p, int id, int type);
