@@ -321,8 +321,8 @@ void player_new(void) {
  */
 int player_cleanup(void) {
    // 1. Every key binding answers again.
-   for (Keybind* k = input_keybinds; k != nullptr && k != array_end(input_keybinds); k++)
-      k->disabled = 0;
+   for (int i = 0; input_keybinds != nullptr && i < input_numbinds; i++)
+      input_keybinds[i].disabled = 0;
    // 2.-3. The universe of the data pack; no script variables.
    diff_removeAll();
    var_cleanup();
@@ -364,13 +364,13 @@ int player_cleanup(void) {
    pilots_clean(0);
    if (player.p != nullptr) {
       Pilot* p = player.p;
+      player.p = nullptr;
       for (int i = 0; i < array_size(pilot_stack); i++)
          if (pilot_stack[i] == p) {
             array_erase(&pilot_stack, &pilot_stack[i], &pilot_stack[i + 1]);
+            pilot_free(p);
             break;
          }
-      player.p = nullptr;
-      pilot_free(p);
    }
    // 17.-18. Scratch credits; overlay messages.
    player_creds = player_payback = 0;
