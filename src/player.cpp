@@ -238,7 +238,9 @@ void player_new(void) {
       start_position(&x, &y);
       space_init(start_system());
       cam_setTargetPos(x, y, 0);
+      // The target too, so the system entry's pre-simulation keeps this zoom.
       cam_setZoom(std::min(conf.zoom_far, conf.zoom_near));
+      cam_setZoomTarget(std::min(conf.zoom_far, conf.zoom_near));
       gui_clearMessages();
       player.date_created = (int64_t)std::time(nullptr);
 
