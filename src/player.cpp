@@ -41,6 +41,7 @@
 #include "rng.hpp"
 #include "ship.hpp"
 #include "sound.hpp"
+#include "slots.hpp"
 #include "space.hpp"
 #include "start.hpp"
 #include "toolkit.hpp"
@@ -828,4 +829,53 @@ void player_guiAdd(const char* name) {
       if (std::strcmp(gui_list[i], name) == 0)
          return;
    array_push_back(&gui_list, strdup(name));
+}
+
+/*
+ * Sort orders of the equipment lists.
+ */
+
+// The inventory order: ordinary outfits before maps and licences, then slot
+// kind, type, name of the type, size, priority, price and name.
+int player_outfitCompare(const void* a, const void* b) {
+   const Outfit* x = static_cast<const PlayerOutfit*>(a)->o;
+   const Outfit* y = static_cast<const PlayerOutfit*>(b)->o;
+   int gx = x->type > OUTFIT_TYPE_MODIFICATION, gy = y->type > OUTFIT_TYPE_MODIFICATION;
+   if (gx != gy)
+      return gx - gy;
+   int rx = (x->slot.spid != 0) && sp_required(x->slot.spid);
+   int ry = (y->slot.spid != 0) && sp_required(y->slot.spid);
+   if (rx != ry)
+      return rx - ry;
+   if (x->slot.type != y->slot.type)
+      return (y->slot.type > x->slot.type) ? 1 : -1;
+   if (x->type != y->type)
+      return (x->type < y->type) ? -1 : 1;
+   if (x->type == OUTFIT_TYPE_MODIFICATION && y->type == OUTFIT_TYPE_MODIFICATION) {
+      int ax = x->u.mod.active != 0, ay = y->u.mod.active != 0;
+      if (ax != ay)
+         return ay - ax;
+   }
+   if (x->typename_.empty() != y->typename_.empty())
+      return x->typename_.empty() ? -1 : 1;
+   int c = std::strcmp(x->typename_.c_str(), y->typename_.c_str());
+   if (c != 0)
+      return c;
+   if (x->slot.size != y->slot.size)
+      return (y->slot.size > x->slot.size) ? 1 : -1;
+   if (x->priority != y->priority)
+      return (y->priority > x->priority) ? 1 : -1;
+   if (x->price != y->price)
+      return (y->price > x->price) ? 1 : -1;
+   return std::strcmp(x->name.c_str(), y->name.c_str());
+}
+
+// The owned-ship order: the more valuable first, then by name.
+int player_shipsCompare(const void* a, const void* b) {
+   const Pilot* x = static_cast<const PlayerShip*>(a)->p;
+   const Pilot* y = static_cast<const PlayerShip*>(b)->p;
+   int64_t wx = pilot_worth(x), wy = pilot_worth(y);
+   if (wx != wy)
+      return (wy > wx) ? 1 : -1;
+   return std::strcmp(x->name.c_str(), y->name.c_str());
 }

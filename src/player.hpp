@@ -166,4 +166,7 @@ int player_addOutfit(const Outfit* o, int quantity);
 int player_rmOutfit(const Outfit* o, int quantity);
 int player_outfitOwned(const Outfit* o);
 int player_outfitOwnedTotal(const Outfit* o);
+// Sort orders of the inventory and of the owned ships (qsort comparators).
+int player_outfitCompare(const void* a, const void* b);
+int player_shipsCompare(const void* a, const void* b);
 void player_guiAdd(const char* name);

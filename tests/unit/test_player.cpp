@@ -288,3 +288,46 @@ TEST_F(PlayerSteer, HailBeepsEveryThreeSecondsNotWhileDestroyed) {
    EXPECT_EQ(player_hailCounter, 0);
    me.ship = nullptr;
 }
+
+TEST(PlayerCompare, InventoryOrderTable) {
+   // Each pair: a sorts before b, decided by one criterion.
+   auto mk = [](OutfitType t, OutfitSlotType st, OutfitSlotSize sz, int prio, int64_t price, const char* name,
+                const char* tn = "") {
+      Outfit o;
+      o.type = t;
+      o.slot.type = st;
+      o.slot.size = sz;
+      o.priority = prio;
+      o.price = price;
+      o.name = name;
+      o.typename_ = tn;
+      return o;
+   };
+   using S = OutfitSlotType;
+   struct {
+      const char* what;
+      Outfit a, b;
+   } cases[] = {
+      {"ordinary before licences", mk(OUTFIT_TYPE_MODIFICATION, S::OUTFIT_SLOT_NULL, OUTFIT_SLOT_SIZE_NA, 0, 0, "z"),
+       mk(OUTFIT_TYPE_LICENSE, S::OUTFIT_SLOT_NULL, OUTFIT_SLOT_SIZE_NA, 0, 0, "a")},
+      {"weapon slot first", mk(OUTFIT_TYPE_BOLT, S::OUTFIT_SLOT_WEAPON, OUTFIT_SLOT_SIZE_NA, 0, 0, "z"),
+       mk(OUTFIT_TYPE_BOLT, S::OUTFIT_SLOT_UTILITY, OUTFIT_SLOT_SIZE_NA, 0, 0, "a")},
+      {"lower type first", mk(OUTFIT_TYPE_BOLT, S::OUTFIT_SLOT_WEAPON, OUTFIT_SLOT_SIZE_NA, 0, 0, "z"),
+       mk(OUTFIT_TYPE_BEAM, S::OUTFIT_SLOT_WEAPON, OUTFIT_SLOT_SIZE_NA, 0, 0, "a")},
+      {"no type name first", mk(OUTFIT_TYPE_BOLT, S::OUTFIT_SLOT_WEAPON, OUTFIT_SLOT_SIZE_NA, 0, 0, "z"),
+       mk(OUTFIT_TYPE_BOLT, S::OUTFIT_SLOT_WEAPON, OUTFIT_SLOT_SIZE_NA, 0, 0, "a", "Gun")},
+      {"larger first", mk(OUTFIT_TYPE_BOLT, S::OUTFIT_SLOT_WEAPON, OUTFIT_SLOT_SIZE_LARGE, 0, 0, "z"),
+       mk(OUTFIT_TYPE_BOLT, S::OUTFIT_SLOT_WEAPON, OUTFIT_SLOT_SIZE_SMALL, 0, 0, "a")},
+      {"higher priority first", mk(OUTFIT_TYPE_BOLT, S::OUTFIT_SLOT_WEAPON, OUTFIT_SLOT_SIZE_SMALL, 2, 0, "z"),
+       mk(OUTFIT_TYPE_BOLT, S::OUTFIT_SLOT_WEAPON, OUTFIT_SLOT_SIZE_SMALL, -1, 0, "a")},
+      {"dearer first", mk(OUTFIT_TYPE_BOLT, S::OUTFIT_SLOT_WEAPON, OUTFIT_SLOT_SIZE_SMALL, 0, 900, "z"),
+       mk(OUTFIT_TYPE_BOLT, S::OUTFIT_SLOT_WEAPON, OUTFIT_SLOT_SIZE_SMALL, 0, 10, "a")},
+      {"then by name", mk(OUTFIT_TYPE_BOLT, S::OUTFIT_SLOT_WEAPON, OUTFIT_SLOT_SIZE_SMALL, 0, 0, "a"),
+       mk(OUTFIT_TYPE_BOLT, S::OUTFIT_SLOT_WEAPON, OUTFIT_SLOT_SIZE_SMALL, 0, 0, "b")},
+   };
+   for (auto& c : cases) {
+      PlayerOutfit pa{&c.a, 1}, pb{&c.b, 1};
+      EXPECT_LT(player_outfitCompare(&pa, &pb), 0) << c.what;
+      EXPECT_GT(player_outfitCompare(&pb, &pa), 0) << c.what;
+   }
+}
