@@ -151,7 +151,7 @@ void background_renderStars(int stars) {
    double L = 0.;
    double vx = 0., vy = 0.;
    Pilot* pp = player.p;
-   if (!stars && pp != nullptr && !player_isFlag(PLAYER_DESTROYED) && !player_isFlag(PLAYER_CREATING)) {
+   if (!stars && pp != nullptr && !player_isFlag(PF_DESTROYED) && !player_isFlag(PF_CREATING)) {
       if (pilot_isFlag(pp, PILOT_HYPERSPACE)) {
          if (pp->htimer <= 3.)
             L = (3. - pp->htimer) / 3. * 250.;

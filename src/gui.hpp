@@ -2,6 +2,9 @@
 // icon; the flight GUI module replaces this file.
 #pragma once
 
+#include <string>
+#include <vector>
+
 struct glTexture;
 
 extern double gui_xoff; // offset of the game view's centre from the screen's centre
@@ -32,3 +35,44 @@ void gui_renderReticles(double dt);
 struct Pilot;
 // Tells the GUI a pilot's statistics changed.
 void gui_setGeneric(const Pilot* p);
+
+/*
+ * The message log: a ring of the last 128 lines, drawn by gui_render.
+ */
+#define MESG_MAX 128
+struct glColour;
+struct Mesg {
+   char* text = nullptr;             // a continuation line starts with a tab
+   double timer = 0.;                // real seconds left to draw it while following
+   const glColour* colour = nullptr; // colour a continuation line starts in
+};
+extern Mesg mesg_stack[MESG_MAX];
+extern int mesg_pointer;   // newest line
+extern int mesg_viewpoint; // -1: following the newest line; else newest line shown
+extern int gui_mesg_x, gui_mesg_y, gui_mesg_w, gui_mesg_lines;
+void gui_messageInit(int width, int x, int y);
+void gui_clearMessages(void);
+void gui_messageScrollUp(void);
+void gui_messageScrollDown(void);
+// Draws the log (r: the frame's real time).
+void gui_renderMessages(double r);
+
+// Loads a GUI script by name (none: no GUI).
+void gui_load(const char* name);
+extern std::string gui_loaded; // name given to the last gui_load, empty for none
+// Tells the GUI script an active cooldown ended.
+void gui_endCooldown(void);
+
+/*
+ * Overlay messages: large centred texts scripts show for a while.
+ */
+unsigned int omsg_add(const char* msg, double duration, int fontsize, const glColour* col);
+int omsg_change(unsigned int id, const char* msg, double duration);
+void omsg_rm(unsigned int id);
+void omsg_position(double center_x, double center_y, double width);
+void omsg_render(double dt);
+void omsg_cleanup(void);
+// Read-outs: the number of overlay messages, and the y of each line drawn in
+// the last omsg_render (tests check the stacking).
+int omsg_count(void);
+extern std::vector<double> omsg_lastLineY;

@@ -85,7 +85,7 @@ int hook_run(Hook* hook, const HookParam* param, int claims) {
 
 int hook_runIDparam(unsigned int id, const HookParam* param) {
    // Without a player nothing runs, but the run counts (the claims still rebuild).
-   if (player.p == nullptr || player_isFlag(PLAYER_DESTROYED))
+   if (player.p == nullptr || player_isFlag(PF_DESTROYED))
       return 0;
    for (size_t i = 0; i < hook_list.size(); i++) {
       if (hook_list[i].id == id) {

@@ -268,9 +268,13 @@ struct UnloadStep {
    void (*unload)(void);
 };
 
+static void load_playerCleanup(void) {
+   player_cleanup();
+}
+
 // Per-game state first, then the catalogues in reverse dependency order.
 static const UnloadStep unload_steps[] = {
-   {"player", player_cleanup},
+   {"player", load_playerCleanup},
    {"gui", gui_free},
    {"weapons", weapon_exit},
    {"pilots", pilots_free},

@@ -359,7 +359,7 @@ void pilot_calcStats(Pilot* p) {
 
    // 10. The player's time flows with its time_mod.
    if (pilot_isPlayer(p) && player.p == p && s->time_mod != time_mod_old) {
-      if (player_isFlag(PLAYER_CINEMATIC))
+      if (player_isFlag(PF_CINEMATICS))
          dt_mod = 1.;
       else
          dt_mod = conf.dt_mod * s->time_mod * ship->time_mod;

@@ -180,8 +180,8 @@ void pilot_hyperspace(Pilot* p, double dt) {
          pilot_hyperspaceAbort(p, _("#rJump aborted: afterburner active."));
          return;
       }
-      if (pilot_isPlayer(p) && (player_isPFlag(PF_TURN_LEFT) || player_isPFlag(PF_TURN_RIGHT) ||
-                                player_isPFlag(PF_REVERSE) || player_isPFlag(PF_ACCEL))) {
+      if (pilot_isPlayer(p) && (player_isFlag(PF_TURN_LEFT) || player_isFlag(PF_TURN_RIGHT) ||
+                                player_isFlag(PF_REVERSE) || player_isFlag(PF_ACCEL))) {
          pilot_hyperspaceAbort(p, _("#rJump aborted."));
          return;
       }
@@ -208,7 +208,7 @@ void pilot_hyperspace(Pilot* p, double dt) {
          for (int f : {PILOT_HYP_PREP, PILOT_HYP_BRAKE, PILOT_HYP_BEGIN, PILOT_HYPERSPACE, PILOT_LOCALJUMP})
             pilot_rmFlag(p, f);
       } else if (pilot_isPlayer(p)) {
-         player_setFlag(PF_HOOK_HYPER); // the hook layer performs the jump after the step
+         player_setFlag(PF_JUMP_ARRIVAL_PENDING); // the hook layer performs the jump after the step
       } else {
          HookParam hparam;
          hparam.type = HOOK_PARAM_JUMP;
@@ -362,8 +362,8 @@ static int pilot_updateDeath(Pilot* p) {
 
    if (p->ptimer < 0.) {
       if (pilot_isPlayer(p)) {
-         if (!player_isFlag(PLAYER_DESTROYED)) {
-            player.flags |= PLAYER_DESTROYED;
+         if (!player_isFlag(PF_DESTROYED)) {
+            player_setFlag(PF_DESTROYED);
             player_timer = 5.;
             dt_mod = 1.;
          }
@@ -553,7 +553,7 @@ void pilot_update(Pilot* p, double dt) {
       if (p->ptimer < 0.) {
          if (pilot_isPlayer(p)) {
             p->ptimer = 0.;
-            player_setFlag(PF_HOOK_LAND);
+            player_setFlag(PF_LAND_PENDING);
          } else
             pilot_delete(p);
       }

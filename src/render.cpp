@@ -261,8 +261,8 @@ static void display_fps(double real_dt) {
    }
    double normal = 1.;
    Pilot* pp = player.p;
-   if (pp != nullptr && !player_isFlag(PLAYER_DESTROYED) && !player_isFlag(PLAYER_CREATING) &&
-       !player_isFlag(PLAYER_CINEMATIC)) {
+   if (pp != nullptr && !player_isFlag(PF_DESTROYED) && !player_isFlag(PF_CREATING) &&
+       !player_isFlag(PF_CINEMATICS)) {
       normal = conf.dt_mod;
       if (pp->ship != nullptr)
          normal *= pp->stats.time_mod * pp->ship->time_mod;
@@ -288,7 +288,7 @@ static void render_restoreTarget(void) {
 }
 
 static void render_hooks(const char* stack) {
-   if (player.p != nullptr && !player_isFlag(PLAYER_DESTROYED)) {
+   if (player.p != nullptr && !player_isFlag(PF_DESTROYED)) {
       rec(stack, 0.);
       hooks_run(stack);
       render_restoreTarget();
@@ -349,15 +349,15 @@ void render_all(double game_dt, double real_dt) {
    rec("spfx_render_middle", dt);
    spfx_render(1);
    // 11. Death timer.
-   if (player_isFlag(PLAYER_DESTROYED)) {
+   if (player_isFlag(PF_DESTROYED)) {
       player_timer -= dt;
-      if (!toolkit_open && !player_isFlag(PLAYER_CREATING) && player_timer < 0.) {
+      if (!toolkit_open && !player_isFlag(PF_CREATING) && player_timer < 0.) {
          rec("menu_death", dt);
          menu_death();
       }
    }
    // 12. The player's ship.
-   if (player.p != nullptr && !player_isFlag(PLAYER_CREATING) && !pilot_isFlag(player.p, PILOT_HIDE)) {
+   if (player.p != nullptr && !player_isFlag(PF_CREATING) && !pilot_isFlag(player.p, PILOT_HIDE)) {
       rec("player_render", dt);
       player_render(dt);
    }
@@ -392,9 +392,9 @@ void render_all(double game_dt, double real_dt) {
       render_target = gl_screen.current_fbo;
    }
    // 19. Flight interface.
-   int gui_hidden = player_isFlag(PLAYER_CINEMATIC_GUI);
+   int gui_hidden = player_isFlag(PF_CINEMATICS_NO_GUI);
    if (!main_open) {
-      if (player_isFlag(PLAYER_DESTROYED) || player_isFlag(PLAYER_CREATING) ||
+      if (player_isFlag(PF_DESTROYED) || player_isFlag(PF_CREATING) ||
           (player.p != nullptr && pilot_isFlag(player.p, PILOT_DEAD))) {
          rec("spfx_cinematic", dt);
          spfx_cinematic();
@@ -414,7 +414,7 @@ void render_all(double game_dt, double real_dt) {
       render_target = gl_screen.current_fbo;
    }
    // 21.
-   if (ovr_open && player.p != nullptr && !player_isFlag(PLAYER_DESTROYED)) {
+   if (ovr_open && player.p != nullptr && !player_isFlag(PF_DESTROYED)) {
       rec("ovr_render", dt);
       ovr_render(dt);
    }

@@ -48,3 +48,33 @@ int sound_playPos(int sound, double px, double py, double vx, double vy) {
    (void)vy;
    return 0;
 }
+
+std::vector<std::pair<int, int>> sound_groupPlays;
+static int sound_ngroups = 0;
+
+int sound_createGroup(int size) {
+   (void)size;
+   return ++sound_ngroups;
+}
+int sound_playGroup(int group, int sound, int once) {
+   (void)once;
+   sound_groupPlays.emplace_back(group, sound);
+   return 0;
+}
+void sound_stopGroup(int group) {
+   (void)group;
+}
+void sound_pauseGroup(int group) {
+   (void)group;
+}
+void sound_resumeGroup(int group) {
+   (void)group;
+}
+void sound_speedGroup(int group, int enable) {
+   (void)group;
+   (void)enable;
+}
+void sound_stopAll(void) {}
+void sound_setSpeed(double s) {
+   (void)s;
+}

@@ -22,3 +22,21 @@ enum SoundEnv {
 int sound_setEnvironment(SoundEnv env, double param);
 // Plays a sound at a place moving at a velocity; the voice's id, 0 when none.
 int sound_playPos(int sound, double px, double py, double vx, double vy);
+
+// Sound groups: sources reserved for one use (engine, interface, hyperspace).
+// Group ids start at 1; 0 is no group.
+int sound_createGroup(int size);
+// Plays a sound on a group (once, or looping when once is 0); 0 or -1.
+int sound_playGroup(int group, int sound, int once);
+void sound_stopGroup(int group);
+void sound_pauseGroup(int group);
+void sound_resumeGroup(int group);
+// A group whose pitch does not follow the game speed.
+void sound_speedGroup(int group, int enable);
+void sound_stopAll(void);
+void sound_setSpeed(double s);
+// Every sound_playGroup call as {group, sound}, oldest first: what tests read
+// to know what was played while no device plays anything.
+#include <utility>
+#include <vector>
+extern std::vector<std::pair<int, int>> sound_groupPlays;

@@ -1718,7 +1718,7 @@ static void space_standingChanged(void) {
    for (int i = 0; i < array_size(cur_system->planets); i++)
       planet_updateLand(cur_system->planets[i]);
    Pilot* pp = player.p;
-   if (player_isPFlag(PF_LAND_CLEARED) && pp != nullptr) {
+   if (player_isFlag(PF_LAND_CLEARED) && pp != nullptr) {
       if (pp->nav_planet < 0)
          WARN_IN("player_checkLandAck", _("Player has landing permission, but no valid planet targeted."));
       else if (pp->nav_planet < array_size(cur_system->planets)) {

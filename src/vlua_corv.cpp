@@ -238,7 +238,7 @@ static int corvL_hookTrigger(lua_State* L) {
       }
    }
    hparam[n].type = HOOK_PARAM_SENTINEL;
-   if (player.p == nullptr || player_isFlag(PLAYER_DESTROYED))
+   if (player.p == nullptr || player_isFlag(PF_DESTROYED))
       return 0;
    hook_qadd(stack, hparam);
    return 0;

@@ -19,6 +19,7 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include "messages.hpp"
 #include "array.hpp"
 #include "asteroid.hpp"
 #include "background.hpp"
@@ -326,7 +327,7 @@ struct EntryPilots {
 // The lines the message log took since it was last cleared, one per line.
 std::string logText() {
    std::string all;
-   for (const std::string& line : player_messageLog)
+   for (const std::string& line : test_messageLines())
       all += line + "\n";
    return all;
 }
@@ -368,7 +369,7 @@ TEST(SpaceEntry, VolatilityPersistenceAndReEntry) {
    pilots.me->nav_anchor = 0;
    pilots.me->target = stays->id;
    vtime_t t0 = vtime_get();
-   player_messageLog.clear();
+   gui_clearMessages();
    background_initStars(1);
    int few = background_starCount();
 
@@ -402,7 +403,7 @@ TEST(SpaceEntry, VolatilityPersistenceAndReEntry) {
    gatherable_init(&commodity_stack[0], pos, pos, 1000., 1);
    int stars = background_starCount();
    tessaly->stars = 17;
-   player_messageLog.clear();
+   gui_clearMessages();
    ASSERT_EQ(space_init(nullptr), 0);
    said = logText();
    EXPECT_EQ(said.find("Entering System"), std::string::npos) << said;
@@ -439,7 +440,7 @@ TEST(SpaceEntry, DiscoveryWaitsForTheFirstNormalStep) {
    pilots.me->rdr_jump_range = 1.;
    hook_runs.clear();
    hook_recording = 1;
-   player_messageLog.clear();
+   gui_clearMessages();
    ASSERT_EQ(space_init("Sefari"), 0);
    EXPECT_TRUE(hook_runs.empty());
    EXPECT_FALSE(planet_isKnown(yard));

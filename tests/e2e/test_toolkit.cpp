@@ -115,8 +115,8 @@ TEST_F(ToolkitE2E, OpenWindowPausesShowsCursorAndStopsHeldControls) {
    EXPECT_TRUE(paused);
    EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_ENABLE);
    EXPECT_EQ(player_acc, 0.);
-   EXPECT_FALSE(player_isPFlag(PF_ACCEL));
-   EXPECT_FALSE(player_isPFlag(PF_FIRE_PRIMARY));
+   EXPECT_FALSE(player_isFlag(PF_ACCEL));
+   EXPECT_FALSE(player_isFlag(PF_FIRE_PRIMARY));
    before = velk_time;
    harness_frame(33);
    harness_frame(33);

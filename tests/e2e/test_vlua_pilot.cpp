@@ -7,6 +7,7 @@
 #include <cmath>
 #include <string>
 
+#include "messages.hpp"
 #include "array.hpp"
 #include "faction.hpp"
 #include "harness.hpp"
@@ -211,20 +212,21 @@ TEST_F(VluaPilot, MessagesGoToEachPilotOfATableUntilANonPilot) {
 TEST_F(VluaPilot, HailNamesTheAutohailKey) {
    Pilot* p = make("p", "Reavers");
    input_setKeybind("autohail", KEYBIND_KEYBOARD, SDLK_a, MOD_CTRL);
-   player_messageLog.clear();
+   gui_clearMessages();
    player.autonav_timer = 2.;
    pilot_setFlag(p, PILOT_DISABLED);
    ASSERT_EQ(run("p:hailPlayer()"), "");
    EXPECT_TRUE(pilot_isFlag(p, PILOT_HAILING));
    EXPECT_EQ(player_hailCounter, 5);
    EXPECT_EQ(player.autonav_timer, 10.);
-   ASSERT_EQ(player_messageLog.size(), 2u);
-   EXPECT_EQ(player_messageLog[0], "#Ip#0 is hailing you.");
-   EXPECT_EQ(player_messageLog[1], "#rReceiving hail! Press Ctrl\u00a0+\u00a0A to respond.");
+   std::vector<std::string> log = test_messageLines();
+   ASSERT_EQ(log.size(), 2u);
+   EXPECT_EQ(log[0], "#Ip#0 is hailing you.");
+   EXPECT_EQ(log[1], "#rReceiving hail! Press Ctrl\u00a0+\u00a0A to respond.");
 
    ASSERT_EQ(run("p:hailPlayer(false)"), "");
    EXPECT_FALSE(pilot_isFlag(p, PILOT_HAILING));
-   EXPECT_EQ(player_messageLog.size(), 2u); // stopping says nothing
+   EXPECT_EQ(test_messageLines().size(), 2u); // stopping says nothing
    input_setDefault(1);
 }
 

@@ -145,7 +145,7 @@ TEST_F(RenderTest, OrderOfTheFrameAcrossStates) {
        [](RenderTest* t) {
           cur_system = &t->sys;
           player.p = &t->me;
-          player.flags = PLAYER_DESTROYED;
+          player_setFlag(PF_DESTROYED);
           player_timer = 0.01;
        },
        cat({{"background_render", "space_render"}, scene,
@@ -156,7 +156,7 @@ TEST_F(RenderTest, OrderOfTheFrameAcrossStates) {
        [](RenderTest* t) {
           cur_system = &t->sys;
           player.p = &t->me;
-          player.flags = PLAYER_DESTROYED;
+          player_setFlag(PF_DESTROYED);
           toolkit_open = 1;
        },
        cat({{"background_render", "space_render"}, scene,
@@ -175,7 +175,7 @@ TEST_F(RenderTest, OrderOfTheFrameAcrossStates) {
 TEST_F(RenderTest, PausedFrameStopsGameTimeButNotRealTime) {
    cur_system = &sys;
    player.p = &me;
-   player.flags = PLAYER_DESTROYED;
+   player_setFlag(PF_DESTROYED);
    player_timer = 1.;
    paused = 1;
    render_all(0.05, 0.1);

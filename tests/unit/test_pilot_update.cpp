@@ -9,6 +9,7 @@
 #include "commodity.hpp"
 #include "damagetype.hpp"
 #include "hook.hpp"
+#include "messages.hpp"
 #include "pilot_test.hpp"
 #include "player.hpp"
 #include "space.hpp"
@@ -104,8 +105,8 @@ TEST_F(UpdateTest, JumpAbortedWithoutJumpPoint) {
    pilot_setFlag(p, PILOT_HYP_BEGIN);
    pilot_hyperspace(p, 0.01); // no system, no jump target: strayed
    EXPECT_FALSE(pilot_isFlag(p, PILOT_HYP_BEGIN));
-   ASSERT_FALSE(player_messageLog.empty());
-   EXPECT_EQ(player_messageLog.back(), "#rJump aborted: strayed too far from jump point.");
+   ASSERT_FALSE(test_messageLines().empty());
+   EXPECT_EQ(test_messageLines().back(), "#rJump aborted: strayed too far from jump point.");
 }
 
 TEST_F(UpdateTest, CooldownCompletesAndIsNeverNaN) {
@@ -240,11 +241,11 @@ TEST_F(UpdateTest, GatheringFillsTheHoldAndRunsTheHook) {
    EXPECT_DOUBLE_EQ(hook_runs[1].params[1].u.num, 6.);
    EXPECT_EQ(array_size(gatherable_stack), 0);
    EXPECT_EQ(p->cargo_free, 0);
-   EXPECT_EQ(player_messageLog.back(), "No more cargo space available");
+   EXPECT_EQ(test_messageLines().back(), "No more cargo space available");
    // Nothing fits: one warning, the timer restarts.
    gatherable_init(&ore, at, still, 100., 1);
    pilot_gather(p);
-   EXPECT_EQ(player_messageLog.back(), "Cannot gather material: no more cargo space available");
+   EXPECT_EQ(test_messageLines().back(), "Cannot gather material: no more cargo space available");
    EXPECT_EQ(noscoop_timer, 0.f);
    EXPECT_EQ(array_size(gatherable_stack), 1);
    gatherable_free();

@@ -349,8 +349,8 @@ TEST_F(Toolkit, FirstWindowPausesAndHoldsCursorLastResumes) {
    EXPECT_EQ(player_left, 0.);
    EXPECT_EQ(player_right, 0.);
    for (PlayerFlag f : {PF_TURN_LEFT, PF_ACCEL, PF_FACE, PF_FIRE_PRIMARY, PF_FIRE_SECONDARY})
-      EXPECT_FALSE(player_isPFlag(f)) << f;
-   EXPECT_TRUE(player_isPFlag(PF_REVERSE)); // not a held control the windows stop
+      EXPECT_FALSE(player_isFlag(f)) << f;
+   EXPECT_TRUE(player_isFlag(PF_REVERSE)); // not a held control the windows stop
    player_rmFlag(PF_REVERSE);
 
    unsigned int b = window_create("wdwB", "B", 0, 0, 10, 10);

@@ -122,7 +122,7 @@ TEST_F(Corv, HookTriggerQueued) {
              std::string::npos);
    EXPECT_EQ(queued(), 1);
 
-   player.flags |= PLAYER_DESTROYED;
+   player_setFlag(PF_DESTROYED);
    ASSERT_EQ(lua.run("corv.hookTrigger('custom')"), "");
    EXPECT_EQ(queued(), 1);
 
