@@ -6,6 +6,8 @@
 // Needs a display for the program's window (./velk.sh bench runs it under Xvfb).
 #include <benchmark/benchmark.h>
 
+#include "bench_program.hpp"
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -24,7 +26,6 @@
 #include "rng.hpp"
 #include "ship.hpp"
 #include "space.hpp"
-#include "velk.hpp"
 #include "weapon.hpp"
 
 namespace {
@@ -34,92 +35,22 @@ namespace fs = std::filesystem;
 constexpr const char* SYSTEM = "Brannock";
 constexpr int ASTEROIDS = 600;
 
-// The running program: started on first use, shut down at exit.
-struct Program {
-   fs::path scratch;
-   int out = -1, err = -1;
-   bool ok = false;
+// The field of the benchmark's system holds about ASTEROIDS asteroids.
+bool fillField() {
+   StarSystem* sys = system_get(SYSTEM);
+   if (sys == nullptr || array_size(sys->asteroid_fields) == 0)
+      return false;
+   sys->asteroid_fields[0].count = ASTEROIDS;
+   return true;
+}
 
-   Program() {
-      const char* tmp = std::getenv("TMPDIR");
-      std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/velk_weapbench_XXXXXX";
-      if (mkdtemp(pattern.data()) == nullptr)
-         return;
-      scratch = pattern;
-      fs::path home = scratch / "home";
-      for (const char* d : {".config", ".cache", ".local/share"})
-         fs::create_directories(home / d);
-      setenv("HOME", home.c_str(), 1);
-      setenv("XDG_CONFIG_HOME", (home / ".config").c_str(), 1);
-      setenv("XDG_CACHE_HOME", (home / ".cache").c_str(), 1);
-      setenv("XDG_DATA_HOME", (home / ".local/share").c_str(), 1);
-      fflush(stdout);
-      fflush(stderr);
-      out = dup(1);
-      err = dup(2);
-      int fd = open((scratch / "log.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      dup2(fd, 1);
-      dup2(fd, 2);
-      close(fd);
-      std::string arg0 = "bench_weapons", arg1 = VELK_SOURCE_DAT;
-      char* argv[] = {arg0.data(), arg1.data(), nullptr};
-      ok = velk_startup(2, argv) == 0 && fillField();
-      restoreOutput();
-   }
-   ~Program() {
-      if (ok) {
-         fflush(stdout);
-         int fd = open((scratch / "log.txt").c_str(), O_WRONLY | O_APPEND);
-         out = dup(1);
-         err = dup(2);
-         dup2(fd, 1);
-         dup2(fd, 2);
-         close(fd);
-         velk_shutdown();
-         restoreOutput();
-      }
-      if (!scratch.empty())
-         fs::remove_all(scratch);
-   }
-   void restoreOutput() {
-      fflush(stdout);
-      fflush(stderr);
-      dup2(out, 1);
-      dup2(err, 2);
-      close(out);
-      close(err);
-   }
-   // The field of the benchmark's system holds about ASTEROIDS asteroids.
-   static bool fillField() {
-      StarSystem* sys = system_get(SYSTEM);
-      if (sys == nullptr || array_size(sys->asteroid_fields) == 0)
-         return false;
-      sys->asteroid_fields[0].count = ASTEROIDS;
-      return true;
-   }
-};
-
-Program& program() {
-   static Program p;
+BenchProgram& program() {
+   static BenchProgram p("bench_weapons", fillField);
    return p;
 }
 
-// While it lives, the program's standard output goes to its log (the entry
-// message would land amid the table).
-struct Quiet {
-   int out;
-   Quiet() {
-      fflush(stdout);
-      out = dup(1);
-      int fd = open((program().scratch / "log.txt").c_str(), O_WRONLY | O_APPEND);
-      dup2(fd, 1);
-      close(fd);
-   }
-   ~Quiet() {
-      fflush(stdout);
-      dup2(out, 1);
-      close(out);
-   }
+struct Quiet : BenchQuiet {
+   Quiet() : BenchQuiet(program()) {}
 };
 
 

@@ -1,0 +1,90 @@
+// The real program on dat/ for the benchmarks that measure a running game: it
+// starts on first use with a scratch home under $TMPDIR, its log in a file of
+// that folder, and shuts down (the folder removed) at exit. Needs a display
+// (./velk.sh bench runs the benchmarks under Xvfb).
+#pragma once
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "velk.hpp"
+
+struct BenchProgram {
+   std::filesystem::path scratch;
+   int out = -1, err = -1;
+   bool ok = false;
+
+   // name: the program name it is started under; ready: the benchmark's own
+   // set-up once the pack is loaded (false: the program counts as not started).
+   BenchProgram(const char* name, bool (*ready)(void)) {
+      namespace fs = std::filesystem;
+      const char* tmp = std::getenv("TMPDIR");
+      std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/velk_bench_XXXXXX";
+      if (mkdtemp(pattern.data()) == nullptr)
+         return;
+      scratch = pattern;
+      fs::path home = scratch / "home";
+      for (const char* d : {".config", ".cache", ".local/share"})
+         fs::create_directories(home / d);
+      setenv("HOME", home.c_str(), 1);
+      setenv("XDG_CONFIG_HOME", (home / ".config").c_str(), 1);
+      setenv("XDG_CACHE_HOME", (home / ".cache").c_str(), 1);
+      setenv("XDG_DATA_HOME", (home / ".local/share").c_str(), 1);
+      toLog(O_WRONLY | O_CREAT | O_TRUNC);
+      std::string arg0 = name, arg1 = VELK_SOURCE_DAT;
+      char* argv[] = {arg0.data(), arg1.data(), nullptr};
+      ok = velk_startup(2, argv) == 0 && (ready == nullptr || ready());
+      restoreOutput();
+   }
+   ~BenchProgram() {
+      if (ok) {
+         toLog(O_WRONLY | O_APPEND);
+         velk_shutdown();
+         restoreOutput();
+      }
+      if (!scratch.empty())
+         std::filesystem::remove_all(scratch);
+   }
+   // Standard output and error go to the log until restoreOutput.
+   void toLog(int flags) {
+      fflush(stdout);
+      fflush(stderr);
+      out = dup(1);
+      err = dup(2);
+      int fd = open((scratch / "log.txt").c_str(), flags, 0644);
+      dup2(fd, 1);
+      dup2(fd, 2);
+      close(fd);
+   }
+   void restoreOutput() {
+      fflush(stdout);
+      fflush(stderr);
+      dup2(out, 1);
+      dup2(err, 2);
+      close(out);
+      close(err);
+   }
+};
+
+// While it lives, the program's standard output goes to its log (messages of
+// the game would land amid the table).
+struct BenchQuiet {
+   int out;
+   explicit BenchQuiet(const BenchProgram& program) {
+      fflush(stdout);
+      out = dup(1);
+      int fd = open((program.scratch / "log.txt").c_str(), O_WRONLY | O_APPEND);
+      dup2(fd, 1);
+      close(fd);
+   }
+   ~BenchQuiet() {
+      fflush(stdout);
+      dup2(out, 1);
+      close(out);
+   }
+};
