@@ -651,7 +651,9 @@ void pilot_update(Pilot* p, double dt) {
          pilot_rmFlag(p, PILOT_BOARDING);
    }
 
-   // 14. Held instant weapon sets: not fired here until weapon sets can be held.
+   // 14. Held instant weapon sets.
+   if (!pilot_isFlag(p, PILOT_HYP_BEGIN))
+      pilot_shootHeldSets(p);
 
    // 15. Engine.
    if (pilot_isFlag(p, PILOT_HYPERSPACE))

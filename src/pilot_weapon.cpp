@@ -310,19 +310,19 @@ static double weap_targetTime(Pilot* p, const Outfit* o) {
    return pilot_weapFlyTime(o, p, &t->solid.pos, &t->solid.vel);
 }
 
-int pilot_shoot(Pilot* p, int level) {
-   PilotWeaponSet* ws = &p->weapon_sets[p->active_set];
-   if (ws->type != WEAPSET_TYPE_CHANGE || array_size(ws->slots) == 0)
-      return 0;
+// Fires each distinct outfit of a set's rows once (the first row of each), those
+// of one level, or all of them for level -1; the number of shots. Seekers wait
+// for their lock-on, and a set that fires only in range waits for its target.
+static int weapSetFire(Pilot* p, PilotWeaponSet* ws, int level) {
    int shot = 0;
    for (int i = 0; i < array_size(ws->slots); i++) {
       const PilotWeaponSetOutfit& row = ws->slots[i];
       const Outfit* o = row.slot->outfit;
-      if (o == nullptr || row.level != level)
+      if (o == nullptr || (level >= 0 && row.level != level))
          continue;
       int seen = 0;
       for (int j = 0; j < i && !seen; j++)
-         seen = (ws->slots[j].level == level && ws->slots[j].slot->outfit == o);
+         seen = ((level < 0 || ws->slots[j].level == level) && ws->slots[j].slot->outfit == o);
       if (seen)
          continue;
       if (outfit_isSeeker(o) && row.slot->lockon_timer > 0.)
@@ -332,6 +332,24 @@ int pilot_shoot(Pilot* p, int level) {
          continue;
       shot += pilot_shootWeaponSetOutfit(p, ws, o, level, t);
    }
+   return shot;
+}
+
+int pilot_shootHeldSets(Pilot* p) {
+   int shot = 0;
+   for (int i = 0; i < PILOT_WEAPON_SETS; i++) {
+      PilotWeaponSet* ws = &p->weapon_sets[i];
+      if (ws->type == WEAPSET_TYPE_WEAPON && ws->active)
+         shot += weapSetFire(p, ws, -1);
+   }
+   return shot;
+}
+
+int pilot_shoot(Pilot* p, int level) {
+   PilotWeaponSet* ws = &p->weapon_sets[p->active_set];
+   if (ws->type != WEAPSET_TYPE_CHANGE || array_size(ws->slots) == 0)
+      return 0;
+   int shot = weapSetFire(p, ws, level);
    if (pilot_isFlag(p, PILOT_COOLDOWN)) {
       if (shot == 0)
          return 0;

@@ -19,7 +19,11 @@ const char* pilot_weapSetName(Pilot* p, int id);
 void pilot_weaponAuto(Pilot* p);
 void pilot_weaponSafe(Pilot* p);
 void pilot_weapSetPress(Pilot* p, int id, int type);
+// Fires the active set's outfits of a level (0 primary, 1 secondary); the
+// number of shots.
 int pilot_shoot(Pilot* p, int level);
+// Fires the held instant sets (each distinct outfit once); the number of shots.
+int pilot_shootHeldSets(Pilot* p);
 int pilot_shootWeaponSetOutfit(Pilot* p, PilotWeaponSet* ws, const Outfit* o, int level, double time);
 int pilot_shootWeapon(Pilot* p, PilotOutfitSlot* w, double time);
 int pilot_weaponSetShootStop(Pilot* p, PilotWeaponSet* ws, int level);
@@ -30,6 +34,3 @@ int pilot_outfitOff(Pilot* p, PilotOutfitSlot* o);
 void pilot_afterburn(Pilot* p);
 // Frees the rows of every weapon set.
 void pilot_weapSetFree(Pilot* p);
-// Fires the active set's outfits of a level (0 primary, 1 secondary); the
-// number of shots.
-int pilot_shoot(Pilot* p, int level);

@@ -114,6 +114,31 @@ TEST_F(WeapSetTest, AutoSetsOfMixedLoadout) {
    EXPECT_EQ(pilot_weapSetFromString("nope"), -1);
 }
 
+// A held instant set fires in the pilot's update; released, it does not.
+TEST_F(WeapSetTest, HeldInstantSetFiresInTheUpdate) {
+   Outfit* c = cannon("Held");
+   Ship* s = ship("Hull");
+   slot(s, OUTFIT_SLOT_WEAPON, OUTFIT_SLOT_SIZE_LARGE, c);
+   Pilot* p = make(s, id("Alpha"));
+   p->energy = p->energy_max = 1e9;
+   // Set 2 made an instant set holding the cannon (not the active set).
+   PilotWeaponSet* ws = &p->weapon_sets[2];
+   ws->type = WEAPSET_TYPE_WEAPON;
+   pilot_weapSetAdd(p, 2, p->outfits[0], 0);
+   ASSERT_GT(array_size(ws->slots), 0);
+   ws->inrange = 0;
+   pilot_update(p, 0.01);
+   EXPECT_LE(p->outfits[0]->timer, 0.); // not held: nothing fired
+   ws->active = 1;
+   pilot_update(p, 0.01);
+   EXPECT_GT(p->outfits[0]->timer, 0.);
+   // Charging the jump drive holds fire: once the cannon is ready it stays so.
+   pilot_setFlag(p, PILOT_HYP_BEGIN);
+   for (int i = 0; i < 300; i++)
+      pilot_update(p, 0.01);
+   EXPECT_LE(p->outfits[0]->timer, 0.);
+}
+
 // Two identical cannons alternate at half the delay; three fire at thirds.
 TEST_F(WeapSetTest, IdenticalCannonsStagger) {
    for (int n : {2, 3}) {
