@@ -26,6 +26,7 @@
 #include "camera.hpp"
 #include "commodity.hpp"
 #include "damagetype.hpp"
+#include "explosion.hpp"
 #include "faction.hpp"
 #include "harness.hpp"
 #include "hook.hpp"
@@ -614,4 +615,16 @@ TEST(SpaceEntry, APilotDiesWithExplosionsAndDebris) {
       EXPECT_NE(pilot_stack[i]->id, vid);
    pilots_clean(0);
    cur_system = nullptr;
+}
+
+// A blast's effect by its radius, at the edges of the size bands.
+TEST(SpaceEntry, BlastEffectsBySize) {
+   const struct {
+      double radius;
+      const char* effect;
+   } cases[] = {{19.99, "ExpS"}, {20., "ExpM"}, {249.9, "Exp500"}, {250., "Exp600"}, {10000., "Exp600"}};
+   for (const auto& c : cases) {
+      EXPECT_NE(spfx_get(c.effect), -1) << c.effect;
+      EXPECT_EQ(expl_effect(c.radius), spfx_get(c.effect)) << c.radius;
+   }
 }
