@@ -363,3 +363,8 @@ void omsg_cleanup(void) {
    omsg_font_array.clear();
    omsg_array.clear();
 }
+
+// Stand-in until the radar is built.
+void gui_setRadarRel(int mod) {
+   (void)mod;
+}

@@ -76,3 +76,6 @@ void omsg_cleanup(void);
 // the last omsg_render (tests check the stacking).
 int omsg_count(void);
 extern std::vector<double> omsg_lastLineY;
+
+// Stand-in until the radar is built: zooms nothing.
+void gui_setRadarRel(int mod);

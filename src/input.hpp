@@ -61,16 +61,41 @@ SDL_Keycode input_keyConv(const char* name);
 
 // Translated display text of a modifier mask ("Ctrl", "Any", ...).
 const char* input_modToText(unsigned int mod);
+// The mask of an event's modifier state: Shift 1, Ctrl 2, Alt 4, GUI 8; nothing
+// else (Caps Lock, Num Lock) counts.
+unsigned int input_translateMod(SDL_Keymod mod);
 
-// Hands one SDL event to the open toolkit windows, then to the bound input commands.
+// Enable flags (scripts switch commands off; a game's end switches all on).
+// An unknown name changes nothing, silently.
+void input_toggleEnable(const char* name, int enable);
+void input_enableAll(void);
+void input_disableAll(void);
+// The first command, in table order, bound to this input (keyboard masks are
+// compatible when equal or either is MOD_ANY); null when none.
+const char* input_keyAlreadyBound(KeybindType type, int key, unsigned int mod);
+
 // Writes the player-facing text of a command's binding ("Ctrl + A", "joy
 // button 3", "Not bound"), cut to size bytes.
 void input_getKeybindDisplay(const char* name, char* buf, int size);
 
-// Hands one SDL event to the bound input commands.
+// Routes one SDL event: cursor wake-up, clipboard paste, the top toolkit window,
+// the mouse handlers, then keys, joystick axes, buttons and hats as commands.
 void input_handle(SDL_Event* event);
-// Per-frame input step (key repeat, mouse hiding).
+// Per-frame input step (cursor hiding, key repeat on the engine clock); real
+// frame time in seconds.
 void input_update(double dt);
+// Matches a key press (1) or release (-1) against the bindings.
+void input_keyevent(int event, SDL_Keycode key, SDL_Keymod mod);
+// Runs one command event: value 1 press, -1 release; kabs the axis deflection
+// 0..1 (-1 for keys, buttons and hats, 0 for repeats); repeat 1 for generated
+// repeats. The "input" hook sees every call.
+void input_key(int keynum, double value, double kabs, int repeat);
+// Tick count (ms) of the last thrust press: the double-tap afterburner.
+extern uint32_t input_accelLast;
+// Mouse side of the routing (motion, buttons, wheel).
+void input_mouseMove(SDL_Event* event);
+int input_clickevent(SDL_Event* event);
+void input_mouseWheel(SDL_Event* event);
 // Observation point: each event that goes on to the game's own handling (null
 // unless a test sets it).
 extern void (*input_gameHook)(const SDL_Event* event);

@@ -132,3 +132,6 @@ void localmap_map(void) {
          planet_setFlag(p, PLANET_KNOWN);
    }
 }
+
+// Stand-in until the star map is built.
+void map_open(void) {}

@@ -37,3 +37,6 @@ void map_map(const Outfit* map);
 // Applies a local map to the current system: its jump points that are neither
 // hidden nor exit only, and its real planets listed by a system, become known.
 void localmap_map(void);
+
+// Stand-in until the star map is built: opens nothing.
+void map_open(void);

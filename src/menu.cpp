@@ -29,3 +29,6 @@ int menu_askQuit(void) {
 }
 
 void menu_death(void) {}
+
+// Stand-in until menu is built.
+void menu_small(void) {}

@@ -12,3 +12,6 @@ void menu_main_resize(void);
 int menu_askQuit(void);
 // Opens the death menu.
 void menu_death(void);
+
+// Stand-in until the in-game menu is built: opens nothing.
+void menu_small(void);

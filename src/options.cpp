@@ -4,3 +4,12 @@
 unsigned int opt_wid = 0;
 
 void opt_resize(void) {}
+
+// Stand-in until the options window is built.
+int opt_setVideoMode(int w, int h, int fullscreen, int confirm) {
+   (void)w;
+   (void)h;
+   (void)fullscreen;
+   (void)confirm;
+   return 0;
+}

@@ -1,17 +1,38 @@
-// Pausing the game (the least its callers need: no sound is paused yet).
+// Pausing the game: the simulation stops (the main loop skips the game update)
+// and the player's ship sounds hold while a window, a menu or the player pauses.
 #include "pause.hpp"
+
+#include "player.hpp"
+#include "sound.hpp"
 
 int paused = 0;
 int player_paused = 0;
 
+// The player's engine and hyperspace sounds, each group when it exists. The
+// sound system keeps no free voices yet, so there is no voice to walk.
+static void pause_playerSounds(int resume) {
+   if (player.p == nullptr || sound_disabled)
+      return;
+   for (int group : {player_engine_group, player_hyper_group}) {
+      if (group <= 0)
+         continue;
+      if (resume)
+         sound_resumeGroup(group);
+      else
+         sound_pauseGroup(group);
+   }
+}
+
 void pause_game(void) {
    if (paused)
       return;
+   pause_playerSounds(0);
    paused = 1;
    player_paused = 0;
 }
 
 void unpause_game(void) {
+   pause_playerSounds(1);
    paused = 0;
    player_paused = 0;
 }

@@ -324,8 +324,7 @@ void player_new(void) {
  */
 int player_cleanup(void) {
    // 1. Every key binding answers again.
-   for (int i = 0; input_keybinds != nullptr && i < input_numbinds; i++)
-      input_keybinds[i].disabled = 0;
+   input_enableAll();
    // 2.-3. The universe of the data pack; no script variables.
    diff_removeAll();
    var_cleanup();
@@ -879,3 +878,56 @@ int player_shipsCompare(const void* a, const void* b) {
       return (wy > wx) ? 1 : -1;
    return std::strcmp(x->name.c_str(), y->name.c_str());
 }
+
+// Stand-in until player targeting, requests and autonav are built: nothing is
+// targeted, every request is refused without a message.
+void player_targetNext(int hostile) {
+   (void)hostile;
+}
+void player_targetPrev(int hostile) {
+   (void)hostile;
+}
+void player_targetNearest(void) {}
+void player_targetHostile(void) {}
+void player_targetClear(void) {
+   if (player.p != nullptr)
+      pilot_setTarget(player.p, player.p->id);
+}
+void player_targetEscort(int prev) {
+   (void)prev;
+}
+void player_targetPlanet(int silent) {
+   (void)silent;
+}
+void player_targetHyperspace(void) {}
+int player_board(void) {
+   return 0;
+}
+int player_checkLand(int loud, int silent) {
+   (void)loud;
+   (void)silent;
+   return 3;
+}
+int player_land(int loud, int silent) {
+   (void)loud;
+   (void)silent;
+   return 3;
+}
+int player_jump(int loud) {
+   (void)loud;
+   return 0;
+}
+void player_hail(void) {}
+void player_autonavStart(void) {}
+void player_autonavPil(unsigned int p) {
+   (void)p;
+}
+void player_autonavBoard(unsigned int p) {
+   (void)p;
+}
+void player_autonavPnt(const char* name) {
+   (void)name;
+}
+
+// Stand-in until owned ships and screenshots are built.
+void player_screenshot(void) {}

@@ -170,3 +170,31 @@ int player_outfitOwnedTotal(const Outfit* o);
 int player_outfitCompare(const void* a, const void* b);
 int player_shipsCompare(const void* a, const void* b);
 void player_guiAdd(const char* name);
+
+// Stand-in until player targeting, requests and autonav are built.
+enum AutonavState {
+   AN_TO_JUMP = 0,
+   AN_JUMP_BRAKE = 1,
+   AN_TO_POSITION = 2,
+   AN_TO_PLANET = 3,
+   AN_PLANET_BRAKE = 4,
+   AN_FOLLOW = 5,
+   AN_BOARD = 6,
+};
+void player_targetNext(int hostile);
+void player_targetPrev(int hostile);
+void player_targetNearest(void);
+void player_targetHostile(void);
+void player_targetClear(void);
+void player_targetEscort(int prev);
+void player_targetPlanet(int silent);
+void player_targetHyperspace(void);
+int player_board(void);
+int player_checkLand(int loud, int silent);
+int player_land(int loud, int silent);
+int player_jump(int loud);
+void player_hail(void);
+void player_autonavStart(void);
+void player_autonavPil(unsigned int p);
+void player_autonavBoard(unsigned int p);
+void player_autonavPnt(const char* name);

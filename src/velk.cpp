@@ -167,19 +167,6 @@ static void velk_loadFonts(void) {
    gl_fontInit(&gl_defFontMono, monolist, conf.font_size_def, FONT_PATH_PREFIX, 0);
 }
 
-// Starts the joystick named or numbered in the configuration.
-static void velk_joystick(void) {
-   if (conf.joystick_index < 0 && conf.joystick_name.empty())
-      return;
-   if (joystick_init())
-      WARN_IN("SDL_main", _("Error initializing joystick input"));
-   int index = conf.joystick_name.empty() ? conf.joystick_index : joystick_get(conf.joystick_name.c_str());
-   if (joystick_use(index)) {
-      WARN_IN("SDL_main", _("Failure to open any joystick, falling back to default keybinds"));
-      input_setDefault(1);
-   }
-}
-
 // Start-up runs inside SDL_main: its warnings name that function, and so does a
 // fatal error reported here rather than by the module that failed.
 #define ERR_MAIN(...)                                                               \
@@ -283,7 +270,7 @@ int velk_startup(int argc, char* argv[]) {
 
    velk_step("sound");
    /* 31-32: joystick, sound and the loading music. */
-   velk_joystick();
+   joystick_init();
    if (conf.nosound) {
       LOG(_("Sound is disabled!"));
       sound_disabled = 1;

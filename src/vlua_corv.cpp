@@ -135,30 +135,22 @@ static int corvL_keyGet(lua_State* L) {
    return 1;
 }
 
-static void corv_setDisabled(const char* name, int disabled) {
-   if (input_keybinds == nullptr)
-      return;
-   for (int i = 0; i < input_numbinds; i++)
-      if (name == nullptr || strcmp(input_keybinds[i].name, name) == 0)
-         input_keybinds[i].disabled = disabled;
-}
-
 static int corvL_keyEnable(lua_State* L) {
    VLUA_CHECKRW(L);
    const char* name = luaL_checkstring(L, 1);
-   corv_setDisabled(name, !lua_toboolean(L, 2));
+   input_toggleEnable(name, lua_toboolean(L, 2));
    return 0;
 }
 
 static int corvL_keyEnableAll(lua_State* L) {
    VLUA_CHECKRW(L);
-   corv_setDisabled(nullptr, 0);
+   input_enableAll();
    return 0;
 }
 
 static int corvL_keyDisableAll(lua_State* L) {
    VLUA_CHECKRW(L);
-   corv_setDisabled(nullptr, 1);
+   input_disableAll();
    return 0;
 }
 
