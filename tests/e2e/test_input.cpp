@@ -30,6 +30,7 @@
 #include "pilot.hpp"
 #include "pilot_outfit.hpp"
 #include "player.hpp"
+#include "tk/widget/input.hpp"
 #include "toolkit.hpp"
 #include "velk.hpp"
 #include "weapon.hpp"
@@ -322,6 +323,16 @@ TEST_F(InputGame, ConsoleOpensOnceRunsALineAndCloses) {
    EXPECT_EQ(window_get("wdwLuaConsole"), wid);
    EXPECT_EQ(toolkit_getActiveWindow()->id, wid);
    EXPECT_EQ(countLines("Welcome to the Lua console!"), 1);
+
+   // A paste becomes one text event per character, multi-byte ones whole; the
+   // key itself reaches nothing else.
+   ASSERT_EQ(SDL_SetClipboardText("x\u00e9\u20ac"), 0);
+   tap(SDLK_v, KMOD_LCTRL);
+   frames(1);
+   EXPECT_STREQ(window_getInput(wid, "inpInput"), "x\u00e9\u20ac");
+   tap(SDLK_v); // without Ctrl nothing is pasted
+   EXPECT_STREQ(window_getInput(wid, "inpInput"), "x\u00e9\u20ac");
+   window_setInput(wid, "inpInput", nullptr);
 
    ASSERT_TRUE(harness_pushText("print(6*7)"));
    frames(1);
