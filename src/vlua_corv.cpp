@@ -85,52 +85,8 @@ static int corvL_ticks(lua_State* L) {
 
 static int corvL_keyGet(lua_State* L) {
    const char* name = luaL_checkstring(L, 1);
-   KeybindType type = KEYBIND_NULL;
-   unsigned int mod = MOD_NONE;
-   int key = input_getKeybind(name, &type, &mod);
    char buf[CORV_KEYTEXT_MAX + 1];
-   // "\u00a0" is the no-break space: a binding's text never breaks at its "+".
-   switch (type) {
-      case KEYBIND_NULL:
-         snprintf(buf, sizeof(buf), "%s", _("Not bound"));
-         break;
-      case KEYBIND_KEYBOARD: {
-         int p = 0;
-         if (mod != MOD_NONE && mod != MOD_ANY)
-            p = snprintf(buf, sizeof(buf), "%s\u00a0+\u00a0", input_modToText(mod));
-         if (p < 0 || (size_t)p >= sizeof(buf))
-            p = (int)strlen(buf);
-         if (key > 0 && key < 256 && isalpha(key))
-            snprintf(buf + p, sizeof(buf) - p, "%c", toupper(key));
-         else
-            snprintf(buf + p, sizeof(buf) - p, "%s", _(SDL_GetKeyName((SDL_Keycode)key)));
-         break;
-      }
-      case KEYBIND_JAXISPOS:
-         snprintf(buf, sizeof(buf), _("joy axis %d+"), key);
-         break;
-      case KEYBIND_JAXISNEG:
-         snprintf(buf, sizeof(buf), _("joy axis %d-"), key);
-         break;
-      case KEYBIND_JBUTTON:
-         snprintf(buf, sizeof(buf), _("joy button %d"), key);
-         break;
-      case KEYBIND_JHAT_UP:
-         snprintf(buf, sizeof(buf), _("joy hat %d up"), key);
-         break;
-      case KEYBIND_JHAT_DOWN:
-         snprintf(buf, sizeof(buf), _("joy hat %d down"), key);
-         break;
-      case KEYBIND_JHAT_LEFT:
-         snprintf(buf, sizeof(buf), _("joy hat %d left"), key);
-         break;
-      case KEYBIND_JHAT_RIGHT:
-         snprintf(buf, sizeof(buf), _("joy hat %d right"), key);
-         break;
-      default:
-         snprintf(buf, sizeof(buf), "%s", _("Not bound"));
-         break;
-   }
+   input_getKeybindDisplay(name, buf, sizeof(buf));
    lua_pushstring(L, buf);
    return 1;
 }
