@@ -363,3 +363,6 @@ void omsg_cleanup(void) {
    omsg_font_array.clear();
    omsg_array.clear();
 }
+
+// Stand-in until gui is built.
+void gui_setNav(void) {}
