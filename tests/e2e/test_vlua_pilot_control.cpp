@@ -9,6 +9,7 @@
 #include "ai.hpp"
 #include "array.hpp"
 #include "faction.hpp"
+#include "outfit.hpp"
 #include "harness.hpp"
 #include "lua_test.hpp"
 #include "pilot.hpp"
@@ -207,12 +208,15 @@ TEST_F(PilotControl, OrdersRunInTheOrderGiven) {
       fly(p, 1);
       steps++;
    }
-   EXPECT_GT(p->solid.pos.x, 1000.);
-   // The moveto pushed its own braking; the list ends idle.
+   // The moveto handed over to braking, and the script's brake still waits.
+   EXPECT_EQ(eval("p:taskname()"), "brake");
+   EXPECT_EQ(tasks(p), 2);
+   EXPECT_GT(p->solid.pos.x, 500.);
    for (int i = 0; i < 30 * 60 && eval("p:idle()") == "false"; i++)
       fly(p, 1);
    EXPECT_EQ(eval("p:idle()"), "true");
    EXPECT_LT(p->solid.vel.mod, 10.);
+   EXPECT_NEAR(p->solid.pos.x, 1500., 400.);
 }
 
 TEST_F(PilotControl, TargetsOfFaceFollowAttackAndRunaway) {
@@ -425,6 +429,22 @@ TEST_F(PilotControl, PackKitsAndRefits) {
          for (int j = 0; j < array_size(p->outfits); j++)
             mounted += (p->outfits[j]->outfit != nullptr);
          EXPECT_GT(mounted, 0) << faction << " " << ship_stack[i].name;
+         // The kit's first weapon is aboard.
+         vlua_env env = faction_getEquipper(p->faction);
+         vlua_getenv((env != VLUA_NOENV) ? env : equip_env, "kits");
+         lua_State* L = lua->L;
+         lua_getfield(L, -1, ship_stack[i].class_.c_str());
+         if (lua_istable(L, -1)) {
+            lua_getfield(L, -1, "weapon");
+            lua_rawgeti(L, -1, 1);
+            std::string first = lua_isstring(L, -1) ? lua_tostring(L, -1) : "";
+            lua_pop(L, 2);
+            int found = 0;
+            for (int j = 0; j < array_size(p->outfits); j++)
+               found |= (p->outfits[j]->outfit != nullptr && p->outfits[j]->outfit->name == first);
+            EXPECT_TRUE(found) << faction << " " << ship_stack[i].name << " " << first;
+         }
+         lua_pop(L, 2);
          EXPECT_GE(p->cpu, 0) << faction << " " << ship_stack[i].name;
          EXPECT_EQ(pilot_reportSpaceworthy(p, nullptr, 0), 0) << faction << " " << ship_stack[i].name;
       }
