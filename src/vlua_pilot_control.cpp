@@ -86,9 +86,19 @@ int pilotL_control(lua_State* L) {
    int was = pilot_isFlag(p, PILOT_MANUAL_CONTROL);
    if (enable) {
       pilot_setFlag(p, PILOT_MANUAL_CONTROL);
-      // The player's pilot flies by script through this profile.
-      if (pilot_isPlayer(p))
+      // The player's pilot flies by script through this profile. Binding a
+      // profile heals a ship; taking the controls must not repair it.
+      if (pilot_isPlayer(p)) {
+         double armour = p->armour, shield = p->shield, energy = p->energy, stress = p->stress;
+         double stimer = p->stimer, sbonus = p->sbonus;
          ai_pinit(p, "player");
+         p->armour = armour;
+         p->shield = shield;
+         p->energy = energy;
+         p->stress = stress;
+         p->stimer = stimer;
+         p->sbonus = sbonus;
+      }
    } else {
       pilot_rmFlag(p, PILOT_MANUAL_CONTROL);
       if (pilot_isPlayer(p))

@@ -162,9 +162,14 @@ TEST_F(PilotControl, ControlClearsTasksWhenItChanges) {
 TEST_F(PilotControl, ThePlayersPilotFliesByThePlayerProfile) {
    Pilot* me = make("me", nullptr, "Bastion", 1);
    ASSERT_EQ(me->id, (unsigned)PLAYER_ID);
+   me->armour = 0.5 * me->armour_max;
+   me->energy = 1.;
    ASSERT_EQ(run("me:control()"), "");
    ASSERT_NE(me->ai, nullptr);
    EXPECT_EQ(me->ai->name, "player");
+   // Taking the controls repairs nothing.
+   EXPECT_EQ(me->armour, 0.5 * me->armour_max);
+   EXPECT_EQ(me->energy, 1.);
    // Rebound on every call, even with control already on.
    me->ai = ai_getProfile("dummy");
    ASSERT_EQ(run("me:control() me:brake()"), "");
