@@ -368,3 +368,5 @@ void omsg_cleanup(void) {
 void gui_setRadarRel(int mod) {
    (void)mod;
 }
+// Stand-in until gui is built.
+void gui_setNav(void) {}

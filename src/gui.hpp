@@ -16,6 +16,8 @@ extern int gui_getMessage; // 1 while the message log takes messages
 // "update_faction"); nothing without a GUI loaded.
 void gui_setTarget(void);
 void gui_setSystem(void);
+// Tells the GUI script the player's navigation target changed ("update_nav").
+void gui_setNav(void);
 void gui_updateFaction(void);
 
 // The hail icon drawn beside hailing pilots (a 5 x 2 sprite sheet), or none.

@@ -128,13 +128,16 @@ static unsigned int pilot_nextId(void) {
    }
 }
 
+// The pilot whose AI is being set up by pilot_init, not yet on the stack.
+static Pilot* pilot_creating = nullptr;
+
 Pilot* pilot_get(unsigned int id) {
    // The player's pilot is answered without search or deletion test.
    if (id == PLAYER_ID)
       return player.p;
    int i = pilot_getStackPos(id);
    if (i < 0)
-      return nullptr;
+      return (pilot_creating != nullptr && pilot_creating->id == id) ? pilot_creating : nullptr;
    Pilot* p = pilot_stack[i];
    return pilot_isFlag(p, PILOT_DELETE) ? nullptr : p;
 }
@@ -305,7 +308,10 @@ void pilot_init(Pilot* p, const Ship* ship, const char* name, int faction, const
       p->messages = luaL_ref(L, LUA_REGISTRYINDEX);
    }
 
-   // 20. AI.
+   // 20. AI. Its equip script and creation step already name the pilot by id,
+   // before it joins the stack: pilot_get answers for it meanwhile.
+   Pilot* outer = pilot_creating;
+   pilot_creating = p;
    if (ai != nullptr)
       ai_pinit(p, ai);
    else {
@@ -313,6 +319,7 @@ void pilot_init(Pilot* p, const Ship* ship, const char* name, int faction, const
       if (fai != nullptr)
          ai_pinit(p, fai);
    }
+   pilot_creating = outer;
 
    // 21.
    p->shoot_indicator = 0;

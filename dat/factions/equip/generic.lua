@@ -1,5 +1,32 @@
--- Equipment of pilots whose faction has no script of its own. equip_generic(p)
--- runs for each new pilot; ships keep the outfits of their class until pilots
--- can take outfits from scripts.
-function equip_generic(_p)
+-- Equipment of pilots whose faction has no script of its own: traders,
+-- couriers and independents, fitted for a long haul rather than a fight.
+-- equip_generic(p) runs for each new pilot.
+local fitting = require("factions.equip.lib.equip")
+
+kits = {
+   Fighter = {
+      weapon = { "Ember Cannon" },
+      utility = { "Kindle Afterburner" },
+      structure = { "Layered Hull Plating" },
+   },
+   Interceptor = {
+      weapon = { "Ember Cannon", "Ember Cannon" },
+      utility = { "Surge Afterburner" },
+      structure = { "Layered Hull Plating", "Layered Hull Plating" },
+   },
+   Freighter = {
+      weapon = { "Lattice Flak Turret", "Ember Plasma Turret", "Ember Cannon" },
+      utility = { "Wideband Sensor Suite", "Shield Capacitor Array" },
+      structure = { "Layered Hull Plating", "Layered Hull Plating", "Layered Hull Plating" },
+   },
+   Carrier = {
+      weapon = { "Wisp Fighter Bay", "Wisp Fighter Bay", "Warden Torpedo Turret", "Ember Plasma Turret",
+                 "Ember Plasma Turret", "Lattice Flak Turret" },
+      utility = { "Wideband Sensor Suite", "Shield Capacitor Array" },
+      structure = { "Adaptive Hull Weave", "Layered Hull Plating", "Layered Hull Plating" },
+   },
+}
+
+function equip_generic(p)
+   fitting.fit(p, kits)
 end
