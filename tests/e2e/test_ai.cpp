@@ -5,7 +5,10 @@
 
 #include <cmath>
 #include <cstring>
+#include <cstdio>
 #include <string>
+#include <set>
+#include <vector>
 
 #include "ai.hpp"
 #include "array.hpp"
@@ -14,6 +17,7 @@
 #include "pilot.hpp"
 #include "ship.hpp"
 #include "space.hpp"
+#include "velk.hpp"
 
 namespace {
 
@@ -37,6 +41,8 @@ TEST(AiRun, EnemyPatrolsEngage) {
    ASSERT_TRUE(harness_running());
    ASSERT_GT(array_size(systems_stack), 0);
    space_init(systems_stack[0].name.c_str());
+   pilots_clean(0); // only the two of the test
+   space_spawn = 0;
    size_t err_before = harness_stderr().size();
    PilotFlags f;
    std::memset(f, 0, sizeof(f));
@@ -68,6 +74,76 @@ TEST(AiRun, EnemyPatrolsEngage) {
    std::string err = harness_stderr().substr(err_before);
    EXPECT_EQ(err.find("ai error"), std::string::npos) << err;
    EXPECT_EQ(err.find("ai ->"), std::string::npos) << err;
+   pilots_clean(0);
+   space_spawn = 1;
+}
+
+// Sum of the presence the pilots of a faction hold.
+double held(int faction) {
+   double sum = 0.;
+   for (int i = 0; i < array_size(pilot_stack); i++)
+      if (pilot_stack[i]->faction == faction && !pilot_isFlag(pilot_stack[i], PILOT_DELETE))
+         sum += pilot_stack[i]->presence;
+   return sum;
+}
+
+// The pack's systems fill from their factions' spawn scripts, and the traffic
+// lives: ships leave by landing or jumping, enemies fight, nothing fails.
+TEST(AiRun, SystemsFillByPresenceAndTheirTrafficLives) {
+   ASSERT_TRUE(harness_running());
+   for (const char* name : {"Sefari", "Verrin"}) {
+      SCOPED_TRACE(name);
+      size_t err_before = harness_stderr().size();
+      ASSERT_EQ(space_init(name), 0);
+      int spawned = 0;
+      for (int i = 0; i < array_size(cur_system->presences); i++) {
+         const SystemPresence& sp = cur_system->presences[i];
+         SCOPED_TRACE(faction_name(sp.faction));
+         // Every faction present takes its share, never far beyond it, and
+         // its entry counts exactly what its pilots hold.
+         EXPECT_EQ(sp.used, held(sp.faction));
+         if (sp.value >= 30.) {
+            EXPECT_GT(sp.used, 0.);
+         }
+         EXPECT_LE(sp.used, sp.value + 60.);
+         spawned += sp.used > 0.;
+      }
+      EXPECT_GT(spawned, 0);
+
+      // Two game minutes.
+      std::vector<unsigned int> ids;
+      for (int i = 0; i < array_size(pilot_stack); i++)
+         ids.push_back(pilot_stack[i]->id);
+      std::set<unsigned int> landing, jumping;
+      int fights = 0, hits = 0;
+      for (int step = 0; step < 30 * 120; step++) {
+         update_routine(1. / 30.);
+         for (int i = 0; i < array_size(pilot_stack); i++) {
+            const Pilot* p = pilot_stack[i];
+            if (pilot_isFlag(p, PILOT_LANDING))
+               landing.insert(p->id);
+            if (pilot_isFlag(p, PILOT_HYP_PREP))
+               jumping.insert(p->id);
+            fights += p->task != nullptr && p->task->name == "__attack";
+            hits += p->armour < p->armour_max || p->shield < p->shield_max;
+         }
+         for (int i = 0; i < array_size(cur_system->presences); i++)
+            EXPECT_GE(cur_system->presences[i].used, 0.);
+      }
+      int gone = 0;
+      for (unsigned int id : ids)
+         gone += pilot_get(id) == nullptr;
+      EXPECT_GT(gone, 0) << "nobody left the system";
+      EXPECT_GT(landing.size() + jumping.size(), 0u);
+      for (int i = 0; i < array_size(cur_system->presences); i++)
+         EXPECT_EQ(cur_system->presences[i].used, held(cur_system->presences[i].faction));
+      std::string err = harness_stderr().substr(err_before);
+      EXPECT_EQ(err.find("ai ->"), std::string::npos) << err;
+      EXPECT_EQ(err.find("Lua"), std::string::npos) << err;
+      EXPECT_EQ(err.find("rror"), std::string::npos) << err;
+      std::printf("%s: %d gone, %d landing, %d jumping, %d pilot-steps fighting, %d damaged\n", name, gone,
+                  (int)landing.size(), (int)jumping.size(), fights, hits);
+   }
    pilots_clean(0);
 }
 
