@@ -660,9 +660,11 @@ TEST_F(VluaPilotSpawn, SpawnTablesCreditPresenceAndGetItBack) {
    // Destroyed, never below nothing.
    cur_system->presences[im].used = 2.;
    unsigned int cid = c->id;
+   c->armour = 0.;
    pilot_dead(c, 0);
    for (int i = 0; i < 30 * 60 && pilot_get(cid) != nullptr; i++)
       pilots_update(1. / 30.);
+   pilots_update(0.); // the delete pass
    EXPECT_EQ(named("C"), nullptr);
    EXPECT_EQ(cur_system->presences[im].used, 0.);
 }

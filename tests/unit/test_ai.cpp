@@ -512,12 +512,19 @@ TEST_F(AiTest, CombatRows) {
       ai_think(p, 0.);
       return eval("ok and 'ok' or err");
    };
+   // The step's outputs as the engine sees them before acting on them.
+   lua_pushcfunction(velkL, [](lua_State* L) {
+      lua_pushnumber(L, pilot_flags);
+      lua_pushstring(L, aiL_distressmsg);
+      return 2;
+   });
+   vlua_setenv(env(), "outputs");
    // Firing: both levels in one step; nothing while cooling down.
-   EXPECT_EQ(think("ai.shoot(true) ai.shoot()"), "ok");
-   EXPECT_EQ(pilot_flags & (AI_PRIMARY | AI_SECONDARY), (uint32_t)(AI_PRIMARY | AI_SECONDARY));
+   EXPECT_EQ(think("ai.shoot(true) ai.shoot() f = outputs()"), "ok");
+   EXPECT_EQ(eval("f"), std::to_string(AI_PRIMARY | AI_SECONDARY));
    pilot_setFlag(p, PILOT_COOLDOWN);
-   EXPECT_EQ(think("ai.shoot(true) ai.shoot()"), "ok");
-   EXPECT_EQ(pilot_flags & (AI_PRIMARY | AI_SECONDARY), 0u);
+   EXPECT_EQ(think("ai.shoot(true) ai.shoot() f = outputs()"), "ok");
+   EXPECT_EQ(eval("f"), "0");
    pilot_rmFlag(p, PILOT_COOLDOWN);
 
    think("ai.combat()");
@@ -526,9 +533,8 @@ TEST_F(AiTest, CombatRows) {
    EXPECT_FALSE(pilot_isFlag(p, PILOT_COMBAT));
 
    // Distress with nil still calls, without text; with nothing at all it is refused.
-   EXPECT_EQ(think("ai.distress(nil)"), "ok");
-   EXPECT_TRUE(pilot_flags & AI_DISTRESS);
-   EXPECT_STREQ(aiL_distressmsg, "");
+   EXPECT_EQ(think("ai.distress('x') ai.distress(nil) f, m = outputs()"), "ok");
+   EXPECT_EQ(eval("f .. '[' .. m .. ']'"), std::to_string(AI_DISTRESS) + "[]");
    EXPECT_NE(think("ai.distress()").find("Invalid parameter for aiL_distress."), std::string::npos);
 
    struct {

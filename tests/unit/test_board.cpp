@@ -187,8 +187,15 @@ TEST_F(BoardTest, HookRunsAllThreeHooksAndACancelKeepsTheWindowShut) {
    hook_runs.clear();
    EXPECT_EQ(board_hook(), 0);
    hook_recording = 0;
-   ASSERT_EQ(hook_runs.size(), 1u);
+   // The "board" stack, the player's "boarding" hooks and the target's "board" hooks.
+   ASSERT_EQ(hook_runs.size(), 3u);
    EXPECT_EQ(hook_runs[0].stack, "board");
+   EXPECT_EQ(hook_runs[1].stack, "pilot:" + std::to_string(PILOT_HOOK_BOARDING));
+   EXPECT_EQ(hook_runs[1].params[0].u.lp, pp->id);
+   EXPECT_EQ(hook_runs[1].params[1].u.lp, t->id);
+   EXPECT_EQ(hook_runs[2].stack, "pilot:" + std::to_string(PILOT_HOOK_BOARD));
+   EXPECT_EQ(hook_runs[2].params[0].u.lp, t->id);
+   EXPECT_EQ(hook_runs[2].params[1].u.lp, (unsigned int)PLAYER_ID);
    EXPECT_EQ(board_boarded, 0);
    EXPECT_EQ(board_hook_id, 0u);
    // A target gone before the hook runs: nothing at all happens.
