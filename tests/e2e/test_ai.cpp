@@ -6,6 +6,10 @@
 #include <cmath>
 #include <cstring>
 #include <cstdio>
+#include <cstring>
+#include <unistd.h>
+#include <SDL.h>
+#include <SDL_image.h>
 #include <string>
 #include <set>
 #include <vector>
@@ -18,10 +22,36 @@
 #include "ship.hpp"
 #include "space.hpp"
 #include "velk.hpp"
+#include "camera.hpp"
+#include "opengl.hpp"
+#include "render.hpp"
 
 namespace {
 
-::testing::Environment* const harness_env = ::testing::AddGlobalTestEnvironment(new HarnessEnvironment());
+std::string keep_dir; // the test's own working directory (the harness runs in a scratch one)
+
+::testing::Environment* const harness_env = [] {
+   char cwd[4096];
+   keep_dir = getcwd(cwd, sizeof(cwd)) != nullptr ? std::string(cwd) + "/" : "";
+   return ::testing::AddGlobalTestEnvironment(new HarnessEnvironment());
+}();
+
+// Draws the game around a point and keeps the frame as a PNG.
+void screenshot(const std::string& name, const vec2& at) {
+   camera_X = at.x;
+   camera_Y = at.y;
+   camera_Z = 1.;
+   render_all(0., 0.);
+   int w = gl_screen.real_w, h = gl_screen.real_h;
+   std::vector<uint8_t> px = harness_readPixels(0, 0, w, h);
+   SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ABGR8888);
+   ASSERT_NE(s, nullptr);
+   for (int y = 0; y < h; y++)
+      std::memcpy((uint8_t*)s->pixels + (size_t)y * s->pitch, &px[(size_t)(h - 1 - y) * w * 4], (size_t)w * 4);
+   std::string file = keep_dir + name;
+   EXPECT_EQ(IMG_SavePNG(s, file.c_str()), 0) << file;
+   SDL_FreeSurface(s);
+}
 
 TEST(AiRun, PackProfilesLoad) {
    ASSERT_TRUE(harness_running());
@@ -78,11 +108,12 @@ TEST(AiRun, EnemyPatrolsEngage) {
    space_spawn = 1;
 }
 
-// Sum of the presence the pilots of a faction hold.
+// Sum of the presence the pilots of a faction hold (those marked for deletion
+// hand theirs back at the next delete pass).
 double held(int faction) {
    double sum = 0.;
    for (int i = 0; i < array_size(pilot_stack); i++)
-      if (pilot_stack[i]->faction == faction && !pilot_isFlag(pilot_stack[i], PILOT_DELETE))
+      if (pilot_stack[i]->faction == faction)
          sum += pilot_stack[i]->presence;
    return sum;
 }
@@ -91,7 +122,7 @@ double held(int faction) {
 // lives: ships leave by landing or jumping, enemies fight, nothing fails.
 TEST(AiRun, SystemsFillByPresenceAndTheirTrafficLives) {
    ASSERT_TRUE(harness_running());
-   for (const char* name : {"Sefari", "Verrin"}) {
+   for (const char* name : {"Brannock", "Ashmere"}) {
       SCOPED_TRACE(name);
       size_t err_before = harness_stderr().size();
       ASSERT_EQ(space_init(name), 0);
@@ -107,6 +138,7 @@ TEST(AiRun, SystemsFillByPresenceAndTheirTrafficLives) {
          }
          EXPECT_LE(sp.used, sp.value + 60.);
          spawned += sp.used > 0.;
+         std::printf("%s %s: presence %.0f, used %.0f\n", name, faction_name(sp.faction), sp.value, sp.used);
       }
       EXPECT_GT(spawned, 0);
 
@@ -129,6 +161,16 @@ TEST(AiRun, SystemsFillByPresenceAndTheirTrafficLives) {
          }
          for (int i = 0; i < array_size(cur_system->presences); i++)
             EXPECT_GE(cur_system->presences[i].used, 0.);
+         // A frame of the fighting, once a minute.
+         if (step % 1800 == 900) {
+            for (int i = 0; i < array_size(pilot_stack); i++) {
+               const Pilot* p = pilot_stack[i];
+               if (p->task != nullptr && p->task->name == "__attack") {
+                  screenshot(std::string("traffic_") + name + "_" + std::to_string(step / 1800) + ".png", p->solid.pos);
+                  break;
+               }
+            }
+         }
       }
       int gone = 0;
       for (unsigned int id : ids)
