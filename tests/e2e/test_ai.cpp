@@ -22,6 +22,7 @@
 #include "ship.hpp"
 #include "space.hpp"
 #include "velk.hpp"
+#include "weapon.hpp"
 #include "camera.hpp"
 #include "opengl.hpp"
 #include "render.hpp"
@@ -108,6 +109,36 @@ TEST(AiRun, EnemyPatrolsEngage) {
    space_spawn = 1;
 }
 
+// A patrol closes in on an enemy that does not move and shoots it to pieces.
+TEST(AiRun, PatrolDestroysAStationaryEnemy) {
+   ASSERT_TRUE(harness_running());
+   ASSERT_EQ(space_init("Verrin"), 0);
+   pilots_clean(0);
+   space_spawn = 0;
+   PilotFlags f;
+   std::memset(f, 0, sizeof(f));
+   vec2 pa, pb;
+   vect_cset(&pa, 0., 0.);
+   vect_cset(&pb, 900., 300.);
+   Pilot* a = pilot_get(pilot_create(ship_get("Dart"), "Hunter", faction_get("Bastion"), "patrol", 0., &pa, nullptr, f,
+                                     0, -1));
+   Pilot* b = pilot_get(pilot_create(ship_get("Wisp"), "Sitting Duck", faction_get("Reavers"), "dummy", 0., &pb,
+                                     nullptr, f, 0, -1));
+   ASSERT_NE(a, nullptr);
+   ASSERT_NE(b, nullptr);
+   unsigned int bid = b->id;
+   int step = 0;
+   int shots = 0;
+   for (; step < 30 * 180 && pilot_get(bid) != nullptr; step++) {
+      update_routine(1. / 30.);
+      shots += array_size(wfrontLayer) + array_size(wbackLayer);
+   }
+   EXPECT_GT(shots, 0);
+   EXPECT_EQ(pilot_get(bid), nullptr) << "still there after " << step / 30 << " s";
+   pilots_clean(0);
+   space_spawn = 1;
+}
+
 // Sum of the presence the pilots of a faction hold (those marked for deletion
 // hand theirs back at the next delete pass).
 double held(int faction) {
@@ -146,7 +177,7 @@ TEST(AiRun, SystemsFillByPresenceAndTheirTrafficLives) {
       std::vector<unsigned int> ids;
       for (int i = 0; i < array_size(pilot_stack); i++)
          ids.push_back(pilot_stack[i]->id);
-      std::set<unsigned int> landing, jumping;
+      std::set<unsigned int> landing, jumping, boarding;
       int fights = 0, hits = 0;
       for (int step = 0; step < 30 * 120; step++) {
          update_routine(1. / 30.);
@@ -156,6 +187,8 @@ TEST(AiRun, SystemsFillByPresenceAndTheirTrafficLives) {
                landing.insert(p->id);
             if (pilot_isFlag(p, PILOT_HYP_PREP))
                jumping.insert(p->id);
+            if (pilot_isFlag(p, PILOT_BOARDING))
+               boarding.insert(p->id);
             fights += p->task != nullptr && p->task->name == "__attack";
             hits += p->armour < p->armour_max || p->shield < p->shield_max;
          }
@@ -183,8 +216,8 @@ TEST(AiRun, SystemsFillByPresenceAndTheirTrafficLives) {
       EXPECT_EQ(err.find("ai ->"), std::string::npos) << err;
       EXPECT_EQ(err.find("Lua"), std::string::npos) << err;
       EXPECT_EQ(err.find("rror"), std::string::npos) << err;
-      std::printf("%s: %d gone, %d landing, %d jumping, %d pilot-steps fighting, %d damaged\n", name, gone,
-                  (int)landing.size(), (int)jumping.size(), fights, hits);
+      std::printf("%s: %d gone, %d landing, %d jumping, %d pilot-steps fighting, %d damaged, %d boarding\n",
+                  name, gone, (int)landing.size(), (int)jumping.size(), fights, hits, (int)boarding.size());
    }
    pilots_clean(0);
 }

@@ -689,6 +689,11 @@ TEST_F(AiTravelTest, JumpsSkipHiddenAndExitOnlyAndHyperspaceChecks) {
    as(p, "h = ai.hyperspace()");
    EXPECT_EQ(eval("h"), "nil");
    EXPECT_TRUE(pilot_isFlag(p, PILOT_HYP_PREP));
+   // The frame update carries it out: braking, turning, charging, gone.
+   unsigned int pid = p->id;
+   for (int i = 0; i < 30 * 30 && pilot_get(pid) != nullptr; i++)
+      pilots_update(1. / 30.);
+   EXPECT_EQ(pilot_get(pid), nullptr);
 
    // A local jump is refused while disabled, changing nothing.
    Pilot* q = make_ai("test", id("Alpha"));

@@ -97,7 +97,8 @@ function __attack(target)
    end
    ai.settarget(target)
    local dist = ai.dist(target)
-   local dir = ai.face(target, nil, true)
+   -- Aiming leads the target by the shots' flight time.
+   local dir = ai.aim(target)
    if dist > (mem.attack_range or 600) then
       if dir < 20 then
          ai.accel()
