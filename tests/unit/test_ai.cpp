@@ -775,4 +775,36 @@ TEST_F(AiTravelTest, GatherablesAsteroidsBoardingAndRefuelling) {
    EXPECT_FALSE(pilot_isFlag(r, PILOT_REFUELING));
 }
 
+
+// weapset on a toggle set: pressed only to switch something on, or, with false,
+// only when everything is on.
+TEST_F(AiTest, WeapsetOnAToggleSet) {
+   Outfit* mod = outfit("Boost", OUTFIT_TYPE_MODIFICATION, OUTFIT_SLOT_WEAPON);
+   mod->u.mod.active = 1;
+   mod->u.mod.duration = 5.;
+   mod->group = 3;
+   Ship* s = ship("Booster");
+   slot(s, OUTFIT_SLOT_WEAPON, OUTFIT_SLOT_SIZE_LARGE, mod);
+   PilotFlags f;
+   flagsOf(f);
+   Pilot* p = pilot_get(pilot_create(s, nullptr, id("Alpha"), "test", 0., nullptr, nullptr, f, 0, -1));
+   ASSERT_NE(p, nullptr);
+   ASSERT_EQ(p->weapon_sets[3].type, WEAPSET_TYPE_ACTIVE);
+   ASSERT_EQ(array_size(p->weapon_sets[3].slots), 1);
+   PilotOutfitSlot* o = p->outfits[0];
+   auto think = [&](const std::string& code) {
+      step("on_control", code + " on_control = nil");
+      ai_think(p, 0.);
+   };
+   think("ai.weapset(3, false)"); // something is off: nothing
+   EXPECT_EQ(o->state, PILOT_OUTFIT_OFF);
+   think("ai.weapset(3)");
+   EXPECT_EQ(o->state, PILOT_OUTFIT_ON);
+   think("ai.weapset(3)"); // all on: nothing
+   think("ai.weapset(3, true)");
+   EXPECT_EQ(o->state, PILOT_OUTFIT_ON);
+   think("ai.weapset(3, false)");
+   EXPECT_NE(o->state, PILOT_OUTFIT_ON);
+}
+
 } // namespace
