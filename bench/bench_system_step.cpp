@@ -1,8 +1,12 @@
 // Cost of the current system's game step and of entering a system, on the real
-// start-up of dat/: Brannock, its asteroid field filled to about 600 asteroids.
+// start-up of dat/: Brannock, its asteroid field filled to about 600 asteroids
+// and its traffic spawned by the factions' own spawn scripts.
 //   SystemStep: one step of space_update + pilots_update (per step).
 //   SystemStepPilots/N: the same with N pilots flying without AI (per step and
 //               per pilot).
+//   SystemStepFighting/N: N pilots of two enemy factions under the "patrol"
+//               profile, armed as the pack equips them, fighting (per step and
+//               per pilot; "lua_share" is the part spent in their AI scripts).
 //   SpaceInit:  space_init with its 900 pre-simulation steps (per entry and per
 //               pre-simulation step).
 // Needs a display for the program's window (./velk.sh bench runs it under Xvfb).
@@ -15,12 +19,14 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 
+#include "ai.hpp"
 #include "array.hpp"
 #include "faction.hpp"
 #include "pilot.hpp"
@@ -119,6 +125,58 @@ void BM_SystemStepPilots(benchmark::State& state) {
    pilots_clean(0);
 }
 BENCHMARK(BM_SystemStepPilots)->Arg(200)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+// state.range(0) AI pilots, half Reavers and half Bastion, in one crowd.
+void BM_SystemStepFighting(benchmark::State& state) {
+   if (!program().ok) {
+      state.SkipWithError("the program could not start on dat/ (no display?)");
+      return;
+   }
+   if (cur_system == nullptr || cur_system->name != SYSTEM) {
+      Quiet quiet;
+      space_init(SYSTEM);
+   }
+   const Ship* ship = ship_get("Dart");
+   if (ship == nullptr) {
+      state.SkipWithError("no such ship class in dat/");
+      return;
+   }
+   int sides[2] = {faction_get("Reavers"), faction_get("Bastion")};
+   int n = (int)state.range(0);
+   PilotFlags flags;
+   pilot_clearFlagsRaw(flags);
+   {
+      Quiet quiet;
+      for (int i = 0; i < n; i++) {
+         vec2 pos;
+         vect_pset(&pos, 2500. * randfp(), 2. * M_PI * randfp());
+         pilot_create(ship, nullptr, sides[i % 2], "patrol", 2. * M_PI * randfp(), &pos, nullptr, flags, 0, -1);
+      }
+   }
+   const double dt = 1. / 30.;
+   ai_timing = 1;
+   ai_luaTime = 0.;
+   double total = 0.;
+   for (auto _ : state) {
+      auto t0 = std::chrono::steady_clock::now();
+      space_update(dt);
+      pilots_update(dt);
+      weapons_updateLayer(dt, 0);
+      weapons_updateLayer(dt, 1);
+      weapons_purge();
+      total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+   }
+   ai_timing = 0;
+   state.counters["pilots"] = n;
+   state.counters["per_pilot"] =
+       benchmark::Counter((double)n * state.iterations(), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+   state.counters["lua_share"] = (total > 0.) ? ai_luaTime / total : 0.;
+   {
+      Quiet quiet;
+      pilots_clean(0);
+   }
+}
+BENCHMARK(BM_SystemStepFighting)->Arg(200)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 void BM_SpaceInit(benchmark::State& state) {
    if (!program().ok) {

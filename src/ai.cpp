@@ -21,6 +21,14 @@
 #include "log.hpp"
 #include "physics.hpp"
 #include "pilot.hpp"
+#include "vlua_planet.hpp"
+#include "vlua_jump.hpp"
+#include "ship.hpp"
+#include "player.hpp"
+#include "pilot_outfit.hpp"
+#include "outfit.hpp"
+#include "opengl_tex.hpp"
+#include "music.hpp"
 #include "pilot_ew.hpp"
 #include "pilot_hook.hpp"
 #include "pilot_weapon.hpp"
@@ -1232,8 +1240,7 @@ static int aiL_isstopped(lua_State* L) {
 }
 
 /*
- * The least of combat the pack's profiles need to fight: targets, firing and
- * calling for help.
+ * Combat: targets, enemies, aim and weapons.
  */
 static int aiL_settarget(lua_State* L) {
    Pilot* cur = aiL_cur(L);
@@ -1251,20 +1258,566 @@ static int aiL_getenemy(lua_State* L) {
 }
 
 static int aiL_shoot(lua_State* L) {
-   aiL_cur(L);
+   Pilot* cur = aiL_cur(L);
+   if (pilot_isFlag(cur, PILOT_COOLDOWN))
+      return 0;
    pilot_flags |= lua_toboolean(L, 1) ? AI_SECONDARY : AI_PRIMARY;
    return 0;
 }
 
 static int aiL_distress(lua_State* L) {
    aiL_cur(L);
+   if (lua_gettop(L) == 0)
+      return luaL_error(L, _("Invalid parameter for %s."), "aiL_distress");
    if (lua_isstring(L, 1))
       std::snprintf(aiL_distressmsg, sizeof(aiL_distressmsg), "%s", lua_tostring(L, 1));
-   else if (lua_isnoneornil(L, 1))
+   else if (lua_isnil(L, 1))
       aiL_distressmsg[0] = '\0';
    else
       return luaL_error(L, _("Invalid parameter for %s."), "aiL_distress");
    pilot_flags |= AI_DISTRESS;
+   return 0;
+}
+
+static int aiL_aim(lua_State* L) {
+   Pilot* cur = aiL_cur(L);
+   const Pilot* p = luaL_validpilot(L, 1);
+   double diff = pilot_face(cur, pilot_aimAngle(cur, p));
+   lua_pushnumber(L, std::fabs(RAD2DEG(diff)));
+   return 1;
+}
+
+static int aiL_combat(lua_State* L) {
+   Pilot* cur = aiL_cur(L);
+   if (lua_gettop(L) == 0 || lua_toboolean(L, 1))
+      pilot_setFlag(cur, PILOT_COMBAT);
+   else
+      pilot_rmFlag(cur, PILOT_COMBAT);
+   return 0;
+}
+
+// A weapon set named by argument ind: an index (kept within the 15 sets) or a
+// set name; the active set when absent and allowed.
+static int aiL_weapSetArg(lua_State* L, int ind, const char* func, int allow_none) {
+   if (allow_none && lua_isnoneornil(L, ind))
+      return aiL_cur(L)->active_set;
+   if (lua_type(L, ind) == LUA_TNUMBER)
+      return std::clamp((int)lua_tointeger(L, ind), 0, PILOT_WEAPON_SETS - 1);
+   if (lua_type(L, ind) == LUA_TSTRING) {
+      const char* name = lua_tostring(L, ind);
+      int id = pilot_weapSetFromString(name);
+      if (id < 0)
+         luaL_error(L, _("'%s' is not a valid weapon set name."), name);
+      return id;
+   }
+   luaL_error(L, _("Invalid parameter for %s."), func);
+   return 0;
+}
+
+// The level argument of the range and speed queries: negative for both, else
+// 0 or 1; anything above 1 is refused (the sets have two levels).
+static int aiL_levelArg(lua_State* L, int ind, const char* func) {
+   int level = (int)luaL_optinteger(L, ind, -1);
+   if (level > 1)
+      luaL_error(L, _("Invalid parameter for %s."), func);
+   return level;
+}
+
+// Whether some row of a set holds a slot that is off.
+static int aiL_setHasOff(const PilotWeaponSet* ws) {
+   for (int i = 0; i < array_size(ws->slots); i++)
+      if (ws->slots[i].slot != nullptr && ws->slots[i].slot->state == PILOT_OUTFIT_OFF)
+         return 1;
+   return 0;
+}
+
+static int aiL_weapSet(lua_State* L) {
+   Pilot* cur = aiL_cur(L);
+   int id = aiL_weapSetArg(L, 1, "aiL_weapSet", 0);
+   PilotWeaponSet* ws = &cur->weapon_sets[id];
+   if (lua_gettop(L) < 2) {
+      if (ws->type != WEAPSET_TYPE_ACTIVE || aiL_setHasOff(ws))
+         pilot_weapSetPress(cur, id, 1);
+      return 0;
+   }
+   int on = lua_toboolean(L, 2);
+   if (ws->type == WEAPSET_TYPE_ACTIVE) {
+      if (on == aiL_setHasOff(ws))
+         pilot_weapSetPress(cur, id, 1);
+   } else if (on)
+      pilot_weapSetPress(cur, id, 1);
+   else if (ws->type == WEAPSET_TYPE_WEAPON && array_size(ws->slots) > 0) {
+      ws->active = 0;
+      if (pilot_weaponSetShootStop(cur, ws, -1))
+         pilot_calcStats(cur);
+   }
+   return 0;
+}
+
+static int aiL_getweaprange(lua_State* L) {
+   Pilot* cur = aiL_cur(L);
+   const PilotWeaponSet* ws = &cur->weapon_sets[aiL_weapSetArg(L, 1, "aiL_getweaprange", 1)];
+   int level = aiL_levelArg(L, 2, "aiL_getweaprange");
+   lua_pushnumber(L, (level < 0) ? ws->range[0] + ws->range[1] : ws->range[level]);
+   return 1;
+}
+
+static int aiL_getweapspeed(lua_State* L) {
+   Pilot* cur = aiL_cur(L);
+   const PilotWeaponSet* ws = &cur->weapon_sets[aiL_weapSetArg(L, 1, "aiL_getweapspeed", 1)];
+   int level = aiL_levelArg(L, 2, "aiL_getweapspeed");
+   lua_pushnumber(L, (level < 0) ? ws->speed[0] + ws->speed[1] : ws->speed[level]);
+   return 1;
+}
+
+static int aiL_getweapammo(lua_State* L) {
+   Pilot* cur = aiL_cur(L);
+   const PilotWeaponSet* ws = &cur->weapon_sets[aiL_weapSetArg(L, 1, "aiL_getweapammo", 1)];
+   int level = (int)luaL_optinteger(L, 2, -1);
+   double sum = 0.;
+   int n = 0;
+   for (int i = 0; i < array_size(ws->slots); i++) {
+      const PilotWeaponSetOutfit* row = &ws->slots[i];
+      if (level >= 0 && row->level != level)
+         continue;
+      const PilotOutfitSlot* s = row->slot;
+      if (s == nullptr || s->outfit == nullptr)
+         continue;
+      double cap;
+      if (outfit_isLauncher(s->outfit))
+         cap = std::round(s->outfit->u.lau.amount * cur->stats.ammo_capacity);
+      else if (outfit_isFighterBay(s->outfit))
+         cap = std::round(s->outfit->u.bay.amount * cur->stats.fbay_capacity);
+      else
+         continue;
+      if (cap <= 0.)
+         continue;
+      sum += s->quantity / cap;
+      n++;
+   }
+   lua_pushnumber(L, (n > 0) ? sum / n : 0.);
+   return 1;
+}
+
+// Enemies for getenemy_size and getenemy_heuristic: hostile, able to fight and
+// surely seen by cur.
+static int aiL_validEnemy(const Pilot* cur, const Pilot* b) {
+   if (b == cur)
+      return 0;
+   int enemies = areEnemies(cur->faction, b->faction) || (ai_withPlayer(cur) && pilot_isHostile(b)) ||
+                 (ai_withPlayer(b) && pilot_isHostile(cur));
+   if (!enemies)
+      return 0;
+   if (pilot_isDisabled(b) || pilot_isFlag(b, PILOT_INVINCIBLE) || pilot_isFlag(b, PILOT_DELETE) ||
+       pilot_isFlag(b, PILOT_DEAD) || pilot_isFlag(b, PILOT_INVISIBLE) || pilot_isFlag(b, PILOT_HIDE))
+      return 0;
+   return pilot_inRangePilot(cur, b) == 1;
+}
+
+static int aiL_getenemy_size(lua_State* L) {
+   Pilot* cur = aiL_cur(L);
+   if (lua_gettop(L) < 2)
+      return luaL_error(L, _("Too few arguments for %s."), "aiL_getenemy_size");
+   uint32_t lb = (uint32_t)luaL_checkinteger(L, 1);
+   uint32_t ub = (uint32_t)luaL_checkinteger(L, 2);
+   if (ub < lb)
+      return luaL_error(L, "Invalid Bounds");
+   const Pilot* best = nullptr;
+   double best_d = 0.;
+   for (int i = 0; i < array_size(pilot_stack); i++) {
+      const Pilot* b = pilot_stack[i];
+      if (!aiL_validEnemy(cur, b) || b->solid.mass < lb || b->solid.mass > ub)
+         continue;
+      double d = vect_dist2(&cur->solid.pos, &b->solid.pos);
+      if (best == nullptr || d < best_d) {
+         best = b;
+         best_d = d;
+      }
+   }
+   if (best == nullptr)
+      return 0;
+   lua_pushpilot(L, best->id);
+   return 1;
+}
+
+static int aiL_getenemy_heuristic(lua_State* L) {
+   Pilot* cur = aiL_cur(L);
+   double w_mass = (double)luaL_checkinteger(L, 1);
+   double w_dps = (double)luaL_checkinteger(L, 2);
+   double w_hp = (double)luaL_checkinteger(L, 3);
+   double w_range = (double)luaL_checkinteger(L, 4);
+   const Pilot* best = nullptr;
+   double best_s = 0.;
+   double cur_hp = cur->armour_max + cur->shield_max;
+   for (int i = 0; i < array_size(pilot_stack); i++) {
+      const Pilot* b = pilot_stack[i];
+      if (!aiL_validEnemy(cur, b))
+         continue;
+      double rm = cur->solid.mass / (cur->solid.mass + b->solid.mass);
+      double rh = cur_hp / (b->armour_max + b->shield_max + cur_hp);
+      double s = std::fabs(rm - w_mass) + std::fabs(rh - w_hp) + std::fabs(pilot_reldps(cur, b) - w_dps) +
+                 vect_dist2(&cur->solid.pos, &b->solid.pos) / w_range;
+      if (best == nullptr || s < best_s) {
+         best = b;
+         best_s = s;
+      }
+   }
+   if (best == nullptr)
+      return 0;
+   lua_pushpilot(L, best->id);
+   return 1;
+}
+
+static int aiL_hostile(lua_State* L) {
+   Pilot* cur = aiL_cur(L);
+   const Pilot* p = luaL_validpilot(L, 1);
+   if (!ai_withPlayer(p))
+      return 0;
+   pilot_rmFlag(cur, PILOT_FRIENDLY);
+   pilot_rmFlag(cur, PILOT_BRIBED);
+   if (pilot_isFlag(cur, PILOT_HOSTILE))
+      return 0;
+   pilot_setFlag(cur, PILOT_HOSTILE);
+   player.enemies++;
+   if (pilot_isDisabled(cur))
+      player.disabled_enemies++;
+   if (player.enemies > player.disabled_enemies)
+      music_choose("combat");
+   return 0;
+}
+
+/*
+ * Travel: jumps, planets, gathering, boarding, refuelling and docking.
+ */
+
+// A jump the AI may leave through.
+static int aiL_jumpUsable(const JumpPoint* jp) {
+   return !jp_isFlag(jp, JP_HIDDEN) && !jp_isFlag(jp, JP_EXITONLY);
+}
+
+static void aiL_pushJumpOf(lua_State* L, const JumpPoint* jp) {
+   lua_pushjump(L, LuaJump{cur_system->id, (jp->target != nullptr) ? jp->target->id : jp->target_id});
+}
+
+static int aiL_sethyptarget(lua_State* L) {
+   Pilot* cur = aiL_cur(L);
+   if (!lua_isjump(L, 1))
+      luaL_typerror(L, 1, "jump");
+   StarSystem* sys = nullptr;
+   JumpPoint* jp = luaL_validjumpSystem(L, 1, nullptr, &sys);
+   if (cur_system == nullptr || jp->from != cur_system)
+      return luaL_error(L, "%s", _("Jump point must be in current system."));
+   cur->nav_hyperspace = (int)(jp - cur_system->jumps);
+   double a = 2. * M_PI * randfp();
+   double r = randfp() * 0.5 * jp->radius;
+   vec2 v;
+   vect_cset(&v, jp->pos.x + r * std::cos(a), jp->pos.y + r * std::sin(a));
+   lua_pushvector(L, v);
+   return 1;
+}
+
+static int aiL_nearhyptarget(lua_State* L) {
+   Pilot* cur = aiL_cur(L);
+   const JumpPoint* best = nullptr;
+   double best_d = 0.;
+   for (int i = 0; cur_system != nullptr && i < array_size(cur_system->jumps); i++) {
+      const JumpPoint* jp = &cur_system->jumps[i];
+      if (!aiL_jumpUsable(jp))
+         continue;
+      double d = vect_dist2(&cur->solid.pos, &jp->pos);
+      if (best == nullptr || d < best_d) {
+         best = jp;
+         best_d = d;
+      }
+   }
+   if (best == nullptr)
+      return 0;
+   aiL_pushJumpOf(L, best);
+   return 1;
+}
+
+static int aiL_rndhyptarget(lua_State* L) {
+   aiL_cur(L);
+   std::vector<const JumpPoint*> ok;
+   for (int i = 0; cur_system != nullptr && i < array_size(cur_system->jumps); i++)
+      if (aiL_jumpUsable(&cur_system->jumps[i]))
+         ok.push_back(&cur_system->jumps[i]);
+   if (ok.empty())
+      return 0;
+   aiL_pushJumpOf(L, ok[rng_int(0, (int)ok.size() - 1)]);
+   return 1;
+}
+
+static int aiL_hyperspace(lua_State* L) {
+   Pilot* cur = aiL_cur(L);
+   if (pilot_isFlag(cur, PILOT_NOJUMP)) {
+      lua_pushnumber(L, -2);
+      return 1;
+   }
+   if (cur->fuel_consumption > cur->fuel) {
+      lua_pushnumber(L, -3);
+      return 1;
+   }
+   const JumpPoint* jp = (cur_system != nullptr && cur->nav_hyperspace >= 0 &&
+                          cur->nav_hyperspace < array_size(cur_system->jumps))
+                            ? &cur_system->jumps[cur->nav_hyperspace]
+                            : nullptr;
+   double r = (jp != nullptr) ? jp->radius * cur->stats.jump_distance : 0.;
+   if (jp == nullptr || vect_dist2(&cur->solid.pos, &jp->pos) > r * r) {
+      lua_pushnumber(L, -1);
+      return 1;
+   }
+   pilot_setFlag(cur, PILOT_HYP_PREP);
+   pilot_rmFlag(cur, PILOT_LOCALJUMP);
+   PilotWeaponSet* ws = &cur->weapon_sets[cur->active_set];
+   for (int level = 0; level < 2; level++)
+      if (pilot_weaponSetShootStop(cur, ws, level))
+         pilot_calcStats(cur);
+   lua_pushnil(L);
+   return 1;
+}
+
+static int aiL_localjump(lua_State* L) {
+   Pilot* cur = aiL_cur(L);
+   if (cur->fuel_consumption > cur->fuel || pilot_isFlag(cur, PILOT_TAKINGOFF) ||
+       pilot_isFlag(cur, PILOT_LANDING) || pilot_isFlag(cur, PILOT_HYP_PREP) ||
+       pilot_isFlag(cur, PILOT_HYPERSPACE) || pilot_isDisabled(cur)) {
+      lua_pushnumber(L, 0);
+      return 1;
+   }
+   cur->solid.thrust = 0.;
+   cur->solid.dir_vel = 0.;
+   pilot_setFlag(cur, PILOT_LOCALJUMP);
+   pilot_setFlag(cur, PILOT_HYP_PREP);
+   pilot_setFlag(cur, PILOT_HYPERSPACE);
+   cur->ptimer = 5. * (0.75 + 0.25 * randfp());
+   if (pilot_isPlayer(cur))
+      cur->timer[0] = -2.;
+   lua_pushnumber(L, 1);
+   return 1;
+}
+
+static int aiL_instantJump(lua_State* L) {
+   lua_pushboolean(L, aiL_cur(L)->stats.misc_instant_jump);
+   return 1;
+}
+
+// The index of a planet of the current system.
+static int aiL_planetIndex(const Planet* pnt) {
+   for (int i = 0; i < array_size(cur_system->planets); i++)
+      if (cur_system->planets[i] == pnt)
+         return i;
+   return -1;
+}
+
+// The nearest planet to pos having the services, of a faction not hostile to lf.
+static Planet* aiL_nearestPlanet(const vec2* pos, unsigned int services, int lf) {
+   Planet* best = nullptr;
+   double best_d = 0.;
+   for (int i = 0; cur_system != nullptr && i < array_size(cur_system->planets); i++) {
+      Planet* pnt = cur_system->planets[i];
+      if ((pnt->services & services) != services || areEnemies(lf, pnt->faction))
+         continue;
+      double d = vect_dist2(pos, &pnt->pos);
+      if (best == nullptr || d < best_d) {
+         best = pnt;
+         best_d = d;
+      }
+   }
+   return best;
+}
+
+static int aiL_nearestplanet(lua_State* L) {
+   Pilot* cur = aiL_cur(L);
+   Planet* pnt = aiL_nearestPlanet(&cur->solid.pos, PLANET_SERVICE_INHABITED, cur->faction);
+   if (pnt == nullptr)
+      return 0;
+   cur->nav_planet = aiL_planetIndex(pnt);
+   lua_pushplanet(L, pnt->id);
+   return 1;
+}
+
+static int aiL_planetfrompos(lua_State* L) {
+   Pilot* cur = aiL_cur(L);
+   const vec2* pos = luaL_checkvector(L, 1);
+   Planet* pnt = aiL_nearestPlanet(pos, PLANET_SERVICE_INHABITED | PLANET_SERVICE_LAND, cur->faction);
+   if (pnt == nullptr)
+      return 0;
+   cur->nav_planet = aiL_planetIndex(pnt);
+   lua_pushplanet(L, pnt->id);
+   return 1;
+}
+
+static int aiL_rndplanet(lua_State* L) {
+   aiL_cur(L);
+   int n = (cur_system != nullptr) ? array_size(cur_system->planets) : 0;
+   if (n == 0)
+      return 0;
+   lua_pushplanet(L, cur_system->planets[rng_int(0, n - 1)]->id);
+   return 1;
+}
+
+static int aiL_landplanet(lua_State* L) {
+   Pilot* cur = aiL_cur(L);
+   if (pilot_isFlag(cur, PILOT_NOLAND) || cur_system == nullptr)
+      return 0;
+   int only_friends = lua_toboolean(L, 1);
+   std::vector<int> ok;
+   for (int i = 0; i < array_size(cur_system->planets); i++) {
+      const Planet* pnt = cur_system->planets[i];
+      if (!planet_hasService(pnt, PLANET_SERVICE_INHABITED) || !planet_hasService(pnt, PLANET_SERVICE_LAND))
+         continue;
+      if (only_friends ? !areAllies(cur->faction, pnt->faction) : areEnemies(cur->faction, pnt->faction))
+         continue;
+      ok.push_back(i);
+   }
+   if (ok.empty())
+      return 0;
+   int i = ok[rng_int(0, (int)ok.size() - 1)];
+   cur->nav_planet = i;
+   lua_pushplanet(L, cur_system->planets[i]->id);
+   return 1;
+}
+
+// The planet targeted by cur, if it may land there.
+static Planet* aiL_landTarget(const Pilot* cur) {
+   if (cur_system == nullptr || cur->nav_planet < 0 || cur->nav_planet >= array_size(cur_system->planets))
+      return nullptr;
+   Planet* pnt = cur_system->planets[cur->nav_planet];
+   if (!planet_hasService(pnt, PLANET_SERVICE_LAND) || pilot_isFlag(cur, PILOT_NOLAND))
+      return nullptr;
+   return pnt;
+}
+
+static int aiL_canLand(lua_State* L) {
+   lua_pushboolean(L, aiL_landTarget(aiL_cur(L)) != nullptr);
+   return 1;
+}
+
+static int aiL_land(lua_State* L) {
+   Pilot* cur = aiL_cur(L);
+   Planet* pnt = aiL_landTarget(cur);
+   if (pnt == nullptr)
+      return luaL_error(L, _("Pilot '%s' cannot land."), cur->name.c_str());
+   if (vect_dist2(&cur->solid.pos, &pnt->pos) > pnt->radius * pnt->radius ||
+       cur->solid.vel.x * cur->solid.vel.x + cur->solid.vel.y * cur->solid.vel.y > 625.) {
+      lua_pushboolean(L, 0);
+      return 1;
+   }
+   pilot_setFlag(cur, PILOT_LANDING);
+   cur->landing_delay = cur->ptimer = 2. * cur->ship->time_mod;
+   HookParam hp[2];
+   hp[0].type = HOOK_PARAM_ASSET;
+   hp[0].u.la = pnt->id;
+   hp[1].type = HOOK_PARAM_SENTINEL;
+   pilot_runHookParam(cur, PILOT_HOOK_LAND, hp, 1);
+   lua_pushboolean(L, 1);
+   return 1;
+}
+
+static int aiL_getgatherable(lua_State* L) {
+   Pilot* cur = aiL_cur(L);
+   double rad = lua_isnoneornil(L, 1) ? HUGE_VAL : luaL_checknumber(L, 1);
+   int best = -1;
+   double best_d = HUGE_VAL;
+   for (int i = 0; i < array_size(gatherable_stack); i++) {
+      double d = vect_dist(&cur->solid.pos, &gatherable_stack[i].pos);
+      if (rad > d && d < best_d) {
+         best = i;
+         best_d = d;
+      }
+   }
+   if (best < 0)
+      return 0;
+   lua_pushnumber(L, best);
+   return 1;
+}
+
+static int aiL_gatherablepos(lua_State* L) {
+   aiL_cur(L);
+   int i = (int)luaL_checkinteger(L, 1);
+   if (i < 0 || i >= array_size(gatherable_stack))
+      return 0;
+   lua_pushvector(L, gatherable_stack[i].pos);
+   lua_pushvector(L, gatherable_stack[i].vel);
+   return 2;
+}
+
+static int aiL_setasterotarget(lua_State* L) {
+   Pilot* cur = aiL_cur(L);
+   int field = (int)luaL_checkinteger(L, 1);
+   int ast = (int)luaL_checkinteger(L, 2);
+   // Weapons and aiming index the fields with these later: only real ones pass.
+   if (cur_system == nullptr || field < 0 || field >= array_size(cur_system->asteroid_fields) || ast < 0 ||
+       ast >= cur_system->asteroid_fields[field].count)
+      return luaL_error(L, _("Invalid parameter for %s."), "aiL_setasterotarget");
+   cur->nav_anchor = field;
+   cur->nav_asteroid = ast;
+   cur->target = cur->id;
+   return 0;
+}
+
+static int aiL_canboard(lua_State* L) {
+   aiL_cur(L);
+   const Pilot* p = luaL_validpilot(L, 1);
+   lua_pushboolean(L, pilot_isDisabled(p) && !pilot_isFlag(p, PILOT_BOARDED));
+   return 1;
+}
+
+// Whether cur is close and slow enough against t to dock with it.
+static int aiL_inContact(const Pilot* cur, const Pilot* t) {
+   double w = (t->ship != nullptr && t->ship->gfx_space != nullptr) ? t->ship->gfx_space->cell_w : 0.;
+   if (vect_dist(&cur->solid.pos, &t->solid.pos) > 0.8 * w)
+      return 0;
+   double dx = t->solid.vel.x - cur->solid.vel.x;
+   double dy = t->solid.vel.y - cur->solid.vel.y;
+   return dx * dx + dy * dy <= 625.;
+}
+
+static int aiL_board(lua_State* L) {
+   Pilot* cur = aiL_cur(L);
+   Pilot* t = pilot_get(cur->target);
+   if (t == nullptr || t == cur || !pilot_isDisabled(t) || !aiL_inContact(cur, t)) {
+      lua_pushboolean(L, 0);
+      return 1;
+   }
+   cur->solid.vel = t->solid.vel;
+   pilot_setFlag(t, PILOT_BOARDED);
+   cur->ptimer = 3.;
+   pilot_setFlag(cur, PILOT_BOARDING);
+   HookParam hp[2];
+   hp[0].type = HOOK_PARAM_PILOT;
+   hp[0].u.lp = cur->id;
+   hp[1].type = HOOK_PARAM_SENTINEL;
+   pilot_runHookParam(t, PILOT_HOOK_BOARD, hp, 1);
+   hp[0].u.lp = t->id;
+   pilot_runHookParam(cur, PILOT_HOOK_BOARDING, hp, 1);
+   lua_pushboolean(L, 1);
+   return 1;
+}
+
+static int aiL_refuel(lua_State* L) {
+   Pilot* cur = aiL_cur(L);
+   Pilot* t = pilot_get(cur->target);
+   if (t == nullptr || t == cur) {
+      pilot_rmFlag(cur, PILOT_REFUELING);
+      lua_pushboolean(L, 0);
+      return 1;
+   }
+   if (!aiL_inContact(cur, t)) {
+      lua_pushboolean(L, 0);
+      return 1;
+   }
+   pilot_setFlag(cur, PILOT_REFUELBOARDING);
+   cur->ptimer = 3.;
+   lua_pushboolean(L, 1);
+   return 1;
+}
+
+static int aiL_dock(lua_State* L) {
+   Pilot* cur = aiL_cur(L);
+   Pilot* p = luaL_validpilot(L, 1);
+   pilot_dock(cur, p);
    return 0;
 }
 
@@ -1317,6 +1870,34 @@ const luaL_Reg aiL_methods[] = {
    {"settimer", aiL_settimer},
    {"timeup", aiL_timeup},
    {"distress", aiL_distress},
+   {"aim", aiL_aim},
+   {"combat", aiL_combat},
+   {"weapset", aiL_weapSet},
+   {"getenemy_size", aiL_getenemy_size},
+   {"getenemy_heuristic", aiL_getenemy_heuristic},
+   {"hostile", aiL_hostile},
+   {"getweaprange", aiL_getweaprange},
+   {"getweapspeed", aiL_getweapspeed},
+   {"getweapammo", aiL_getweapammo},
+   {"sethyptarget", aiL_sethyptarget},
+   {"nearhyptarget", aiL_nearhyptarget},
+   {"rndhyptarget", aiL_rndhyptarget},
+   {"hyperspace", aiL_hyperspace},
+   {"localjump", aiL_localjump},
+   {"instantJump", aiL_instantJump},
+   {"nearestplanet", aiL_nearestplanet},
+   {"planetfrompos", aiL_planetfrompos},
+   {"rndplanet", aiL_rndplanet},
+   {"landplanet", aiL_landplanet},
+   {"canLand", aiL_canLand},
+   {"land", aiL_land},
+   {"getgatherable", aiL_getgatherable},
+   {"gatherablepos", aiL_gatherablepos},
+   {"setasterotarget", aiL_setasterotarget},
+   {"canboard", aiL_canboard},
+   {"board", aiL_board},
+   {"refuel", aiL_refuel},
+   {"dock", aiL_dock},
    {"getBoss", aiL_getBoss},
    {"setcredits", aiL_setcredits},
    {"messages", aiL_messages},

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "array.hpp"
+#include "board.hpp"
 #include "asteroid.hpp"
 #include "commodity.hpp"
 #include "damagetype.hpp"
@@ -642,12 +643,14 @@ void pilot_update(Pilot* p, double dt) {
       }
    }
 
-   // 13. Boarding contact (completion comes with boarding).
+   // 13. Boarding contact, then the plunder.
    if (pilot_isFlag(p, PILOT_BOARDING)) {
       Pilot* t = pilot_get(p->target);
-      if (t != nullptr)
+      if (t != nullptr) {
          p->solid.vel = t->solid.vel;
-      else
+         if (p->ptimer < 0.)
+            pilot_boardComplete(p);
+      } else
          pilot_rmFlag(p, PILOT_BOARDING);
    }
 

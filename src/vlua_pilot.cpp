@@ -1,5 +1,5 @@
 // Lua type and library "pilot": the pilot value (a pilot id in a 4-byte userdata),
-// its check, and the rows that deal with leaders and followers, a pilot's hooks,
+// its check, spawning, removing and listing pilots, and the rows that deal with leaders and followers, a pilot's hooks,
 // pilot-to-pilot messages, hailing the player, the relation prefix and a few
 // plain queries. The other rows live in vlua_pilot_control.cpp (manual control,
 // orders, tasks, AI), vlua_pilot_outfit.cpp (health, outfits, statistics,
@@ -11,19 +11,26 @@
 #include <cmath>
 #include <cstring>
 #include <cstdint>
+#include <string>
 #include <unordered_set>
+#include <vector>
 
+#include "ai.hpp"
 #include "array.hpp"
 #include "commodity.hpp"
 #include "faction.hpp"
 #include "gettext.hpp"
 #include "hook.hpp"
 #include "input.hpp"
+#include "log.hpp"
 #include "pilot.hpp"
 #include "pilot_cargo.hpp"
+#include "pilot_ew.hpp"
 #include "pilot_outfit.hpp"
 #include "space.hpp"
+#include "rng.hpp"
 #include "vlua_faction.hpp"
+#include "vlua_jump.hpp"
 #include "vlua_planet.hpp"
 #include "vlua_ship.hpp"
 #include "vlua_system.hpp"
@@ -33,6 +40,7 @@
 #include "vlua.hpp"
 #include "vlua_commodity.hpp"
 #include "vlua_pilot_rows.hpp"
+#include "weapon.hpp"
 
 /*
  * The value.
@@ -539,13 +547,256 @@ static int pilotL_choosePoint(lua_State* L) {
    return 2;
 }
 
+/*
+ * Spawning and listing.
+ */
+
+// Arrival on a planet: taking off from somewhere inside its disc, at rest.
+static void pilotL_fromPlanet(const Planet* pnt, vec2* pos, vec2* vel, double* dir, PilotFlags flags) {
+   flags[PILOT_TAKINGOFF] = 1;
+   double a = 2. * M_PI * randfp();
+   double r = randfp() * pnt->radius;
+   vect_cset(pos, pnt->pos.x + r * std::cos(a), pnt->pos.y + r * std::sin(a));
+   *dir = 2. * M_PI * randfp();
+   vect_cset(vel, 0., 0.);
+}
+
+static int pilotL_add(lua_State* L) {
+   VLUA_CHECKRW(L);
+   const char* shipname = luaL_checkstring(L, 1);
+   const Ship* ship = ship_get(shipname);
+   if (ship == nullptr)
+      return luaL_error(L, _("Ship '%s' not found!"), shipname);
+   std::string name = lua_isstring(L, 4) ? lua_tostring(L, 4) : shipname;
+   int lf = luaL_validfaction(L, 2);
+   PilotFlags flags;
+   pilot_clearFlagsRaw(flags);
+   vec2 pos, vel;
+   vect_cset(&pos, 0., 0.);
+   vect_cset(&vel, 0., 0.);
+   double dir = 0.;
+   Planet* planet = nullptr;
+   JumpPoint* jump = nullptr;
+
+   if (lua_isvector(L, 3)) {
+      pos = *lua_tovector(L, 3);
+      dir = 2. * M_PI * randfp();
+   } else if (lua_issystem(L, 3)) {
+      StarSystem* src = luaL_validsystem(L, 3);
+      int n = (cur_system != nullptr) ? array_size(cur_system->jumps) : 0;
+      for (int i = 0; i < n && jump == nullptr; i++) {
+         JumpPoint* jp = &cur_system->jumps[i];
+         if (jp->target == src && jp->return_jump != nullptr && !jp_isFlag(jp->return_jump, JP_EXITONLY))
+            jump = jp->return_jump;
+      }
+      if (jump == nullptr && n > 0) {
+         WARN(_("Pilot '%s' jumping in from non-adjacent system '%s' to '%s'."), name.c_str(), src->name.c_str(),
+              cur_system->name.c_str());
+         int i = std::min((int)(randfp() * n), n - 1);
+         jump = cur_system->jumps[i].return_jump;
+      } else if (jump == nullptr)
+         WARN(_("Pilot '%s' attempting to jump in from '%s', but '%s' has no jump points."), name.c_str(),
+              src->name.c_str(), (cur_system != nullptr) ? cur_system->name.c_str() : "");
+   } else if (lua_isplanet(L, 3)) {
+      planet = luaL_validplanet(L, 3);
+   } else {
+      int ignore_rules = lua_isboolean(L, 3) && lua_toboolean(L, 3);
+      pilot_choosePoint(&pos, &planet, &jump, lf, ignore_rules, 0);
+      if (planet == nullptr)
+         dir = 2. * M_PI * randfp();
+   }
+   if (planet != nullptr)
+      pilotL_fromPlanet(planet, &pos, &vel, &dir, flags);
+
+   const char* ai = nullptr;
+   std::string ainame;
+   if (!lua_isnoneornil(L, 5)) {
+      if (!lua_istable(L, 5))
+         return luaL_error(L, "%s", _("'parameters' should be a table of options or omitted!"));
+      lua_getfield(L, 5, "ai");
+      if (!lua_isnil(L, -1)) {
+         ainame = luaL_checkstring(L, -1);
+         ai = ainame.c_str();
+      }
+      lua_pop(L, 1);
+      lua_getfield(L, 5, "naked");
+      if (lua_toboolean(L, -1))
+         flags[PILOT_NOOUTFITS] = 1;
+      lua_pop(L, 1);
+      lua_getfield(L, 5, "noequip");
+      if (lua_toboolean(L, -1))
+         flags[PILOT_NOEQUIP] = 1;
+      lua_pop(L, 1);
+   }
+
+   // A jump that leads nowhere known has no arrival geometry: the pilot stays
+   // where the other paths left it.
+   if (jump != nullptr && jump->from != nullptr && cur_system != nullptr) {
+      space_calcJumpInPos(cur_system, jump->from, &pos, &vel, &dir);
+      flags[PILOT_HYPERSPACE_END] = 1;
+   }
+   dir = std::fmod(dir, 2. * M_PI);
+   if (dir < 0.)
+      dir += 2. * M_PI;
+
+   unsigned int id = pilot_create(ship, name.c_str(), lf, ai, dir, &pos, &vel, flags, 0, 0);
+   lua_pushpilot(L, id);
+   Pilot* p = pilot_get(id);
+   if (p == nullptr || p->ai == nullptr)
+      return 1;
+   // The profile's creation place, beside the per-pilot memory tables.
+   vlua_getenv(p->ai->env, "__mem");
+   if (lua_istable(L, -1)) {
+      if (jump != nullptr && jump->from != nullptr && cur_system != nullptr) {
+         lua_pushjump(L, LuaJump{jump->from->id, cur_system->id});
+         lua_setfield(L, -2, "create_jump");
+      } else if (planet != nullptr) {
+         lua_pushplanet(L, planet->id);
+         lua_setfield(L, -2, "create_planet");
+      }
+   }
+   lua_pop(L, 1);
+   return 1;
+}
+
+static int pilotL_remove(lua_State* L) {
+   VLUA_CHECKRW(L);
+   Pilot* p = luaL_validpilot(L, 1);
+   if (pilot_isPlayer(p))
+      return luaL_error(L, "%s", _("Trying to remove the bloody player!"));
+   pilot_delete(p);
+   return 0;
+}
+
+static int pilotL_clear(lua_State* L) {
+   VLUA_CHECKRW(L);
+   for (int i = 0; i < array_size(pilot_stack); i++) {
+      Pilot* p = pilot_stack[i];
+      if (!pilot_isFlag(p, PILOT_PLAYER) && !pilot_isFlag(p, PILOT_PERSIST) && !pilot_isFlag(p, PILOT_NOCLEAR))
+         pilot_delete(p);
+   }
+   weapon_clear();
+   return 0;
+}
+
+static int pilotL_toggleSpawn(lua_State* L) {
+   VLUA_CHECKRW(L);
+   if (lua_isnoneornil(L, 1))
+      space_spawn = !space_spawn;
+   else if (lua_isfaction(L, 1) || lua_isstring(L, 1)) {
+      int f = luaL_validfaction(L, 1);
+      int on = lua_toboolean(L, 2);
+      for (int i = 0; cur_system != nullptr && i < array_size(cur_system->presences); i++) {
+         if (cur_system->presences[i].faction != f)
+            continue;
+         cur_system->presences[i].disabled = !on;
+         break;
+      }
+   } else if (lua_isboolean(L, 1))
+      space_spawn = lua_toboolean(L, 1);
+   else
+      return luaL_error(L, _("Invalid parameter for %s."), "pilotL_toggleSpawn");
+   lua_pushboolean(L, space_spawn);
+   return 1;
+}
+
+// Appends a pilot value to the table on top of the stack.
+static void pilotL_append(lua_State* L, int* n, unsigned int id) {
+   lua_pushpilot(L, id);
+   lua_rawseti(L, -2, ++(*n));
+}
+
+static int pilotL_getPilots(lua_State* L) {
+   int with_disabled = lua_toboolean(L, 2);
+   std::vector<int> factions;
+   int all = 0;
+   if (lua_isnoneornil(L, 1))
+      all = 1;
+   else if (lua_isfaction(L, 1))
+      factions.push_back(lua_tofaction(L, 1));
+   else if (lua_istable(L, 1)) {
+      lua_pushnil(L);
+      while (lua_next(L, 1) != 0) {
+         if (lua_isfaction(L, -1))
+            factions.push_back(lua_tofaction(L, -1));
+         lua_pop(L, 1);
+      }
+   } else
+      return luaL_error(L, _("Invalid parameter for %s."), "pilotL_getPilots");
+   lua_newtable(L);
+   int n = 0;
+   for (int i = 0; i < array_size(pilot_stack); i++) {
+      const Pilot* p = pilot_stack[i];
+      if (pilot_isFlag(p, PILOT_DELETE) || (!with_disabled && pilot_isDisabled(p)))
+         continue;
+      if (all) {
+         pilotL_append(L, &n, p->id);
+         continue;
+      }
+      for (int f : factions)
+         if (p->faction == f)
+            pilotL_append(L, &n, p->id);
+   }
+   return 1;
+}
+
+static int pilotL_getHostiles(lua_State* L) {
+   const Pilot* p = luaL_validpilot(L, 1);
+   double dist = luaL_optnumber(L, 2, -1.);
+   int no_disabled = lua_toboolean(L, 3);
+   lua_newtable(L);
+   int n = 0;
+   for (int i = 0; i < array_size(pilot_stack); i++) {
+      const Pilot* q = pilot_stack[i];
+      if (!areEnemies(q->faction, p->faction) && !(p->id == PLAYER_ID && pilot_isHostile(q)))
+         continue;
+      if (no_disabled && pilot_isDisabled(q))
+         continue;
+      if (dist >= 0. && vect_dist2(&p->solid.pos, &q->solid.pos) > dist * dist)
+         continue;
+      pilotL_append(L, &n, q->id);
+   }
+   return 1;
+}
+
+static int pilotL_getVisible(lua_State* L) {
+   const Pilot* p = luaL_validpilot(L, 1);
+   int no_disabled = lua_toboolean(L, 2);
+   lua_newtable(L);
+   int n = 0;
+   for (int i = 0; i < array_size(pilot_stack); i++) {
+      const Pilot* q = pilot_stack[i];
+      if (pilot_isFlag(q, PILOT_DELETE) || pilot_isFlag(q, PILOT_DEAD) || pilot_isFlag(q, PILOT_INVISIBLE) ||
+          pilot_isFlag(q, PILOT_HIDE) || (no_disabled && pilot_isDisabled(q)))
+         continue;
+      if (pilot_inRangePilot(p, q) != 0)
+         pilotL_append(L, &n, q->id);
+   }
+   return 1;
+}
+
+static int pilotL_inrange(lua_State* L) {
+   const Pilot* p = luaL_validpilot(L, 1);
+   const Pilot* t = luaL_validpilot(L, 2);
+   int r = pilot_inRangePilot(p, t);
+   lua_pushboolean(L, r != 0);
+   lua_pushboolean(L, r == 1);
+   return 2;
+}
+
 const luaL_Reg pilotL_methods[] = {
+   {"add", pilotL_add},
+   {"rm", pilotL_remove},
+   {"get", pilotL_getPilots},
+   {"getHostiles", pilotL_getHostiles},
+   {"getVisible", pilotL_getVisible},
    {"__eq", pilotL_eq},
    {"name", pilotL_name},
    {"id", pilotL_id},
    {"exists", pilotL_exists},
    {"target", pilotL_target},
    {"setTarget", pilotL_setTarget},
+   {"inrange", pilotL_inrange},
    {"nav", pilotL_nav},
    {"activeWeapset", pilotL_activeWeapset},
    {"weapset", pilotL_weapset},
@@ -574,6 +825,8 @@ const luaL_Reg pilotL_methods[] = {
    {"getPrefix", pilotL_getPrefix},
    {"hostile", pilotL_getHostile},
    {"flags", pilotL_flags},
+   {"clear", pilotL_clear},
+   {"toggleSpawn", pilotL_toggleSpawn},
    {"changeAI", pilotL_changeAI},
    {"setTemp", pilotL_setTemp},
    {"setHealth", pilotL_setHealth},

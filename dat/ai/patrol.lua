@@ -23,6 +23,14 @@ function control()
    local task = ai.taskname()
 
    -- Fights go on while the enemy is near.
+   if task == "__land" or task == "__hyperspace" then
+      local enemy = ai.getenemy()
+      if enemy ~= nil and ai.dist(enemy) < mem.enemy_range * 0.5 then
+         ai.pushtask("__attack", enemy)
+      end
+      return
+   end
+
    if task == "__attack" then
       local target = ai.taskdata()
       if target == nil or not target:exists() or ai.dist(target) > mem.enemy_range * 1.5 then
@@ -49,6 +57,16 @@ function control()
    end
 
    if task == nil then
+      -- After a round of the system the patrol moves on: to port or away.
+      mem.rounds = (mem.rounds or 0) + 1
+      if mem.rounds > 8 then
+         if rnd.rnd() < 0.5 and ai.landplanet(true) ~= nil then
+            ai.pushtask("__land")
+         else
+            ai.pushtask("__hyperspace")
+         end
+         return
+      end
       ai.pushtask("__moveto_nobrake", patrol_point())
    end
 end

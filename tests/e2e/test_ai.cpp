@@ -5,7 +5,14 @@
 
 #include <cmath>
 #include <cstring>
+#include <cstdio>
+#include <cstring>
+#include <unistd.h>
+#include <SDL.h>
+#include <SDL_image.h>
 #include <string>
+#include <set>
+#include <vector>
 
 #include "ai.hpp"
 #include "array.hpp"
@@ -14,10 +21,38 @@
 #include "pilot.hpp"
 #include "ship.hpp"
 #include "space.hpp"
+#include "velk.hpp"
+#include "weapon.hpp"
+#include "camera.hpp"
+#include "opengl.hpp"
+#include "render.hpp"
 
 namespace {
 
-::testing::Environment* const harness_env = ::testing::AddGlobalTestEnvironment(new HarnessEnvironment());
+std::string keep_dir; // the test's own working directory (the harness runs in a scratch one)
+
+::testing::Environment* const harness_env = [] {
+   char cwd[4096];
+   keep_dir = getcwd(cwd, sizeof(cwd)) != nullptr ? std::string(cwd) + "/" : "";
+   return ::testing::AddGlobalTestEnvironment(new HarnessEnvironment());
+}();
+
+// Draws the game around a point and keeps the frame as a PNG.
+void screenshot(const std::string& name, const vec2& at) {
+   camera_X = at.x;
+   camera_Y = at.y;
+   camera_Z = 1.;
+   render_all(0., 0.);
+   int w = gl_screen.real_w, h = gl_screen.real_h;
+   std::vector<uint8_t> px = harness_readPixels(0, 0, w, h);
+   SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ABGR8888);
+   ASSERT_NE(s, nullptr);
+   for (int y = 0; y < h; y++)
+      std::memcpy((uint8_t*)s->pixels + (size_t)y * s->pitch, &px[(size_t)(h - 1 - y) * w * 4], (size_t)w * 4);
+   std::string file = keep_dir + name;
+   EXPECT_EQ(IMG_SavePNG(s, file.c_str()), 0) << file;
+   SDL_FreeSurface(s);
+}
 
 TEST(AiRun, PackProfilesLoad) {
    ASSERT_TRUE(harness_running());
@@ -37,6 +72,8 @@ TEST(AiRun, EnemyPatrolsEngage) {
    ASSERT_TRUE(harness_running());
    ASSERT_GT(array_size(systems_stack), 0);
    space_init(systems_stack[0].name.c_str());
+   pilots_clean(0); // only the two of the test
+   space_spawn = 0;
    size_t err_before = harness_stderr().size();
    PilotFlags f;
    std::memset(f, 0, sizeof(f));
@@ -68,6 +105,120 @@ TEST(AiRun, EnemyPatrolsEngage) {
    std::string err = harness_stderr().substr(err_before);
    EXPECT_EQ(err.find("ai error"), std::string::npos) << err;
    EXPECT_EQ(err.find("ai ->"), std::string::npos) << err;
+   pilots_clean(0);
+   space_spawn = 1;
+}
+
+// A patrol closes in on an enemy that does not move and shoots it to pieces.
+TEST(AiRun, PatrolDestroysAStationaryEnemy) {
+   ASSERT_TRUE(harness_running());
+   ASSERT_EQ(space_init("Verrin"), 0);
+   pilots_clean(0);
+   space_spawn = 0;
+   PilotFlags f;
+   std::memset(f, 0, sizeof(f));
+   vec2 pa, pb;
+   vect_cset(&pa, 0., 0.);
+   vect_cset(&pb, 900., 300.);
+   Pilot* a = pilot_get(pilot_create(ship_get("Dart"), "Hunter", faction_get("Bastion"), "patrol", 0., &pa, nullptr, f,
+                                     0, -1));
+   Pilot* b = pilot_get(pilot_create(ship_get("Wisp"), "Sitting Duck", faction_get("Reavers"), "dummy", 0., &pb,
+                                     nullptr, f, 0, -1));
+   ASSERT_NE(a, nullptr);
+   ASSERT_NE(b, nullptr);
+   unsigned int bid = b->id;
+   int step = 0;
+   int shots = 0;
+   for (; step < 30 * 180 && pilot_get(bid) != nullptr; step++) {
+      update_routine(1. / 30.);
+      shots += array_size(wfrontLayer) + array_size(wbackLayer);
+   }
+   EXPECT_GT(shots, 0);
+   EXPECT_EQ(pilot_get(bid), nullptr) << "still there after " << step / 30 << " s";
+   pilots_clean(0);
+   space_spawn = 1;
+}
+
+// Sum of the presence the pilots of a faction hold (those marked for deletion
+// hand theirs back at the next delete pass).
+double held(int faction) {
+   double sum = 0.;
+   for (int i = 0; i < array_size(pilot_stack); i++)
+      if (pilot_stack[i]->faction == faction)
+         sum += pilot_stack[i]->presence;
+   return sum;
+}
+
+// The pack's systems fill from their factions' spawn scripts, and the traffic
+// lives: ships leave by landing or jumping, enemies fight, nothing fails.
+TEST(AiRun, SystemsFillByPresenceAndTheirTrafficLives) {
+   ASSERT_TRUE(harness_running());
+   for (const char* name : {"Brannock", "Ashmere"}) {
+      SCOPED_TRACE(name);
+      size_t err_before = harness_stderr().size();
+      ASSERT_EQ(space_init(name), 0);
+      int spawned = 0;
+      for (int i = 0; i < array_size(cur_system->presences); i++) {
+         const SystemPresence& sp = cur_system->presences[i];
+         SCOPED_TRACE(faction_name(sp.faction));
+         // Every faction present takes its share, never far beyond it, and
+         // its entry counts exactly what its pilots hold.
+         EXPECT_EQ(sp.used, held(sp.faction));
+         if (sp.value >= 30.) {
+            EXPECT_GT(sp.used, 0.);
+         }
+         EXPECT_LE(sp.used, sp.value + 60.);
+         spawned += sp.used > 0.;
+         std::printf("%s %s: presence %.0f, used %.0f\n", name, faction_name(sp.faction), sp.value, sp.used);
+      }
+      EXPECT_GT(spawned, 0);
+
+      // Two game minutes.
+      std::vector<unsigned int> ids;
+      for (int i = 0; i < array_size(pilot_stack); i++)
+         ids.push_back(pilot_stack[i]->id);
+      std::set<unsigned int> landing, jumping, boarding;
+      int fights = 0, hits = 0;
+      for (int step = 0; step < 30 * 120; step++) {
+         update_routine(1. / 30.);
+         for (int i = 0; i < array_size(pilot_stack); i++) {
+            const Pilot* p = pilot_stack[i];
+            if (pilot_isFlag(p, PILOT_LANDING))
+               landing.insert(p->id);
+            if (pilot_isFlag(p, PILOT_HYP_PREP))
+               jumping.insert(p->id);
+            if (pilot_isFlag(p, PILOT_BOARDING))
+               boarding.insert(p->id);
+            fights += p->task != nullptr && p->task->name == "__attack";
+            hits += p->armour < p->armour_max || p->shield < p->shield_max;
+         }
+         for (int i = 0; i < array_size(cur_system->presences); i++)
+            EXPECT_GE(cur_system->presences[i].used, 0.);
+         // A frame of the fighting, once a minute.
+         if (step % 1800 == 900) {
+            for (int i = 0; i < array_size(pilot_stack); i++) {
+               const Pilot* p = pilot_stack[i];
+               if (p->task != nullptr && p->task->name == "__attack") {
+                  screenshot(std::string("traffic_") + name + "_" + std::to_string(step / 1800) + ".png", p->solid.pos);
+                  break;
+               }
+            }
+         }
+      }
+      int gone = 0;
+      for (unsigned int id : ids)
+         gone += pilot_get(id) == nullptr;
+      EXPECT_GT(gone, 0) << "nobody left the system";
+      EXPECT_GT(landing.size() + jumping.size(), 0u);
+      for (int i = 0; i < array_size(cur_system->presences); i++)
+         EXPECT_EQ(cur_system->presences[i].used, held(cur_system->presences[i].faction));
+      std::string err = harness_stderr().substr(err_before);
+      EXPECT_EQ(err.find("ai ->"), std::string::npos) << err;
+      EXPECT_EQ(err.find("Lua"), std::string::npos) << err;
+      EXPECT_EQ(err.find("rror"), std::string::npos) << err;
+      std::printf("%s: %d gone, %d landing, %d jumping, %d pilot-steps fighting, %d damaged, %d boarding\n",
+                  name, gone, (int)landing.size(), (int)jumping.size(), fights, hits, (int)boarding.size());
+   }
    pilots_clean(0);
 }
 

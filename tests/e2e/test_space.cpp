@@ -283,7 +283,13 @@ namespace {
 // persist). Shields are set by hand so the nebula's damage is easy to follow.
 struct EntryPilots {
    Pilot* me = nullptr;
+   std::vector<vlua_env> spawn_envs; // the factions' spawn scripts, put aside
    EntryPilots() {
+      // The systems stay quiet: no faction traffic joins the test's pilots.
+      for (int i = 0; i < array_size(faction_stack); i++) {
+         spawn_envs.push_back(faction_stack[i]->spawn_env);
+         faction_stack[i]->spawn_env = VLUA_NOENV;
+      }
       PilotFlags f;
       pilot_clearFlagsRaw(f);
       f[PILOT_PLAYER] = 1;
@@ -298,6 +304,8 @@ struct EntryPilots {
    ~EntryPilots() {
       pilots_free();
       player.p = nullptr;
+      for (int i = 0; i < array_size(faction_stack) && i < (int)spawn_envs.size(); i++)
+         faction_stack[i]->spawn_env = spawn_envs[i];
    }
    static const Ship* ship() { return ship_get("Dart"); }
    // A pilot with one pilot flag set (-1 for none) and a shield; its id.

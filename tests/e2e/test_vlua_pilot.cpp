@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 
 #include "messages.hpp"
+#include "ai.hpp"
 #include "array.hpp"
+#include "pilot_ew.hpp"
 #include "faction.hpp"
 #include "harness.hpp"
 #include "hook.hpp"
@@ -21,6 +24,9 @@
 #include "commodity.hpp"
 #include "pilot_cargo.hpp"
 #include "ship.hpp"
+#include "space.hpp"
+#include "vlua_jump.hpp"
+#include "vlua_planet.hpp"
 #include "vlua_pilot.hpp"
 
 namespace {
@@ -358,3 +364,307 @@ TEST_F(VluaPilot, IdentityAndState) {
 }
 
 } // namespace
+
+/*
+ * Spawning and listing, in a system of the pack entered with its spawning off.
+ */
+class VluaPilotSpawn : public VluaPilot {
+ protected:
+   void SetUp() override {
+      VluaPilot::SetUp();
+      ASSERT_EQ(space_init("Sefari"), 0);
+      pilots_clean(0);
+      space_spawn = 0;
+   }
+   void TearDown() override {
+      space_spawn = 1;
+      VluaPilot::TearDown();
+   }
+   Pilot* added(const std::string& args) {
+      std::string got = eval("pilot.add(" + args + "):id()");
+      EXPECT_EQ(got.rfind("ERROR", 0), std::string::npos) << args << " -> " << got;
+      return pilot_get((unsigned int)std::stoul(got.rfind("ERROR", 0) == 0 ? "0" : got));
+   }
+};
+
+TEST_F(VluaPilotSpawn, AddFromEachKindOfSource) {
+   // A point: exactly there, at rest.
+   Pilot* p = added("'Wisp', 'Meridian', vec2.new(120, -40)");
+   ASSERT_NE(p, nullptr);
+   EXPECT_EQ(p->solid.pos.x, 120.);
+   EXPECT_EQ(p->solid.pos.y, -40.);
+   EXPECT_EQ(p->solid.vel.mod, 0.);
+   EXPECT_GE(p->solid.dir, 0.);
+   EXPECT_LT(p->solid.dir, 2. * M_PI);
+   EXPECT_EQ(p->name, "Wisp");
+
+   // An adjacent system: through the jump leading there, just arrived.
+   p = added("'Drover', 'Guild', system.get('Ashmere'), 'Hauler', {ai='dummy'}");
+   ASSERT_NE(p, nullptr);
+   EXPECT_EQ(p->name, "Hauler");
+   EXPECT_TRUE(pilot_isFlag(p, PILOT_HYPERSPACE_END));
+   // The profile's creation place names the jump from Ashmere to here.
+   vlua_getenv(p->ai->env, "__mem");
+   lua_getfield(lua->L, -1, "create_jump");
+   ASSERT_TRUE(lua_isjump(lua->L, -1));
+   vlua_setenv(lua->env, "__cj");
+   lua_pop(lua->L, 1);
+   EXPECT_EQ(eval("(function() local j = __cj __cj = nil return j:system():name() .. '>' .. j:dest():name() end)()"),
+             "Ashmere>Sefari");
+
+   // A planet value: taking off from within its disc.
+   p = added("'Wisp', 'Meridian', planet.get('Tarrow Yard'), nil, {ai='dummy'}");
+   ASSERT_NE(p, nullptr);
+   const Planet* yard = planet_get("Tarrow Yard");
+   EXPECT_TRUE(pilot_isFlag(p, PILOT_TAKINGOFF));
+   EXPECT_LE(vect_dist(&p->solid.pos, &yard->pos), yard->radius + 1e-9);
+   vlua_getenv(p->ai->env, "__mem");
+   lua_getfield(lua->L, -1, "create_planet");
+   EXPECT_TRUE(lua_isplanet(lua->L, -1));
+   lua_pop(lua->L, 2);
+
+   // A planet's name, a boolean or nothing: a point chosen by the rules; never an error.
+   for (const char* src : {"'Tarrow Yard'", "nil", "true", "false"}) {
+      p = added(std::string("'Wisp', 'Meridian', ") + src);
+      EXPECT_NE(p, nullptr) << src;
+   }
+}
+
+TEST_F(VluaPilotSpawn, AddFromAFarSystemWarnsAndUsesSomeJump) {
+   std::string before = harness_stderr();
+   Pilot* p = added("'Wisp', 'Reavers', system.get('Verrin'), 'Far'");
+   ASSERT_NE(p, nullptr);
+   EXPECT_TRUE(pilot_isFlag(p, PILOT_HYPERSPACE_END));
+   EXPECT_NE(harness_stderr().substr(before.size()).find("Pilot 'Far' jumping in from non-adjacent system 'Verrin' to 'Sefari'."),
+             std::string::npos);
+   // Tessaly's only way to Brannock is exit-only: arriving from it is not adjacent either.
+   ASSERT_EQ(space_init("Brannock"), 0);
+   pilots_clean(0);
+   space_spawn = 0;
+   before = harness_stderr();
+   ASSERT_NE(added("'Wisp', 'Reavers', system.get('Tessaly'), 'Odd'"), nullptr);
+   EXPECT_NE(harness_stderr().substr(before.size()).find("'Odd' jumping in from non-adjacent system 'Tessaly'"),
+             std::string::npos);
+}
+
+TEST_F(VluaPilotSpawn, AddErrorsAndParameters) {
+   EXPECT_TRUE(raises("pilot.add('Nope', 'Meridian')", "Ship 'Nope' not found!"));
+   EXPECT_TRUE(raises("pilot.add('Wisp', 'Meridian', nil, nil, 'naked')",
+                      "'parameters' should be a table of options or omitted!"));
+   EXPECT_TRUE(raises("pilot.add('Wisp', 'Meridian', nil, nil, {ai={}})", "bad argument"));
+   EXPECT_TRUE(raises("pilot.add('Wisp', 'Nobody')", "Nobody"));
+   Pilot* naked = added("'Dart', 'Meridian', vec2.new(0,0), nil, {naked=true}");
+   ASSERT_NE(naked, nullptr);
+   for (int i = 0; i < array_size(naked->outfits); i++)
+      EXPECT_EQ(naked->outfits[i]->outfit, nullptr);
+   Pilot* dressed = added("'Dart', 'Meridian', vec2.new(0,0)");
+   int n = 0;
+   for (int i = 0; i < array_size(dressed->outfits); i++)
+      n += dressed->outfits[i]->outfit != nullptr;
+   EXPECT_GT(n, 0);
+   Pilot* ai = added("'Dart', 'Meridian', vec2.new(0,0), nil, {ai='patrol'}");
+   ASSERT_NE(ai->ai, nullptr);
+   EXPECT_EQ(ai->ai->name, "patrol");
+}
+
+TEST_F(VluaPilotSpawn, RemoveClearAndTheListsThatSeeIt) {
+   Pilot* a = added("'Wisp', 'Meridian', vec2.new(0, 0)");
+   Pilot* r = added("'Wisp', 'Reavers', vec2.new(0, 0)");
+   Pilot* r2 = added("'Wisp', 'Reavers', vec2.new(300, 400)");
+   bind("a", a->id);
+   bind("r", r->id);
+   // Distance 0: enemies exactly on a's position; 100000 compares against 10^10.
+   EXPECT_EQ(eval("#pilot.getHostiles(a, 0)"), "1");
+   EXPECT_EQ(eval("#pilot.getHostiles(a, 499.99)"), "1");
+   EXPECT_EQ(eval("#pilot.getHostiles(a, 500)"), "2");
+   r2->solid.pos.x = 100000.;
+   r2->solid.pos.y = 0.;
+   EXPECT_EQ(eval("#pilot.getHostiles(a, 100000)"), "2");
+   r2->solid.pos.x = 100000.001;
+   EXPECT_EQ(eval("#pilot.getHostiles(a, 100000)"), "1");
+   EXPECT_EQ(eval("#pilot.getHostiles(a)"), "2");
+   pilot_setFlag(r2, PILOT_DISABLED);
+   EXPECT_EQ(eval("#pilot.getHostiles(a, -1, true)"), "1");
+   EXPECT_EQ(eval("#pilot.get()"), "2");
+   EXPECT_EQ(eval("#pilot.get(nil, true)"), "3");
+   pilot_rmFlag(r2, PILOT_DISABLED);
+
+   // rm only marks: get forgets r at once, getHostiles still lists it this frame.
+   ASSERT_EQ(run("pilot.rm(r)"), "");
+   EXPECT_TRUE(pilot_isFlag(r, PILOT_DELETE));
+   EXPECT_EQ(eval("#pilot.get()"), "2");
+   EXPECT_EQ(eval("#pilot.getHostiles(a)"), "2");
+   EXPECT_TRUE(raises("r:name()", "Pilot is invalid."));
+
+   pilot_setFlag(a, PILOT_PLAYER);
+   EXPECT_TRUE(raises("pilot.rm(a)", "Trying to remove the bloody player!"));
+   Pilot* keep = added("'Wisp', 'Guild', vec2.new(0, 0)");
+   pilot_setFlag(keep, PILOT_NOCLEAR);
+   ASSERT_EQ(run("pilot.clear()"), "");
+   EXPECT_FALSE(pilot_isFlag(a, PILOT_DELETE));
+   EXPECT_FALSE(pilot_isFlag(keep, PILOT_DELETE));
+   EXPECT_TRUE(pilot_isFlag(r2, PILOT_DELETE));
+   pilot_rmFlag(a, PILOT_PLAYER);
+}
+
+TEST_F(VluaPilotSpawn, GetByFactionsAndToggleSpawn) {
+   added("'Wisp', 'Meridian', vec2.new(0, 0)");
+   added("'Wisp', 'Guild', vec2.new(0, 0)");
+   added("'Wisp', 'Meridian', vec2.new(0, 0)");
+   struct {
+      const char* expr;
+      const char* want;
+   } cases[] = {
+      {"#pilot.get({})", "0"},
+      {"#pilot.get(faction.get('Meridian'))", "2"},
+      {"#pilot.get({faction.get('Guild'), 'Meridian', 7})", "1"},
+      {"#pilot.get({faction.get('Guild'), faction.get('Guild')})", "2"},
+      {"#pilot.get({faction.get('Guild'), faction.get('Meridian')})", "3"},
+   };
+   for (const auto& c : cases)
+      EXPECT_EQ(eval(c.expr), c.want) << c.expr;
+   EXPECT_TRUE(raises("pilot.get('Meridian')", "Invalid parameter for pilotL_getPilots."));
+
+   // Without arguments it flips the switch; a faction alone stops that faction
+   // and answers with the global switch.
+   space_spawn = 1;
+   EXPECT_EQ(eval("pilot.toggleSpawn()"), "false");
+   EXPECT_EQ(eval("pilot.toggleSpawn()"), "true");
+   int m = getPresenceIndex(cur_system, faction_get("Meridian"));
+   EXPECT_EQ(eval("pilot.toggleSpawn('Meridian')"), "true");
+   EXPECT_EQ(cur_system->presences[m].disabled, 1);
+   EXPECT_EQ(eval("pilot.toggleSpawn(faction.get('Meridian'), true)"), "true");
+   EXPECT_EQ(cur_system->presences[m].disabled, 0);
+   EXPECT_EQ(eval("pilot.toggleSpawn(false)"), "false");
+   EXPECT_EQ(space_spawn, 0);
+   EXPECT_TRUE(raises("pilot.toggleSpawn({})", "Invalid parameter for pilotL_toggleSpawn."));
+}
+
+TEST_F(VluaPilotSpawn, VisibleAndInRange) {
+   Pilot* a = added("'Wisp', 'Meridian', vec2.new(0, 0)");
+   Pilot* b = added("'Wisp', 'Guild', vec2.new(0, 0)");
+   bind("a", a->id);
+   bind("b", b->id);
+   // Find a distance at which a sees b only fuzzily.
+   double fuzzy = -1.;
+   for (double x = 10.; x < 200000. && fuzzy < 0.; x *= 1.01) {
+      b->solid.pos.x = x;
+      if (pilot_inRangePilot(a, b) == -1)
+         fuzzy = x;
+   }
+   ASSERT_GT(fuzzy, 0.);
+   EXPECT_EQ(run("x, y = pilot.inrange(a, b)"), "");
+   EXPECT_EQ(eval("tostring(x) .. ' ' .. tostring(y)"), "true false");
+   EXPECT_EQ(eval("#a:getVisible()"), "2"); // itself and b
+   b->solid.pos.x = fuzzy * 2.;
+   EXPECT_EQ(run("x, y = pilot.inrange(a, b)"), "");
+   EXPECT_EQ(eval("tostring(x) .. ' ' .. tostring(y)"), "false false");
+   EXPECT_EQ(eval("#a:getVisible()"), "1");
+   b->solid.pos.x = 0.;
+   EXPECT_EQ(run("x, y = pilot.inrange(a, b)"), "");
+   EXPECT_EQ(eval("tostring(x) .. ' ' .. tostring(y)"), "true true");
+   pilot_setFlag(b, PILOT_INVISIBLE);
+   EXPECT_EQ(eval("#a:getVisible()"), "1");
+}
+
+TEST_F(VluaPilotSpawn, StateChangingRowsRefusedReadOnly) {
+   Pilot* a = added("'Wisp', 'Meridian', vec2.new(0, 0)");
+   LuaTestState ro(false);
+   vlua_loadStandard(ro.env);
+   lua_pushpilot(ro.L, a->id);
+   vlua_setenv(ro.env, "a");
+   struct {
+      const char* call;
+      const char* binding;
+   } rows[] = {
+      {"pilot.add('Wisp', 'Meridian')", "pilotL_add"},
+      {"pilot.rm(a)", "pilotL_remove"},
+      {"pilot.clear()", "pilotL_clear"},
+      {"pilot.toggleSpawn()", "pilotL_toggleSpawn"},
+   };
+   for (const auto& r : rows) {
+      std::string got = ro.eval(r.call);
+      EXPECT_NE(got.find(std::string("Cannot call ") + r.binding + " in read-only environment."), std::string::npos)
+         << r.call << " -> " << got;
+   }
+   EXPECT_FALSE(pilot_isFlag(a, PILOT_DELETE));
+   EXPECT_EQ(ro.eval("#pilot.get()"), "1");
+}
+
+// The scheduler credits what a spawn script's table lists to each pilot's own
+// faction and takes it back as the pilots go.
+TEST_F(VluaPilotSpawn, SpawnTablesCreditPresenceAndGetItBack) {
+   int meridian = faction_get("Meridian"), guild = faction_get("Guild");
+   Faction* fm = nullptr;
+   for (int i = 0; i < array_size(faction_stack); i++)
+      if (faction_stack[i]->id == meridian)
+         fm = faction_stack[i];
+   ASSERT_NE(fm, nullptr);
+   vlua_env saved = fm->spawn_env;
+   vlua_env env = vlua_newEnv(1);
+   vlua_loadStandard(env);
+   const char* code = R"(
+      function create(max) return 100, {} end
+      function spawn(used, max)
+         local a = pilot.add('Wisp', 'Meridian', vec2.new(0, 0), 'A')
+         local b = pilot.add('Wisp', 'Guild', vec2.new(0, 0), 'B')
+         local c = pilot.add('Wisp', 'Meridian', vec2.new(0, 0), 'C')
+         return 100, { {pilot=a, presence=10}, {pilot=b, presence=7}, {pilot=c, presence=5} }
+      end
+      function decrease(used, max, timer) return timer end
+   )";
+   ASSERT_EQ(vlua_dobufenv(env, code, std::strlen(code), "=fixture"), 0);
+   fm->spawn_env = env;
+   for (int i = 0; i < array_size(cur_system->presences); i++) {
+      cur_system->presences[i].disabled = 1;
+      cur_system->presences[i].used = 0.;
+   }
+   int im = getPresenceIndex(cur_system, meridian);
+   cur_system->presences[im].disabled = 0;
+   cur_system->presences[im].value = 100.;
+   cur_system->presences[im].timer = -1.;
+   size_t before = harness_stderr().size();
+   system_scheduler(0.5, 0);
+   fm->spawn_env = saved;
+   vlua_freeEnv(env);
+
+   int ig = getPresenceIndex(cur_system, guild);
+   im = getPresenceIndex(cur_system, meridian);
+   EXPECT_EQ(cur_system->presences[im].used, 15.);
+   EXPECT_EQ(cur_system->presences[ig].used, 7.);
+   std::string w = harness_stderr().substr(before);
+   EXPECT_NE(w.find("Lua spawn script for faction 'Meridian' actually spawned a 'Guild' pilot."), std::string::npos)
+      << w;
+   EXPECT_NE(w.find("Lua spawn script for faction 'Guild' actually spawned a 'Meridian' pilot."), std::string::npos)
+      << w;
+
+   auto named = [](const char* n) -> Pilot* {
+      for (int i = 0; i < array_size(pilot_stack); i++)
+         if (pilot_stack[i]->name == n)
+            return pilot_stack[i];
+      return nullptr;
+   };
+   Pilot* a = named("A");
+   Pilot* b = named("B");
+   Pilot* c = named("C");
+   ASSERT_TRUE(a && b && c);
+   // Removed: back at the next delete pass.
+   pilot_delete(a);
+   pilots_update(0.);
+   EXPECT_EQ(cur_system->presences[im].used, 5.);
+   // Disabled: back at once.
+   b->stress = b->armour + 1.;
+   pilot_updateDisable(b, 0);
+   ASSERT_TRUE(pilot_isDisabled(b));
+   EXPECT_EQ(cur_system->presences[ig].used, 0.);
+   // Destroyed, never below nothing.
+   cur_system->presences[im].used = 2.;
+   unsigned int cid = c->id;
+   c->armour = 0.;
+   pilot_dead(c, 0);
+   for (int i = 0; i < 30 * 60 && pilot_get(cid) != nullptr; i++)
+      pilots_update(1. / 30.);
+   pilots_update(0.); // the delete pass
+   EXPECT_EQ(named("C"), nullptr);
+   EXPECT_EQ(cur_system->presences[im].used, 0.);
+}

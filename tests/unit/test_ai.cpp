@@ -7,6 +7,8 @@
 #include <string>
 
 #include "ai.hpp"
+#include "space.hpp"
+#include "vlua_jump.hpp"
 #include "pilot_test.hpp"
 #include "velk.hpp"
 #include "vlua_pilot.hpp"
@@ -69,6 +71,7 @@ struct AiTest : PilotFixture {
       return s;
    }
    // Sets the test's step on_<name> to code run during the next AI call.
+   static void bind_target(Pilot* p, const Pilot* t) { p->target = t->id; }
    void step(const char* name, const std::string& code) { ASSERT_EQ(run(std::string(name) + " = function() " + code + " end"), ""); }
 };
 
@@ -499,6 +502,309 @@ TEST_F(AiTest, Steering) {
    vect_cset(&p->solid.vel, 5., 0.);
    think("ai.stop()");
    EXPECT_EQ(p->solid.vel.x, 5.);
+}
+
+
+TEST_F(AiTest, CombatRows) {
+   Pilot* p = make_ai("test", id("Alpha"));
+   auto think = [&](const std::string& code) {
+      step("on_control", "ok, err = pcall(function() " + code + " end) on_control = nil");
+      ai_think(p, 0.);
+      return eval("ok and 'ok' or err");
+   };
+   // The step's outputs as the engine sees them before acting on them.
+   lua_pushcfunction(velkL, [](lua_State* L) {
+      lua_pushnumber(L, pilot_flags);
+      lua_pushstring(L, aiL_distressmsg);
+      return 2;
+   });
+   vlua_setenv(env(), "outputs");
+   // Firing: both levels in one step; nothing while cooling down.
+   EXPECT_EQ(think("ai.shoot(true) ai.shoot() f = outputs()"), "ok");
+   EXPECT_EQ(eval("f"), std::to_string(AI_PRIMARY | AI_SECONDARY));
+   pilot_setFlag(p, PILOT_COOLDOWN);
+   EXPECT_EQ(think("ai.shoot(true) ai.shoot() f = outputs()"), "ok");
+   EXPECT_EQ(eval("f"), "0");
+   pilot_rmFlag(p, PILOT_COOLDOWN);
+
+   think("ai.combat()");
+   EXPECT_TRUE(pilot_isFlag(p, PILOT_COMBAT));
+   think("ai.combat(nil)");
+   EXPECT_FALSE(pilot_isFlag(p, PILOT_COMBAT));
+
+   // Distress with nil still calls, without text; with nothing at all it is refused.
+   EXPECT_EQ(think("ai.distress('x') ai.distress(nil) f, m = outputs()"), "ok");
+   EXPECT_EQ(eval("f .. '[' .. m .. ']'"), std::to_string(AI_DISTRESS) + "[]");
+   EXPECT_NE(think("ai.distress()").find("Invalid parameter for aiL_distress."), std::string::npos);
+
+   struct {
+      const char* code;
+      const char* err;
+   } bad[] = {
+      {"ai.getenemy_size(10, 5)", "Invalid Bounds"},
+      {"ai.getenemy_size(-1, 5)", "Invalid Bounds"},
+      {"ai.getenemy_size(1)", "Too few arguments for aiL_getenemy_size."},
+      {"ai.weapset('bogus')", "'bogus' is not a valid weapon set name."},
+      {"ai.weapset({})", "Invalid parameter for aiL_weapSet."},
+      {"ai.getweaprange(nil, 2)", "Invalid parameter for aiL_getweaprange."},
+      {"ai.getweapspeed(0, 5)", "Invalid parameter for aiL_getweapspeed."},
+      {"ai.getweapammo(true)", "Invalid parameter for aiL_getweapammo."},
+   };
+   for (const auto& b : bad)
+      EXPECT_NE(think(b.code).find(b.err), std::string::npos) << b.code;
+   // Set numbers outside the 15 sets are kept within them.
+   EXPECT_EQ(think("ai.weapset(99) ai.weapset(-3, false) r = ai.getweaprange(1000)"), "ok");
+
+   // Ranges and speeds: a level alone, or both summed.
+   p->active_set = 3;
+   p->weapon_sets[3].range[0] = 100.;
+   p->weapon_sets[3].range[1] = 50.;
+   p->weapon_sets[14].speed[0] = 7.;
+   think("r = ai.getweaprange() r0 = ai.getweaprange(nil, 0) s = ai.getweapspeed(99, 0) a = ai.getweapammo()");
+   EXPECT_EQ(eval("r .. ' ' .. r0 .. ' ' .. s .. ' ' .. a"), "150 100 7 0");
+   EXPECT_EQ(think("r = ai.getweaprange('all_seek', -1)"), "ok");
+}
+
+TEST_F(AiTest, EnemiesBySizeAndHostility) {
+   Pilot* p = make_ai("test", id("Alpha"));
+   Pilot* small = make_ai("dummy", id("Gamma"), 300., 0.);
+   Pilot* big = make_ai("dummy", id("Gamma"), 200., 0.);
+   make_ai("dummy", id("Beta"), 100., 0.); // not an enemy
+   small->solid.mass = 10.;
+   big->solid.mass = 500.;
+   step("on_control", "a = ai.getenemy_size(0, 100) b = ai.getenemy_size(0, 1000) c = ai.getenemy_size(600, 900) "
+                      "h = ai.getenemy_heuristic(0, 0, 0, 1000) on_control = nil");
+   ai_think(p, 0.);
+   EXPECT_EQ(eval("a:id()"), std::to_string(small->id));
+   EXPECT_EQ(eval("b:id()"), std::to_string(big->id)); // the nearer one
+   EXPECT_EQ(eval("c"), "nil");
+   EXPECT_NE(eval("h"), "nil");
+   // A disabled enemy is no candidate.
+   pilot_setFlag(big, PILOT_DISABLED);
+   step("on_control", "b = ai.getenemy_size(0, 1000) on_control = nil");
+   ai_think(p, 0.);
+   EXPECT_EQ(eval("b:id()"), std::to_string(small->id));
+
+   // Hostility: only toward the player's side.
+   int enemies = player.enemies;
+   bind_target(p, small);
+   step("on_control", "ai.hostile(ai.pilot():target()) on_control = nil");
+   ai_think(p, 0.);
+   EXPECT_FALSE(pilot_isFlag(p, PILOT_HOSTILE));
+   Pilot* ours = make_ai("dummy", FACTION_PLAYER, 50., 0.);
+   pilot_setFlag(p, PILOT_FRIENDLY);
+   bind_target(p, ours);
+   ai_think(p, 0.);
+   step("on_control", "ai.hostile(ai.pilot():target()) ai.hostile(ai.pilot():target()) on_control = nil");
+   ai_think(p, 0.);
+   EXPECT_TRUE(pilot_isFlag(p, PILOT_HOSTILE));
+   EXPECT_FALSE(pilot_isFlag(p, PILOT_FRIENDLY));
+   EXPECT_EQ(player.enemies, enemies + 1);
+   player.enemies = enemies;
+}
+
+
+// A current system made in code: a hidden, an exit-only and a plain jump, a
+// port of Alpha and two pickups.
+struct AiTravelTest : AiTest {
+   StarSystem sys;
+   Planet port;
+   Gatherable* saved_gatherables = nullptr;
+
+   void SetUp() override {
+      AiTest::SetUp();
+      sys.name = "Here";
+      sys.jumps = array_create<JumpPoint>();
+      for (unsigned int flags : {(unsigned int)JP_HIDDEN, (unsigned int)JP_EXITONLY, 0u}) {
+         JumpPoint& j = array_grow(&sys.jumps);
+         j.from = &sys;
+         j.flags = flags;
+         j.radius = 100.;
+         vect_cset(&j.pos, 1000. * array_size(sys.jumps), 0.);
+      }
+      port.name = "Port";
+      port.faction = id("Alpha");
+      port.radius = 200.;
+      port.services = PLANET_SERVICE_INHABITED | PLANET_SERVICE_LAND;
+      vect_cset(&port.pos, 0., 0.);
+      sys.planets = array_create<Planet*>();
+      array_push_back(&sys.planets, &port);
+      cur_system = &sys;
+      saved_gatherables = gatherable_stack;
+      gatherable_stack = array_create<Gatherable>();
+      for (double x : {5000., 90000.}) {
+         Gatherable& g = array_grow(&gatherable_stack);
+         vect_cset(&g.pos, x, 0.);
+         vect_cset(&g.vel, 1., 2.);
+      }
+   }
+   void TearDown() override {
+      cur_system = nullptr;
+      array_free(sys.jumps);
+      array_free(sys.planets);
+      array_free(gatherable_stack);
+      gatherable_stack = saved_gatherables;
+      AiTest::TearDown();
+   }
+   // Runs code as p's AI; "ok" or the error.
+   std::string as(Pilot* p, const std::string& code) {
+      step("on_control", "ok, err = pcall(function() " + code + " end) on_control = nil");
+      ai_think(p, 0.);
+      return eval("ok and 'ok' or err");
+   }
+};
+
+TEST_F(AiTravelTest, JumpsSkipHiddenAndExitOnlyAndHyperspaceChecks) {
+   Pilot* p = make_ai("test", id("Alpha"));
+   p->nav_hyperspace = -1;
+   for (int i = 0; i < 10; i++) {
+      ASSERT_EQ(as(p, "n = ai.nearhyptarget() r = ai.rndhyptarget()"), "ok");
+      for (const char* g : {"n", "r"}) {
+         vlua_getenv(env(), g);
+         ASSERT_TRUE(lua_isjump(velkL, -1)) << g;
+         lua_pop(velkL, 1);
+      }
+   }
+   EXPECT_EQ(p->nav_hyperspace, -1); // nearhyptarget only names it
+   sys.jumps[2].flags = JP_HIDDEN;
+   ASSERT_EQ(as(p, "n = ai.nearhyptarget() r = ai.rndhyptarget()"), "ok");
+   EXPECT_EQ(eval("tostring(n) .. tostring(r)"), "nilnil");
+
+   // hyperspace: nojump before fuel, fuel before distance.
+   pilot_setFlag(p, PILOT_NOJUMP);
+   p->fuel = 0.;
+   p->fuel_consumption = 100.;
+   as(p, "h = ai.hyperspace()");
+   EXPECT_EQ(eval("h"), "-2");
+   pilot_rmFlag(p, PILOT_NOJUMP);
+   as(p, "h = ai.hyperspace()");
+   EXPECT_EQ(eval("h"), "-3");
+   p->fuel = 100.;
+   as(p, "h = ai.hyperspace()");
+   EXPECT_EQ(eval("h"), "-1");
+   // Exactly on the scaled radius counts as inside.
+   p->nav_hyperspace = 2;
+   p->stats.jump_distance = 1.5;
+   vect_cset(&p->solid.pos, 3000. - 150., 0.);
+   as(p, "h = ai.hyperspace()");
+   EXPECT_EQ(eval("h"), "nil");
+   EXPECT_TRUE(pilot_isFlag(p, PILOT_HYP_PREP));
+   // The frame update carries it out: braking, turning, charging, gone.
+   unsigned int pid = p->id;
+   for (int i = 0; i < 30 * 30 && pilot_get(pid) != nullptr; i++)
+      pilots_update(1. / 30.);
+   EXPECT_EQ(pilot_get(pid), nullptr);
+
+   // A local jump is refused while disabled, changing nothing.
+   Pilot* q = make_ai("test", id("Alpha"));
+   q->fuel = 1000.;
+   pilot_setFlag(q, PILOT_DISABLED);
+   as(q, "l = ai.localjump()");
+   EXPECT_EQ(eval("l"), "0");
+   EXPECT_FALSE(pilot_isFlag(q, PILOT_LOCALJUMP));
+   pilot_rmFlag(q, PILOT_DISABLED);
+   as(q, "l = ai.localjump()");
+   EXPECT_EQ(eval("l"), "1");
+   EXPECT_TRUE(pilot_isFlag(q, PILOT_HYPERSPACE));
+   EXPECT_GE(q->ptimer, 3.75);
+   EXPECT_LE(q->ptimer, 5.);
+}
+
+TEST_F(AiTravelTest, PlanetsAndLanding) {
+   Pilot* p = make_ai("test", id("Alpha"));
+   p->nav_planet = -1;
+   EXPECT_NE(as(p, "ai.land()").find("Pilot '"), std::string::npos); // no target: an error
+   EXPECT_EQ(as(p, "c = ai.canLand() n = ai.landplanet()"), "ok");
+   EXPECT_EQ(eval("c"), "false");
+   EXPECT_EQ(p->nav_planet, 0);
+   struct {
+      double speed;
+      const char* landed;
+   } cases[] = {{25.01, "false"}, {25., "true"}};
+   for (const auto& c : cases) {
+      vect_cset(&p->solid.vel, c.speed, 0.);
+      as(p, "l = ai.land()");
+      EXPECT_EQ(eval("l"), c.landed) << c.speed;
+   }
+   EXPECT_TRUE(pilot_isFlag(p, PILOT_LANDING));
+   EXPECT_DOUBLE_EQ(p->ptimer, 2. * hull->time_mod);
+   // An enemy of the port finds none to land on or to head for.
+   Pilot* e = make_ai("test", id("Gamma"));
+   as(e, "n = ai.nearestplanet() l = ai.landplanet() f = ai.planetfrompos(vec2.new(0, 0))");
+   EXPECT_EQ(eval("tostring(n) .. tostring(l) .. tostring(f)"), "nilnilnil");
+   EXPECT_NE(as(e, "ai.planetfrompos(3)").find("vec2"), std::string::npos);
+}
+
+TEST_F(AiTravelTest, GatherablesAsteroidsBoardingAndRefuelling) {
+   Pilot* p = make_ai("test", id("Alpha"));
+   as(p, "a = ai.getgatherable() b = ai.getgatherable(1000) c = ai.gatherablepos(-1) d = ai.gatherablepos(2) "
+         "e, f = ai.gatherablepos(1)");
+   EXPECT_EQ(eval("a"), "0");
+   EXPECT_EQ(eval("b"), "nil");
+   EXPECT_EQ(eval("tostring(c) .. tostring(d)"), "nilnil");
+   EXPECT_EQ(eval("select(1, e:get()) .. ' ' .. select(2, f:get())"), "90000 2");
+   EXPECT_NE(as(p, "ai.setasterotarget(0, 0)").find("Invalid parameter for aiL_setasterotarget."),
+             std::string::npos);
+
+   // Boarding: canboard wants a disabled ship not boarded yet; board itself
+   // only wants it disabled, near and slow.
+   Pilot* t = make_ai("dummy", id("Gamma"));
+   p->target = t->id;
+   as(p, "b = ai.board()");
+   EXPECT_EQ(eval("b"), "false");
+   pilot_setFlag(t, PILOT_DISABLED);
+   pilot_setFlag(t, PILOT_BOARDED);
+   vect_cset(&t->solid.vel, 10., 0.);
+   as(p, "c = ai.canboard(ai.pilot():target()) b = ai.board()");
+   EXPECT_EQ(eval("c"), "false");
+   EXPECT_EQ(eval("b"), "true");
+   EXPECT_TRUE(pilot_isFlag(p, PILOT_BOARDING));
+   EXPECT_EQ(p->solid.vel.x, 10.);
+   EXPECT_DOUBLE_EQ(p->ptimer, 3.);
+
+   // Refuelling without a target clears the request; a failed test leaves it.
+   Pilot* r = make_ai("test", id("Alpha"));
+   pilot_setFlag(r, PILOT_REFUELING);
+   r->target = t->id;
+   vect_cset(&r->solid.pos, 5000., 0.);
+   as(r, "x = ai.refuel()");
+   EXPECT_EQ(eval("x"), "false");
+   EXPECT_TRUE(pilot_isFlag(r, PILOT_REFUELING));
+   r->target = 0;
+   as(r, "x = ai.refuel()");
+   EXPECT_FALSE(pilot_isFlag(r, PILOT_REFUELING));
+}
+
+
+// weapset on a toggle set: pressed only to switch something on, or, with false,
+// only when everything is on.
+TEST_F(AiTest, WeapsetOnAToggleSet) {
+   Outfit* mod = outfit("Boost", OUTFIT_TYPE_MODIFICATION, OUTFIT_SLOT_WEAPON);
+   mod->u.mod.active = 1;
+   mod->u.mod.duration = 5.;
+   mod->group = 3;
+   Ship* s = ship("Booster");
+   slot(s, OUTFIT_SLOT_WEAPON, OUTFIT_SLOT_SIZE_LARGE, mod);
+   PilotFlags f;
+   flagsOf(f);
+   Pilot* p = pilot_get(pilot_create(s, nullptr, id("Alpha"), "test", 0., nullptr, nullptr, f, 0, -1));
+   ASSERT_NE(p, nullptr);
+   ASSERT_EQ(p->weapon_sets[3].type, WEAPSET_TYPE_ACTIVE);
+   ASSERT_EQ(array_size(p->weapon_sets[3].slots), 1);
+   PilotOutfitSlot* o = p->outfits[0];
+   auto think = [&](const std::string& code) {
+      step("on_control", code + " on_control = nil");
+      ai_think(p, 0.);
+   };
+   think("ai.weapset(3, false)"); // something is off: nothing
+   EXPECT_EQ(o->state, PILOT_OUTFIT_OFF);
+   think("ai.weapset(3)");
+   EXPECT_EQ(o->state, PILOT_OUTFIT_ON);
+   think("ai.weapset(3)"); // all on: nothing
+   think("ai.weapset(3, true)");
+   EXPECT_EQ(o->state, PILOT_OUTFIT_ON);
+   think("ai.weapset(3, false)");
+   EXPECT_NE(o->state, PILOT_OUTFIT_ON);
 }
 
 } // namespace

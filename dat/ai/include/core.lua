@@ -97,7 +97,8 @@ function __attack(target)
    end
    ai.settarget(target)
    local dist = ai.dist(target)
-   local dir = ai.face(target, nil, true)
+   -- Aiming leads the target by the shots' flight time.
+   local dir = ai.aim(target)
    if dist > (mem.attack_range or 600) then
       if dir < 20 then
          ai.accel()
@@ -122,17 +123,111 @@ function __runaway(enemy)
 end
 __runaway_nojump = __runaway
 
--- Orders not flown by these profiles yet (gathering, jumping, landing): given
--- up at once, so a script's order list goes on.
-local function giveup()
+-- Flies toward a point and slows down on it; true once slow and near.
+local function approach(pos, near)
+   local dist = ai.dist(pos)
+   if dist > ai.minbrakedist() + near then
+      if ai.face(pos, nil, true) < 10 then
+         ai.accel()
+      end
+      return false
+   end
+   if not ai.isstopped() then
+      ai.brake()
+      return false
+   end
+   return true
+end
+
+-- Leaves the system through a jump point (a jump value, or any usable one).
+function __hyperspace(target)
+   local pos = mem._hyp_pos
+   if pos == nil then
+      target = target or ai.rndhyptarget()
+      if target == nil then
+         ai.poptask()
+         return
+      end
+      pos = ai.sethyptarget(target)
+      mem._hyp_pos = pos
+   end
+   local r = ai.hyperspace()
+   if r == nil or r == -2 or r == -3 then
+      -- Started (the engine flies it out) or impossible: done either way.
+      mem._hyp_pos = nil
+      ai.poptask()
+      return
+   end
+   approach(pos, 30)
+end
+
+-- Jumps out, firing at an enemy in reach on the way.
+function __hyperspace_shoot(target)
+   local enemy = ai.getenemy()
+   if enemy ~= nil and ai.dist(enemy) < ai.getweaprange() then
+      ai.settarget(enemy)
+      ai.shoot()
+   end
+   __hyperspace(target)
+end
+
+-- Lands on a planet (a planet value, or any the pilot may land on).
+function __land(target)
+   local pnt = mem._land_planet
+   if pnt == nil then
+      if target ~= nil then
+         pnt = ai.planetfrompos(target:pos())
+      else
+         pnt = ai.landplanet()
+      end
+      if pnt == nil or not ai.canLand() then
+         ai.poptask()
+         return
+      end
+      mem._land_planet = pnt
+   end
+   if approach(pnt:pos(), 30) and ai.land() then
+      mem._land_planet = nil
+      ai.poptask()
+   end
+end
+__land_shoot = __land
+
+-- Docks with a disabled ship and plunders it.
+function __board(target)
+   if target == nil or not target:exists() or not ai.canboard(target) then
+      ai.poptask()
+      return
+   end
+   ai.settarget(target)
+   local dist = ai.dist(target)
+   if dist > ai.minbrakedist() + 10 then
+      if ai.face(target, nil, true) < 10 then
+         ai.accel()
+      end
+   elseif not ai.isstopped() then
+      ai.brake()
+   elseif dist > 10 then
+      -- Stopped short of it: creep closer.
+      ai.face(target)
+      ai.accel(0.3)
+   end
+   if ai.board() then
+      ai.poptask()
+   end
+end
+
+-- A jump within the system, away from trouble.
+function localjump()
+   ai.localjump()
    ai.poptask()
 end
-gather = giveup
-localjump = giveup
-__hyperspace = giveup
-__hyperspace_shoot = giveup
-__land = giveup
-__land_shoot = giveup
+
+-- Orders not flown by these profiles yet (gathering): given up at once, so a
+-- script's order list goes on.
+function gather()
+   ai.poptask()
+end
 
 -- A refuelling request: not offered.
 function refuel()

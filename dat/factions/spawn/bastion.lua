@@ -1,6 +1,10 @@
--- Traffic of the faction: which groups it sends into a system and how often.
--- Groups are chosen now; they take ships once pilots can be created from scripts.
+-- Traffic of Bastion Fleet Command: warship patrols and, rarely, a carrier
+-- with its screen.
 require("factions.spawn.lib.spawn").setup{
+   faction = "Bastion",
    interval = 35,
-   groups = { { 2, "patrol" }, { 1, "battle group" } },
+   groups = {
+      { 3, "patrol", { "Dart", "Dart" }, ai = "patrol" },
+      { 1, "battle group", { "Citadel", "Dart", "Dart" }, ai = "patrol" },
+   },
 }

@@ -1,6 +1,9 @@
--- Traffic of the faction: which groups it sends into a system and how often.
--- Groups are chosen now; they take ships once pilots can be created from scripts.
+-- Traffic of the Driftborn Collective: haulers and small salvage crews.
 require("factions.spawn.lib.spawn").setup{
+   faction = "Driftborn",
    interval = 45,
-   groups = { { 3, "hauler" }, { 1, "salvage crew" } },
+   groups = {
+      { 3, "hauler", { "Drover" }, ai = "trader" },
+      { 1, "salvage crew", { "Wisp", "Wisp" }, ai = "trader" },
+   },
 }

@@ -1,6 +1,9 @@
--- Traffic of the faction: which groups it sends into a system and how often.
--- Groups are chosen now; they take ships once pilots can be created from scripts.
+-- Traffic of the Free Traders' Guild: freighters going from port to port.
 require("factions.spawn.lib.spawn").setup{
+   faction = "Guild",
    interval = 25,
-   groups = { { 4, "freighter" }, { 1, "convoy" } },
+   groups = {
+      { 4, "freighter", { "Drover" }, ai = "trader" },
+      { 1, "convoy", { "Drover", "Drover", "Wisp" }, ai = "trader" },
+   },
 }

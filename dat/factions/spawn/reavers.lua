@@ -1,6 +1,10 @@
--- Traffic of the faction: which groups it sends into a system and how often.
--- Groups are chosen now; they take ships once pilots can be created from scripts.
+-- Traffic of the Ashen Reavers: raiders that hunt traders, disable them and
+-- strip them of what they carry.
 require("factions.spawn.lib.spawn").setup{
+   faction = "Reavers",
    interval = 40,
-   groups = { { 3, "raider" }, { 1, "raid pack" } },
+   groups = {
+      { 3, "raider", { "Dart" }, ai = "raider" },
+      { 1, "raid pack", { "Dart", "Wisp", "Wisp" }, ai = "raider" },
+   },
 }

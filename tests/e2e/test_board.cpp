@@ -1,0 +1,118 @@
+// The player's boarding window in the real program on dat/: what it shows of
+// the target's credits, fuel and cargo at the player's loot_mod, its buttons,
+// and its closing when the target is gone.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "array.hpp"
+#include "board.hpp"
+#include "commodity.hpp"
+#include "faction.hpp"
+#include "harness.hpp"
+#include "pilot.hpp"
+#include "pilot_cargo.hpp"
+#include "player.hpp"
+#include "ship.hpp"
+#include "toolkit.hpp"
+
+namespace {
+
+::testing::Environment* const harness_env = ::testing::AddGlobalTestEnvironment(new HarnessEnvironment());
+
+class BoardWindow : public ::testing::Test {
+ protected:
+   Pilot* pp = nullptr;
+   Pilot* t = nullptr;
+   const Commodity* ice = nullptr;
+
+   void SetUp() override {
+      ASSERT_TRUE(harness_running());
+      ASSERT_EQ(player.p, nullptr); // no game: the test's pilot plays the player
+      PilotFlags f;
+      pilot_clearFlagsRaw(f);
+      f[PILOT_PLAYER] = 1;
+      pp = pilot_get(pilot_create(ship_get("Drover"), "Me", FACTION_PLAYER, nullptr, 0., nullptr, nullptr, f, 0, -1));
+      ASSERT_NE(pp, nullptr);
+      player.p = pp;
+      pilot_clearFlagsRaw(f);
+      t = pilot_get(pilot_create(ship_get("Drover"), "Prize", faction_get("Guild"), nullptr, 0., nullptr, nullptr, f,
+                                 0, -1));
+      ASSERT_NE(t, nullptr);
+      pp->target = t->id;
+      pilot_setFlag(t, PILOT_DISABLED);
+      ice = commodity_get("Ice Cores");
+      ASSERT_NE(ice, nullptr);
+      board_pilot_id = t->id;
+      board_boarded = 1;
+      board_stopboard = 0;
+   }
+   void TearDown() override {
+      unsigned int wid = window_get("wdwBoarding");
+      if (wid != 0)
+         window_destroy(wid);
+      player.p = nullptr;
+      if (pilot_get(pp->id) == pp)
+         pilot_rmFlag(pp, PILOT_PLAYER);
+      pilots_clean(0);
+      board_boarded = 0;
+   }
+   std::string text(const char* name) {
+      Widget* w = window_getwgt(window_get("wdwBoarding"), name);
+      return (w != nullptr) ? w->dat.txt.text : "<none>";
+   }
+};
+
+TEST_F(BoardWindow, ShowsTheLootAtTheBoardersRateAndLootsIt) {
+   t->credits = 5000;
+   t->fuel = 30.;
+   pilot_cargoAddRaw(t, ice, 12, 0);
+   pilot_cargoAddRaw(t, ice, 4, 9); // mission cargo: listed, never looted
+
+   // Nothing to gain at loot_mod 0: fuel and cargo read "none".
+   pp->stats.loot_mod = 0.;
+   board_hook();
+   unsigned int wid = window_get("wdwBoarding");
+   ASSERT_NE(wid, 0u);
+   EXPECT_EQ(text("txtDataFuel"), "none");
+   EXPECT_EQ(text("txtDataCargo"), "none");
+   window_destroy(wid);
+
+   pp->stats.loot_mod = 1.;
+   board_boarded = 1;
+   board_hook();
+   wid = window_get("wdwBoarding");
+   ASSERT_NE(wid, 0u);
+   EXPECT_EQ(text("txtDataFuel"), "30 kL");
+   EXPECT_EQ(text("txtDataCargo"), "16 kt (Ice Cores, Ice Cores)");
+   EXPECT_NE(text("txtDataCredits").find("5"), std::string::npos);
+
+   // Loot all takes what may be taken and closes the window.
+   pp->fuel = pp->fuel_max - 10.;
+   int64_t before = pp->credits;
+   board_stealAll(wid, "btnStealAll");
+   EXPECT_EQ(pp->credits, before + 5000);
+   EXPECT_EQ(t->credits, 0);
+   EXPECT_DOUBLE_EQ(t->fuel, 20.);
+   int got = 0;
+   for (int i = 0; i < array_size(pp->commodities); i++)
+      if (pp->commodities[i].commodity == ice)
+         got += pp->commodities[i].quantity;
+   EXPECT_EQ(got, 12);
+   EXPECT_EQ(window_get("wdwBoarding"), 0u);
+   EXPECT_EQ(board_boarded, 0);
+}
+
+TEST_F(BoardWindow, AVanishedTargetClosesTheWindow) {
+   board_hook();
+   unsigned int wid = window_get("wdwBoarding");
+   ASSERT_NE(wid, 0u);
+   t->credits = 100;
+   pilot_delete(t);
+   board_stealCreds(wid, "btnStealCredits");
+   EXPECT_EQ(window_get("wdwBoarding"), 0u);
+   EXPECT_EQ(board_boarded, 0);
+   EXPECT_EQ(pp->credits, 0);
+}
+
+} // namespace
