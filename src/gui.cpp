@@ -363,3 +363,7 @@ void omsg_cleanup(void) {
    omsg_font_array.clear();
    omsg_array.clear();
 }
+
+// Stand-in until the flight GUI is built.
+void gui_setNav(void) {}
+void gui_forceBlink(void) {}

@@ -17,6 +17,10 @@ extern int gui_getMessage; // 1 while the message log takes messages
 void gui_setTarget(void);
 void gui_setSystem(void);
 void gui_updateFaction(void);
+// Tells the GUI script the planet or jump target changed ("update_nav").
+void gui_setNav(void);
+// Restarts the target markers' blink so a new target shows at once.
+void gui_forceBlink(void);
 
 // The hail icon drawn beside hailing pilots (a 5 x 2 sprite sheet), or none.
 extern glTexture* gui_ico_hail;

@@ -132,3 +132,18 @@ void localmap_map(void) {
          planet_setFlag(p, PLANET_KNOWN);
    }
 }
+
+// Stand-in until the star map is built: the selection and the planned route
+// are plain values (tests set the route directly).
+StarSystem** map_path = nullptr;
+int map_selected = -1;
+void map_select(StarSystem* sys, int extend) {
+   (void)extend;
+   if (sys == nullptr)
+      map_selectCur();
+   else
+      map_selected = sys->id;
+}
+void map_selectCur(void) {
+   map_selected = (cur_system != nullptr) ? cur_system->id : -1;
+}

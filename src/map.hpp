@@ -37,3 +37,12 @@ void map_map(const Outfit* map);
 // Applies a local map to the current system: its jump points that are neither
 // hidden nor exit only, and its real planets listed by a system, become known.
 void localmap_map(void);
+
+// The planned route: the systems still to go through, an Array or none.
+extern StarSystem** map_path;
+// The system selected on the star map (its index), -1 none.
+extern int map_selected;
+// Selects a system on the star map (none: the current one); extend keeps the route.
+void map_select(StarSystem* sys, int extend);
+// Selects the current system.
+void map_selectCur(void);

@@ -137,7 +137,8 @@ void player_update(Pilot* pplayer, double dt);
 void player_accel(double acc);
 void player_weapSetPress(int id, double value, int repeat);
 void player_restoreControl(int type, const char* reason);
-void player_autonavAbort(const char* reason, int silent);
+// Stops autonav with a message (under manual control only when forced).
+void player_autonavAbort(const char* reason, int force);
 
 int player_guiInit(void);
 int player_isFlying(void);
