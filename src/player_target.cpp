@@ -147,19 +147,20 @@ static void player_targetWalk(int mode, int step) {
       player_targetSet(PLAYER_ID);
       return;
    }
+   // Escorts are left out unless disabled (they may need help).
+   auto acceptable = [mode](const Pilot* t) {
+      return mode ? (player_targetHostileCandidate(t) && t->faction != FACTION_PLAYER)
+                  : (player_targetCandidate(t) && (t->faction != FACTION_PLAYER || pilot_isDisabled(t)));
+   };
    for (int i = (cur + step + n) % n; i != cur; i = (i + step + n) % n) {
       Pilot* t = pilot_stack[i];
-      if (t == pp)
-         continue;
-      // Escorts are left out unless disabled (they may need help).
-      int ok = mode ? (player_targetHostileCandidate(t) && t->faction != FACTION_PLAYER)
-                    : (player_targetCandidate(t) && (t->faction != FACTION_PLAYER || pilot_isDisabled(t)));
-      if (ok) {
+      if (t != pp && acceptable(t)) {
          player_targetSet(t->id);
          return;
       }
    }
-   player_targetSet(PLAYER_ID);
+   // Nobody else: a target that is still acceptable stays.
+   player_targetSet(acceptable(pilot_stack[cur]) ? pilot_stack[cur]->id : PLAYER_ID);
 }
 
 void player_targetNext(int mode) {

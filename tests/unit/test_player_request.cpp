@@ -7,6 +7,7 @@
 
 #include "array.hpp"
 #include "board.hpp"
+#include "conf.hpp"
 #include "gui.hpp"
 #include "land.hpp"
 #include "messages.hpp"

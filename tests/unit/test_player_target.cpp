@@ -8,6 +8,7 @@
 #include "array.hpp"
 #include "gui.hpp"
 #include "messages.hpp"
+#include "pilot_ew.hpp"
 #include "pilot_test.hpp"
 #include "player.hpp"
 #include "player_autonav.hpp"
@@ -64,6 +65,8 @@ struct PlayerTarget : PilotFixture {
    static int id(const char* name) { return faction_get(name); }
    Pilot* escort(double x) {
       Pilot* e = make(s, FACTION_PLAYER, x, 0.);
+      if (me->escorts == nullptr)
+         me->escorts = array_create<Escort>();
       Escort& es = array_grow(&me->escorts);
       es.id = e->id;
       e->parent = me->id;
