@@ -81,8 +81,9 @@ int player_init(void) {
 int player_guiInit(void) {
    return 0;
 }
+// Time compression runs only while the player flies: a live pilot and no window.
 int player_isFlying(void) {
-   return 0;
+   return player.p != nullptr && !pilot_isFlag(player.p, PILOT_DEAD) && !toolkit_isOpen();
 }
 void player_render(double dt) {
    (void)dt;
