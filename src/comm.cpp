@@ -4,6 +4,7 @@
 // comes from the landing script.
 #include "comm.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -315,9 +316,12 @@ unsigned int comm_open(glTexture* gfx, int faction, int override, int bribed, co
       vp = v + (int)((2 * gl_defFont.h + 15 - logo->h) * 0.5);
       window_addImage(wid, u + 19, -290, 0, 0, "imgFaction", logo, 0);
    }
-   window_addText(wid, dn + 19, 2 * font->h - vp - 276, 256 - dn - e, 20, 0, "txtName", font, &cWhite, name);
-   window_addText(wid, ds + 19, font->h - vp - 281, 256 - ds - e, 20, 0, "txtStanding", font, scol,
-                  standing.c_str());
+   // A logo wider than the texts' share of the box would leave them no room at
+   // all: each text gets at least its own width.
+   int nw = std::max(256 - dn - e, gl_printWidthRaw(font, name));
+   int sw = std::max(256 - ds - e, gl_printWidthRaw(font, standing.c_str()));
+   window_addText(wid, dn + 19, 2 * font->h - vp - 276, nw, 20, 0, "txtName", font, &cWhite, name);
+   window_addText(wid, ds + 19, font->h - vp - 281, sw, 20, 0, "txtStanding", font, scol, standing.c_str());
    window_addButtonKey(wid, -20, 20, 80, 30, "btnClose", _("&Close"), comm_close, SDLK_c);
    return wid;
 }
