@@ -1,6 +1,7 @@
 // Autonav on dat/ in the real frame loop: a new game flies a route of three
 // systems set directly (two jumps), then lands on a planet of the last one
-// through clearance, approach and the landing timer.
+// through clearance, approach and the landing timer; a refusing planet is
+// hailed on the way in.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 
 #include "array.hpp"
 #include "dialogue.hpp"
+#include "gui.hpp"
 #include "harness.hpp"
 #include "hook.hpp"
 #include "land.hpp"
@@ -124,4 +126,56 @@ TEST(PlayerAutonav, FliesARouteOfThreeSystemsThenLands) {
    EXPECT_EQ(land_planet, pl);
    EXPECT_TRUE(player_isFlag(PF_LAND_CLEARED));
    land_cleanup();
+   // Back in space for the next test: the landing state of the ship undone.
+   pilot_rmFlag(player.p, PILOT_LANDING);
+   player_rmFlag(PF_LAND_CLEARED);
+}
+
+// Autonav towards a planet that refuses landing hails it once and says so;
+// closing the window without a bribe aborts autonav.
+TEST(PlayerAutonav, ARefusingPlanetIsHailedOnceAndClosingAborts) {
+   ASSERT_NE(player.p, nullptr);
+   ASSERT_NE(cur_system, nullptr);
+   int target = -1;
+   for (int i = 0; i < array_size(cur_system->planets); i++)
+      if (cur_system->planets[i]->real && cur_system->planets[i]->faction > 0)
+         target = i;
+   if (target < 0)
+      GTEST_SKIP() << cur_system->name << " has no planet of a faction";
+   Planet* pl = cur_system->planets[target];
+   unsigned int services = pl->services;
+   int can = pl->can_land, over = pl->land_override;
+   pl->services |= PLANET_SERVICE_INHABITED | PLANET_SERVICE_LAND;
+   pl->can_land = 0;
+   pl->land_override = 0;
+   pl->bribed = 0;
+   planet_setFlag(pl, PLANET_KNOWN);
+   // Near enough to talk.
+   vect_cset(&player.p->solid.pos, pl->pos.x + pl->radius + 1500., pl->pos.y);
+   vect_cset(&player.p->solid.vel, 0., 0.);
+   player.p->rdr_range = std::max(player.p->rdr_range, 5000.);
+   player_targetPlanetSet(target, 1);
+   player_rmFlag(PF_LAND_CLEARED);
+   player_rmFlag(PF_AUTONAV_NO_LAND);
+   gui_clearMessages();
+   player_autonavPnt(pl->name.c_str());
+   ASSERT_TRUE(player_isFlag(PF_AUTONAV));
+   for (int i = 0; i < 10 && !toolkit_isOpen(); i++)
+      harness_frame(33);
+   ASSERT_TRUE(window_exists("wdwComm"));
+   for (int i = 0; i < 5; i++)
+      harness_frame(33); // the window pauses the game: no second hail
+   int hails = 0;
+   for (const std::string& l : test_messageLines())
+      hails += l == "#oAutonav: hailing planet; please negotiate land clearance.";
+   EXPECT_EQ(hails, 1);
+   harness_pushKey(SDLK_ESCAPE, 1);
+   harness_pushKey(SDLK_ESCAPE, 0);
+   harness_frame(33);
+   EXPECT_FALSE(window_exists("wdwComm"));
+   EXPECT_FALSE(player_isFlag(PF_AUTONAV));
+   EXPECT_TRUE(hasLine("#rAutonav aborted"));
+   pl->services = services;
+   pl->can_land = can;
+   pl->land_override = over;
 }
