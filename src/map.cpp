@@ -16,6 +16,8 @@ unsigned int mrk_idgen = 0;
 
 void map_exit(void) {
    ovr_mrkFree();
+   array_free(map_path);
+   map_path = nullptr;
 }
 
 // Entering a system and the exit leave no marker behind.

@@ -399,8 +399,11 @@ void player_checkJumpArrival(void) {
             break;
          }
       map_selected = map_path[left - 1]->id;
-   } else
+   } else {
+      array_free(map_path); // the route is done
+      map_path = nullptr;
       player_targetHyperspaceSet(-1);
+   }
    gui_setNav();
    // 8. Escorts and persistent pilots come along.
    for (int i = 0; i < array_size(pilot_stack); i++) {
