@@ -6,6 +6,7 @@
 #include <string>
 
 #include "array.hpp"
+#include "commodity.hpp"
 #include "gui.hpp"
 #include "messages.hpp"
 #include "pilot_ew.hpp"
@@ -238,6 +239,65 @@ TEST_F(PlayerTarget, APlanetChangeDuringAutoLandingStopsTheLanding) {
    EXPECT_EQ(log.back(), "#oAutonav: auto-landing sequence aborted.");
    player_rmFlag(PF_AUTONAV);
    player_rmFlag(PF_AUTONAV_NO_LAND);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PlayerTarget, AsteroidTargetReportsItsCompositionToScanners) {
+   Commodity ore, ice;
+   ore.name = "Ore";
+   ice.name = "Ice";
+   AsteroidType* saved = asteroid_types;
+   asteroid_types = array_create<AsteroidType>();
+   AsteroidType& t = array_grow(&asteroid_types);
+   t.materials = array_create<Commodity*>();
+   t.quantities = array_create<int>();
+   array_push_back(&t.materials, &ore);
+   array_push_back(&t.quantities, 1);
+   array_push_back(&t.materials, &ice);
+   array_push_back(&t.quantities, 3);
+   array_grow(&asteroid_types); // a type without materials
+   Asteroid rocks[2];
+   rocks[1].type = 1;
+   sys.asteroid_fields = array_create<AsteroidAnchor>();
+   AsteroidAnchor& f = array_grow(&sys.asteroid_fields);
+   f.asteroids = rocks;
+   f.count = 2;
+   Pilot* b = at("Beta", 100.);
+   player_targetSet(b->id);
+
+   player_targetAsteroidSet(0, 0);
+   EXPECT_EQ(test_messageLines().back(), "Asteroid targeted");
+   EXPECT_EQ(me->target, me->id); // the asteroid replaces the pilot target
+   EXPECT_EQ(me->nav_anchor, 0);
+   me->stats.misc_asteroid_scan = 1;
+   player_targetAsteroidSet(0, 1);
+   EXPECT_EQ(test_messageLines().back(), "Asteroid targeted; composition: empty");
+   gui_clearMessages();
+   player_targetAsteroidSet(0, 0);
+   std::string all;
+   for (const std::string& l : test_messageLines())
+      all += l + "|";
+   EXPECT_NE(all.find("Asteroid targeted; composition:"), std::string::npos) << all;
+   EXPECT_NE(all.find("Ore (1 part)"), std::string::npos) << all;
+   EXPECT_NE(all.find("Ice (3 parts)"), std::string::npos) << all;
+   gui_clearMessages();
+   player_targetAsteroidSet(0, 0); // the same asteroid again: no report
+   EXPECT_TRUE(test_messageLines().empty());
+
+   f.asteroids = nullptr;
+   array_free(sys.asteroid_fields);
+   sys.asteroid_fields = nullptr;
+   for (int i = 0; i < array_size(asteroid_types); i++) {
+      array_free(asteroid_types[i].materials);
+      array_free(asteroid_types[i].quantities);
+      asteroid_types[i].materials = nullptr;
+      asteroid_types[i].quantities = nullptr;
+   }
+   array_free(asteroid_types);
+   asteroid_types = saved;
 }
 
 } // namespace
