@@ -7,3 +7,12 @@ int event_dataID(const char* name);
 // Creates a running event of the definition; *id 0 asks for a new id. 0 on success.
 int event_create(int dataid, unsigned int* id);
 void events_exit(void);
+// Triggers of events.
+enum EventTrigger {
+   EVENT_TRIGGER_NONE = 0,
+   EVENT_TRIGGER_ENTER = 1,
+   EVENT_TRIGGER_LAND = 2,
+   EVENT_TRIGGER_LOAD = 3,
+};
+// Starts the events of a trigger.
+void events_trigger(int trigger);

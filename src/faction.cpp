@@ -653,6 +653,34 @@ const char* faction_getStandingText(int f) {
    return text.c_str();
 }
 
+const char* faction_getStandingBroad(int f, int bribed, int override) {
+   static std::string text;
+   Faction* fct = faction_check(f, __func__);
+   if (fct == nullptr || fct->standing_env == VLUA_NOENV)
+      return _("???");
+   lua_State* L = velkL;
+   faction_standingStats.calls++;
+   vlua_getenv(fct->standing_env, "faction_standing_broad");
+   lua_pushnumber(L, fct->standing);
+   lua_pushboolean(L, bribed);
+   lua_pushnumber(L, override);
+   if (vlua_pcall(fct->standing_env, 3, 1) != 0) {
+      const char* err = lua_tostring(L, -1);
+      WARN(_("Faction '%s': %s"), fct->name.c_str(), err ? err : "");
+      lua_pop(L, 1);
+      return _("???");
+   }
+   if (!lua_isstring(L, -1)) {
+      WARN(_("Lua script for faction '%s' did not return a string from 'faction_standing_broad(...)'."),
+           fct->name.c_str());
+      lua_pop(L, 1);
+      return _("???");
+   }
+   text = lua_tostring(L, -1);
+   lua_pop(L, 1);
+   return text.c_str();
+}
+
 int areEnemies(int a, int b) {
    if (a == b)
       return 0;

@@ -89,6 +89,10 @@ const char* faction_default_ai(int f);
 double faction_getPlayer(int f);
 // The word for the player's standing; valid until the next call.
 const char* faction_getStandingText(int f);
+// The word for a pilot's attitude in the comm window: the faction script's
+// answer for the standing, a bribe and the pilot's override (-1, 0, 1); "???"
+// on any failure. Valid until the next call.
+const char* faction_getStandingBroad(int f, int bribed, int override);
 int faction_isPlayerFriend(int f);
 // Calls made to standing scripts and, while timing is set, the seconds spent in
 // them: the observation point of the hostility benchmark.

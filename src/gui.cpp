@@ -368,5 +368,7 @@ void omsg_cleanup(void) {
 void gui_setRadarRel(int mod) {
    (void)mod;
 }
-// Stand-in until gui is built.
+
+// Stand-in until the flight GUI is built.
 void gui_setNav(void) {}
+void gui_forceBlink(void) {}

@@ -19,6 +19,8 @@ void gui_setSystem(void);
 // Tells the GUI script the player's navigation target changed ("update_nav").
 void gui_setNav(void);
 void gui_updateFaction(void);
+// Restarts the target markers' blink so a new target shows at once.
+void gui_forceBlink(void);
 
 // The hail icon drawn beside hailing pilots (a 5 x 2 sprite sheet), or none.
 extern glTexture* gui_ico_hail;

@@ -4,6 +4,7 @@
 #include "gettext.hpp"
 #include "log.hpp"
 #include "player.hpp"
+#include "player_request.hpp"
 
 vtime_t hook_time_accum = 0;
 
@@ -38,6 +39,11 @@ void hook_exclusionEnd(double dt) {
       hooks_runParam(q->stack.c_str(), q->hparam);
       delete q;
    }
+   if (player.p == nullptr)
+      return;
+   // The player's pending arrival after a jump, then a pending landing.
+   player_checkJumpArrival();
+   player_checkLandPending();
 }
 
 int hook_recording = 0;
@@ -102,4 +108,15 @@ int claim_rebuilds = 0;
 // No claims exist yet: only the rebuild is counted.
 void claim_activateAll(void) {
    claim_rebuilds++;
+}
+
+// Stand-in until the hook system is built: a hook of a stack owned by a native
+// function; only its id is recorded (nothing runs it).
+Hook* hook_new(int type, const char* stack) {
+   (void)type;
+   (void)stack;
+   static unsigned int last = 1000000;
+   Hook& h = hook_list.emplace_back();
+   h.id = ++last;
+   return &h;
 }

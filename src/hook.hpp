@@ -100,3 +100,5 @@ extern void (*hook_runObserver)(unsigned int id, const HookParam* param);
 void claim_activateAll(void);
 // Observation point: the number of claim rebuilds so far.
 extern int claim_rebuilds;
+// Makes a hook on a named stack (type: who owns it); filled in by the caller.
+Hook* hook_new(int type, const char* stack);

@@ -16,6 +16,8 @@ unsigned int mrk_idgen = 0;
 
 void map_exit(void) {
    ovr_mrkFree();
+   array_free(map_path);
+   map_path = nullptr;
 }
 
 // Entering a system and the exit leave no marker behind.
@@ -135,3 +137,17 @@ void localmap_map(void) {
 
 // Stand-in until the star map is built.
 void map_open(void) {}
+// Stand-in until the star map is built: the selection and the planned route
+// are plain values (tests set the route directly).
+StarSystem** map_path = nullptr;
+int map_selected = -1;
+void map_select(StarSystem* sys, int extend) {
+   (void)extend;
+   if (sys == nullptr)
+      map_selectCur();
+   else
+      map_selected = sys->id;
+}
+void map_selectCur(void) {
+   map_selected = (cur_system != nullptr) ? cur_system->id : -1;
+}

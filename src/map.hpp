@@ -40,3 +40,11 @@ void localmap_map(void);
 
 // Stand-in until the star map is built: opens nothing.
 void map_open(void);
+// The planned route: the systems still to go through, an Array or none.
+extern StarSystem** map_path;
+// The system selected on the star map (its index), -1 none.
+extern int map_selected;
+// Selects a system on the star map (none: the current one); extend keeps the route.
+void map_select(StarSystem* sys, int extend);
+// Selects the current system.
+void map_selectCur(void);

@@ -13,3 +13,11 @@ void missions_free(void) {
 }
 void mission_destHilight(void) {
 }
+
+// Stand-in until missions are built: nothing runs.
+void missions_run(int loc, int faction, const Planet* pnt, const StarSystem* sys) {
+   (void)loc;
+   (void)faction;
+   (void)pnt;
+   (void)sys;
+}

@@ -7,3 +7,18 @@ int mission_start(const char* name, unsigned int* id);
 void missions_free(void);
 // Recomputes the mission highlights of the current system's planets and jumps.
 void mission_destHilight(void);
+// Where missions can be offered.
+enum MissionAvailability {
+   MIS_AVAIL_NONE = 0,
+   MIS_AVAIL_COMPUTER = 1,
+   MIS_AVAIL_BAR = 2,
+   MIS_AVAIL_OUTFIT = 3,
+   MIS_AVAIL_SHIPYARD = 4,
+   MIS_AVAIL_LAND = 5,
+   MIS_AVAIL_COMMODITY = 6,
+   MIS_AVAIL_SPACE = 7,
+};
+struct Planet;
+struct StarSystem;
+// Runs the missions available at a location (faction -1, planet and system none: no filter).
+void missions_run(int loc, int faction, const Planet* pnt, const StarSystem* sys);

@@ -22,6 +22,7 @@
 #include "pilot_outfit.hpp"
 #include "pilot_weapon.hpp"
 #include "player.hpp"
+#include "player_autonav.hpp"
 #include "rng.hpp"
 #include "ship.hpp"
 #include "sound.hpp"
@@ -80,9 +81,12 @@ void pilots_update(double dt) {
          continue;
       if (space_simulating && pilot_isFlag(p, PILOT_PERSIST))
          continue;
-      if (pilot_isFlag(p, PILOT_HYP_PREP))
+      if (pilot_isFlag(p, PILOT_HYP_PREP)) {
+         // A jump prepared under autonav still drops compression for threats.
+         if (pilot_isPlayer(p) && p == player.p)
+            player_autonavShouldResetSpeed();
          pilot_hyperspace(p, dt);
-      else if (pilot_isFlag(p, PILOT_HYPERSPACE_END)) {
+      } else if (pilot_isFlag(p, PILOT_HYPERSPACE_END)) {
          if (p->solid.vel.mod < 2. * (p->speed + p->thrust / (3. * p->solid.mass)) && p->ptimer < 0.)
             pilot_rmFlag(p, PILOT_HYPERSPACE_END);
       } else if (!pilot_isFlag(p, PILOT_BOARDING) && !pilot_isFlag(p, PILOT_REFUELBOARDING) &&

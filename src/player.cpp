@@ -38,6 +38,7 @@
 #include "pilot.hpp"
 #include "pilot_outfit.hpp"
 #include "pilot_weapon.hpp"
+#include "player_autonav.hpp"
 #include "rng.hpp"
 #include "ship.hpp"
 #include "sound.hpp"
@@ -80,27 +81,14 @@ int player_init(void) {
 int player_guiInit(void) {
    return 0;
 }
+// Time compression runs only while the player flies: a live pilot and no window.
 int player_isFlying(void) {
-   return 0;
+   return player.p != nullptr && !pilot_isFlag(player.p, PILOT_DEAD) && !toolkit_isOpen();
 }
-void player_updateAutonav(double dt) {
-   (void)dt;
-}
-void player_autonavResetSpeed(void) {}
 void player_render(double dt) {
    (void)dt;
 }
 
-// No sound, GUI or hyperspace charge exists yet: only the targets are stored.
-void player_targetPlanetSet(int id, int silent) {
-   (void)silent;
-   if (player.p != nullptr)
-      player.p->nav_planet = id;
-}
-void player_targetHyperspaceSet(int id) {
-   if (player.p != nullptr)
-      player.p->nav_hyperspace = id;
-}
 
 /*
  * Interface sounds.
@@ -455,7 +443,15 @@ void player_think(Pilot* p, double dt) {
    if (player_isFlag(PF_AUTONAV)) {
       if (player.autonav_timer > 0.)
          player.autonav_timer -= dt;
-      player_updateAutonav(dt);
+      player_autonavShouldResetSpeed();
+      int njumps = (cur_system != nullptr) ? array_size(cur_system->jumps) : 0;
+      if ((player.autonav == AN_TO_JUMP || player.autonav == AN_JUMP_BRAKE) &&
+          (p->nav_hyperspace < 0 || p->nav_hyperspace >= njumps))
+         player_autonavAbort(_("Hyperspace target changed to current system"), 0);
+      else if ((player.autonav == AN_TO_JUMP || player.autonav == AN_JUMP_BRAKE) && p->fuel_consumption > p->fuel)
+         player_autonavAbort(_("Not enough fuel for autonav to continue"), 0);
+      else
+         player_autonav();
       player_reverseRule(p);
       faced = 1;
    }
@@ -577,19 +573,6 @@ void player_weapSetPress(int id, double value, int repeat) {
       pilot_weapSetPress(p, id, 1);
    } else
       pilot_weapSetPress(player.p, id, -1); // releases always go through
-}
-
-void player_autonavAbort(const char* reason, int silent) {
-   (void)silent;
-   if (!player_isFlag(PF_AUTONAV) || player.p == nullptr || pilot_isFlag(player.p, PILOT_HYPERSPACE) ||
-       pilot_isFlag(player.p, PILOT_MANUAL_CONTROL))
-      return;
-   if (reason != nullptr)
-      player_message(_("#rAutonav aborted: %s"), reason);
-   else
-      player_message("%s", _("#rAutonav aborted"));
-   player_rmFlag(PF_AUTONAV);
-   player_accel(0.);
 }
 
 void player_restoreControl(int type, const char* reason) {
@@ -877,56 +860,6 @@ int player_shipsCompare(const void* a, const void* b) {
    if (wx != wy)
       return (wy > wx) ? 1 : -1;
    return std::strcmp(x->name.c_str(), y->name.c_str());
-}
-
-// Stand-in until player targeting, requests and autonav are built: nothing is
-// targeted, every request is refused without a message.
-void player_targetNext(int hostile) {
-   (void)hostile;
-}
-void player_targetPrev(int hostile) {
-   (void)hostile;
-}
-void player_targetNearest(void) {}
-void player_targetHostile(void) {}
-void player_targetClear(void) {
-   if (player.p != nullptr)
-      pilot_setTarget(player.p, player.p->id);
-}
-void player_targetEscort(int prev) {
-   (void)prev;
-}
-void player_targetPlanet(int silent) {
-   (void)silent;
-}
-void player_targetHyperspace(void) {}
-int player_board(void) {
-   return 0;
-}
-int player_checkLand(int loud, int silent) {
-   (void)loud;
-   (void)silent;
-   return 3;
-}
-int player_land(int loud, int silent) {
-   (void)loud;
-   (void)silent;
-   return 3;
-}
-int player_jump(int loud) {
-   (void)loud;
-   return 0;
-}
-void player_hail(void) {}
-void player_autonavStart(void) {}
-void player_autonavPil(unsigned int p) {
-   (void)p;
-}
-void player_autonavBoard(unsigned int p) {
-   (void)p;
-}
-void player_autonavPnt(const char* name) {
-   (void)name;
 }
 
 // Stand-in until owned ships and screenshots are built.

@@ -137,7 +137,8 @@ void player_update(Pilot* pplayer, double dt);
 void player_accel(double acc);
 void player_weapSetPress(int id, double value, int repeat);
 void player_restoreControl(int type, const char* reason);
-void player_autonavAbort(const char* reason, int silent);
+// Stops autonav with a message (under manual control only when forced).
+void player_autonavAbort(const char* reason, int force);
 
 int player_guiInit(void);
 int player_isFlying(void);
@@ -171,30 +172,3 @@ int player_outfitCompare(const void* a, const void* b);
 int player_shipsCompare(const void* a, const void* b);
 void player_guiAdd(const char* name);
 
-// Stand-in until player targeting, requests and autonav are built.
-enum AutonavState {
-   AN_TO_JUMP = 0,
-   AN_JUMP_BRAKE = 1,
-   AN_TO_POSITION = 2,
-   AN_TO_PLANET = 3,
-   AN_PLANET_BRAKE = 4,
-   AN_FOLLOW = 5,
-   AN_BOARD = 6,
-};
-void player_targetNext(int hostile);
-void player_targetPrev(int hostile);
-void player_targetNearest(void);
-void player_targetHostile(void);
-void player_targetClear(void);
-void player_targetEscort(int prev);
-void player_targetPlanet(int silent);
-void player_targetHyperspace(void);
-int player_board(void);
-int player_checkLand(int loud, int silent);
-int player_land(int loud, int silent);
-int player_jump(int loud);
-void player_hail(void);
-void player_autonavStart(void);
-void player_autonavPil(unsigned int p);
-void player_autonavBoard(unsigned int p);
-void player_autonavPnt(const char* name);

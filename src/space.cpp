@@ -42,6 +42,7 @@
 #include "pilot_outfit.hpp"
 #include "pilot_weapon.hpp"
 #include "player.hpp"
+#include "player_request.hpp"
 #include "rng.hpp"
 #include "sound.hpp"
 #include "spfx.hpp"
@@ -1717,18 +1718,8 @@ int space_init(const char* sysname) {
 static void space_standingChanged(void) {
    for (int i = 0; i < array_size(cur_system->planets); i++)
       planet_updateLand(cur_system->planets[i]);
+   player_checkLandAck();
    Pilot* pp = player.p;
-   if (player_isFlag(PF_LAND_CLEARED) && pp != nullptr) {
-      if (pp->nav_planet < 0)
-         WARN_IN("player_checkLandAck", _("Player has landing permission, but no valid planet targeted."));
-      else if (pp->nav_planet < array_size(cur_system->planets)) {
-         const Planet* p = cur_system->planets[pp->nav_planet];
-         if (!p->can_land && p->land_override <= 0 && !p->bribed) {
-            player_rmFlag(PF_LAND_CLEARED);
-            player_message(_("#%c%s>#0 Landing permission revoked."), planet_getColourChar(p), _(p->name.c_str()));
-         }
-      }
-   }
    if (pp != nullptr && pp->nav_planet != -1)
       gui_updateFaction();
    space_fchg = 0;

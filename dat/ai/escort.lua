@@ -1,6 +1,7 @@
 -- A fighter or hired escort: stays beside its leader and fights whoever
 -- attacks it or its leader.
 require "ai/include/core"
+require "ai/include/comm"
 
 control_rate = 0.5
 mem.radius = 200
@@ -12,6 +13,7 @@ function create()
 end
 
 function control()
+   comm_refresh()
    local leader = ai.pilot():leader()
    local task = ai.taskname()
    if task == "__attack" then

@@ -2,6 +2,7 @@
 -- stronger ship of its own side when one is near, attacks the enemies it
 -- meets and calls for help when hit.
 require "ai/include/core"
+require "ai/include/comm"
 
 control_rate = 1
 mem.aggressive = true
@@ -20,6 +21,7 @@ function create()
 end
 
 function control()
+   comm_refresh()
    local task = ai.taskname()
 
    -- Fights go on while the enemy is near.

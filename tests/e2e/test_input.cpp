@@ -20,6 +20,7 @@
 #include "console.hpp"
 #include "dialogue.hpp"
 #include "harness.hpp"
+#include "quiet_systems.hpp"
 #include "hook.hpp"
 #include "input.hpp"
 #include "menu.hpp"
@@ -97,13 +98,19 @@ void screenshot(const std::string& name) {
 
 class InputGame : public ::testing::Test {
  protected:
+   static inline QuietSystems* quiet = nullptr; // the player flies alone
    static void SetUpTestSuite() {
+      quiet = new QuietSystems();
       menu_open = 0;
       input_setDefault(1);
       dialogue_frameHook = namePrompt;
       player_new();
       dialogue_frameHook = nullptr;
       frames(3);
+   }
+   static void TearDownTestSuite() {
+      delete quiet;
+      quiet = nullptr;
    }
    void SetUp() override {
       ASSERT_NE(player.p, nullptr);

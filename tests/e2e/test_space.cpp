@@ -29,6 +29,7 @@
 #include "explosion.hpp"
 #include "faction.hpp"
 #include "harness.hpp"
+#include "quiet_systems.hpp"
 #include "hook.hpp"
 #include "load.hpp"
 #include "map.hpp"
@@ -283,13 +284,8 @@ namespace {
 // persist). Shields are set by hand so the nebula's damage is easy to follow.
 struct EntryPilots {
    Pilot* me = nullptr;
-   std::vector<vlua_env> spawn_envs; // the factions' spawn scripts, put aside
+   QuietSystems quiet; // no faction traffic joins the test's pilots
    EntryPilots() {
-      // The systems stay quiet: no faction traffic joins the test's pilots.
-      for (int i = 0; i < array_size(faction_stack); i++) {
-         spawn_envs.push_back(faction_stack[i]->spawn_env);
-         faction_stack[i]->spawn_env = VLUA_NOENV;
-      }
       PilotFlags f;
       pilot_clearFlagsRaw(f);
       f[PILOT_PLAYER] = 1;
@@ -304,8 +300,6 @@ struct EntryPilots {
    ~EntryPilots() {
       pilots_free();
       player.p = nullptr;
-      for (int i = 0; i < array_size(faction_stack) && i < (int)spawn_envs.size(); i++)
-         faction_stack[i]->spawn_env = spawn_envs[i];
    }
    static const Ship* ship() { return ship_get("Dart"); }
    // A pilot with one pilot flag set (-1 for none) and a shield; its id.

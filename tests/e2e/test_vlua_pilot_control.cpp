@@ -1,6 +1,7 @@
 // Scripted control of pilots in the real program on dat/: manual control, the
 // orders that append tasks, the task list, the AI memory, the change of profile,
 // and the read-only refusals of every state-changing row of the pilot module.
+#include <memory>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,6 +12,7 @@
 #include "faction.hpp"
 #include "outfit.hpp"
 #include "harness.hpp"
+#include "quiet_systems.hpp"
 #include "lua_test.hpp"
 #include "pilot.hpp"
 #include "pilot_outfit.hpp"
@@ -72,6 +74,7 @@ class PilotControl : public ::testing::Test {
       ASSERT_TRUE(harness_running());
       geo = geography();
       ASSERT_NE(geo.here, nullptr);
+      quiet = std::make_unique<QuietSystems>();
       space_init(geo.here->name.c_str());
       lua = new LuaTestState(true);
       vlua_loadStandard(lua->env);
@@ -80,7 +83,9 @@ class PilotControl : public ::testing::Test {
       delete lua;
       pilots_free();
       player.p = nullptr;
+      quiet.reset();
    }
+   std::unique_ptr<QuietSystems> quiet; // only the test's own pilots fly
    // A pilot of a pack ship class bound to a global of its name; ai may be none.
    Pilot* make(const char* name, const char* ai = "dummy", const char* faction = "Bastion", int player_flag = 0,
                double x = 0.) {

@@ -67,24 +67,6 @@ function lib.setup(p)
       return interval * (100 / math.max(max, 10)) * (1 + load)
    end
 
-   local function pick_group()
-      local total = 0
-      for _i, g in ipairs(groups) do
-         total = total + g[1]
-      end
-      if total <= 0 then
-         return nil
-      end
-      local r = rnd.rnd() * total
-      for _i, g in ipairs(groups) do
-         r = r - g[1]
-         if r <= 0 then
-            return g
-         end
-      end
-      return groups[#groups]
-   end
-
    local function group_cost(g)
       local c = 0
       for _i, s in ipairs(g[3] or {}) do
@@ -93,13 +75,34 @@ function lib.setup(p)
       return c
    end
 
-   local function spawned(room)
-      local g = pick_group()
-      if g == nil then
-         return {}
+   -- A group drawn by weight among those that fit in room (any, when room
+   -- is nil): a system with little room left gets a small group, never an
+   -- overfill.
+   local function pick_group(room)
+      local fits = {}
+      local total = 0
+      for _i, g in ipairs(groups) do
+         if room == nil or group_cost(g) <= room then
+            fits[#fits + 1] = g
+            total = total + g[1]
+         end
       end
-      -- A group that would overfill the system waits for the next turn.
-      if room ~= nil and group_cost(g) > room then
+      if total <= 0 then
+         return nil
+      end
+      local r = rnd.rnd() * total
+      for _i, g in ipairs(fits) do
+         r = r - g[1]
+         if r <= 0 then
+            return g
+         end
+      end
+      return fits[#fits]
+   end
+
+   local function spawned(room)
+      local g = pick_group(room)
+      if g == nil then
          return {}
       end
       local spec = { name = g[2], ships = g[3] or {}, ai = g.ai }

@@ -4,8 +4,8 @@
       require("factions.standing.lib.standing").setup{ ... }
 
    which defines, in that script's environment, the four functions the engine
-   calls: faction_hit, faction_player_friend, faction_player_enemy and
-   faction_standing_text. Parameters (all optional):
+   calls: faction_hit, faction_player_friend, faction_player_enemy,
+   faction_standing_text and faction_standing_broad. Parameters (all optional):
 
       friendly_at  standing from which the player counts as a friend (default 30)
       hostile_at   standing below which the player counts as an enemy (default 0)
@@ -85,6 +85,23 @@ function standing.setup(p)
          end
       end
       return _(texts[#texts][2])
+   end
+
+   -- The broad word the comm window shows: what the pilot in front of the
+   -- player thinks, which a bribe or the pilot's own attitude may override.
+   function faction_standing_broad(value, bribed, override)
+      if bribed then
+         return _("Bribed")
+      elseif override < 0 then
+         return _("Hostile")
+      elseif override > 0 then
+         return _("Friendly")
+      elseif value >= friendly_at then
+         return _("Friendly")
+      elseif value < hostile_at then
+         return _("Hostile")
+      end
+      return _("Neutral")
    end
 end
 

@@ -1,0 +1,86 @@
+--[[
+   What a pilot says when the player hails it. The engine's comm window reads
+   these keys of the pilot's memory: "comm_no" (refuses to talk), "bribe",
+   "bribe_prompt", "bribe_paid", "bribe_no", "refuel", "refuel_msg",
+   "refuel_cannot", "refuel_paid" and "refuel_no". Each faction speaks in its
+   own voice; a profile calls comm_refresh() from control(), which fills the
+   memory on the first call (the pilot is not in space yet while create()
+   runs) and keeps "comm_no" in step with the player's standing.
+--]]
+
+-- Bribe price: a share of what the ship is worth.
+local function ship_price(p)
+   local s = p:ship()
+   return s and s:price() or 10000
+end
+
+local voices = {}
+
+voices.Reavers = function(p)
+   -- Raiders sell safe passage; the cruel ones do not.
+   if rnd.rnd() < 0.25 then
+      mem.bribe_no = _([["You'll be scrap before your credits clear, pilot."]])
+      return
+   end
+   mem.bribe = math.floor(ship_price(p) * (0.2 + 0.2 * rnd.rnd()) / 100) * 100 + 500
+   mem.bribe_prompt = string.format(_([["The toll on this lane is %d credits. Pay it and we never met."]]), mem.bribe)
+   mem.bribe_paid = _([["Smart. Drift on before the crew changes its mind."]])
+   mem.refuel_no = _([["Fuel? Go beg from the Guild."]])
+end
+
+voices.Guild = function(_p)
+   -- Merchants sell fuel at a merchant's price; a few give it away for goodwill.
+   if rnd.rnd() < 0.3 then
+      mem.refuel = 0
+      mem.refuel_msg = _([["The Guild looks after its customers. Hold still, we'll top you up."]])
+   else
+      mem.refuel = math.floor(200 + 600 * rnd.rnd())
+      mem.refuel_msg = _([["We carry a little spare. It's not free, mind you."]])
+   end
+   mem.refuel_cannot = _([["Our tanks are down to the reserve. Try a station."]])
+   mem.refuel_paid = _([["Pleasure. Matching your vector now."]])
+end
+
+voices.Driftborn = function(_p)
+   -- The drift shares what it has: fuel is always free.
+   mem.refuel = 0
+   mem.refuel_msg = _([["Nobody runs dry in the drift. Coming alongside."]])
+   mem.refuel_cannot = _([["We're running on fumes ourselves, friend. Sorry."]])
+end
+
+local function military(p)
+   mem.refuel = math.floor(400 + 400 * rnd.rnd())
+   mem.refuel_msg = _([["Fleet regulations allow emergency transfers. Stand by."]])
+   mem.refuel_cannot = _([["Negative. Our reserves are for the fleet."]])
+   mem.refuel_paid = _([["Transfer authorised. Hold your heading."]])
+   mem.comm_military = true
+end
+voices.Meridian = military
+voices.Bastion = military
+
+local comm_no_text = _([["This channel is closed to criminals. Cut your engines and wait."]])
+
+-- Fills the pilot's memory with its faction's voice, once.
+local function comm_setup()
+   mem.comm_ready = true
+   local p = ai.pilot()
+   local v = voices[p:faction():nameRaw()]
+   if v then
+      v(p)
+   end
+end
+
+-- Warships do not talk to a player their side counts as an enemy.
+function comm_refresh()
+   if not mem.comm_ready then
+      comm_setup()
+   end
+   if not mem.comm_military then
+      return
+   end
+   if ai.pilot():faction():playerStanding() < 0 then
+      mem.comm_no = comm_no_text
+   else
+      mem.comm_no = nil
+   end
+end
