@@ -4,3 +4,8 @@
 unsigned int opt_wid = 0;
 
 void opt_resize(void) {}
+
+void menu_options_button(unsigned int wid, const char* str) {
+   (void)wid;
+   (void)str;
+}
