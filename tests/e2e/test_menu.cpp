@@ -423,6 +423,17 @@ TEST_F(Menu, CreditsFromTheMainMenu) {
    EXPECT_EQ(harness_stderr().substr(err0).find("Warning"), std::string::npos) << harness_stderr().substr(err0);
    EXPECT_TRUE(window_exists("wdwMainMenu"));
    EXPECT_FALSE(quit);
+
+   // A close request ends the credits at the end of that frame, with `quit` set.
+   frames = 0;
+   intro_frameHook = [](const IntroScroll*) {
+      if (++frames == 3)
+         harness_pushQuit();
+   };
+   intro_display();
+   EXPECT_EQ(frames, 3);
+   EXPECT_EQ(quit, 1);
+   quit = 0;
 }
 
 TEST_F(Menu, InGameMenuGatesDeathMenuAndQuitQuestion) {
