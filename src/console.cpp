@@ -14,6 +14,7 @@
 #include "array.hpp"
 #include "buildinfo.hpp"
 #include "colour.hpp"
+#include "vlua_tk.hpp"
 #include "conf.hpp"
 #include "font.hpp"
 #include "log.hpp"
@@ -184,12 +185,13 @@ int cli_init(void) {
    if (cli_env == VLUA_NOENV && velkL != nullptr) {
       cli_env = vlua_newEnv(1);
       vlua_loadStandard(cli_env);
-      // The interface libraries that exist so far (music, audio and tk come with
+      // The interface libraries that exist so far (music and audio come with
       // their subsystems); "cli" is an empty library.
       vlua_loadBackground(cli_env);
       vlua_register(cli_env, "cli", cli_noMethods);
       vlua_loadCamera(cli_env);
       vlua_loadGFX(cli_env);
+      vlua_loadTk(cli_env);
       lua_pushboolean(velkL, 1);
       vlua_setenv(cli_env, "__cli");
       for (const luaL_Reg* r = cli_methods; r->name != nullptr; r++) {

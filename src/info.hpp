@@ -1,5 +1,7 @@
-// The ship computer (information window).
+// The ship computer: the player's equipment and information window.
 #pragma once
 
-// Opens the ship computer on a tab, or closes it when it is the top window.
-void menu_info(int window);
+// Opens the ship computer ("wdwInfo") on that tab.
+void menu_info(int tab);
+// Closes it: destroys the window and clears its menu bit.
+void info_close(void);

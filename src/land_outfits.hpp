@@ -3,3 +3,8 @@
 
 // Refreshes the outfit lists of the open outfitter and equipment tabs.
 void outfits_updateEquipmentOutfits(void);
+
+struct Outfit;
+// Builds the outfitter in the window; with a list (an Array the window then
+// owns and frees when it closes) it sells exactly that list.
+void outfits_open(unsigned int wid, const Outfit** outfits);

@@ -10,6 +10,9 @@
 #include <string>
 
 #include <SDL.h>
+#include <physfs.h>
+
+#include <vector>
 
 #include "array.hpp"
 #include "background.hpp"
@@ -45,6 +48,7 @@
 #include "vdata.hpp"
 #include "velk.hpp"
 #include "vlua_var.hpp"
+#include "vxml.hpp"
 #include "weapon.hpp"
 
 #define LOADING_DIR "gfx/loading/"
@@ -303,4 +307,73 @@ void unload_all(void) {
          load_stepHook(st.name);
       st.unload();
    }
+}
+
+// Stand-in until the saved games are built: the list reads only each file's
+// landing planet and orders by file time; there is no load window.
+static SaveSummary* load_saves = nullptr;
+
+void load_refresh(void) {
+   array_free(load_saves);
+   load_saves = array_create<SaveSummary>();
+   struct Entry {
+      SaveSummary s;
+      PHYSFS_sint64 mtime;
+   };
+   std::vector<Entry> found;
+   char** files = PHYSFS_enumerateFiles("saves");
+   for (char** f = files; f != nullptr && *f != nullptr; f++) {
+      size_t len = std::strlen(*f);
+      if (len < 4 || std::strcmp(*f + len - 3, ".vs") != 0)
+         continue;
+      Entry e;
+      e.s.path = std::string("saves/") + *f;
+      e.s.name = std::string(*f, len - 3);
+      PHYSFS_Stat st;
+      e.mtime = PHYSFS_stat(e.s.path.c_str(), &st) ? st.modtime : 0;
+      xmlDocPtr doc = xml_parsePhysFS(e.s.path.c_str());
+      xmlNodePtr root = doc != nullptr ? xmlDocGetRootElement(doc) : nullptr;
+      for (xmlNodePtr n = root != nullptr ? root->children : nullptr; n != nullptr; n = n->next) {
+         if (n->type != XML_ELEMENT_NODE || !xml_isNode(n, "player"))
+            continue;
+         for (xmlNodePtr c = n->children; c != nullptr; c = c->next)
+            if (c->type == XML_ELEMENT_NODE && xml_isNode(c, "location")) {
+               xmlChar* t = xmlNodeGetContent(c);
+               if (t != nullptr)
+                  e.s.planet = (const char*)t;
+               xmlFree(t);
+            }
+      }
+      if (doc != nullptr)
+         xmlFreeDoc(doc);
+      found.push_back(std::move(e));
+   }
+   PHYSFS_freeList(files);
+   std::stable_sort(found.begin(), found.end(), [](const Entry& a, const Entry& b) {
+      return a.mtime != b.mtime ? a.mtime > b.mtime : a.s.name < b.s.name;
+   });
+   for (Entry& e : found)
+      array_push_back(&load_saves, std::move(e.s));
+}
+
+const SaveSummary* load_getList(void) {
+   return load_saves;
+}
+
+void load_loadGameMenu(void) {
+   LOG(_("Loading saved games is not available yet."));
+}
+
+int load_gameDiff(const char* path) {
+   xmlDocPtr doc = xml_parsePhysFS(path);
+   xmlNodePtr root = doc != nullptr ? xmlDocGetRootElement(doc) : nullptr;
+   if (root == nullptr) {
+      WARN_IN("load_gameDiff", _("Saved game '%s' invalid!"), path);
+      if (doc != nullptr)
+         xmlFreeDoc(doc);
+      return -1;
+   }
+   diff_load(root);
+   xmlFreeDoc(doc);
+   return 0;
 }

@@ -29,3 +29,24 @@ void load_pollEvents(void);
 extern void (*loadscreen_hook)(double done, const char* shown);
 extern void (*load_stepHook)(const char* step);
 extern void (*load_stepEndHook)(const char* step);
+
+/*
+ * Saved-game list and load window (stand-in until the saved games are built).
+ */
+#include <string>
+#include "array.hpp"
+
+// One saved game of the list.
+struct SaveSummary {
+   std::string name;
+   std::string path;   // "saves/<file>"
+   std::string planet; // where the player was landed
+};
+// Rebuilds the list from "saves/" of the search path, newest first.
+void load_refresh(void);
+// The list (an Array, possibly empty) as the last load_refresh left it.
+const SaveSummary* load_getList(void);
+// Opens the load-game window.
+void load_loadGameMenu(void);
+// Applies a saved game's universe modifications; warns for a broken file.
+int load_gameDiff(const char* path);

@@ -3,8 +3,11 @@
 
 int music_disabled = 1;
 
+void (*music_chooseHook)(const char* situation) = nullptr;
+
 int music_choose(const char* situation) {
-   (void)situation;
+   if (music_chooseHook != nullptr)
+      music_chooseHook(situation);
    return 0;
 }
 

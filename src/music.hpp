@@ -4,6 +4,8 @@
 extern int music_disabled;
 
 int music_choose(const char* situation);
+// Observation point for tests, null unless set: sees every music_choose call.
+extern void (*music_chooseHook)(const char* situation);
 #include <SDL_mutex.h>
 extern int music_temp_disabled;
 extern double music_timer;

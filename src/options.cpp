@@ -13,3 +13,8 @@ int opt_setVideoMode(int w, int h, int fullscreen, int confirm) {
    (void)confirm;
    return 0;
 }
+
+void menu_options_button(unsigned int wid, const char* str) {
+   (void)wid;
+   (void)str;
+}

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "array.hpp"
 #include "conf.hpp"
@@ -347,6 +348,20 @@ void window_destroy(unsigned int wid) {
    toolkit_focusTop();
    // The memory stays until the purge: a window may destroy itself from inside
    // one of its own callbacks.
+}
+
+void toolkit_destroyAll(void) {
+   // Ids first: a close callback may open or destroy windows while we go.
+   std::vector<unsigned int> ids;
+   for (Window* w = tk.windows; w != nullptr; w = w->next)
+      if (!window_isFlag(w, WINDOW_KILL))
+         ids.push_back(w->id);
+   for (unsigned int id : ids)
+      window_destroy(id);
+}
+
+void toolkit_clearHeldKey(void) {
+   tk.heldKey = 0;
 }
 
 void window_close(unsigned int wid, const char* name) {

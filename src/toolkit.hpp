@@ -162,6 +162,8 @@ unsigned int window_get(const char* name);
 int window_exists(const char* name);
 int window_existsID(unsigned int wid);
 void window_destroy(unsigned int wid);
+// Destroys every live window (the main menu clears the screen with it).
+void toolkit_destroyAll(void);
 void window_close(unsigned int wid, const char* name);
 void window_lower(unsigned int wid);
 void window_resize(unsigned int wid, int w, int h);
@@ -219,6 +221,8 @@ std::string window_getFocus(unsigned int wid);
 // modifier bits.
 SDL_Keycode toolkit_heldKey(void);
 SDL_Keymod toolkit_heldMod(void);
+// Forgets the held key (a screen of its own took the keyboard).
+void toolkit_clearHeldKey(void);
 
 /*
  * Drawing.

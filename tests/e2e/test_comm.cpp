@@ -124,7 +124,7 @@ double getNum(Pilot* p, const char* key) {
 class Comm : public ::testing::Test {
  protected:
    static void SetUpTestSuite() {
-      menu_open = 0;
+      harness_closeMenus();
       dialogue_frameHook = answerHook;
       harness_frame(16);
       player_new();

@@ -70,6 +70,8 @@ char** items(int n) {
 
 class Dialogue : public ::testing::Test {
  protected:
+   // The program starts at the main menu: these tests want a bare screen.
+   static void SetUpTestSuite() { harness_closeMenus(); }
    void SetUp() override {
       frames = 0;
       script = nullptr;

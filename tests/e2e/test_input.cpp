@@ -101,7 +101,7 @@ class InputGame : public ::testing::Test {
    static inline QuietSystems* quiet = nullptr; // the player flies alone
    static void SetUpTestSuite() {
       quiet = new QuietSystems();
-      menu_open = 0;
+      harness_closeMenus();
       input_setDefault(1);
       dialogue_frameHook = namePrompt;
       player_new();

@@ -48,7 +48,7 @@ bool hasLine(const std::string& text) {
 } // namespace
 
 TEST(PlayerAutonav, FliesARouteOfThreeSystemsThenLands) {
-   menu_open = 0;
+   harness_closeMenus();
    dialogue_frameHook = frameHook;
    harness_frame(16);
    player_new();

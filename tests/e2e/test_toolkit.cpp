@@ -44,6 +44,8 @@ int winY(int y) {
 
 class ToolkitE2E : public ::testing::Test {
  protected:
+   // The program starts at the main menu: these tests want a bare screen.
+   static void SetUpTestSuite() { harness_closeMenus(); }
    unsigned int wid = 0;
    glTexture* icon = nullptr;
    Window* wdw() { return window_wget(wid); }

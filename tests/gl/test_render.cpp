@@ -151,7 +151,7 @@ TEST_F(RenderTest, OrderOfTheFrameAcrossStates) {
        cat({{"background_render", "space_render"}, scene,
             {"menu_death", "player_render", "spfx_render_front", "space_renderOverlay",
              "background_renderOverlay", "gui_renderReticles", "pilots_renderOverlay", "spfx_cinematic",
-             "display_fps"}})},
+             "display_fps", "toolkit_render"}})}, // the death menu's window is up from this frame
       {"toolkit window open",
        [](RenderTest* t) {
           cur_system = &t->sys;
@@ -169,6 +169,8 @@ TEST_F(RenderTest, OrderOfTheFrameAcrossStates) {
       c.set(this);
       render_all(0.02, 0.02);
       EXPECT_EQ(names(), c.want) << c.what;
+      toolkit_destroyAll(); // the death menu
+      menu_open = 0;
    }
 }
 

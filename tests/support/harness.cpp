@@ -1,6 +1,9 @@
 // End-to-end harness: see harness.hpp.
 #include "harness.hpp"
 
+#include "menu.hpp"
+#include "toolkit.hpp"
+
 #include <SDL.h>
 #include <physfs.h>
 #include <unistd.h>
@@ -331,4 +334,11 @@ void HarnessEnvironment::SetUp() {
 void HarnessEnvironment::TearDown() {
    harness_shutdown();
    H.scratch.reset();
+}
+
+void harness_closeMenus(void) {
+   toolkit_destroyAll();
+   menu_open = 0;
+   for (int i = 0; i < 4 && toolkit_isOpen(); i++)
+      harness_frame(16);
 }

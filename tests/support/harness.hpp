@@ -47,6 +47,11 @@ bool harness_pushText(const char* text);
 // events carry no position, so the pointer is warped there first.
 void harness_pushWheel(int x, int y, int dy);
 
+// The program reaches the main menu with its windows up: tests of other windows
+// close every window and clear the menu bits first, then run frames until the
+// toolkit is closed and the game no longer paused.
+void harness_closeMenus(void);
+
 // Runs code in a fresh read-write environment with the standard libraries.
 // Returns true on success; *result gets the first result as text (tostring) or the
 // error message.
