@@ -3,6 +3,10 @@
 //   SystemStep: one step of space_update + pilots_update (per step).
 //   SystemStepPilots/N: the same with N pilots flying without AI (per step and
 //               per pilot).
+//   SystemStepAI/N: the whole game step with N pilots of the pack's ships,
+//               half Reavers and half Bastion (enemies), flying the "patrol"
+//               profile: thinking, moving, firing and hitting (per step and per
+//               pilot; weapons in flight at the end).
 //   SpaceInit:  space_init with its 900 pre-simulation steps (per entry and per
 //               pre-simulation step).
 // Needs a display for the program's window (./velk.sh bench runs it under Xvfb).
@@ -119,6 +123,48 @@ void BM_SystemStepPilots(benchmark::State& state) {
    pilots_clean(0);
 }
 BENCHMARK(BM_SystemStepPilots)->Arg(200)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+void BM_SystemStepAI(benchmark::State& state) {
+   if (!program().ok) {
+      state.SkipWithError("the program could not start on dat/ (no display?)");
+      return;
+   }
+   int n = (int)state.range(0);
+   {
+      Quiet quiet;
+      space_init(SYSTEM);
+      pilots_clean(0);
+      const char* ships[] = {"Wisp", "Dart"};
+      int factions[] = {faction_get("Reavers"), faction_get("Bastion")};
+      PilotFlags flags;
+      pilot_clearFlagsRaw(flags);
+      for (int i = 0; i < n; i++) {
+         vec2 pos;
+         vect_pset(&pos, 4000. * randfp(), 2. * M_PI * randfp());
+         pilot_create(ship_get(ships[i % 2]), nullptr, factions[i % 2], "patrol", 2. * M_PI * randfp(), &pos,
+                      nullptr, flags, 0, -1);
+      }
+   }
+   const double dt = 1. / 30.;
+   {
+      Quiet quiet; // script warnings of a long fight stay out of the table
+      for (auto _ : state) {
+         space_update(dt);
+         weapons_updateLayer(dt, 0);
+         weapons_updateLayer(dt, 1);
+         weapons_purge();
+         pilots_update(dt);
+      }
+   }
+   state.counters["pilots"] = n;
+   state.counters["weapons"] = array_size(wbackLayer) + array_size(wfrontLayer);
+   state.counters["per_pilot"] =
+       benchmark::Counter((double)n * state.iterations(), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+   Quiet quiet;
+   pilots_clean(0);
+   weapon_clear();
+}
+BENCHMARK(BM_SystemStepAI)->Arg(200)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
 void BM_SpaceInit(benchmark::State& state) {
    if (!program().ok) {

@@ -37,3 +37,7 @@ void map_map(const Outfit* map);
 // Applies a local map to the current system: its jump points that are neither
 // hidden nor exit only, and its real planets listed by a system, become known.
 void localmap_map(void);
+// 1 when applying the star map would make nothing new known.
+int map_isUseless(const Outfit* map);
+// 1 when a local map would make nothing new known in the current system.
+int localmap_isUseless(void);

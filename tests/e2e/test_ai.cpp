@@ -1,6 +1,6 @@
 // The AI in the real program on dat/: the pack's profiles load without a
 // warning, and two pilots of enemy factions flying the "patrol" profile close in
-// and engage each other without a script error.
+// and engage each other, firing, without a script error.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -14,6 +14,7 @@
 #include "pilot.hpp"
 #include "ship.hpp"
 #include "space.hpp"
+#include "weapon.hpp"
 
 namespace {
 
@@ -52,13 +53,25 @@ TEST(AiRun, EnemyPatrolsEngage) {
    const double dt = 1. / 30.;
    double start = vect_dist(&a->solid.pos, &b->solid.pos);
    // Thinking and moving (the frame update's share of it: timers and the body).
+   int fired[2] = {0, 0}; // weapons of each in flight, summed over the steps
    for (int i = 0; i < 30 * 20; i++) {
       for (Pilot* p : {a, b}) {
          p->tcontrol -= dt;
          ai_think(p, dt);
          p->solid.update(&p->solid, dt);
+         for (int j = 0; j < array_size(p->outfits); j++)
+            if (p->outfits[j]->timer > 0.)
+               p->outfits[j]->timer -= dt;
       }
+      for (int j = 0; j < array_size(wbackLayer); j++) {
+         fired[0] += wbackLayer[j]->parent == a->id;
+         fired[1] += wbackLayer[j]->parent == b->id;
+      }
+      weapons_updateLayer(dt, 0);
+      weapons_purge();
    }
+   EXPECT_GT(fired[0], 0);
+   EXPECT_GT(fired[1], 0);
    EXPECT_GT(vect_odist(&a->solid.vel) + vect_odist(&b->solid.vel), 0.);
    EXPECT_LT(vect_dist(&a->solid.pos, &b->solid.pos), start);
    ASSERT_NE(a->task, nullptr);
@@ -69,6 +82,7 @@ TEST(AiRun, EnemyPatrolsEngage) {
    EXPECT_EQ(err.find("ai error"), std::string::npos) << err;
    EXPECT_EQ(err.find("ai ->"), std::string::npos) << err;
    pilots_clean(0);
+   weapon_clear();
 }
 
 } // namespace
