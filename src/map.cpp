@@ -151,3 +151,58 @@ void map_select(StarSystem* sys, int extend) {
 void map_selectCur(void) {
    map_selected = (cur_system != nullptr) ? cur_system->id : -1;
 }
+
+// A planet a map can reveal: real and placed in a system.
+static int map_planetListed(const Planet* p) {
+   return p->real && planet_getSystem(p->name.c_str()) != nullptr;
+}
+
+int map_isUseless(const Outfit* map) {
+   if (map == nullptr || !outfit_isMap(map))
+      return 1;
+   const OutfitMapData* m = &map->u.map;
+   if (m->all) {
+      for (int i = 0; i < array_size(systems_stack); i++) {
+         const StarSystem* sys = &systems_stack[i];
+         if (!sys_isKnown(sys))
+            return 0;
+         for (int j = 0; j < array_size(sys->planets); j++)
+            if (map_planetListed(sys->planets[j]) && !planet_isKnown(sys->planets[j]))
+               return 0;
+         for (int j = 0; j < array_size(sys->jumps); j++)
+            if (!jp_isFlag(&sys->jumps[j], JP_KNOWN))
+               return 0;
+      }
+      return 1;
+   }
+   for (int i = 0; i < array_size(m->systems); i++)
+      if (!sys_isKnown(m->systems[i]))
+         return 0;
+   for (int i = 0; i < array_size(m->assets); i++)
+      if (map_planetListed(m->assets[i]) && !planet_isKnown(m->assets[i]))
+         return 0;
+   for (int i = 0; i < array_size(m->jumps); i++) {
+      const JumpPoint* copy = &m->jumps[i];
+      if (copy->from == nullptr || copy->target == nullptr)
+         continue;
+      const JumpPoint* jp = jump_get(copy->target->name.c_str(), copy->from);
+      if (jp != nullptr && !jp_isFlag(jp, JP_KNOWN))
+         return 0;
+   }
+   return 1;
+}
+
+int localmap_isUseless(void) {
+   const StarSystem* sys = cur_system;
+   if (sys == nullptr)
+      return 1;
+   for (int i = 0; i < array_size(sys->jumps); i++) {
+      const JumpPoint* jp = &sys->jumps[i];
+      if (!jp_isFlag(jp, JP_KNOWN) && !jp_isFlag(jp, JP_HIDDEN) && !jp_isFlag(jp, JP_EXITONLY))
+         return 0;
+   }
+   for (int i = 0; i < array_size(sys->planets); i++)
+      if (map_planetListed(sys->planets[i]) && !planet_isKnown(sys->planets[i]))
+         return 0;
+   return 1;
+}

@@ -48,3 +48,7 @@ extern int map_selected;
 void map_select(StarSystem* sys, int extend);
 // Selects the current system.
 void map_selectCur(void);
+// 1 when applying the star map would make nothing new known.
+int map_isUseless(const Outfit* map);
+// 1 when a local map would make nothing new known in the current system.
+int localmap_isUseless(void);

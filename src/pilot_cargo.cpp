@@ -5,8 +5,10 @@
 #include "array.hpp"
 #include "commodity.hpp"
 #include "faction.hpp"
+#include "gettext.hpp"
 #include "gui.hpp"
 #include "land.hpp"
+#include "log.hpp"
 #include "pilot.hpp"
 #include "pilot_outfit.hpp"
 
@@ -113,4 +115,22 @@ int pilot_cargoRmAll(Pilot* p, int cleanup) {
    if (!cleanup)
       gui_setGeneric(p);
    return sum;
+}
+
+int pilot_cargoMove(Pilot* dest, Pilot* src) {
+   int total = 0;
+   for (int i = 0; i < array_size(src->commodities); i++)
+      total += src->commodities[i].quantity;
+   if (total > dest->cargo_free) {
+      WARN(_("Unable to copy cargo over from pilot '%s' to '%s'. Leaving cargo as is."), src->name.c_str(),
+           dest->name.c_str());
+      return -1;
+   }
+   for (int i = 0; i < array_size(src->commodities); i++) {
+      const PilotCommodity& e = src->commodities[i];
+      if (e.quantity != 0 || e.id != 0)
+         pilot_cargoAddRaw(dest, e.commodity, e.quantity, e.id);
+   }
+   pilot_cargoRmAll(src, 1);
+   return 0;
 }

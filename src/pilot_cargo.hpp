@@ -14,3 +14,6 @@ int pilot_cargoRm(Pilot* p, const Commodity* c, int quantity);
 int pilot_rmMissionCargo(Pilot* p, unsigned int id, int jettison);
 // Removes all ordinary cargo, or everything with cleanup set; the total removed.
 int pilot_cargoRmAll(Pilot* p, int cleanup);
+// Moves the whole hold of src into dest (mission cargo too); when it does not
+// fit, warns and moves nothing (-1). 0 when moved.
+int pilot_cargoMove(Pilot* dest, Pilot* src);

@@ -327,8 +327,11 @@ static int weapSetFire(Pilot* p, PilotWeaponSet* ws, int level) {
          continue;
       if (outfit_isSeeker(o) && row.slot->lockon_timer > 0.)
          continue;
+      // In range of nothing: the player's own trigger still fires at no
+      // target, so the player can always shoot; AI pilots wait for one.
       double t = weap_targetTime(p, o);
-      if (ws->inrange && t > outfit_duration(o))
+      int aimless = pilot_isPlayer(p) && p->target == p->id && p->nav_asteroid < 0;
+      if (ws->inrange && t > outfit_duration(o) && !aimless)
          continue;
       shot += pilot_shootWeaponSetOutfit(p, ws, o, level, t);
    }

@@ -72,7 +72,6 @@ PlayerShip* player_stack = nullptr;
 PlayerOutfit* player_outfits = nullptr;
 char** player_licenses = nullptr;
 char** gui_list = nullptr;
-static const Ship* player_ship = nullptr; // class of the ship player_newShip makes
 
 int player_init(void) {
    player_setFlag(PF_CREATING);
@@ -608,85 +607,6 @@ void player_restoreControl(int type, const char* reason) {
  * Owned ships.
  */
 
-// A ship of the player (flown or stored) bears this name.
-static int player_nameTaken(const std::string& name) {
-   if (player.p != nullptr && player.p->name == name)
-      return 1;
-   for (int i = 0; i < array_size(player_stack); i++)
-      if (player_stack[i].p->name == name)
-         return 1;
-   return 0;
-}
-
-Pilot* player_newShip(const Ship* ship, const char* def_name, int trade, int noname) {
-   // 1. Carry the flown ship's credits over.
-   player_creds = (player.p != nullptr) ? player.p->credits : 0;
-   player_ship = ship;
-
-   // 2.-3. The name: asked, else the default one made unique.
-   std::string name;
-   char* asked = nullptr;
-   if (!noname)
-      asked = dialogue_input(_("Ship Name"), 1, 60, "%s", _("Please name your new ship:"));
-   if (asked != nullptr) {
-      name = asked;
-      free(asked);
-   } else {
-      if (def_name == nullptr) {
-         player_creds = 0;
-         return nullptr;
-      }
-      name = def_name;
-      for (int n = 2; player_nameTaken(name); n++)
-         name = std::string(def_name) + " " + std::to_string(n);
-   }
-
-   // 4. Collisions. Trade-in under another name is not built yet: it needs
-   // the ship swap.
-   if (trade) {
-      if (player.p == nullptr)
-         ERR(_("Player ship isn't valid... This shouldn't happen!"));
-      WARN(_("Trading in a ship is not supported yet."));
-      player_creds = 0;
-      return nullptr;
-   }
-   if (player_nameTaken(name)) {
-      dialogue_msg(_("Name collision"), "%s",
-                   _("Please do not give the ship the same name as another of your ships."));
-      player_creds = 0;
-      return nullptr;
-   }
-
-   // 6. Make the ship: flown when there is none, else stored.
-   player_rmFlag(PF_CREATING);
-   PilotFlags flags;
-   pilot_clearFlagsRaw(flags);
-   flags[PILOT_PLAYER] = 1;
-   Pilot* np;
-   if (player.p == nullptr) {
-      unsigned int id = pilot_create(ship, name.c_str(), faction_get("Player"), "player", 0., nullptr, nullptr, flags,
-                                     0, -1);
-      np = pilot_get(id);
-      if (np != nullptr) {
-         player.p = np;
-         cam_setTargetPilot(np->id, 0);
-      }
-   } else {
-      flags[PILOT_EMPTY] = 1;
-      np = pilot_createEmpty(ship, name.c_str(), faction_get("Player"), flags);
-      array_grow(&player_stack).p = np;
-   }
-   // 7. Callers never make this state.
-   if (player.p == nullptr)
-      ERR(_("Something seriously wonky went on, newly created player does not exist, bailing!"));
-
-   // 8.-9. The ship's GUI becomes choosable; the credits land on the flown ship.
-   player_guiAdd(ship->gui.empty() ? nullptr : ship->gui.c_str());
-   player.p->credits = player_creds;
-   player_creds = 0;
-   return np;
-}
-
 void player_rmShip(const char* shipname) {
    for (int i = 0; i < array_size(player_stack); i++)
       if (player_stack[i].p->name == shipname) {
@@ -779,6 +699,11 @@ int player_rmOutfit(const Outfit* o, int quantity) {
 }
 
 int player_outfitOwned(const Outfit* o) {
+   // Maps are applied, never stored: one that reveals nothing new counts as owned.
+   if (outfit_isMap(o))
+      return map_isUseless(o);
+   if (outfit_isLocalMap(o))
+      return localmap_isUseless();
    if (outfit_isLicense(o))
       return player_hasLicense(o->name.c_str());
    PlayerOutfit* e = player_outfitEntry(o);
@@ -862,5 +787,3 @@ int player_shipsCompare(const void* a, const void* b) {
    return std::strcmp(x->name.c_str(), y->name.c_str());
 }
 
-// Stand-in until owned ships and screenshots are built.
-void player_screenshot(void) {}

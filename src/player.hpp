@@ -160,6 +160,9 @@ extern char** player_licenses;       // Array of malloc'd names
 extern char** gui_list;              // Array of malloc'd names
 
 Pilot* player_newShip(const Ship* ship, const char* def_name, int trade, int noname);
+// Makes the stored ship of that name the flown one, at the flown ship's place
+// and heading; with move_cargo the hold goes along when it fits.
+void player_swapShip(const char* shipname, int move_cargo);
 void player_rmShip(const char* shipname);
 Pilot* player_getShip(const char* shipname);
 int64_t player_shipPrice(const char* shipname);
@@ -172,3 +175,6 @@ int player_outfitCompare(const void* a, const void* b);
 int player_shipsCompare(const void* a, const void* b);
 void player_guiAdd(const char* name);
 
+// Re-creates the player's persistent fighters beside the ship (after a landing
+// or a load); other escort entries are dropped.
+void player_addEscorts(void);

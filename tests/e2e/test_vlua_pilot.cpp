@@ -363,6 +363,39 @@ TEST_F(VluaPilot, IdentityAndState) {
    EXPECT_EQ(a->name, "c");
 }
 
+// A point of entry by a jump comes back as "system": the neighbour the pilot
+// would jump in from.
+TEST_F(VluaPilot, ChoosePointNamesTheNeighbourOfAJumpIn) {
+   StarSystem* sys = nullptr;
+   for (int i = 0; i < array_size(systems_stack) && sys == nullptr; i++)
+      if (array_size(systems_stack[i].jumps) > 0)
+         sys = &systems_stack[i];
+   ASSERT_NE(sys, nullptr);
+   space_init(sys->name.c_str());
+   std::string got = run(R"(
+      seen = {}
+      for i = 1, 300 do
+         local v, kind = pilot.choosePoint("Bastion", true)
+         if kind == "system" then seen[v:nameRaw()] = true end
+      end)");
+   EXPECT_EQ(got, "");
+   std::string listed = eval("(function() local t = {} for k in pairs(seen) do t[#t + 1] = k end "
+                             "table.sort(t) return table.concat(t, ',') end)()");
+   ASSERT_FALSE(listed.empty());
+   size_t start = 0;
+   while (start <= listed.size()) {
+      size_t end = listed.find(',', start);
+      std::string name = listed.substr(start, end == std::string::npos ? std::string::npos : end - start);
+      bool neighbour = false;
+      for (int i = 0; i < array_size(sys->jumps); i++)
+         neighbour |= sys->jumps[i].target != nullptr && sys->jumps[i].target->name == name;
+      EXPECT_TRUE(neighbour) << name << " is not a neighbour of " << sys->name;
+      if (end == std::string::npos)
+         break;
+      start = end + 1;
+   }
+}
+
 } // namespace
 
 /*

@@ -1,10 +1,12 @@
-// Escorts: orders reach only live escorts; none are sent without escorts.
+// Escorts: orders reach only live escorts; none are sent without escorts; an
+// escort is named in the current language.
 #include <gtest/gtest.h>
 
 #include <lua.hpp>
 
 #include "array.hpp"
 #include "escort.hpp"
+#include "gettext.hpp"
 #include "pilot_test.hpp"
 #include "vlua.hpp"
 
@@ -50,6 +52,35 @@ TEST_F(EscortTest, UnknownClassCreatesNothing) {
    EXPECT_EQ(escort_create(leader, "No Such Class", &pos, &vel, 0., ESCORT_TYPE_BAY, 1, -1), 0u);
    EXPECT_EQ(leader->escorts, nullptr);
    EXPECT_FALSE(warnings().empty());
+}
+
+// "Escort %s" and the class name both come from the current language.
+TEST_F(EscortTest, NamedInTheCurrentLanguage) {
+   if (ship_stack == nullptr)
+      ship_stack = array_create<Ship>();
+   Ship& wasp = array_grow(&ship_stack);
+   wasp.name = "Wasp";
+   wasp.mass = 10.;
+   wasp.armour = 10.;
+   wasp.time_mod = 1.;
+   ss_statsReset(&wasp.stats_record);
+   Pilot* leader = make(ship("Hull"), id("Alpha"));
+   ASSERT_NE(PHYSFS_mount(VELK_TEST_CATALOGS, nullptr, 1), 0);
+   vec2 pos{}, vel{};
+   struct {
+      const char* lang;
+      const char* want;
+   } cases[] = {{"eo", "Eskorto Vespo"}, {"", "Escort Wasp"}};
+   for (const auto& c : cases) {
+      gettext_setLanguage(c.lang);
+      Pilot* e = pilot_get(escort_create(leader, "Wasp", &pos, &vel, 0., ESCORT_TYPE_BAY, 1, -1));
+      ASSERT_NE(e, nullptr) << c.lang;
+      EXPECT_EQ(e->name, c.want) << c.lang;
+   }
+   gettext_setLanguage("");
+   PHYSFS_unmount(VELK_TEST_CATALOGS);
+   array_free(ship_stack);
+   ship_stack = nullptr;
 }
 
 } // namespace

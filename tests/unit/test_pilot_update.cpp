@@ -45,9 +45,8 @@ TEST_F(UpdateTest, MarkedDuringThinkGetsNoUpdate) {
    updates = 0;
    pilots_update(0.01);
    EXPECT_EQ(updates, 1);
-   pilots_update(0.01); // the delete pass frees it
+   pilots_update(0.01); // the delete pass frees it (p is gone now)
    EXPECT_EQ(array_size(pilot_stack), 1);
-   p->ai = nullptr;
 }
 
 TEST_F(UpdateTest, SlotHeatSlowsFiring) {

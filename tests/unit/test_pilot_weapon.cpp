@@ -8,6 +8,7 @@
 #include "escort.hpp"
 #include "pilot_test.hpp"
 #include "pilot_weapon.hpp"
+#include "player.hpp"
 #include "weapon.hpp"
 
 namespace {
@@ -214,6 +215,72 @@ TEST_F(WeapSetTest, LockOnTargetAndInRange) {
    EXPECT_EQ(pilot_shoot(p, 0), 1);
    EXPECT_EQ(p->shoot_indicator, 1);
    EXPECT_EQ(g->lockons, 1);
+}
+
+// Fire-only-in-range with no target at all: the player's trigger fires, an AI
+// pilot's stays silent; a target out of reach silences both.
+TEST_F(WeapSetTest, InRangeWithoutATarget) {
+   Outfit* c = cannon("Gun");
+   Ship* s = ship("Hull");
+   slot(s, OUTFIT_SLOT_WEAPON, OUTFIT_SLOT_SIZE_LARGE, c);
+   for (int player_flag : {1, 0}) {
+      Pilot* p = make(s, id("Alpha"), 0., 0., player_flag);
+      Pilot* far = make(s, id("Gamma"), 50000., 0.);
+      pilot_weaponAuto(p);
+      p->energy = 1e9;
+      for (int i = 0; i < PILOT_WEAPON_SETS; i++)
+         p->weapon_sets[i].inrange = 1;
+      p->target = p->id;
+      EXPECT_EQ(pilot_shoot(p, 0), player_flag) << player_flag;
+      cool(p, 10.);
+      p->target = far->id;
+      EXPECT_EQ(pilot_shoot(p, 0), 0) << player_flag;
+      pilot_delete(far);
+      if (player_flag)
+         player.p = nullptr;
+   }
+}
+
+// A beam with a minimum duration released early keeps firing until its state
+// timer runs out, then stops.
+TEST_F(WeapSetTest, BeamKeepsFiringToItsMinimumDuration) {
+   Outfit* b = outfit("Ray", OUTFIT_TYPE_BEAM, OUTFIT_SLOT_WEAPON);
+   b->u.bem.duration = 4.;
+   b->u.bem.min_duration = 1.;
+   b->u.bem.delay = 2.;
+   b->u.bem.range = 100.;
+   Ship* s = ship("Hull");
+   slot(s, OUTFIT_SLOT_WEAPON, OUTFIT_SLOT_SIZE_LARGE, b);
+   Pilot* p = make(s, id("Alpha"));
+   p->energy = 1e9;
+   PilotOutfitSlot* ps = p->outfits[0];
+   ps->heat_T = 250.;
+   ASSERT_EQ(pilot_shootWeapon(p, ps, 0.), 1);
+   unsigned int bid = ps->u.beamid;
+   ASSERT_NE(bid, 0u);
+   Weapon* w = beam_get(p, bid);
+   // Released after 0.25 s of its 4: 0.75 s of the minimum are left.
+   ps->timer = 3.75;
+   EXPECT_EQ(pilot_weaponSetShootStop(p, &p->weapon_sets[0], -1), 0);
+   EXPECT_NEAR(ps->stimer, 0.75, 1e-9);
+   EXPECT_FALSE(w->status & WEAPON_STATUS_REMOVE);
+   EXPECT_EQ(ps->u.beamid, bid);
+   // It runs while the state timer lasts, then the step ends it.
+   weapons_updateLayer(0.5, 0);
+   EXPECT_FALSE(w->status & WEAPON_STATUS_REMOVE);
+   ps->stimer -= 0.8; // as the pilot update counts it down
+   weapons_updateLayer(0.1, 0);
+   EXPECT_TRUE(w->status & WEAPON_STATUS_REMOVE);
+   EXPECT_EQ(ps->u.beamid, 0u);
+   weapons_purge();
+   // Released past the minimum: it stops at once.
+   ps->timer = 0.;
+   ASSERT_EQ(pilot_shootWeapon(p, ps, 0.), 1);
+   w = beam_get(p, ps->u.beamid);
+   ps->timer = 2.; // 2 s fired
+   EXPECT_EQ(pilot_weaponSetShootStop(p, &p->weapon_sets[0], -1), 0);
+   EXPECT_TRUE(w->status & WEAPON_STATUS_REMOVE);
+   EXPECT_EQ(ps->u.beamid, 0u);
 }
 
 // A beam stopped after a quarter of its duration, cool, waits a quarter of its delay.

@@ -1,11 +1,16 @@
 // The player module without a display: the save path, the message log ring
-// and its scrolling, overlay messages, the outfit inventory and steering.
+// and its scrolling, overlay messages, the outfit inventory, steering, and the
+// fleet: default names, totals, the ship swap and the escorts made anew.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
 
 #include "array.hpp"
+#include "commodity.hpp"
+#include "log.hpp"
+#include "pilot_cargo.hpp"
+#include "pilot_test.hpp"
 #include "camera.hpp"
 #include "colour.hpp"
 #include "gui.hpp"
@@ -333,4 +338,142 @@ TEST(PlayerCompare, InventoryOrderTable) {
       EXPECT_LT(player_outfitCompare(&pa, &pb), 0) << c.what;
       EXPECT_GT(player_outfitCompare(&pb, &pa), 0) << c.what;
    }
+}
+
+struct PlayerFleet : PilotFixture {
+   void TearDown() override {
+      player_cleanup();
+      PilotFixture::TearDown();
+      array_free(ship_stack);
+      ship_stack = nullptr;
+   }
+};
+
+// Default names, totals across inventory and ships, and the swap: a hold too
+// small keeps the cargo behind (with a warning) and the swap still happens at
+// the flown ship's place and heading.
+TEST_F(PlayerFleet, DefaultNamesTotalsAndSwap) {
+   Outfit* mod = outfit("Plating", OUTFIT_TYPE_MODIFICATION, OUTFIT_SLOT_UTILITY);
+   Ship* big = ship("Hauler");
+   big->cargo = 10.;
+   slot(big, OUTFIT_SLOT_UTILITY, OUTFIT_SLOT_SIZE_LARGE, mod);
+   Ship* small = ship("Skiff");
+   small->cargo = 2.;
+   slot(small, OUTFIT_SLOT_UTILITY, OUTFIT_SLOT_SIZE_LARGE, mod);
+   slot(small, OUTFIT_SLOT_UTILITY, OUTFIT_SLOT_SIZE_LARGE, mod);
+
+   Pilot* flown = player_newShip(big, "X", 0, 1);
+   ASSERT_NE(flown, nullptr);
+   EXPECT_EQ(player.p, flown);
+   EXPECT_FALSE(player_isFlag(PF_CREATING));
+   Pilot* x2 = player_newShip(small, "X", 0, 1);
+   Pilot* x3 = player_newShip(big, "X", 0, 1);
+   ASSERT_NE(x2, nullptr);
+   ASSERT_NE(x3, nullptr);
+   EXPECT_EQ(flown->name, "X");
+   EXPECT_EQ(x2->name, "X 2");
+   EXPECT_EQ(x3->name, "X 3");
+   EXPECT_EQ(array_size(player_stack), 2);
+   EXPECT_EQ(player_newShip(big, nullptr, 0, 1), nullptr); // no name at all
+
+   // Held once, mounted once on the flown ship and twice on a stored one.
+   EXPECT_EQ(player_addOutfit(mod, 1), 1);
+   EXPECT_EQ(player_outfitOwnedTotal(mod), 1 + 1 + 2 + 1);
+   EXPECT_EQ(player_getShip("X 3"), x3);
+   EXPECT_EQ(player_shipPrice("X 2"), pilot_worth(x2));
+
+   Commodity ore;
+   ore.name = "Ore";
+   ASSERT_EQ(pilot_cargoAddRaw(flown, &ore, 5, 0), 5);
+   flown->credits = 700;
+   flown->target = 42;
+   flown->nav_planet = 3;
+   vect_cset(&flown->solid.pos, 120., -40.);
+   flown->solid.dir = 1.25;
+   warnings();
+   player_swapShip("X 2", 1);
+   EXPECT_NE(warnings().find("Unable to copy cargo over from pilot 'X' to 'X 2'"), std::string::npos);
+   EXPECT_EQ(player.p, x2);
+   EXPECT_EQ(pilot_get(PLAYER_ID), x2);
+   EXPECT_DOUBLE_EQ(x2->solid.pos.x, 120.);
+   EXPECT_DOUBLE_EQ(x2->solid.pos.y, -40.);
+   EXPECT_DOUBLE_EQ(x2->solid.dir, 1.25);
+   EXPECT_EQ(x2->credits, 700);
+   EXPECT_EQ(x2->target, 42u);
+   EXPECT_EQ(x2->nav_planet, 3);
+   EXPECT_EQ(array_size(x2->commodities), 0);
+   EXPECT_EQ(array_size(flown->commodities), 1); // stayed behind
+   EXPECT_EQ(player_stack[0].p, flown);          // in the swapped-in ship's place
+   EXPECT_TRUE(pilot_isFlag(flown, PILOT_EMPTY));
+   EXPECT_FALSE(pilot_isFlag(x2, PILOT_EMPTY));
+
+   // A hold that fits takes the cargo along.
+   player_swapShip("X", 1);
+   player_swapShip("X 3", 1);
+   EXPECT_EQ(player.p, x3);
+   EXPECT_EQ(array_size(flown->commodities), 0);
+   ASSERT_EQ(array_size(x3->commodities), 1);
+   EXPECT_EQ(x3->commodities[0].quantity, 5);
+   EXPECT_EQ(x3->cargo_free, 5);
+
+   // An unknown ship changes nothing.
+   player_swapShip("Nope", 1);
+   EXPECT_NE(warnings().find("Unable to swap player.p with ship 'Nope': ship does not exist!"), std::string::npos);
+   EXPECT_EQ(player.p, x3);
+   player_rmShip("X");
+   EXPECT_EQ(array_size(player_stack), 1);
+   EXPECT_EQ(player_getShip("X"), nullptr);
+}
+
+// Re-made escorts: non-persistent entries dropped, persistent ones of another
+// kind kept without a pilot, fighters beside the player in a bay with room or
+// none when every bay of their class is full.
+TEST_F(PlayerFleet, EscortsMadeAnew) {
+   if (ship_stack == nullptr)
+      ship_stack = array_create<Ship>();
+   Ship& wasp = array_grow(&ship_stack);
+   wasp.name = "Wasp";
+   wasp.mass = 10.;
+   wasp.thrust = wasp.speed = 100.;
+   wasp.armour = 10.;
+   wasp.time_mod = 1.;
+   ss_statsReset(&wasp.stats_record);
+   Outfit* fig = outfit("Wasp Fighter", OUTFIT_TYPE_FIGHTER, OUTFIT_SLOT_NA);
+   fig->u.fig.ship = "Wasp";
+   Outfit* bay = outfit("Hive", OUTFIT_TYPE_FIGHTER_BAY, OUTFIT_SLOT_WEAPON);
+   bay->u.bay.ammo = fig;
+   bay->u.bay.amount = 1;
+   Ship* cs = ship("Carrier");
+   slot(cs, OUTFIT_SLOT_WEAPON, OUTFIT_SLOT_SIZE_LARGE, bay);
+   slot(cs, OUTFIT_SLOT_WEAPON, OUTFIT_SLOT_SIZE_LARGE, bay);
+   Pilot* me = make(cs, FACTION_PLAYER, 300., 200., 1);
+   ASSERT_EQ(player.p, me);
+   me->stats.fbay_capacity = 1.;
+   pilot_addAmmo(me, me->outfits[0], fig, 1); // the first bay is full
+   me->outfits[0]->deployed = 1;             // stale: counted anew
+   me->escorts = array_create<Escort>();
+   struct {
+      int type, persist;
+   } entries[] = {{ESCORT_TYPE_BAY, 1}, {ESCORT_TYPE_MERCENARY, 1}, {ESCORT_TYPE_BAY, 0}, {ESCORT_TYPE_BAY, 1}};
+   for (auto& en : entries) {
+      Escort& e = array_grow(&me->escorts);
+      e.ship = "Wasp";
+      e.type = en.type;
+      e.persist = en.persist;
+      e.id = 999;
+   }
+   player_addEscorts();
+   ASSERT_EQ(array_size(me->escorts), 3);
+   EXPECT_EQ(me->escorts[1].type, ESCORT_TYPE_MERCENARY);
+   EXPECT_EQ(me->escorts[1].id, 999u); // kept, no pilot made
+   Pilot* f1 = pilot_get(me->escorts[0].id);
+   Pilot* f2 = pilot_get(me->escorts[2].id);
+   ASSERT_NE(f1, nullptr);
+   ASSERT_NE(f2, nullptr);
+   EXPECT_EQ(f1->dockslot, 1); // the bay with room
+   EXPECT_EQ(f2->dockslot, -1); // every bay full now
+   EXPECT_EQ(me->outfits[0]->deployed, 0);
+   EXPECT_EQ(me->outfits[1]->deployed, 1);
+   EXPECT_NEAR(vect_dist(&f1->solid.pos, &me->solid.pos), 50., 1e-9);
+   EXPECT_EQ(array_size(pilot_stack), 3);
 }
