@@ -4,8 +4,8 @@
       require("factions.standing.lib.standing").setup{ ... }
 
    which defines, in that script's environment, the four functions the engine
-   calls: faction_hit, faction_player_friend, faction_player_enemy and
-   faction_standing_text. Parameters (all optional):
+   calls: faction_hit, faction_player_friend, faction_player_enemy,
+   faction_standing_text and faction_standing_broad. Parameters (all optional):
 
       friendly_at  standing from which the player counts as a friend (default 30)
       hostile_at   standing below which the player counts as an enemy (default 0)
@@ -76,6 +76,25 @@ function standing.setup(p)
 
    function faction_player_enemy(value)
       return value < hostile_at
+   end
+
+   -- The one-word summary the comm window shows: a bribe or a script's override
+   -- (1 friendly, -1 hostile, 0 none) speaks louder than the standing itself.
+   function faction_standing_broad(value, bribed, override)
+      if bribed then
+         return _("Bribed")
+      end
+      if override ~= nil and override > 0 then
+         return _("Friendly")
+      elseif override ~= nil and override < 0 then
+         return _("Hostile")
+      end
+      if value >= friendly_at then
+         return _("Friendly")
+      elseif value < hostile_at then
+         return _("Hostile")
+      end
+      return _("Neutral")
    end
 
    function faction_standing_text(value)
