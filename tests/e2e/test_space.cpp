@@ -261,7 +261,7 @@ TEST(SpacePack, MapOutfitsMarkTheirSystemsPlanetsAndJumpsKnown) {
    EXPECT_FALSE(planet_isKnown(planet_get("Brannock Haunts")));
    EXPECT_TRUE(jp_isFlag(jump_get("Brannock", system_get("Sefari")), JP_HIDDEN));
    EXPECT_TRUE(jp_isFlag(jump_get("Brannock", system_get("Tessaly")), JP_EXITONLY));
-   EXPECT_EQ(knownNames().size(), (size_t)(array_size(systems_stack) + 8 + jumps));
+   EXPECT_EQ(knownNames().size(), (size_t)(array_size(systems_stack) + 17 + jumps));
 
    // The local survey, in Sefari: its planet and the jumps one can leave by.
    const Outfit* local = outfit_getW("Local System Survey");
@@ -270,7 +270,8 @@ TEST(SpacePack, MapOutfitsMarkTheirSystemsPlanetsAndJumpsKnown) {
    space_init("Sefari");
    localmap_map();
    // Entering marks the system itself known.
-   EXPECT_EQ(knownNames(), sorted({"Sefari", "Sefari/Tarrow Yard", "Sefari>Ashmere", "Sefari>Tessaly"}));
+   EXPECT_EQ(knownNames(), sorted({"Sefari", "Sefari/Tarrow Yard", "Sefari>Ashmere", "Sefari>Tessaly",
+                                   "Sefari>Marrow", "Sefari>Palisade"}));
 
    space_clearKnown();
    cur_system = nullptr;
