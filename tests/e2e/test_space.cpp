@@ -459,15 +459,18 @@ TEST(SpaceEntry, DiscoveryWaitsForTheFirstNormalStep) {
    EXPECT_TRUE(planet_isKnown(yard));
    EXPECT_TRUE(jp_isFlag(express, JP_KNOWN));
    EXPECT_FALSE(jp_isFlag(hidden, JP_KNOWN));
-   ASSERT_EQ(hook_runs.size(), 2u);
+   // Sefari's two express jumps, to Ashmere and Marrow, in the system's jump order.
+   ASSERT_EQ(hook_runs.size(), 3u);
    EXPECT_EQ(hook_runs[0].stack, "discover");
    EXPECT_EQ(hook_runs[0].strs[0], "asset");
    EXPECT_EQ(hook_runs[0].params[1].u.la, yard->id);
    EXPECT_EQ(hook_runs[1].strs[0], "jump");
    EXPECT_EQ(hook_runs[1].params[1].u.lj.destid, system_get("Ashmere")->id);
+   EXPECT_EQ(hook_runs[2].strs[0], "jump");
+   EXPECT_EQ(hook_runs[2].params[1].u.lj.destid, system_get("Marrow")->id);
    said = logText();
    EXPECT_EQ(count(said, "You discovered #"), 1u) << said;
-   EXPECT_EQ(count(said, "You discovered a Jump Point."), 1u) << said;
+   EXPECT_EQ(count(said, "You discovered a Jump Point."), 2u) << said;
    hook_runs.clear();
    space_clearKnown();
 }

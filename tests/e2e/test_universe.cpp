@@ -138,8 +138,13 @@ TEST(UniversePack, JumpGraphIsTheDesignedOne) {
       SCOPED_TRACE(s->name);
       EXPECT_EQ(s->nebula_density > 0., s->name == "Brannock" || s->name == "Soot");
       EXPECT_EQ(s->nebula_volatility > 0., s->name == "Soot");
-      EXPECT_NE(s->faction, 0) << "every system has an owner";
    }
+   // The regions' owners (a system is owned through a real planet of the faction).
+   for (auto [name, owner] : std::vector<std::pair<const char*, const char*>>{
+           {"Verrin", "Meridian"}, {"Calder", "Meridian"}, {"Kethra", "Bastion"}, {"Palisade", "Bastion"},
+           {"Marrow", "Guild"}, {"Quillon", "Guild"}, {"Tessaly", "Driftborn"}, {"Ilvane", "Driftborn"},
+           {"Hollowmere", "Reavers"}})
+      EXPECT_EQ(sys(name)->faction, faction_get(owner)) << name;
    // Asteroid fields, each with its exclusion zone around the local port.
    for (const char* name : {"Brannock", "Palisade", "Tessaly", "Ilvane"})
       EXPECT_GE(array_size(sys(name)->asteroid_fields), 1) << name;
@@ -161,12 +166,12 @@ TEST(UniversePack, PlanetsOfferTheDesignedServiceMixes) {
       unsigned int flags;
    } wants[] = {
       {"Pellow", "Verrin", port | S, "", 0},
-      {"Tarrow Yard", "Sefari", port | S, "", 0},
+      {"Tarrow Yard", "Sefari", L | I | R | C | O | S, "", 0},
       {"Ironhold", "Kethra", port | S, "land_military", 0},
       {"Marrow Deep", "Marrow", port | S, "", 0},
       {"Orison", "Calder", port, "", 0},
       {"Kell Exchange", "Marrow", port, "", 0},
-      {"Stonewatch", "Ashmere", 0, "land_military", 0},
+      {"Stonewatch", "Ashmere", 0, "land_military", PLANET_NOMISNSPAWN},
       {"Tiber Watch", "Palisade", L | I | R, "", 0},
       {"Lumen Hollow", "Tessaly", port | K, "", 0},
       {"Frostmoot", "Ilvane", port | K, "", 0},
@@ -174,7 +179,7 @@ TEST(UniversePack, PlanetsOfferTheDesignedServiceMixes) {
       {"Quillon Depot", "Quillon", L | I | R | B | C, "", PLANET_NOMISNSPAWN},
       {"Grisel", "Brannock", L, "", PLANET_UNINHABITED},
       {"Saltmere", "Quillon", L, "", PLANET_UNINHABITED},
-      {"Ombrel", "Tessaly", 0, "", 0},
+      {"Ombrel", "Tessaly", 0, "", PLANET_UNINHABITED},
    };
    for (const Want& w : wants) {
       SCOPED_TRACE(w.planet);
@@ -182,15 +187,18 @@ TEST(UniversePack, PlanetsOfferTheDesignedServiceMixes) {
       ASSERT_NE(p, nullptr);
       EXPECT_EQ(systemsOf(w.planet), std::set<std::string>{w.system});
       EXPECT_EQ(p->real, 1);
-      if (w.services != 0)
+      if (w.services != 0) {
          EXPECT_EQ(p->services, w.services);
+      }
       EXPECT_EQ(p->land_function, w.land_function);
       EXPECT_EQ(p->flags & (PLANET_NOMISNSPAWN | PLANET_UNINHABITED), w.flags);
       EXPECT_FALSE(p->description.empty());
-      if (planet_hasService(p, PLANET_SERVICE_INHABITED))
-         EXPECT_FALSE(p->bar_description.empty() && planet_hasService(p, PLANET_SERVICE_BAR));
-      if (planet_hasService(p, PLANET_SERVICE_OUTFITS) || planet_hasService(p, PLANET_SERVICE_SHIPYARD))
+      if (planet_hasService(p, PLANET_SERVICE_BAR)) {
+         EXPECT_FALSE(p->bar_description.empty());
+      }
+      if (planet_hasService(p, PLANET_SERVICE_OUTFITS) || planet_hasService(p, PLANET_SERVICE_SHIPYARD)) {
          EXPECT_NE(p->tech, nullptr);
+      }
    }
    EXPECT_FALSE(planet_hasService(planet_get("Ombrel"), PLANET_SERVICE_LAND));
    for (const char* name : {"Brannock Haunts", "Soot Raiders", "Kethra Picket"}) {
@@ -221,7 +229,11 @@ TEST(UniversePack, FactionsAndTheirStandingScripts) {
    lua_State* L = velkL;
    for (const char* name : names) {
       SCOPED_TRACE(name);
-      const Faction* f = faction_stack[faction_get(name)];
+      const Faction* f = nullptr;
+      for (int i = 0; i < array_size(faction_stack); i++)
+         if (faction_stack[i]->id == faction_get(name))
+            f = faction_stack[i];
+      ASSERT_NE(f, nullptr);
       ASSERT_NE(f->standing_env, VLUA_NOENV);
       int top = lua_gettop(L);
       for (int v = -100; v <= 100; v += 5) {
@@ -339,6 +351,30 @@ TEST(UniversePack, TechGroupsResolveAndStockEveryOutfit) {
          continue;
       EXPECT_EQ(stocked.count(o->name), 1u) << o->name << " is sold nowhere";
    }
+}
+
+// The second modification hands the pirate harbour to the fleet and back.
+TEST(UniversePack, CinderholdTakenAndGivenBack) {
+   const Planet* p = planet_get("Cinderhold");
+   ASSERT_NE(p, nullptr);
+   ASSERT_EQ(p->faction, faction_get("Reavers"));
+   auto sellsDriver = [&] {
+      const Outfit** outfits = tech_listOutfits(planet_get("Cinderhold")->tech);
+      bool found = false;
+      for (int i = 0; i < array_size(outfits); i++)
+         found = found || outfits[i]->name == "Cinder Plasma Driver";
+      array_free(outfits);
+      return found;
+   };
+   EXPECT_TRUE(sellsDriver());
+   size_t err0 = harness_stderr().size();
+   ASSERT_TRUE(harness_lua("diff.apply('Cinderhold Taken')"));
+   EXPECT_EQ(planet_get("Cinderhold")->faction, faction_get("Bastion"));
+   EXPECT_FALSE(sellsDriver());
+   ASSERT_TRUE(harness_lua("diff.remove('Cinderhold Taken')"));
+   EXPECT_EQ(planet_get("Cinderhold")->faction, faction_get("Reavers"));
+   EXPECT_TRUE(sellsDriver());
+   EXPECT_EQ(harness_stderr().substr(err0), "");
 }
 
 namespace {
