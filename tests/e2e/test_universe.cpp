@@ -449,3 +449,51 @@ TEST(UniversePack, NewGameStartsInFlightNearALandablePlanet) {
    std::string err = harness_stderr().substr(err0);
    EXPECT_EQ(err.find("Warning"), std::string::npos) << err;
 }
+
+// Every system in turn, two game minutes at four times the normal speed with the
+// player's ship untouchable: the present factions' pilots come and go (once the
+// pilot module can add pilots), the pilot count stays bounded and nothing warns or
+// fails in a script. The last frame of
+// each system is kept as universe_run_<system>.png.
+TEST(UniversePack, EverySystemRunsTwoGameMinutes) {
+   ASSERT_NE(player.p, nullptr) << "needs the new game of the test before";
+   pilot_setFlag(player.p, PILOT_INVINCIBLE);
+   size_t err0 = harness_stderr().size();
+   double saved_mod = dt_mod;
+   int spawned_anywhere = 0;
+   for (int i = 0; i < array_size(systems_stack); i++) {
+      std::string name = systems_stack[i].name;
+      SCOPED_TRACE(name);
+      ASSERT_EQ(space_init(name.c_str()), 0);
+      dt_mod = 4.;
+      std::set<unsigned int> seen;
+      int most = 0;
+      // 300 frames of 0.1 s real time, each 0.4 s of game time in 12 steps.
+      for (int f = 0; f < 300; f++) {
+         harness_frame(100);
+         for (int k = 0; k < array_size(pilot_stack); k++)
+            if (!pilot_isPlayer(pilot_stack[k]))
+               seen.insert(pilot_stack[k]->id);
+         most = std::max(most, array_size(pilot_stack));
+      }
+      spawned_anywhere += (int)seen.size();
+      EXPECT_LT(most, 80) << "pilots at most";
+      EXPECT_NE(player.p, nullptr);
+      render_all(0., 0.);
+      std::string file = "universe_run_" + name + ".png";
+      std::replace(file.begin(), file.end(), ' ', '_');
+      screenshot(file);
+      ASSERT_NE(player.p, nullptr);
+   }
+   dt_mod = saved_mod;
+   // The spawn scripts put pilots in space through pilot.add; once the pilot
+   // module has it, the factions present must show up somewhere.
+   std::string has_add;
+   ASSERT_TRUE(harness_lua("return pilot ~= nil and pilot.add ~= nil", &has_add)) << has_add;
+   if (has_add == "true") {
+      EXPECT_GT(spawned_anywhere, 0);
+   }
+   std::string err = harness_stderr().substr(err0);
+   EXPECT_EQ(err.find("Warning"), std::string::npos) << err;
+   EXPECT_EQ(err.find("rror"), std::string::npos) << err;
+}
