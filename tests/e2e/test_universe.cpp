@@ -326,8 +326,8 @@ TEST(UniversePack, ShipClassesLicencesAndShipyards) {
       EXPECT_EQ(sold_outfits.count(map), 1u) << map;
 }
 
-// Every tech group's items resolve, and every equippable outfit is stocked by some
-// outfitter (ammunition and fighters come with their launchers and bays).
+// Every tech group's items resolve, every slot kind and size has its outfits, and
+// every outfit but the fighters is stocked by some outfitter.
 TEST(UniversePack, TechGroupsResolveAndStockEveryOutfit) {
    std::string* groups = tech_listGroupNames();
    ASSERT_GT(array_size(groups), 0);
@@ -345,12 +345,21 @@ TEST(UniversePack, TechGroupsResolveAndStockEveryOutfit) {
          stocked.insert(outfits[j]->name);
       array_free(outfits);
    }
+   // Each kind and size of slot has an outfit of its own beside the cores, and
+   // each is sold somewhere (ammunition and fighters come with their launchers
+   // and bays).
+   std::set<std::pair<int, int>> kinds;
    for (int i = 0; i < array_size(outfit_stack); i++) {
       const Outfit* o = &outfit_stack[i];
+      if (o->slot.spid == 0)
+         kinds.insert({o->slot.type, o->slot.size});
       if (outfit_isFighter(o))
          continue;
       EXPECT_EQ(stocked.count(o->name), 1u) << o->name << " is sold nowhere";
    }
+   for (int type : {OUTFIT_SLOT_STRUCTURE, OUTFIT_SLOT_UTILITY, OUTFIT_SLOT_WEAPON})
+      for (int size : {OUTFIT_SLOT_SIZE_SMALL, OUTFIT_SLOT_SIZE_MEDIUM, OUTFIT_SLOT_SIZE_LARGE})
+         EXPECT_EQ(kinds.count({type, size}), 1u) << "no outfit for slot kind " << type << " size " << size;
 }
 
 // The second modification hands the pirate harbour to the fleet and back.
