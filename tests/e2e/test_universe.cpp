@@ -453,6 +453,20 @@ TEST(UniversePack, NewGameStartsInFlightNearALandablePlanet) {
    EXPECT_LT(best, 2000.) << near->name;
    EXPECT_TRUE(near->can_land) << near->name << ": " << near->land_message;
 
+   // Landing answers at the start standings: the capital lets anyone land, the
+   // fortresses want a record the player lacks and take no money, the pirate
+   // harbour sells its berths.
+   for (auto [planet, want] : std::vector<std::pair<const char*, const char*>>{
+           {"Pellow", "true,false"}, {"Ironhold", "false,false"}, {"Stonewatch", "false,false"},
+           {"Cinderhold", "false,true"}, {"Lumen Hollow", "true,false"}}) {
+      std::string got;
+      EXPECT_TRUE(harness_lua(std::string("local a, b = planet.get('") + planet +
+                                 "'):canLand() return tostring(a) .. ',' .. tostring(b)",
+                              &got))
+         << got;
+      EXPECT_EQ(got, want) << planet;
+   }
+
    render_all(0., 0.);
    screenshot("universe_start.png");
    std::string err = harness_stderr().substr(err0);
