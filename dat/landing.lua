@@ -64,3 +64,21 @@ function land_military(p)
    return false, _("Military installation. Civilian landing refused."),
       _("\"Try that again and you will be boarded.\"")
 end
+
+-- A pirate harbour: nobody lands for free but the crews' own. Everyone else pays
+-- harbour dues, and only the truly hated are turned away.
+function land_bribe(p)
+   local f, standing = standing_of(p)
+   -- The Reavers call a captain one of their own from a standing of 40.
+   if f ~= nil and standing >= 40 then
+      return true, _("\"Welcome back, crewmate. Berth's yours.\"")
+   end
+   if f ~= nil and standing < -80 then
+      return false, _("\"Not for all the credits in the reach. Clear off.\""),
+         _("\"Your money is as dead as you will be.\"")
+   end
+   local price = math.floor((3000 + 100 * math.max(-standing, 0)) / 100) * 100
+   return false, _("\"Harbour dues first. Nobody docks at Cinderhold on credit.\""), price,
+      string.format(_("\"%d credits and we forget your face.\""), price),
+      _("\"Dues paid. Berth nine, and keep your guns cold.\"")
+end

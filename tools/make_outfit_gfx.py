@@ -310,6 +310,12 @@ STORES = {
     "meridian_chart": ("chart", "chart", "#d8d2c0", "#5a8fd8"),
     "local_survey": ("localmap", "chart", "#8ab0c0", "#8dff9a"),
     "heavy_ordnance_licence": ("licence", "licence", "#5a4a3a", "#c8402c"),
+    "capital_hull_licence": ("licence", "licence", "#4a4a3a", "#d8a030"),
+    "frontier_chart": ("chart", "chart", "#d0c8b0", "#d8a040"),
+    "driftborn_notes": ("chart", "chart", "#b8d0cc", "#40b0a0"),
+    "reinforced_bulkheads": ("plating", "structure", "#84888c", "#a0b0c0"),
+    "cargo_pod": ("frame", "structure", "#a89c84", "#e0c070"),
+    "aegis_shield": ("capacitor", "utility", "#8ca0c0", "#4aa8ff"),
 }
 
 

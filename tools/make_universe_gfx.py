@@ -248,6 +248,36 @@ def gas_giant(seed):
     return f
 
 
+def ocean(seed):
+    """A water world with scattered island chains and heavy cloud."""
+    land = Waves(seed, 14, 2.2, 30, 1.1)
+    cloud = Waves(seed + 2, 14, 2.5, 40, 0.9)
+    def f(x, y, z):
+        h = land(x, y, z)
+        if h < 0.62:
+            col = mix(rgb(8, 30, 80), rgb(30, 110, 160), smooth(0.35, 0.62, h))
+        else:
+            col = ramp([(0.62, rgb(210, 200, 150)), (0.66, rgb(60, 130, 70)), (0.8, rgb(40, 90, 50))], h)
+        cl = cloud(x * 1.4, y * 0.8, z)
+        col = mix(col, rgb(248, 250, 252), smooth(0.5, 0.72, cl) * 0.85)
+        return col
+    return f
+
+
+def desert(seed):
+    """Dunes and dry basins in bands of ochre."""
+    ground = Waves(seed, 12, 1.8, 26, 1.0)
+    dunes = Waves(seed + 1, 10, 6, 12, 0.5)
+    def f(x, y, z):
+        g = ground(x, y, z)
+        d = 0.5 + 0.5 * math.sin(20 * x + 8 * y + 6 * (dunes(x, y, z) - 0.5))
+        col = ramp([(0.2, rgb(120, 70, 40)), (0.5, rgb(196, 140, 80)), (0.8, rgb(232, 200, 140))], g)
+        col = tuple(v * (0.9 + 0.1 * d) for v in col)
+        basin = smooth(0.7, 0.78, 1 - g)
+        return mix(col, rgb(236, 230, 214), basin * 0.7)
+    return f
+
+
 # --- stations ----------------------------------------------------------------
 
 def station(size, parts, seed):
@@ -600,6 +630,66 @@ def main():
            rgb(255, 200, 120), 29).save(os.path.join(EXTERIOR, "tarrow_yard.webp"))
     hangar(rgb(84, 110, 112), rgb(170, 220, 214), (200, 150, 90, rgb(120, 200, 200)),
            rgb(220, 250, 240), 31).save(os.path.join(EXTERIOR, "vesper_relay.webp"))
+
+    # The second wave of worlds and stations
+    sphere(240, ocean(53), atmosphere=(rgb(140, 190, 255), 0.9)).save(os.path.join(SPACE, "orison.webp"))
+    sphere(232, desert(59), atmosphere=(rgb(255, 200, 150), 0.6)).save(os.path.join(SPACE, "marrow_deep.webp"))
+    sphere(150, barren(61, craters=20)).save(os.path.join(SPACE, "saltmere.webp"))
+    sphere(200, ice_moon(67), atmosphere=(rgb(200, 240, 255), 0.4)).save(os.path.join(SPACE, "frostmoot.webp"))
+    station(200, [("disc", (0, 0, 0.9), rgb(64, 72, 60)), ("ring", (0, 0, 0.55, 0.7), olive),
+                  ("bar", (0, 0, 1.9, 0.3, 0), olive), ("bar", (0, 0, 1.9, 0.3, 60), olive),
+                  ("bar", (0, 0, 1.9, 0.3, 120), olive), ("disc", (0, 0, 0.3), rgb(160, 170, 150))],
+            113).save(os.path.join(SPACE, "ironhold.webp"))
+    station(120, [("bar", (0, 0, 1.8, 0.16, 0), dark), ("disc", (-0.6, 0, 0.3), olive),
+                  ("disc", (0.6, 0, 0.3), olive), ("disc", (0, 0, 0.22), hull)],
+            117).save(os.path.join(SPACE, "tiber_watch.webp"))
+    amber = rgb(210, 160, 70)
+    station(192, [("ring", (0, 0, 0.6, 0.95), amber), ("bar", (0, 0, 1.9, 0.14, 45), dark),
+                  ("bar", (0, 0, 1.9, 0.14, 135), dark), ("disc", (0, 0, 0.4), hull),
+                  ("panel", (0, 0, 0.6, 0.2, 0), blue)],
+            119).save(os.path.join(SPACE, "kell_exchange.webp"))
+    station(128, [("bar", (0, 0, 1.4, 0.6, 20), rgb(150, 130, 100)), ("disc", (0.5, 0.3, 0.3), dark),
+                  ("panel", (-0.4, -0.5, 1.0, 0.25, 20), blue)],
+            123).save(os.path.join(SPACE, "quillon_depot.webp"))
+    rust = rgb(150, 70, 50)
+    station(168, [("disc", (0.1, 0.1, 0.7), rgb(70, 60, 56)), ("bar", (0, 0, 1.8, 0.2, 70), rust),
+                  ("bar", (0.2, -0.3, 1.2, 0.3, 10), dark), ("ring", (0.1, 0.1, 0.35, 0.45), rust),
+                  ("disc", (-0.5, 0.5, 0.25), rgb(110, 96, 90))],
+            127).save(os.path.join(SPACE, "cinderhold.webp"))
+
+    scene("orison", (rgb(70, 130, 200), rgb(200, 225, 240)),
+          [(0.66, 0.02, 2, rgb(40, 100, 150)), (0.78, 0.02, 3, rgb(30, 84, 130)),
+           (0.86, 0.03, 6, rgb(210, 200, 160))],
+          body=(90, 70, 14, rgb(240, 240, 240), False), haze=rgb(200, 225, 240),
+          towers=[(220, 26, 70, rgb(210, 214, 220)), (260, 14, 110, rgb(190, 196, 204)),
+                  (300, 30, 50, rgb(200, 206, 212))],
+          seed=37).save(os.path.join(EXTERIOR, "orison.webp"))
+    scene("marrow_deep", (rgb(150, 90, 50), rgb(240, 190, 130)),
+          [(0.55, 0.1, 3, rgb(170, 110, 60)), (0.7, 0.05, 5, rgb(200, 140, 80)),
+           (0.82, 0.03, 8, rgb(220, 170, 110))],
+          body=(320, 80, 30, rgb(255, 240, 200), False), haze=rgb(240, 190, 130),
+          towers=[(30, 40, 60, rgb(110, 80, 60)), (90, 20, 130, rgb(90, 66, 50)),
+                  (150, 60, 40, rgb(120, 90, 70))],
+          seed=41).save(os.path.join(EXTERIOR, "marrow_deep.webp"))
+    scene("saltmere", (rgb(2, 2, 8), rgb(40, 36, 44)),
+          [(0.64, 0.06, 3, rgb(150, 146, 140)), (0.8, 0.02, 10, rgb(220, 216, 208))],
+          body=(260, 110, 40, rgb(210, 190, 160), True), stars=220, seed=43
+          ).save(os.path.join(EXTERIOR, "saltmere.webp"))
+    scene("frostmoot", (rgb(4, 10, 24), rgb(90, 140, 170)),
+          [(0.58, 0.1, 4, rgb(150, 190, 210)), (0.76, 0.04, 7, rgb(200, 230, 240))],
+          stars=120, haze=rgb(90, 140, 170),
+          towers=[(100, 50, 36, rgb(40, 70, 80)), (230, 30, 64, rgb(36, 62, 74))],
+          seed=47).save(os.path.join(EXTERIOR, "frostmoot.webp"))
+    hangar(rgb(90, 100, 84), rgb(180, 190, 160), (90, 120, 60, rgb(200, 160, 110)),
+           rgb(230, 240, 200), 53).save(os.path.join(EXTERIOR, "ironhold.webp"))
+    hangar(rgb(80, 86, 78), rgb(150, 160, 140), (280, 160, 40, rgb(170, 190, 210)),
+           rgb(220, 230, 210), 59).save(os.path.join(EXTERIOR, "tiber_watch.webp"))
+    hangar(rgb(120, 100, 70), rgb(240, 190, 90), (200, 120, 90, rgb(230, 170, 100)),
+           rgb(255, 230, 170), 61).save(os.path.join(EXTERIOR, "kell_exchange.webp"))
+    hangar(rgb(100, 96, 90), rgb(190, 180, 160), (150, 150, 50, rgb(200, 180, 150)),
+           rgb(240, 230, 200), 67).save(os.path.join(EXTERIOR, "quillon_depot.webp"))
+    hangar(rgb(70, 50, 46), rgb(170, 80, 50), (250, 110, 70, rgb(190, 120, 90)),
+           rgb(255, 150, 90), 71).save(os.path.join(EXTERIOR, "cinderhold.webp"))
 
     # Jump points and the buoy
     jump_sheet().save(os.path.join(SPACE, "jumppoint.webp"))

@@ -65,6 +65,7 @@ void screenshot(const std::string& name) {
 }
 
 TEST(PilotRenderPack, EveryShipClassIsDrawnAtItsPlace) {
+   harness_closeMenus(); // the main menu's window would cover the middle ships
    ASSERT_GT(array_size(systems_stack), 0);
    std::string sys = systems_stack[0].name;
    space_init(sys.c_str());

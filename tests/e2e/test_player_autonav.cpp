@@ -20,6 +20,7 @@
 #include "player.hpp"
 #include "player_autonav.hpp"
 #include "player_target.hpp"
+#include "quiet_systems.hpp"
 #include "space.hpp"
 #include "toolkit.hpp"
 #include "velk.hpp"
@@ -45,9 +46,20 @@ bool hasLine(const std::string& text) {
    return std::find(l.begin(), l.end(), text) != l.end();
 }
 
+// The player travels alone: no faction traffic to fight on the way.
+class PlayerAutonav : public ::testing::Test {
+ protected:
+   static inline QuietSystems* quiet = nullptr;
+   static void SetUpTestSuite() { quiet = new QuietSystems(); }
+   static void TearDownTestSuite() {
+      delete quiet;
+      quiet = nullptr;
+   }
+};
+
 } // namespace
 
-TEST(PlayerAutonav, FliesARouteOfThreeSystemsThenLands) {
+TEST_F(PlayerAutonav, FliesARouteOfThreeSystemsThenLands) {
    harness_closeMenus();
    dialogue_frameHook = frameHook;
    harness_frame(16);
@@ -133,7 +145,7 @@ TEST(PlayerAutonav, FliesARouteOfThreeSystemsThenLands) {
 
 // Autonav towards a planet that refuses landing hails it once and says so;
 // closing the window without a bribe aborts autonav.
-TEST(PlayerAutonav, ARefusingPlanetIsHailedOnceAndClosingAborts) {
+TEST_F(PlayerAutonav, ARefusingPlanetIsHailedOnceAndClosingAborts) {
    ASSERT_NE(player.p, nullptr);
    ASSERT_NE(cur_system, nullptr);
    int target = -1;

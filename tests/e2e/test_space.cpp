@@ -262,7 +262,7 @@ TEST(SpacePack, MapOutfitsMarkTheirSystemsPlanetsAndJumpsKnown) {
    EXPECT_FALSE(planet_isKnown(planet_get("Brannock Haunts")));
    EXPECT_TRUE(jp_isFlag(jump_get("Brannock", system_get("Sefari")), JP_HIDDEN));
    EXPECT_TRUE(jp_isFlag(jump_get("Brannock", system_get("Tessaly")), JP_EXITONLY));
-   EXPECT_EQ(knownNames().size(), (size_t)(array_size(systems_stack) + 8 + jumps));
+   EXPECT_EQ(knownNames().size(), (size_t)(array_size(systems_stack) + 17 + jumps));
 
    // The local survey, in Sefari: its planet and the jumps one can leave by.
    const Outfit* local = outfit_getW("Local System Survey");
@@ -271,7 +271,8 @@ TEST(SpacePack, MapOutfitsMarkTheirSystemsPlanetsAndJumpsKnown) {
    space_init("Sefari");
    localmap_map();
    // Entering marks the system itself known.
-   EXPECT_EQ(knownNames(), sorted({"Sefari", "Sefari/Tarrow Yard", "Sefari>Ashmere", "Sefari>Tessaly"}));
+   EXPECT_EQ(knownNames(), sorted({"Sefari", "Sefari/Tarrow Yard", "Sefari>Ashmere", "Sefari>Tessaly",
+                                   "Sefari>Marrow", "Sefari>Palisade"}));
 
    space_clearKnown();
    cur_system = nullptr;
@@ -460,15 +461,18 @@ TEST(SpaceEntry, DiscoveryWaitsForTheFirstNormalStep) {
    EXPECT_TRUE(planet_isKnown(yard));
    EXPECT_TRUE(jp_isFlag(express, JP_KNOWN));
    EXPECT_FALSE(jp_isFlag(hidden, JP_KNOWN));
-   ASSERT_EQ(hook_runs.size(), 2u);
+   // Sefari's two express jumps, to Ashmere and Marrow, in the system's jump order.
+   ASSERT_EQ(hook_runs.size(), 3u);
    EXPECT_EQ(hook_runs[0].stack, "discover");
    EXPECT_EQ(hook_runs[0].strs[0], "asset");
    EXPECT_EQ(hook_runs[0].params[1].u.la, yard->id);
    EXPECT_EQ(hook_runs[1].strs[0], "jump");
    EXPECT_EQ(hook_runs[1].params[1].u.lj.destid, system_get("Ashmere")->id);
+   EXPECT_EQ(hook_runs[2].strs[0], "jump");
+   EXPECT_EQ(hook_runs[2].params[1].u.lj.destid, system_get("Marrow")->id);
    said = logText();
    EXPECT_EQ(count(said, "You discovered #"), 1u) << said;
-   EXPECT_EQ(count(said, "You discovered a Jump Point."), 1u) << said;
+   EXPECT_EQ(count(said, "You discovered a Jump Point."), 2u) << said;
    hook_runs.clear();
    space_clearKnown();
 }

@@ -2,14 +2,20 @@
 // and a weapon's "damage" element.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
 
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_image.h>
 #include <libxml/parser.h>
+#include <libxml/tree.h>
 #include <physfs.h>
 
+#include "collision.hpp"
 #include "outfit.hpp"
 
 TEST(Outfit, SlotSizeNamesInAnyCase) {
@@ -179,4 +185,68 @@ TEST(Outfit, CompareTechOrdersShops) {
    qsort(list.data(), list.size(), sizeof(const Outfit*), outfit_compareTech);
    for (int i = 0; i < n; i++)
       EXPECT_EQ(list[i]->name, specs[i].name) << i;
+}
+
+// Every projectile sheet of the default pack agrees with its polygon file: one
+// polygon per cell, and every pixel of a cell opaque enough to count for collisions
+// (alpha above a tenth) inside its polygon or within one unit of it (polygons are
+// in game units from the cell's centre, y upward).
+TEST(OutfitGraphics, PackProjectilePixelsLieInTheirCellPolygons) {
+   namespace fs = std::filesystem;
+   const std::string dir = std::string(VELK_SOURCE_DAT) + "/gfx/outfit/";
+   int sheets = 0;
+   for (const auto& e : fs::directory_iterator(dir + "space")) {
+      if (e.path().extension() != ".webp")
+         continue;
+      const std::string name = e.path().filename().string();
+      SCOPED_TRACE(name);
+      sheets++;
+      std::vector<CollisionPolygon> polys;
+      xmlDocPtr doc = xmlReadFile((dir + "space_polygon/" + name + ".xml").c_str(), nullptr, XML_PARSE_NONET);
+      ASSERT_NE(doc, nullptr);
+      for (xmlNodePtr p = xmlDocGetRootElement(doc)->children; p; p = p->next) {
+         if (p->type != XML_ELEMENT_NODE || xmlStrcmp(p->name, BAD_CAST "polygon") != 0)
+            continue;
+         CollisionPolygon poly;
+         EXPECT_EQ(LoadPolygon(&poly, p), 0);
+         polys.push_back(std::move(poly));
+      }
+      xmlFreeDoc(doc);
+      int grid = (int)std::lround(std::sqrt((double)polys.size()));
+      ASSERT_GT(grid, 0);
+      ASSERT_EQ((size_t)(grid * grid), polys.size());
+
+      SDL_Surface* raw = IMG_Load(e.path().c_str());
+      ASSERT_NE(raw, nullptr) << IMG_GetError();
+      SDL_Surface* img = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_RGBA32, 0);
+      SDL_FreeSurface(raw);
+      ASSERT_NE(img, nullptr);
+      int cw = img->w / grid, ch = img->h / grid, outside = 0;
+      for (int k = 0; k < grid * grid; k++) {
+         const CollisionPolygon& poly = polys[k];
+         int c0 = (k % grid) * cw, r0 = (k / grid) * ch;
+         for (int j = 0; j < ch; j++)
+            for (int i = 0; i < cw; i++) {
+               const Uint8* px = static_cast<const Uint8*>(img->pixels) + (r0 + j) * img->pitch + (c0 + i) * 4;
+               if (px[3] <= 25) // the collision bitmap ignores fainter glow
+                  continue;
+               double x = i + 0.5 - cw / 2., y = ch / 2. - (j + 0.5);
+               if (pointInPolygon(&poly, 0., 0., (float)x, (float)y))
+                  continue;
+               double best = INFINITY;
+               for (int m = 0; m < poly.npt; m++) {
+                  double ax = poly.x[m], ay = poly.y[m];
+                  double bx = poly.x[(m + 1) % poly.npt], by = poly.y[(m + 1) % poly.npt];
+                  double dx = bx - ax, dy = by - ay, l2 = dx * dx + dy * dy;
+                  double t = l2 > 0 ? std::clamp(((x - ax) * dx + (y - ay) * dy) / l2, 0., 1.) : 0.;
+                  best = std::min(best, std::hypot(ax + t * dx - x, ay + t * dy - y));
+               }
+               if (best > 1. && outside++ < 5)
+                  ADD_FAILURE() << "cell " << k << ": pixel " << i << "," << j << " outside its polygon";
+            }
+      }
+      SDL_FreeSurface(img);
+      EXPECT_EQ(outside, 0);
+   }
+   EXPECT_GT(sheets, 0);
 }

@@ -78,6 +78,25 @@ function standing.setup(p)
       return value < hostile_at
    end
 
+   -- The one-word summary the comm window shows: a bribe or a script's override
+   -- (1 friendly, -1 hostile, 0 none) speaks louder than the standing itself.
+   function faction_standing_broad(value, bribed, override)
+      if bribed then
+         return _("Bribed")
+      end
+      if override ~= nil and override > 0 then
+         return _("Friendly")
+      elseif override ~= nil and override < 0 then
+         return _("Hostile")
+      end
+      if value >= friendly_at then
+         return _("Friendly")
+      elseif value < hostile_at then
+         return _("Hostile")
+      end
+      return _("Neutral")
+   end
+
    function faction_standing_text(value)
       for _i, t in ipairs(texts) do
          if value >= t[1] then
