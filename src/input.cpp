@@ -1,6 +1,7 @@
 // Input commands and key bindings: the command table, the binding table and the
 // built-in keyboard layouts.
 #include "input.hpp"
+#include "input_click.hpp"
 
 #include <cstring>
 #include <initializer_list>
@@ -369,6 +370,9 @@ void input_handle(SDL_Event* event) {
    }
    if (input_gameHook != nullptr)
       input_gameHook(event);
+   if (event->type == SDL_MOUSEMOTION || event->type == SDL_MOUSEBUTTONDOWN || event->type == SDL_MOUSEBUTTONUP ||
+       event->type == SDL_MOUSEWHEEL)
+      input_mouseEvent(event);
 }
 
 /*

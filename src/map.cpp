@@ -132,3 +132,6 @@ void localmap_map(void) {
          planet_setFlag(p, PLANET_KNOWN);
    }
 }
+
+// Stand-in until map is built: game units per pixel of the overlay map.
+double ovr_res = 10.;

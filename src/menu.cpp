@@ -29,3 +29,9 @@ int menu_askQuit(void) {
 }
 
 void menu_death(void) {}
+
+// Stand-in until menu is built.
+int menu_smallOpens = 0;
+void menu_small(void) {
+   menu_smallOpens++;
+}

@@ -12,3 +12,6 @@ void menu_main_resize(void);
 int menu_askQuit(void);
 // Opens the death menu.
 void menu_death(void);
+// Opens the in-game menu (stand-in: counts in menu_smallOpens).
+void menu_small(void);
+extern int menu_smallOpens;

@@ -879,3 +879,68 @@ int player_shipsCompare(const void* a, const void* b) {
       return (wy > wx) ? 1 : -1;
    return std::strcmp(x->name.c_str(), y->name.c_str());
 }
+
+// Stand-in until player targeting and autonav are built.
+int player_hails = 0;
+void player_targetSet(unsigned int id) {
+   if (player.p == nullptr)
+      return;
+   pilot_setTarget(player.p, id);
+   gui_forceBlink();
+   gui_setTarget();
+}
+void player_targetClear(void) {
+   if (player.p == nullptr)
+      return;
+   if (player.p->target != PLAYER_ID)
+      player_targetSet(PLAYER_ID);
+   else if (player.p->nav_asteroid >= 0) {
+      player.p->nav_asteroid = player.p->nav_anchor = -1;
+   } else if (player.p->nav_planet >= 0)
+      player_targetPlanetSet(-1, 0);
+   else if (player.p->nav_hyperspace >= 0)
+      player_targetHyperspaceSet(-1);
+}
+void player_targetAsteroidSet(int field, int id) {
+   if (player.p == nullptr)
+      return;
+   player.p->nav_anchor = field;
+   player.p->nav_asteroid = id;
+}
+void player_hail(void) {
+   player_hails++;
+}
+int player_board(void) {
+   return 2;
+}
+int player_land(int loop_check, int silent) {
+   (void)loop_check;
+   (void)silent;
+   return 1;
+}
+int player_autonavSetup(void) {
+   if (player.p == nullptr || player_isFlag(PF_AUTONAV))
+      return player.p != nullptr;
+   player_setFlag(PF_AUTONAV);
+   return 1;
+}
+void player_autonavStart(void) {
+   if (player_autonavSetup())
+      player.autonav = AN_TO_JUMP;
+}
+void player_autonavPnt(const char* name) {
+   if (!player_autonavSetup())
+      return;
+   player.autonav = AN_TO_PLANET;
+   player.autonav_name = name;
+}
+void player_autonavPil(unsigned int id) {
+   (void)id;
+   if (player_autonavSetup())
+      player.autonav = AN_FOLLOW;
+}
+void player_autonavBoard(unsigned int id) {
+   (void)id;
+   if (player_autonavSetup())
+      player.autonav = AN_BOARD;
+}

@@ -170,3 +170,27 @@ int player_outfitOwnedTotal(const Outfit* o);
 int player_outfitCompare(const void* a, const void* b);
 int player_shipsCompare(const void* a, const void* b);
 void player_guiAdd(const char* name);
+
+// Stand-in until player targeting and autonav are built (calls of the mouse
+// selection; each does the least it needs: see docs/stand-ins.md).
+enum AutonavState {
+   AN_TO_JUMP = 0,
+   AN_JUMP_BRAKE = 1,
+   AN_TO_POSITION = 2,
+   AN_TO_PLANET = 3,
+   AN_PLANET_BRAKE = 4,
+   AN_FOLLOW = 5,
+   AN_BOARD = 6,
+};
+void player_targetSet(unsigned int id);
+void player_targetClear(void);
+void player_targetAsteroidSet(int field, int id);
+void player_hail(void);
+int player_board(void);
+int player_land(int loop_check, int silent);
+int player_autonavSetup(void);
+void player_autonavStart(void);
+void player_autonavPnt(const char* name);
+void player_autonavPil(unsigned int id);
+void player_autonavBoard(unsigned int id);
+extern int player_hails; // stand-in read-out: player_hail calls

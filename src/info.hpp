@@ -1,0 +1,9 @@
+// The ship computer (information window).
+#pragma once
+
+// Opens the ship computer on a tab: 0 main, 1 ship, 2 weapons, 3 cargo,
+// 4 missions, 5 standings, 6 ship log.
+void menu_info(int window);
+// Stand-in read-outs: the tab last asked for (-1 none) and how often.
+extern int info_lastWindow;
+extern int info_opens;
