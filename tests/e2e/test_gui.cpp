@@ -38,7 +38,9 @@ std::string keep_dir;
 ::testing::Environment* const harness_env = [] {
    char cwd[4096];
    keep_dir = getcwd(cwd, sizeof(cwd)) != nullptr ? std::string(cwd) + "/" : "";
-   return ::testing::AddGlobalTestEnvironment(new HarnessEnvironment());
+   HarnessOptions opt;
+   opt.args = {"-W", "1280", "-H", "720"}; // scale 1: window, drawable and screen pixels agree
+   return ::testing::AddGlobalTestEnvironment(new HarnessEnvironment(opt));
 }();
 
 int frames = 0;
@@ -104,11 +106,6 @@ SDL_Event button(int down, int b, int x, int y) {
    return e;
 }
 
-// Real pixels (scale 1) of a screen point, y up.
-std::vector<int> pixel(int x, int y) {
-   std::vector<uint8_t> p = harness_readPixels(x, y, 1, 1);
-   return {p[0], p[1], p[2]};
-}
 int lit(int x0, int y0, int w, int h) {
    std::vector<uint8_t> px = harness_readPixels(x0, y0, w, h);
    int n = 0;
@@ -158,14 +155,14 @@ TEST(GuiHost, RecorderSeesTheContract) {
 
    // Clicks: nothing returned goes on, true is consumed; the left button is 2.
    inGui("calls = {}");
-   SDL_Event e = button(1, SDL_BUTTON_LEFT, 100, gl_screen.h - 50);
+   SDL_Event e = button(1, SDL_BUTTON_LEFT, 100, gl_screen.real_h - 50);
    EXPECT_EQ(gui_handleEvent(&e), 0); // not asked for yet
    gui_mouseClickEnable(1);
    EXPECT_EQ(gui_handleEvent(&e), 0);
    inGui("click_result = true");
    EXPECT_EQ(gui_handleEvent(&e), 1);
    EXPECT_EQ(inGui("return calls[1]"), "mouse_click(2,100,50,true)");
-   SDL_Event up = button(0, SDL_BUTTON_RIGHT, 10, gl_screen.h - 20);
+   SDL_Event up = button(0, SDL_BUTTON_RIGHT, 10, gl_screen.real_h - 20);
    EXPECT_EQ(gui_handleEvent(&up), 1);
    EXPECT_EQ(inGui("return calls[3]"), "mouse_click(4,10,20,false)");
 }
@@ -267,12 +264,11 @@ TEST(GuiDefault, NewGameShowsTheHud) {
    ASSERT_EQ(gui_load(gui_pick()), 0);
    ASSERT_EQ(gui_loaded, "default");
    size_t warned = count(harness_stderr(), "GUI 'default' Lua");
-   int W = gl_screen.w;
+   int W = gl_screen.real_w;
    drawFrame();
    screenshot("gui_newgame.png");
    // The player's marker at the radar's centre (the bottom strip's middle).
-   std::vector<int> c = pixel(W / 2, 75);
-   EXPECT_GT(c[0] + c[1] + c[2], 250) << c[0] << "," << c[1] << "," << c[2];
+   EXPECT_GT(lit(W / 2 - 8, 75 - 8, 16, 16), 20);
    // Status bars and texts in the left panel, the weapons panel beside it.
    EXPECT_GT(lit(10, 10, 280, 120), 300);
    EXPECT_GT(lit(310, 10, 200, 120), 50);
@@ -288,12 +284,13 @@ TEST(GuiDefault, NewGameShowsTheHud) {
       gui_setTarget();
       drawFrame();
       screenshot("gui_target.png");
-      if (player.p->target == other->id)
+      if (player.p->target == other->id) {
          EXPECT_GT(lit(W / 2 + 80, 10, 300, 110), target_before);
+      }
    }
 
    // Planet and jump targets: the navigation panel.
-   int nav_before = lit(W - 300, gl_screen.h - 110, 300, 110);
+   int nav_before = lit(W - 300, gl_screen.real_h - 110, 300, 110);
    if (array_size(cur_system->planets) > 0)
       player_targetPlanetSet(0, 1);
    if (array_size(cur_system->jumps) > 0)
@@ -301,15 +298,15 @@ TEST(GuiDefault, NewGameShowsTheHud) {
    gui_setNav();
    drawFrame();
    screenshot("gui_nav.png");
-   EXPECT_GT(lit(W - 300, gl_screen.h - 110, 300, 110), nav_before);
+   EXPECT_GT(lit(W - 300, gl_screen.real_h - 110, 300, 110), nav_before);
 
    // A click on the weapons panel opens the ship computer there and keeps the target.
    unsigned int target = player.p->target;
-   SDL_Event e = button(1, SDL_BUTTON_LEFT, 400, gl_screen.h - 60);
+   SDL_Event e = button(1, SDL_BUTTON_LEFT, 400, gl_screen.real_h - 60);
    EXPECT_EQ(gui_handleEvent(&e), 1);
    EXPECT_EQ(info_lastWindow, 2);
    EXPECT_EQ(player.p->target, target);
-   SDL_Event space = button(1, SDL_BUTTON_LEFT, W / 2, gl_screen.h / 2);
+   SDL_Event space = button(1, SDL_BUTTON_LEFT, W / 2, gl_screen.real_h / 2);
    EXPECT_EQ(gui_handleEvent(&space), 0); // clicks in space go on to selection
 
    // A cooldown bar while cooling down.

@@ -25,7 +25,12 @@
 
 namespace {
 
-::testing::Environment* const harness_env = ::testing::AddGlobalTestEnvironment(new HarnessEnvironment());
+HarnessOptions windowOptions(void) {
+   HarnessOptions opt;
+   opt.args = {"-W", "1280", "-H", "720"}; // scale 1: window, drawable and screen pixels agree
+   return opt;
+}
+::testing::Environment* const harness_env = ::testing::AddGlobalTestEnvironment(new HarnessEnvironment(windowOptions()));
 
 int frames = 0;
 void nameHook(void) {

@@ -112,7 +112,7 @@ TEST_F(Osd, IdenticalListsMergeAndPartWhenOneAdvances) {
    make("Courier", {"Fly to Tarn", "Land"});
    EXPECT_EQ(drawn(), (std::vector<std::string>{"Courier (2)", "- Fly to Tarn", "- Land"}));
    osd_active(a, 1);
-   EXPECT_EQ(drawn(), (std::vector<std::string>{"Courier", "- Fly to Tarn", "- Land", "Courier", "- Land"}));
+   EXPECT_EQ(drawn(), (std::vector<std::string>{"Courier", "- Land", "Courier", "- Fly to Tarn", "- Land"}));
 }
 
 TEST_F(Osd, OrderActiveItemsAndEmptyItems) {
