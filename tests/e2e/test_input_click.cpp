@@ -86,10 +86,20 @@ class Click : public ::testing::Test {
       *x = (int)std::lround(sx + gl_screen.x);
       *y = (int)std::lround(gl_screen.real_h - (sy + gl_screen.y));
    }
+   // A click handled by the next frame; then the clock moves on by `after`.
    static void click(int button, int x, int y, uint32_t after = 16) {
       harness_pushMouseButton(button, 1, x, y);
       harness_pushMouseButton(button, 0, x, y);
-      harness_frame(after);
+      harness_frame(16);
+      harness_advance(after);
+   }
+   // The game reads no position from a wheel turn: pushed as it is.
+   static void wheel(int dy) {
+      SDL_Event e{};
+      e.type = SDL_MOUSEWHEEL;
+      e.wheel.y = dy;
+      e.wheel.windowID = SDL_GetWindowID(gl_screen.window);
+      SDL_PushEvent(&e);
    }
    static void clickOther(int button = SDL_BUTTON_LEFT, uint32_t after = 16) {
       Pilot* p = pilot_get(other);
@@ -161,20 +171,25 @@ TEST_F(Click, MiddleButtonThrustsOnlyInMouseFlight) {
 }
 
 TEST_F(Click, WheelKeepsWithinTheZoomLimits) {
+   ASSERT_LT(conf.zoom_far, conf.zoom_near);
    for (int i = 0; i < 40; i++)
-      harness_pushWheel(640, 300, 1);
+      wheel(1);
    harness_frame(16);
    EXPECT_EQ(cam_getZoomTarget(), conf.zoom_near);
-   for (int i = 0; i < 80; i++)
-      harness_pushWheel(640, 300, -1);
+   wheel(-1);
+   harness_frame(16);
+   EXPECT_DOUBLE_EQ(cam_getZoomTarget(), 0.9 * conf.zoom_near);
+   for (int i = 0; i < 40; i++)
+      wheel(-1);
    harness_frame(16);
    EXPECT_EQ(cam_getZoomTarget(), conf.zoom_far);
+   cam_setZoomTarget(1.);
 }
 
 TEST_F(Click, EdgeSelectionWithinFifteenPixels) {
    // The ship far to the left, off screen, straight out from the left edge's middle.
    Pilot* p = pilot_get(other);
-   p->solid.pos.x = player.p->solid.pos.x - 3000.;
+   p->solid.pos.x = player.p->solid.pos.x - 1200.; // off screen, within detection
    p->solid.pos.y = player.p->solid.pos.y;
    camera_Z = 1.;
    harness_frame(16);
