@@ -26,6 +26,8 @@
 #include "pilot.hpp"
 #include "player.hpp"
 #include "render.hpp"
+#include "faction.hpp"
+#include "ship.hpp"
 #include "space.hpp"
 #include "toolkit.hpp"
 #include "velk.hpp"
@@ -313,10 +315,15 @@ TEST(GuiDefault, NewGameShowsTheHud) {
    pilot_setFlag(player.p, PILOT_COOLDOWN);
    player.p->cdelay = 10.;
    player.p->ctimer = 4.;
-   int cool_before = lit(W / 2 - 160, 150, 320, 400);
    drawFrame();
    screenshot("gui_cooldown.png");
-   EXPECT_GT(lit(W / 2 - 160, 150, 320, 400), cool_before);
+   // The bar (320 wide, 30 % up the game view) filled 4/10 from its left end:
+   // light blue there, its dark track past the fill.
+   int bx = (W - 320) / 2, by = 150 + (int)((gl_screen.real_h - 150) * 0.3) + 8;
+   std::vector<uint8_t> fill = harness_readPixels(bx + 30, by, 1, 1);
+   std::vector<uint8_t> track = harness_readPixels(bx + 290, by, 1, 1);
+   EXPECT_GT(fill[2], 200) << (int)fill[0] << "," << (int)fill[1] << "," << (int)fill[2];
+   EXPECT_LT(track[0] + track[1] + track[2], 200);
    pilot_rmFlag(player.p, PILOT_COOLDOWN);
    gui_cooldownEnd();
 
@@ -324,6 +331,48 @@ TEST(GuiDefault, NewGameShowsTheHud) {
    for (int i = 0; i < 600; i++)
       harness_frame(100);
    EXPECT_EQ(count(harness_stderr(), "GUI 'default' Lua"), warned) << harness_stderr();
+}
+
+} // namespace
+
+namespace {
+
+TEST(GuiHud, JumpRangeAndTargetLoss) {
+   ensureGame();
+   ASSERT_EQ(gui_load("recorder"), 0);
+   ASSERT_GT(array_size(cur_system->jumps), 0);
+   Pilot* p = player.p;
+   vec2 home = p->solid.pos;
+   // Into the jump point's range and out again.
+   p->nav_hyperspace = 0;
+   can_jump = 0;
+   p->solid.pos = cur_system->jumps[0].pos;
+   drawFrame();
+   EXPECT_EQ(can_jump, 1);
+   p->solid.pos = home;
+   drawFrame();
+   EXPECT_EQ(can_jump, 0);
+   p->nav_hyperspace = -1;
+   can_jump = 1;
+   drawFrame();
+   EXPECT_EQ(can_jump, 1); // no hyperspace target: kept
+
+   // A target out of detection range is dropped and the GUI told.
+   vec2 pos = home;
+   pos.x += 100.;
+   PilotFlags flags;
+   pilot_clearFlagsRaw(flags);
+   unsigned int id = pilot_create(&ship_stack[0], nullptr, faction_get("Bastion"), nullptr, 0., &pos, nullptr, flags,
+                                  0, -1);
+   ASSERT_NE(id, 0u);
+   pilot_setTarget(p, id);
+   inGui("calls = {}");
+   render_all(0., 0.);
+   EXPECT_EQ(p->target, id);
+   pilot_get(id)->solid.pos.x = home.x + 1e6;
+   render_all(0., 0.);
+   EXPECT_EQ(p->target, (unsigned int)PLAYER_ID);
+   EXPECT_EQ(inGui("return table.concat(calls, ' ')"), "update_target()");
 }
 
 } // namespace
