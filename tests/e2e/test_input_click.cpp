@@ -202,3 +202,36 @@ TEST_F(Click, EdgeSelectionWithinFifteenPixels) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Click, ShipAtLeastAsNearAsThePlanetsCentreWinsOverItsDisc) {
+   int ind = -1;
+   for (int i = 0; i < array_size(cur_system->planets); i++)
+      if (cur_system->planets[i]->real && planet_isKnown(cur_system->planets[i]))
+         ind = i;
+   ASSERT_GE(ind, 0);
+   const vec2 c = cur_system->planets[ind]->pos;
+   vect_cset(&player.p->solid.pos, c.x, c.y - 200.);
+   camera_Z = 1.;
+   harness_frame(16);
+   Pilot* p = pilot_get(other);
+   double rp = 0.6 * p->ship->gfx_space->w / p->ship->gfx_space->sx; // the ship's pick radius at zoom 1
+   double dp = 0.8 * rp;
+   int x, y;
+   // Equally near: the ship.
+   vect_cset(&p->solid.pos, c.x + 2. * dp, c.y);
+   windowOf(c.x + dp, c.y, &x, &y);
+   click(SDL_BUTTON_LEFT, x, y, 600);
+   EXPECT_EQ(player.p->target, other);
+   EXPECT_NE(player.p->nav_planet, ind);
+   // The centre nearer, the click inside the planet's pick radius: the planet.
+   pilot_setTarget(player.p, PLAYER_ID);
+   vect_cset(&p->solid.pos, c.x + 1.8 * dp, c.y);
+   windowOf(c.x + 0.8 * dp, c.y, &x, &y);
+   click(SDL_BUTTON_LEFT, x, y, 600);
+   EXPECT_EQ(player.p->target, (unsigned int)PLAYER_ID);
+   EXPECT_EQ(player.p->nav_planet, ind);
+}
+
+} // namespace
