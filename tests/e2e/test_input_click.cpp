@@ -235,3 +235,18 @@ TEST_F(Click, ShipAtLeastAsNearAsThePlanetsCentreWinsOverItsDisc) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Click, RadarClickSelectsWhatLiesThere) {
+   Pilot* p = pilot_get(other);
+   vect_cset(&p->solid.pos, player.p->solid.pos.x + 150., player.p->solid.pos.y);
+   harness_frame(16);
+   ASSERT_FALSE(gui_radar.closed);
+   // One radar pixel right of the centre: 1 x resolution game units from the ship.
+   int x = (int)gui_radar.x + 1, y = gl_screen.real_h - (int)gui_radar.y;
+   click(SDL_BUTTON_LEFT, x, y);
+   EXPECT_EQ(player.p->target, other);
+}
+
+} // namespace
