@@ -373,6 +373,21 @@ TEST(GuiHud, JumpRangeAndTargetLoss) {
    render_all(0., 0.);
    EXPECT_EQ(p->target, (unsigned int)PLAYER_ID);
    EXPECT_EQ(inGui("return table.concat(calls, ' ')"), "update_target()");
+
+   // The hyperspace effect over the whole screen while the ship jumps out.
+   std::vector<uint8_t> calm = harness_readPixels(0, 0, gl_screen.real_w, gl_screen.real_h);
+   pilot_setFlag(p, PILOT_HYPERSPACE);
+   p->ptimer = 0.3;
+   vect_cset(&p->solid.vel, 300., 0.);
+   render_all(0., 0.);
+   std::vector<uint8_t> jump = harness_readPixels(0, 0, gl_screen.real_w, gl_screen.real_h);
+   pilot_rmFlag(p, PILOT_HYPERSPACE);
+   p->ptimer = 0.;
+   vect_cset(&p->solid.vel, 0., 0.);
+   size_t changed = 0;
+   for (size_t i = 0; i < calm.size(); i += 4)
+      changed += (calm[i] != jump[i] || calm[i + 1] != jump[i + 1] || calm[i + 2] != jump[i + 2]);
+   EXPECT_GT(changed, calm.size() / 4 / 10); // a tenth of the screen at least
 }
 
 } // namespace
