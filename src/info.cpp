@@ -13,8 +13,12 @@ static void info_closeButton(unsigned int wid, const char* str) {
    info_close();
 }
 
+int info_lastWindow = -1;
+int info_opens = 0;
+
 void menu_info(int tab) {
-   (void)tab;
+   info_lastWindow = tab;
+   info_opens++;
    if (menu_open & MENU_INFO)
       return;
    unsigned int wid = window_create("wdwInfo", _("Ship Computer"), -1, -1, 400, 200);

@@ -2,6 +2,8 @@
 // built-in keyboard layouts; the routing of SDL events into the toolkit, the
 // mouse handlers and the commands, key repeat and the mouse cursor.
 #include "input.hpp"
+#include "input_click.hpp"
+#include "input_click.hpp"
 
 #include <cmath>
 #include <cstring>
@@ -498,10 +500,10 @@ void input_handle(SDL_Event* event) {
    if (input_gameHook != nullptr)
       input_gameHook(event);
 
-   /* 4: the mouse in space. */
+   /* 4: the mouse in space: the GUI script, the "mouse" hook, mouse flight and clicks. */
    if (event->type == SDL_MOUSEBUTTONDOWN || event->type == SDL_MOUSEBUTTONUP) {
-      if (input_clickevent(event))
-         return;
+      input_mouseEvent(event);
+      return;
    }
 
    /* 5: by event type. */
@@ -572,10 +574,8 @@ void input_handle(SDL_Event* event) {
          }
          break;
       case SDL_MOUSEWHEEL:
-         input_mouseWheel(event);
-         break;
       case SDL_MOUSEMOTION:
-         input_mouseMove(event);
+         input_mouseEvent(event);
          break;
       default:
          break;
@@ -1073,15 +1073,3 @@ void input_key(int keynum, double value, double kabs, int repeat) {
    hooks_runParam("input", hparam);
 }
 
-// Stand-in until the mouse side of input (mouse flight, clicks, wheel zoom) is
-// built: the pointer moves nothing and clicks select nothing.
-void input_mouseMove(SDL_Event* event) {
-   (void)event;
-}
-int input_clickevent(SDL_Event* event) {
-   (void)event;
-   return 0;
-}
-void input_mouseWheel(SDL_Event* event) {
-   (void)event;
-}

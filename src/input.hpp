@@ -92,10 +92,6 @@ void input_keyevent(int event, SDL_Keycode key, SDL_Keymod mod);
 void input_key(int keynum, double value, double kabs, int repeat);
 // Tick count (ms) of the last thrust press: the double-tap afterburner.
 extern uint32_t input_accelLast;
-// Mouse side of the routing (motion, buttons, wheel).
-void input_mouseMove(SDL_Event* event);
-int input_clickevent(SDL_Event* event);
-void input_mouseWheel(SDL_Event* event);
 // Observation point: each event that goes on to the game's own handling (null
 // unless a test sets it).
 extern void (*input_gameHook)(const SDL_Event* event);

@@ -206,3 +206,5 @@ int localmap_isUseless(void) {
          return 0;
    return 1;
 }
+// Stand-in until map is built: game units per pixel of the overlay map.
+double ovr_res = 10.;

@@ -22,6 +22,7 @@ void map_system_exit(void);
 void ovr_mrkFree(void);
 int map_load(void);
 extern int ovr_open;
+extern double ovr_res; // overlay map resolution, game units per pixel
 void ovr_refresh(void);
 // Draws the overlay map.
 void ovr_render(double dt);

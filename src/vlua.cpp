@@ -42,6 +42,7 @@
 #include "vlua_outfit.hpp"
 #include "vlua_pilot.hpp"
 #include "vlua_planet.hpp"
+#include "vlua_player.hpp"
 #include "vlua_rnd.hpp"
 #include "vlua_ship.hpp"
 #include "vlua_system.hpp"
@@ -92,7 +93,7 @@ struct VluaLib {
 static const VluaLib vlua_standardSet[] = {
    {"corv", corv_methods, 0},     {"var", var_methods, 0},      {"planet", planet_methods, 1},
    {"system", system_methods, 1},   {"jump", jump_methods, 1},     {"time", time_methods, 1},
-   {"player", vlua_noMethods, 0},   {"pilot", pilotL_methods, 1},    {"ship", shipL_methods, 1},
+   {"player", playerL_methods, 0},   {"pilot", pilotL_methods, 1},    {"ship", shipL_methods, 1},
    {"rnd", rnd_methods, 0},      {"diff", diff_methods, 0},     {"faction", faction_methods, 1},
    {"vec2", vector_methods, 1},     {"outfit", outfitL_methods, 1},   {"commodity", commodityL_methods, 1},
    {"news", vlua_noMethods, 1},     {"shiplog", vlua_noMethods, 0},  {"file", fileL_methods, 1},

@@ -1,0 +1,2 @@
+function create() error("no panels today") end
+function render() end

@@ -1,0 +1,400 @@
+// The flight GUI on the real program: the script host with fixture GUIs
+// (a recorder of every callback, a failing create, one without render), the
+// gui module from a GUI's environment, and the pack's default HUD after a new
+// game, checked by pixels and kept as screenshots (gui_*.png in the test's
+// working directory).
+#include <gtest/gtest.h>
+
+#include <physfs.h>
+#include <unistd.h>
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "array.hpp"
+#include "dialogue.hpp"
+#include "gui.hpp"
+#include "gui_osd.hpp"
+#include "harness.hpp"
+#include "pause.hpp"
+#include "info.hpp"
+#include "menu.hpp"
+#include "opengl.hpp"
+#include "pilot.hpp"
+#include "player.hpp"
+#include "render.hpp"
+#include "faction.hpp"
+#include "ship.hpp"
+#include "space.hpp"
+#include "toolkit.hpp"
+#include "velk.hpp"
+#include "vlua.hpp"
+
+namespace {
+
+std::string keep_dir;
+
+::testing::Environment* const harness_env = [] {
+   char cwd[4096];
+   keep_dir = getcwd(cwd, sizeof(cwd)) != nullptr ? std::string(cwd) + "/" : "";
+   HarnessOptions opt;
+   opt.args = {"-W", "1280", "-H", "720"}; // scale 1: window, drawable and screen pixels agree
+   return ::testing::AddGlobalTestEnvironment(new HarnessEnvironment(opt));
+}();
+
+int frames = 0;
+void nameHook(void) {
+   if (++frames > 500) {
+      quit = 1;
+      return;
+   }
+   Window* t = toolkit_getActiveWindow();
+   if (t != nullptr && t->name == "dlgInput") {
+      harness_pushText("Guitester");
+      harness_pushKey(SDLK_RETURN, 1);
+      harness_pushKey(SDLK_RETURN, 0);
+   } else if (t != nullptr && t->name == "dlgYesNo") {
+      harness_pushKey(SDLK_y, 1);
+      harness_pushKey(SDLK_y, 0);
+   }
+}
+
+// A game on the pack, once per binary; the fixture GUIs mounted before the pack.
+void ensureGame(void) {
+   static bool done = false;
+   if (done)
+      return;
+   done = true;
+   ASSERT_NE(PHYSFS_mount(VELK_TEST_DATA "/gui", nullptr, 0), 0);
+   gui_listAvailable();
+   dialogue_frameHook = nameHook;
+   harness_closeMenus();
+   player_new();
+   dialogue_frameHook = nullptr;
+   ASSERT_NE(player.p, nullptr);
+   for (int i = 0; i < 3; i++)
+      harness_frame(16);
+}
+
+// Runs code in the loaded GUI's environment; returns its first result as text.
+std::string inGui(const std::string& code) {
+   int top = lua_gettop(velkL);
+   std::string out;
+   if (vlua_dobufenv(gui_env, code.c_str(), code.size(), "test") != 0)
+      out = std::string("error: ") + lua_tostring(velkL, -1);
+   else if (lua_gettop(velkL) > top)
+      out = lua_isnil(velkL, top + 1) ? "nil" : (lua_tostring(velkL, top + 1) ? lua_tostring(velkL, top + 1) : "?");
+   lua_settop(velkL, top);
+   return out;
+}
+
+size_t count(const std::string& s, const std::string& what) {
+   size_t n = 0;
+   for (size_t p = s.find(what); p != std::string::npos; p = s.find(what, p + 1))
+      n++;
+   return n;
+}
+
+SDL_Event button(int down, int b, int x, int y) {
+   SDL_Event e{};
+   e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+   e.button.button = (Uint8)b;
+   e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+   e.button.x = x;
+   e.button.y = y;
+   return e;
+}
+
+int lit(int x0, int y0, int w, int h) {
+   std::vector<uint8_t> px = harness_readPixels(x0, y0, w, h);
+   int n = 0;
+   for (size_t i = 0; i < px.size(); i += 4)
+      n += (px[i] + px[i + 1] + px[i + 2]) > 200;
+   return n;
+}
+
+void screenshot(const std::string& name) {
+   int w = gl_screen.real_w, h = gl_screen.real_h;
+   std::vector<uint8_t> px = harness_readPixels(0, 0, w, h);
+   SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ABGR8888);
+   ASSERT_NE(s, nullptr);
+   for (int y = 0; y < h; y++)
+      memcpy((uint8_t*)s->pixels + (size_t)y * s->pitch, &px[(size_t)(h - 1 - y) * w * 4], (size_t)w * 4);
+   std::string file = keep_dir + name;
+   EXPECT_EQ(IMG_SavePNG(s, file.c_str()), 0) << file;
+   SDL_FreeSurface(s);
+}
+
+void drawFrame(void) {
+   render_all(0.016, 0.016);
+}
+
+TEST(GuiHost, RecorderSeesTheContract) {
+   ensureGame();
+   ASSERT_EQ(gui_load("recorder"), 0);
+   ASSERT_NE(gui_env, VLUA_NOENV);
+   EXPECT_EQ(inGui("return tostring(had_gui)"), "false"); // the chunk runs before the libraries
+   EXPECT_EQ(inGui("return tostring(create_saw_gui)"), "true");
+   EXPECT_EQ(inGui("return creates"), "1");
+   gui_setTarget();
+   gui_setNav();
+   gui_setShip();
+   gui_setCargo();
+   gui_setSystem();
+   gui_updateFaction();
+   gui_cooldownEnd();
+   gui_setGeneric(player.p); // the player's own ship: cargo, then ship
+   EXPECT_EQ(inGui("return table.concat(calls, ' ')"),
+             "create() update_target() update_nav() update_ship() update_cargo() update_system() "
+             "update_faction() end_cooldown() update_cargo() update_ship()");
+   int before = atoi(inGui("return renders or 0").c_str());
+   drawFrame();
+   drawFrame();
+   EXPECT_EQ(atoi(inGui("return renders").c_str()), before + 2);
+
+   // Clicks: nothing returned goes on, true is consumed; the left button is 2.
+   inGui("calls = {}");
+   SDL_Event e = button(1, SDL_BUTTON_LEFT, 100, gl_screen.real_h - 50);
+   EXPECT_EQ(gui_handleEvent(&e), 0); // not asked for yet
+   gui_mouseClickEnable(1);
+   EXPECT_EQ(gui_handleEvent(&e), 0);
+   inGui("click_result = true");
+   EXPECT_EQ(gui_handleEvent(&e), 1);
+   EXPECT_EQ(inGui("return calls[1]"), "mouse_click(2,100,50,true)");
+   SDL_Event up = button(0, SDL_BUTTON_RIGHT, 10, gl_screen.real_h - 20);
+   EXPECT_EQ(gui_handleEvent(&up), 1);
+   EXPECT_EQ(inGui("return calls[3]"), "mouse_click(4,10,20,false)");
+}
+
+TEST(GuiHost, FailingCreateLeavesNoGuiAndStillRebuilds) {
+   ensureGame();
+   size_t warned = count(harness_stderr(), "GUI 'failcreate' Lua -> 'create'");
+   int rebuilds = gui_windowRebuilds;
+   EXPECT_EQ(gui_load("failcreate"), -1);
+   EXPECT_EQ(gui_env, VLUA_NOENV);
+   EXPECT_EQ(count(harness_stderr(), "GUI 'failcreate' Lua -> 'create'"), warned + 1);
+   EXPECT_NE(harness_stderr().find("no panels today"), std::string::npos);
+   EXPECT_EQ(gui_windowRebuilds, rebuilds + 1);
+}
+
+TEST(GuiHost, WithoutRenderWarnsEachFrameWhileLogAndObjectivesDraw) {
+   ensureGame();
+   ASSERT_EQ(gui_load("norender"), 0);
+   const char* items[] = {"Reach the relay"};
+   unsigned int id = osd_create(nullptr, "Relay", 1, items, 1);
+   size_t warned = count(harness_stderr(), "Lua -> 'render'");
+   drawFrame();
+   drawFrame();
+   EXPECT_EQ(count(harness_stderr(), "Lua -> 'render'"), warned + 2);
+   EXPECT_EQ(osd_lastPrinted, (std::vector<std::string>{"Relay", "- Reach the relay"}));
+   osd_destroy(id);
+}
+
+TEST(GuiHost, NamesOutsideTheListAreRefused) {
+   ensureGame();
+   for (const char* name : {"../x", "a/b", "gui\\default", "nosuch", "..default"}) {
+      std::string want = std::string("Unable to find GUI 'gui/") + name + ".lua'.";
+      EXPECT_EQ(gui_load(name), -1) << name;
+      EXPECT_NE(harness_stderr().find(want), std::string::npos) << want;
+      EXPECT_EQ(gui_env, VLUA_NOENV);
+   }
+   ASSERT_EQ(gui_load("recorder"), 0);
+   inGui("gui.viewport(0, 100, 800, 500); gui.mouseClickEnable()");
+   EXPECT_EQ(gl_view_y, 100);
+   EXPECT_EQ(gui_load(nullptr), 0); // only the layout back to its defaults
+   EXPECT_EQ(gui_env, VLUA_NOENV);
+   EXPECT_EQ(gl_view_y, 0);
+   EXPECT_EQ(gl_view_w, gl_screen.scaled_w);
+   EXPECT_EQ(gui_L_mclick, 0);
+}
+
+TEST(GuiModule, Rows) {
+   ensureGame();
+   ASSERT_EQ(gui_load("recorder"), 0);
+   inGui("gui.mesgInit(300, 20, 40)");
+   EXPECT_EQ(gui_mesg_lines, 5);
+   EXPECT_EQ(gui_mesg_w, 300);
+   inGui("gui.mesgInit(300, 20, 40, 200)");
+   EXPECT_EQ(gui_mesg_lines, 64);
+   inGui("gui.mesgInit(300, 20, 40, 0)");
+   EXPECT_EQ(gui_mesg_lines, 1);
+   EXPECT_NE(inGui("gui.mesgInit(300, 20, 40, 0/0)").find("finite"), std::string::npos);
+   EXPECT_EQ(gui_mesg_lines, 1);
+
+   EXPECT_EQ(inGui("return gui.radarInit(true, 60)"), "0");
+   EXPECT_EQ(gui_radar.shape, RADAR_CIRCLE);
+   EXPECT_EQ(gui_radar.w, 60.);
+   EXPECT_NE(inGui("gui.radarInit(false, 60)").find("bad argument"), std::string::npos);
+
+   inGui("gui.mouseClickEnable()");
+   EXPECT_EQ(gui_L_mclick, 1);
+   inGui("gui.mouseClickEnable(nil)");
+   EXPECT_EQ(gui_L_mclick, 0);
+   inGui("gui.mouseMoveEnable(true)");
+   EXPECT_EQ(gui_L_mmove, 1);
+
+   int opens = info_opens;
+   inGui("gui.menuInfo('Weapons')");
+   EXPECT_EQ(info_lastWindow, 2);
+   info_close();
+   harness_frame(16);
+   inGui("gui.menuInfo()");
+   EXPECT_EQ(info_lastWindow, 0);
+   EXPECT_EQ(info_opens, opens + 2);
+   info_close();
+   EXPECT_NE(inGui("gui.menuInfo('Engines')").find("Invalid ship computer window name 'Engines'."),
+             std::string::npos);
+
+   // The in-game menu does not open over the comm window.
+   unsigned int wid = window_create("wdwComm", "Comm", -1, -1, 300, 200);
+   inGui("gui.menuSmall()");
+   EXPECT_FALSE(menu_open & MENU_SMALL);
+   window_destroy(wid);
+   harness_frame(16);
+   inGui("gui.menuSmall()");
+   EXPECT_TRUE(menu_open & MENU_SMALL);
+   harness_closeMenus();
+   if (paused)
+      unpause_game();
+
+   inGui("gui.setMapOverlayBounds(10, 20, 30, 40)");
+   EXPECT_EQ(gui_getMapOverlayBoundTop(), 10);
+   EXPECT_EQ(gui_getMapOverlayBoundLeft(), 40);
+   EXPECT_EQ(inGui("return tostring(gui.overlayOpen())"), "false");
+}
+
+TEST(GuiDefault, NewGameShowsTheHud) {
+   ensureGame();
+   ASSERT_EQ(gui_load(gui_pick()), 0);
+   ASSERT_EQ(gui_loaded, "default");
+   size_t warned = count(harness_stderr(), "GUI 'default' Lua");
+   int W = gl_screen.real_w;
+   drawFrame();
+   screenshot("gui_newgame.png");
+   // The player's marker at the radar's centre (the bottom strip's middle).
+   EXPECT_GT(lit(W / 2 - 8, 75 - 8, 16, 16), 20);
+   // Status bars and texts in the left panel, the weapons panel beside it.
+   EXPECT_GT(lit(10, 10, 280, 120), 300);
+   EXPECT_GT(lit(310, 10, 200, 120), 50);
+   int target_before = lit(W / 2 + 80, 10, 300, 110);
+
+   // A target: the panel fills in.
+   Pilot* other = nullptr;
+   for (int i = 0; i < array_size(pilot_stack); i++)
+      if (pilot_stack[i] != player.p)
+         other = pilot_stack[i];
+   if (other != nullptr) {
+      pilot_setTarget(player.p, other->id);
+      gui_setTarget();
+      drawFrame();
+      screenshot("gui_target.png");
+      if (player.p->target == other->id) {
+         EXPECT_GT(lit(W / 2 + 80, 10, 300, 110), target_before);
+      }
+   }
+
+   // Planet and jump targets: the navigation panel.
+   int nav_before = lit(W - 300, gl_screen.real_h - 110, 300, 110);
+   if (array_size(cur_system->planets) > 0)
+      player_targetPlanetSet(0, 1);
+   if (array_size(cur_system->jumps) > 0)
+      player_targetHyperspaceSet(0);
+   gui_setNav();
+   drawFrame();
+   screenshot("gui_nav.png");
+   EXPECT_GT(lit(W - 300, gl_screen.real_h - 110, 300, 110), nav_before);
+
+   // A click on the weapons panel opens the ship computer there and keeps the target.
+   unsigned int target = player.p->target;
+   SDL_Event e = button(1, SDL_BUTTON_LEFT, 400, gl_screen.real_h - 60);
+   EXPECT_EQ(gui_handleEvent(&e), 1);
+   EXPECT_EQ(info_lastWindow, 2);
+   info_close();
+   EXPECT_EQ(player.p->target, target);
+   SDL_Event space = button(1, SDL_BUTTON_LEFT, W / 2, gl_screen.real_h / 2);
+   EXPECT_EQ(gui_handleEvent(&space), 0); // clicks in space go on to selection
+
+   // A cooldown bar while cooling down.
+   pilot_setFlag(player.p, PILOT_COOLDOWN);
+   player.p->cdelay = 10.;
+   player.p->ctimer = 4.;
+   drawFrame();
+   screenshot("gui_cooldown.png");
+   // The bar (320 wide, 30 % up the game view) filled 4/10 from its left end:
+   // light blue there, its dark track past the fill.
+   int bx = (W - 320) / 2, by = 150 + (int)((gl_screen.real_h - 150) * 0.3) + 8;
+   std::vector<uint8_t> fill = harness_readPixels(bx + 30, by, 1, 1);
+   std::vector<uint8_t> track = harness_readPixels(bx + 290, by, 1, 1);
+   EXPECT_GT(fill[2], 200) << (int)fill[0] << "," << (int)fill[1] << "," << (int)fill[2];
+   EXPECT_LT(track[0] + track[1] + track[2], 200);
+   pilot_rmFlag(player.p, PILOT_COOLDOWN);
+   gui_cooldownEnd();
+
+   // A minute of flight draws without a script error.
+   for (int i = 0; i < 600; i++)
+      harness_frame(100);
+   EXPECT_EQ(count(harness_stderr(), "GUI 'default' Lua"), warned) << harness_stderr();
+}
+
+} // namespace
+
+namespace {
+
+TEST(GuiHud, JumpRangeAndTargetLoss) {
+   ensureGame();
+   ASSERT_EQ(gui_load("recorder"), 0);
+   ASSERT_GT(array_size(cur_system->jumps), 0);
+   Pilot* p = player.p;
+   vec2 home = p->solid.pos;
+   // Into the jump point's range and out again.
+   p->nav_hyperspace = 0;
+   can_jump = 0;
+   p->solid.pos = cur_system->jumps[0].pos;
+   drawFrame();
+   EXPECT_EQ(can_jump, 1);
+   p->solid.pos = home;
+   drawFrame();
+   EXPECT_EQ(can_jump, 0);
+   p->nav_hyperspace = -1;
+   can_jump = 1;
+   drawFrame();
+   EXPECT_EQ(can_jump, 1); // no hyperspace target: kept
+
+   // A target out of detection range is dropped and the GUI told.
+   vec2 pos = home;
+   pos.x += 100.;
+   PilotFlags flags;
+   pilot_clearFlagsRaw(flags);
+   unsigned int id = pilot_create(&ship_stack[0], nullptr, faction_get("Bastion"), nullptr, 0., &pos, nullptr, flags,
+                                  0, -1);
+   ASSERT_NE(id, 0u);
+   pilot_setTarget(p, id);
+   inGui("calls = {}");
+   render_all(0., 0.);
+   EXPECT_EQ(p->target, id);
+   pilot_get(id)->solid.pos.x = home.x + 1e6;
+   render_all(0., 0.);
+   EXPECT_EQ(p->target, (unsigned int)PLAYER_ID);
+   EXPECT_EQ(inGui("return table.concat(calls, ' ')"), "update_target()");
+
+   // The hyperspace effect over the whole screen while the ship jumps out.
+   std::vector<uint8_t> calm = harness_readPixels(0, 0, gl_screen.real_w, gl_screen.real_h);
+   pilot_setFlag(p, PILOT_HYPERSPACE);
+   p->ptimer = 0.3;
+   vect_cset(&p->solid.vel, 300., 0.);
+   render_all(0., 0.);
+   std::vector<uint8_t> jump = harness_readPixels(0, 0, gl_screen.real_w, gl_screen.real_h);
+   pilot_rmFlag(p, PILOT_HYPERSPACE);
+   p->ptimer = 0.;
+   vect_cset(&p->solid.vel, 0., 0.);
+   size_t changed = 0;
+   for (size_t i = 0; i < calm.size(); i += 4)
+      changed += (calm[i] != jump[i] || calm[i + 1] != jump[i + 1] || calm[i + 2] != jump[i + 2]);
+   EXPECT_GT(changed, calm.size() / 4 / 10); // a tenth of the screen at least
+}
+
+} // namespace
