@@ -20,6 +20,7 @@
 #include "gui.hpp"
 #include "gui_osd.hpp"
 #include "harness.hpp"
+#include "quiet_systems.hpp"
 #include "pause.hpp"
 #include "info.hpp"
 #include "menu.hpp"
@@ -69,6 +70,10 @@ void ensureGame(void) {
    if (done)
       return;
    done = true;
+   // The player flies alone for the whole binary: traffic could kill the ship
+   // during the minute of flight the later tests build on.
+   static QuietSystems* quiet = new QuietSystems();
+   (void)quiet;
    ASSERT_NE(PHYSFS_mount(VELK_TEST_DATA "/gui", nullptr, 0), 0);
    gui_listAvailable();
    dialogue_frameHook = nameHook;

@@ -18,8 +18,10 @@
 #include "conf.hpp"
 #include "dialogue.hpp"
 #include "harness.hpp"
+#include "quiet_systems.hpp"
 #include "map.hpp"
 #include "menu.hpp"
+#include "gui.hpp"
 #include "opengl.hpp"
 #include "outfit.hpp"
 #include "physfsrwops.hpp"
@@ -226,10 +228,13 @@ TEST_F(PlayerNew, StarMapOwnedOnceApplied) {
    player_cleanup();
 }
 
-// The log's place on screen: lit pixels at the bottom left while lines show.
+// Lit pixels in the log's place on screen, where the GUI put the log (in
+// screen units, scaled here to the window's pixels).
 int litLogPixels(void) {
-   int w = gl_screen.real_w / 2, h = gl_screen.real_h / 5;
-   std::vector<uint8_t> px = harness_readPixels(0, 0, w, h);
+   double sx = (double)gl_screen.real_w / gl_screen.w, sy = (double)gl_screen.real_h / gl_screen.h;
+   int x = (int)(gui_mesg_x * sx), y = (int)(gui_mesg_y * sy);
+   int w = std::max(1, (int)(gui_mesg_w * sx)), h = std::max(1, (int)(gui_mesg_lines * 20 * sy));
+   std::vector<uint8_t> px = harness_readPixels(x, y, w, h);
    int n = 0;
    for (size_t i = 0; i < px.size(); i += 4)
       n += (px[i] + px[i + 1] + px[i + 2]) > 300;
@@ -240,6 +245,7 @@ int litLogPixels(void) {
 // the ship, the primary group fires while held and stops once on release, and
 // the log's lines are on screen.
 TEST_F(PlayerNew, FliesFiresAndShowsTheLog) {
+   QuietSystems quiet; // only the log changes between the two frames compared
    answers = {"Flyer"};
    player_new();
    ASSERT_NE(player.p, nullptr);
