@@ -423,7 +423,7 @@ void answerName(void) {
 // A new game: the start ship in flight in the start system, near a planet that
 // lets the player land, and the first seconds pass without a warning.
 TEST(UniversePack, NewGameStartsInFlightNearALandablePlanet) {
-   menu_open = 0;
+   harness_closeMenus();
    dialogue_frameHook = answerName;
    harness_frame(16);
    player_new();
@@ -469,6 +469,13 @@ TEST(UniversePack, NewGameStartsInFlightNearALandablePlanet) {
 
    render_all(0., 0.);
    screenshot("universe_start.png");
+
+   // The start system is safe: a new player who idles for a minute among its
+   // traffic is still alive and unharmed in armour.
+   for (int i = 0; i < 600 && player.p != nullptr; i++)
+      harness_frame(100);
+   ASSERT_NE(player.p, nullptr) << "the new player died idling in " << start_system();
+   EXPECT_EQ(player.p->armour, player.p->armour_max);
    std::string err = harness_stderr().substr(err0);
    EXPECT_EQ(err.find("Warning"), std::string::npos) << err;
 }
