@@ -84,8 +84,11 @@ int player_guiInit(void) {
 int player_isFlying(void) {
    return player.p != nullptr && !pilot_isFlag(player.p, PILOT_DEAD) && !toolkit_isOpen();
 }
+// The player's ship, drawn in line in the frame (the pilot stack's pass skips
+// it). The aiming aid that goes before it is not drawn yet.
 void player_render(double dt) {
-   (void)dt;
+   if (player.p != nullptr)
+      pilot_render(player.p, dt);
 }
 
 

@@ -349,6 +349,30 @@ TEST(GuiDefault, NewGameShowsTheHud) {
 
 namespace {
 
+// The player's own ship is drawn at the middle of the game view.
+TEST(GuiHud, TheShipIsDrawnInTheMiddleOfTheView) {
+   ensureGame();
+   ASSERT_EQ(gui_load("default"), 0);
+   harness_frame(16);
+   // The middle of the window: the game view above the bottom panels has its
+   // centre a little above the window's.
+   int cx = gl_screen.real_w / 2, cy = gl_screen.real_h / 2;
+   auto patch = [&]() {
+      drawFrame();
+      return harness_readPixels(cx - 100, cy - 100, 200, 200);
+   };
+   pilot_setFlag(player.p, PILOT_HIDE);
+   std::vector<uint8_t> hidden = patch();
+   pilot_rmFlag(player.p, PILOT_HIDE);
+   std::vector<uint8_t> shown = patch();
+   int changed = 0;
+   for (size_t i = 0; i + 2 < hidden.size(); i += 4)
+      changed += std::abs(hidden[i] - shown[i]) + std::abs(hidden[i + 1] - shown[i + 1]) +
+                    std::abs(hidden[i + 2] - shown[i + 2]) >
+                 60;
+   EXPECT_GT(changed, 40);
+}
+
 TEST(GuiHud, JumpRangeAndTargetLoss) {
    ensureGame();
    ASSERT_EQ(gui_load("recorder"), 0);

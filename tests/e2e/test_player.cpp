@@ -88,7 +88,7 @@ class PlayerNew : public ::testing::Test {
       frames = 0;
       answers.clear();
       seen.clear();
-      menu_open = 0;
+      harness_closeMenus();
       dialogue_frameHook = frameHook;
       harness_frame(16);
    }
