@@ -87,7 +87,7 @@ int player_isFlying(void) {
 // The player's ship, drawn in line in the frame (the pilot stack's pass skips
 // it). The aiming aid that goes before it is not drawn yet.
 void player_render(double dt) {
-   if (player.p != nullptr)
+   if (player.p != nullptr && player.p->ship != nullptr)
       pilot_render(player.p, dt);
 }
 
