@@ -39,6 +39,16 @@ void hook_exclusionEnd(double dt) {
       hooks_runParam(q->stack.c_str(), q->hparam);
       delete q;
    }
+   // The native hooks on the "safe" stack run now, the step being over; each
+   // runs once. By index: a hook may add hooks.
+   for (size_t i = 0; i < hook_list.size(); i++) {
+      Hook& h = hook_list[i];
+      if (h.is_delete || h.native == nullptr || h.stack != "safe")
+         continue;
+      int (*f)(void) = h.native;
+      h.is_delete = 1;
+      f();
+   }
    if (player.p == nullptr)
       return;
    // The player's pending arrival after a jump, then a pending landing.
@@ -111,12 +121,14 @@ void claim_activateAll(void) {
 }
 
 // Stand-in until the hook system is built: a hook of a stack owned by a native
-// function; only its id is recorded (nothing runs it).
+// function; its id and stack are recorded, and the caller sets the function.
+// Only native hooks on "safe" run (at hook_exclusionEnd).
 Hook* hook_new(int type, const char* stack) {
    (void)type;
    (void)stack;
    static unsigned int last = 1000000;
    Hook& h = hook_list.emplace_back();
    h.id = ++last;
+   h.stack = (stack != nullptr) ? stack : "";
    return &h;
 }

@@ -83,6 +83,8 @@ int hooks_run(const char* stack);
 struct Hook {
    unsigned int id = 0;
    int is_delete = 0;
+   std::string stack;           // the stack it is on ("safe", ...), empty for pilot hooks
+   int (*native)(void) = nullptr; // the native function of a native hook
 };
 // Every hook, searched by id (first match).
 extern std::vector<Hook> hook_list;

@@ -345,8 +345,11 @@ int player_board(void) {
    player_message(_("#oBoarding ship #%c%s#0."), pilot_getFactionColourChar(t), t->name.c_str());
    board_stopboard = 0;
    board_pilot_id = t->id;
-   if (board_hook_id == 0)
-      board_hook_id = hook_new(0, "safe")->id;
+   if (board_hook_id == 0) {
+      Hook* h = hook_new(0, "safe");
+      h->native = board_hook;
+      board_hook_id = h->id;
+   }
    return 0;
 }
 

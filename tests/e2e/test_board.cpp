@@ -13,6 +13,7 @@
 #include "pilot.hpp"
 #include "pilot_cargo.hpp"
 #include "player.hpp"
+#include "player_request.hpp"
 #include "ship.hpp"
 #include "toolkit.hpp"
 
@@ -101,6 +102,20 @@ TEST_F(BoardWindow, ShowsTheLootAtTheBoardersRateAndLootsIt) {
    EXPECT_EQ(got, 12);
    EXPECT_EQ(window_get("wdwBoarding"), 0u);
    EXPECT_EQ(board_boarded, 0);
+}
+
+// Docking through the boarding request places the one-shot "safe" hook, and
+// the window opens at the end of the next game step.
+TEST_F(BoardWindow, TheRequestOpensTheWindowAfterTheStep) {
+   board_boarded = 0;
+   board_hook_id = 0;
+   ASSERT_EQ(player_board(), 0);
+   EXPECT_EQ(board_boarded, 1);
+   EXPECT_NE(board_hook_id, 0u);
+   EXPECT_EQ(window_get("wdwBoarding"), 0u);
+   harness_frame(16);
+   EXPECT_NE(window_get("wdwBoarding"), 0u);
+   EXPECT_EQ(board_hook_id, 0u);
 }
 
 TEST_F(BoardWindow, AVanishedTargetClosesTheWindow) {
