@@ -45,15 +45,8 @@ void screenshot(const std::string& name, const vec2& at) {
    camera_Y = at.y;
    camera_Z = 1.;
    render_all(0., 0.);
-   int w = gl_screen.real_w, h = gl_screen.real_h;
-   std::vector<uint8_t> px = harness_readPixels(0, 0, w, h);
-   SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ABGR8888);
-   ASSERT_NE(s, nullptr);
-   for (int y = 0; y < h; y++)
-      std::memcpy((uint8_t*)s->pixels + (size_t)y * s->pitch, &px[(size_t)(h - 1 - y) * w * 4], (size_t)w * 4);
    std::string file = keep_dir + name;
-   EXPECT_EQ(IMG_SavePNG(s, file.c_str()), 0) << file;
-   SDL_FreeSurface(s);
+   EXPECT_TRUE(harness_savePNG(file)) << file;
 }
 
 TEST(AiRun, PackProfilesLoad) {

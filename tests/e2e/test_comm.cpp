@@ -254,19 +254,12 @@ TEST_F(Comm, APaidBribeReopensWithRefuelAndCalmsTheFollowers) {
    EXPECT_FALSE(commButton("btnBribe"));
    // Kept for a look at the window.
    harness_frame(16);
-   int w = 0, h = 0;
-   SDL_GL_GetDrawableSize(SDL_GL_GetCurrentWindow(), &w, &h);
-   std::vector<uint8_t> px = harness_readPixels(0, 0, w, h);
-   SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ABGR8888);
-   for (int y = 0; y < h; y++)
-      memcpy((uint8_t*)s->pixels + (size_t)y * s->pitch, &px[(size_t)(h - 1 - y) * w * 4], (size_t)w * 4);
    // Beside the test program: the harness works in a scratch folder it removes.
    char exe[4096] = {};
    ssize_t n = readlink("/proc/self/exe", exe, sizeof(exe) - 1);
    std::string dir = (n > 0) ? std::string(exe, (size_t)n) : std::string(".");
    dir = dir.substr(0, dir.rfind('/'));
-   EXPECT_EQ(IMG_SavePNG(s, (dir + "/comm_window.png").c_str()), 0);
-   SDL_FreeSurface(s);
+   EXPECT_TRUE(harness_savePNG(dir + "/comm_window.png"));
 }
 
 TEST_F(Comm, FuelAtPriceZeroNegativeAndWithNoneToSpare) {

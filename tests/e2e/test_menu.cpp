@@ -59,13 +59,7 @@ const std::string start_dir = [] {
 
 // Back-buffer pixels saved as <name>.png in the working directory (kept).
 void screenshot(const char* name) {
-   int w = gl_screen.real_w, h = gl_screen.real_h;
-   std::vector<uint8_t> px = harness_readPixels(0, 0, w, h);
-   SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ABGR8888);
-   for (int y = 0; y < h; y++)
-      std::memcpy((uint8_t*)s->pixels + (size_t)y * s->pitch, &px[(size_t)(h - 1 - y) * w * 4], (size_t)w * 4);
-   IMG_SavePNG(s, (start_dir + "/" + name + ".png").c_str());
-   SDL_FreeSurface(s);
+   harness_savePNG(start_dir + "/" + name + ".png");
 }
 
 void press(SDL_Keycode k) {

@@ -5,6 +5,7 @@
 #include "toolkit.hpp"
 
 #include <SDL.h>
+#include <SDL_image.h>
 #include <physfs.h>
 #include <unistd.h>
 
@@ -325,6 +326,20 @@ std::vector<uint8_t> harness_readPixels(int x, int y, int w, int h) {
    glPixelStorei(GL_PACK_ALIGNMENT, 1);
    glReadPixels(x, y, w, h, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
    return px;
+}
+
+bool harness_savePNG(const std::string& path) {
+   int w = gl_screen.real_w, h = gl_screen.real_h;
+   std::vector<uint8_t> px = harness_readPixels(0, 0, w, h);
+   SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ABGR8888);
+   if (s == nullptr)
+      return false;
+   // The window's rows come bottom first; the picture's top first.
+   for (int y = 0; y < h; y++)
+      memcpy((uint8_t*)s->pixels + (size_t)y * s->pitch, &px[(size_t)(h - 1 - y) * w * 4], (size_t)w * 4);
+   bool ok = IMG_SavePNG(s, path.c_str()) == 0;
+   SDL_FreeSurface(s);
+   return ok;
 }
 
 void HarnessEnvironment::SetUp() {

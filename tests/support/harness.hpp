@@ -65,6 +65,8 @@ std::string harness_readWriteFile(const char* path);
 
 // Pixels of the window's back buffer (real pixels, bottom-left origin), RGBA.
 std::vector<uint8_t> harness_readPixels(int x, int y, int w, int h);
+// Saves the whole window's back buffer, upright, as a PNG at path; false on failure.
+bool harness_savePNG(const std::string& path);
 
 // Starts the program once before the binary's first test and shuts it down after
 // the last one, unless a test did that already.
