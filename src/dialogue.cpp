@@ -39,6 +39,23 @@ static struct {
  * The modal frame loop.
  */
 
+int dialogue_pumpEvents(void) {
+   SDL_Event event;
+   while (!quit && SDL_PollEvent(&event)) {
+      if (event.type == SDL_QUIT) {
+         if (menu_askQuit()) {
+            quit = 1;
+            return 1;
+         }
+         input_handle(&event);
+      } else if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_RESIZED)
+         velk_resize();
+      else
+         input_handle(&event);
+   }
+   return 0;
+}
+
 int toolkit_loop(int* done) {
    /* 1. */
    uint32_t t0 = velk_ticks();
@@ -53,20 +70,9 @@ int toolkit_loop(int* done) {
       if (dialogue_frameHook != nullptr)
          dialogue_frameHook();
 
-      SDL_Event event;
-      while (!quit && SDL_PollEvent(&event)) {
-         if (event.type == SDL_QUIT) {
-            if (menu_askQuit()) {
-               quit = 1;
-               ret = 1;
-               *done = 1;
-               break;
-            }
-            input_handle(&event);
-         } else if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_RESIZED)
-            velk_resize();
-         else
-            input_handle(&event);
+      if (dialogue_pumpEvents()) {
+         ret = 1;
+         *done = 1;
       }
 
       // At most 30 frames a second, on the engine's clock. The next frame is

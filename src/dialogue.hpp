@@ -12,6 +12,10 @@ extern int dialogue_open; // depth of running modal loops (toolkit.hpp reads it 
 // after the frame is drawn and before that frame's events are polled.
 extern void (*dialogue_frameHook)(void);
 
+// Hands the queued events on in a modal loop: a close request asks the quit
+// question; 1 when it was answered by quitting (`quit` set), else 0.
+int dialogue_pumpEvents(void);
+
 // Runs frames until *done becomes nonzero, the toolkit closes or the program is
 // to quit; at most 30 frames a second. 1 when a quit was confirmed inside it.
 int toolkit_loop(int* done);

@@ -333,20 +333,8 @@ static int tk_custom(lua_State* L) {
       main_loop();
       if (dialogue_frameHook != nullptr)
          dialogue_frameHook();
-      SDL_Event event;
-      while (!quit && SDL_PollEvent(&event)) {
-         if (event.type == SDL_QUIT) {
-            if (menu_askQuit()) {
-               quit = 1;
-               done = 1;
-               break;
-            }
-            input_handle(&event);
-         } else if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_RESIZED)
-            velk_resize();
-         else
-            input_handle(&event);
-      }
+      if (dialogue_pumpEvents())
+         done = 1;
       uint32_t t = velk_ticks();
       double dt = (t - t0) / 1000.;
       if (t - t0 <= 33)

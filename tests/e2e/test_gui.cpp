@@ -47,23 +47,6 @@ std::string keep_dir;
    return ::testing::AddGlobalTestEnvironment(new HarnessEnvironment(opt));
 }();
 
-int frames = 0;
-void nameHook(void) {
-   if (++frames > 500) {
-      quit = 1;
-      return;
-   }
-   Window* t = toolkit_getActiveWindow();
-   if (t != nullptr && t->name == "dlgInput") {
-      harness_pushText("Guitester");
-      harness_pushKey(SDLK_RETURN, 1);
-      harness_pushKey(SDLK_RETURN, 0);
-   } else if (t != nullptr && t->name == "dlgYesNo") {
-      harness_pushKey(SDLK_y, 1);
-      harness_pushKey(SDLK_y, 0);
-   }
-}
-
 // A game on the pack, once per binary; the fixture GUIs mounted before the pack.
 void ensureGame(void) {
    static bool done = false;
@@ -76,11 +59,7 @@ void ensureGame(void) {
    (void)quiet;
    ASSERT_NE(PHYSFS_mount(VELK_TEST_DATA "/gui", nullptr, 0), 0);
    gui_listAvailable();
-   dialogue_frameHook = nameHook;
-   harness_closeMenus();
-   player_new();
-   dialogue_frameHook = nullptr;
-   ASSERT_NE(player.p, nullptr);
+   ASSERT_TRUE(harness_newGame("Guitester"));
    for (int i = 0; i < 3; i++)
       harness_frame(16);
 }

@@ -46,18 +46,6 @@ std::string keep_dir; // the test's own working directory (the harness runs in a
    return ::testing::AddGlobalTestEnvironment(new HarnessEnvironment());
 }();
 
-// Answers the pilot-name prompt of a new game.
-void namePrompt(void) {
-   Window* t = toolkit_getActiveWindow();
-   static int answered = 0;
-   if (t != nullptr && t->name == "dlgInput" && !answered) {
-      answered = 1;
-      harness_pushText("Keys");
-      harness_pushKey(SDLK_RETURN, 1);
-      harness_pushKey(SDLK_RETURN, 0);
-   }
-}
-
 void frames(int n) {
    for (int i = 0; i < n; i++)
       harness_frame(16);
@@ -94,11 +82,8 @@ class InputGame : public ::testing::Test {
    static inline QuietSystems* quiet = nullptr; // the player flies alone
    static void SetUpTestSuite() {
       quiet = new QuietSystems();
-      harness_closeMenus();
       input_setDefault(1);
-      dialogue_frameHook = namePrompt;
-      player_new();
-      dialogue_frameHook = nullptr;
+      harness_newGame("Keys");
       frames(3);
    }
    static void TearDownTestSuite() {

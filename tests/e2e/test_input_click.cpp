@@ -34,34 +34,13 @@ HarnessOptions windowOptions(void) {
 }
 ::testing::Environment* const harness_env = ::testing::AddGlobalTestEnvironment(new HarnessEnvironment(windowOptions()));
 
-int frames = 0;
-void nameHook(void) {
-   if (++frames > 500) {
-      quit = 1;
-      return;
-   }
-   Window* t = toolkit_getActiveWindow();
-   if (t != nullptr && t->name == "dlgInput") {
-      harness_pushText("Clicker");
-      harness_pushKey(SDLK_RETURN, 1);
-      harness_pushKey(SDLK_RETURN, 0);
-   } else if (t != nullptr && t->name == "dlgYesNo") {
-      harness_pushKey(SDLK_y, 1);
-      harness_pushKey(SDLK_y, 0);
-   }
-}
-
 class Click : public ::testing::Test {
  protected:
    static unsigned int other;
    static inline QuietSystems* quiet = nullptr; // no traffic to click on by chance
    static void SetUpTestSuite() {
       quiet = new QuietSystems();
-      dialogue_frameHook = nameHook;
-      harness_closeMenus();
-      player_new();
-      dialogue_frameHook = nullptr;
-      ASSERT_NE(player.p, nullptr);
+      ASSERT_TRUE(harness_newGame("Clicker"));
       // Nothing else in space but one ship beside the player, at rest.
       for (int i = 0; i < array_size(pilot_stack); i++)
          if (pilot_stack[i] != player.p)

@@ -30,17 +30,6 @@ namespace {
 
 ::testing::Environment* const harness_env = ::testing::AddGlobalTestEnvironment(new HarnessEnvironment());
 
-int answered = 0;
-void frameHook(void) {
-   Window* t = toolkit_getActiveWindow();
-   if (t != nullptr && t->name == "dlgInput" && !answered) {
-      answered = 1;
-      harness_pushText("Navigator");
-      harness_pushKey(SDLK_RETURN, 1);
-      harness_pushKey(SDLK_RETURN, 0);
-   }
-}
-
 bool hasLine(const std::string& text) {
    auto l = test_messageLines();
    return std::find(l.begin(), l.end(), text) != l.end();
@@ -60,12 +49,7 @@ class PlayerAutonav : public ::testing::Test {
 } // namespace
 
 TEST_F(PlayerAutonav, FliesARouteOfThreeSystemsThenLands) {
-   harness_closeMenus();
-   dialogue_frameHook = frameHook;
-   harness_frame(16);
-   player_new();
-   dialogue_frameHook = nullptr;
-   ASSERT_NE(player.p, nullptr);
+   ASSERT_TRUE(harness_newGame("Navigator"));
    ASSERT_NE(cur_system, nullptr);
    for (int i = 0; i < 4; i++)
       harness_frame(16);

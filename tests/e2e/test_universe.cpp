@@ -392,36 +392,12 @@ void screenshot(const std::string& name) {
    EXPECT_TRUE(harness_savePNG(keep_dir + name)) << name;
 }
 
-int frames = 0;
-bool named = false;
-
-// Names the pilot at the new game's prompt.
-void answerName(void) {
-   if (++frames > 2000) {
-      ADD_FAILURE() << "the name prompt was never answered";
-      quit = 1;
-      return;
-   }
-   Window* t = toolkit_getActiveWindow();
-   if (named || t == nullptr || t->name != "dlgInput")
-      return;
-   named = true;
-   harness_pushText("Universe Tester");
-   harness_pushKey(SDLK_RETURN, 1);
-   harness_pushKey(SDLK_RETURN, 0);
-}
-
 }  // namespace
 
 // A new game: the start ship in flight in the start system, near a planet that
 // lets the player land, and the first seconds pass without a warning.
 TEST(UniversePack, NewGameStartsInFlightNearALandablePlanet) {
-   harness_closeMenus();
-   dialogue_frameHook = answerName;
-   harness_frame(16);
-   player_new();
-   dialogue_frameHook = nullptr;
-   ASSERT_NE(player.p, nullptr);
+   ASSERT_TRUE(harness_newGame("Universe Tester"));
    ASSERT_NE(cur_system, nullptr);
    EXPECT_EQ(cur_system->name, start_system());
    EXPECT_EQ(player.p->ship->name, start_ship());

@@ -2,6 +2,8 @@
 #include "harness.hpp"
 
 #include "menu.hpp"
+#include "player.hpp"
+#include "dialogue.hpp"
 #include "toolkit.hpp"
 
 #include <SDL.h>
@@ -349,6 +351,47 @@ void HarnessEnvironment::SetUp() {
 void HarnessEnvironment::TearDown() {
    harness_shutdown();
    H.scratch.reset();
+}
+
+namespace {
+const char* newgame_name = nullptr;
+unsigned int newgame_answered = 0; // the window last answered
+int newgame_frames = 0;
+
+// Answers the new game's prompts: the pilot's name, and yes to replacing a
+// pilot of that name.
+void harness_newGameHook(void) {
+   if (++newgame_frames > 2000) {
+      ADD_FAILURE() << "the new game's prompts were never answered";
+      quit = 1;
+      return;
+   }
+   Window* t = toolkit_getActiveWindow();
+   if (t == nullptr || t->id == newgame_answered)
+      return;
+   if (t->name == "dlgInput") {
+      newgame_answered = t->id;
+      harness_pushText(newgame_name);
+      harness_pushKey(SDLK_RETURN, 1);
+      harness_pushKey(SDLK_RETURN, 0);
+   } else if (t->name == "dlgYesNo") {
+      newgame_answered = t->id;
+      harness_pushKey(SDLK_y, 1);
+      harness_pushKey(SDLK_y, 0);
+   }
+}
+} // namespace
+
+bool harness_newGame(const char* name) {
+   harness_closeMenus();
+   newgame_name = name;
+   newgame_answered = 0;
+   newgame_frames = 0;
+   void (*before)(void) = dialogue_frameHook;
+   dialogue_frameHook = harness_newGameHook;
+   player_new();
+   dialogue_frameHook = before;
+   return player.p != nullptr;
 }
 
 void harness_closeMenus(void) {

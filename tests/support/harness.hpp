@@ -51,6 +51,9 @@ void harness_pushWheel(int x, int y, int dy);
 // close every window and clear the menu bits first, then run frames until the
 // toolkit is closed and the game no longer paused.
 void harness_closeMenus(void);
+// Closes the menus and starts a new game, answering its prompts (the pilot's
+// name; yes to replacing a pilot of that name); true when the player flies.
+bool harness_newGame(const char* name);
 
 // Runs code in a fresh read-write environment with the standard libraries.
 // Returns true on success; *result gets the first result as text (tostring) or the
