@@ -81,6 +81,8 @@ int hooks_run(const char* stack);
 // A hook of the hook layer, as far as pilot hooks need one: its id. The layer's
 // real hooks (stacks, owners, arguments) replace this record.
 struct Hook {
+   Hook() = default;
+   explicit Hook(unsigned int hid) : id(hid) {}
    unsigned int id = 0;
    int is_delete = 0;
    std::string stack;           // the stack it is on ("safe", ...), empty for pilot hooks

@@ -411,6 +411,21 @@ void pilot_delete(Pilot* p) {
    pilot_setFlag(p, PILOT_DELETE);
 }
 
+void pilot_rmHostile(Pilot* p) {
+   if (pilot_isFlag(p, PILOT_FRIENDLY) || !pilot_isHostile(p))
+      return;
+   if (pilot_isFlag(p, PILOT_HOSTILE)) {
+      pilot_rmFlag(p, PILOT_HOSTILE);
+      player.enemies--;
+      if (pilot_isFlag(p, PILOT_DISABLED))
+         player.disabled_enemies--;
+      if (player.enemies <= player.disabled_enemies)
+         music_choose("ambient");
+   }
+   if (faction_isPlayerEnemy(p->faction))
+      pilot_setFlag(p, PILOT_BRIBED);
+}
+
 void pilot_free(Pilot* p) {
    if (p == nullptr)
       return;
@@ -420,18 +435,7 @@ void pilot_free(Pilot* p) {
    p->hooks = nullptr;
 
    // 2. Combat-music bookkeeping of the player's hostile count.
-   if (!pilot_isFlag(p, PILOT_FRIENDLY) && pilot_isHostile(p)) {
-      if (pilot_isFlag(p, PILOT_HOSTILE)) {
-         pilot_rmFlag(p, PILOT_HOSTILE);
-         player.enemies--;
-         if (pilot_isFlag(p, PILOT_DISABLED))
-            player.disabled_enemies--;
-         if (player.enemies <= player.disabled_enemies)
-            music_choose("ambient");
-      }
-      if (faction_isPlayerEnemy(p->faction))
-         pilot_setFlag(p, PILOT_BRIBED);
-   }
+   pilot_rmHostile(p);
 
    // 3. Weapon sets.
    pilot_weapSetFree(p);

@@ -349,6 +349,10 @@ void pilot_init_trails(Pilot* p);
 Pilot* pilot_get(unsigned int id);
 // Marks for deletion; the next delete pass frees it.
 void pilot_delete(Pilot* p);
+// Takes the player's hostility off a pilot with the combat counters (the
+// music back to "ambient" once no enemy fights); an enemy faction's pilot
+// counts as bribed afterwards.
+void pilot_rmHostile(Pilot* p);
 // Releases a pilot (not on the stack any more or about to be cut from it).
 void pilot_free(Pilot* p);
 // Appends {sender, type, data} to the receiver's message table; data is a Lua

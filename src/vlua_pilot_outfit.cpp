@@ -34,27 +34,11 @@ int pilotL_getHostile(lua_State* L) {
    return 1;
 }
 
-// Takes hostility away with the player's combat counters, as a freed pilot does.
-static void pilotL_rmHostile(Pilot* p) {
-   if (pilot_isFlag(p, PILOT_FRIENDLY) || !pilot_isHostile(p))
-      return;
-   if (pilot_isFlag(p, PILOT_HOSTILE)) {
-      pilot_rmFlag(p, PILOT_HOSTILE);
-      player.enemies--;
-      if (pilot_isFlag(p, PILOT_DISABLED))
-         player.disabled_enemies--;
-      if (player.enemies <= player.disabled_enemies)
-         music_choose("ambient");
-   }
-   if (faction_isPlayerEnemy(p->faction))
-      pilot_setFlag(p, PILOT_BRIBED);
-}
-
 int pilotL_setHostile(lua_State* L) {
    VLUA_CHECKRW(L);
    Pilot* p = luaL_validpilot(L, 1);
    if (!pilotL_optState(L, 2)) {
-      pilotL_rmHostile(p);
+      pilot_rmHostile(p);
       return 0;
    }
    pilot_rmFlag(p, PILOT_FRIENDLY);
@@ -75,7 +59,7 @@ int pilotL_setFriendly(lua_State* L) {
    Pilot* p = luaL_validpilot(L, 1);
    if (pilotL_optState(L, 2)) {
       if (!pilot_isFlag(p, PILOT_FRIENDLY))
-         pilotL_rmHostile(p);
+         pilot_rmHostile(p);
       pilot_setFlag(p, PILOT_FRIENDLY);
    } else
       pilot_rmFlag(p, PILOT_FRIENDLY);
