@@ -30,6 +30,8 @@
 #include "menu.hpp"
 #include "mission.hpp"
 #include "music.hpp"
+#include "physics.hpp"
+#include "opengl_render.hpp"
 #include "news.hpp"
 #include "opengl.hpp"
 #include "outfit.hpp"
@@ -84,11 +86,92 @@ int player_guiInit(void) {
 int player_isFlying(void) {
    return player.p != nullptr && !pilot_isFlag(player.p, PILOT_DEAD) && !toolkit_isOpen();
 }
+// The aiming aid under the player's ship while it has a pilot targeted: a
+// line toward the lead angle (where the active set's shots meet the target), a
+// line toward each swivel limit of the weapons that reach the target, a circle
+// at the end of each, and the crosshairs where the fixed guns point. Only the
+// weapons whose shots live long enough to reach the target count; with none,
+// nothing is drawn.
+static void player_renderAimHelper(Pilot* p) {
+   if (p->target == p->id)
+      return;
+   Pilot* t = pilot_get(p->target);
+   if (t == nullptr || t == p || pilot_isFlag(t, PILOT_DELETE))
+      return;
+
+   int reach = 0;
+   double swivel = 0.;
+   for (int i = 0; i < array_size(p->outfit_weapon); i++) {
+      const Outfit* o = p->outfit_weapon[i].outfit;
+      if (o == nullptr)
+         continue;
+      double w;
+      if (outfit_isBolt(o))
+         w = o->u.blt.swivel;
+      else if (outfit_isBeam(o))
+         w = outfit_isTurret(o) ? M_PI : o->u.bem.swivel;
+      else if (outfit_isLauncher(o))
+         w = outfit_isTurret(o) ? M_PI : o->u.lau.swivel;
+      else
+         continue;
+      // A shot that dies before it arrives does not help aim (nor does a
+      // weapon whose flight time is undefined).
+      double ft = pilot_weapFlyTime(o, p, &t->solid.pos, &t->solid.vel);
+      if (!(ft <= outfit_duration(o)))
+         continue;
+      reach = 1;
+      swivel = std::max(swivel, w);
+   }
+   if (!reach)
+      return;
+
+   const double len = 200.;
+   double x, y;
+   gl_gameToScreenCoords(&x, &y, p->solid.pos.x, p->solid.pos.y);
+   double r = len * camera_Z;
+   double dir = p->solid.dir;
+   double lead = pilot_aimAngle(p, t);
+   if (!std::isfinite(lead))
+      return;
+
+   // The lead line is green when the weapons can turn onto it, orange when the
+   // ship must turn first.
+   double off = std::fabs(angle_diff(dir, lead));
+   glColour cl = (off <= swivel + 1e-9) ? cPrimeGreen : cOrange;
+   cl.a = 0.7f;
+   glColour cs = cGrey70;
+   cs.a = 0.5f;
+   glColour cc = cWhite;
+   cc.a = 0.7f;
+
+   double lx = x + r * std::cos(lead), ly = y + r * std::sin(lead);
+   gl_drawLine(x, y, lx, ly, &cl);
+   gl_drawCircle(lx, ly, 6., &cl, 0);
+   // A swivel of half a turn or more reaches all around: no limits to show.
+   if (swivel > 0. && swivel < M_PI) {
+      for (double a : {dir - swivel, dir + swivel}) {
+         double sx = x + r * std::cos(a), sy = y + r * std::sin(a);
+         gl_drawLine(x, y, sx, sy, &cs);
+         gl_drawCircle(sx, sy, 4., &cs, 0);
+      }
+   }
+   double hx = x + r * std::cos(dir), hy = y + r * std::sin(dir);
+   glUseProgram(shaders.crosshairs.program);
+   glUniform1f(shaders.crosshairs.paramf, 1.f);
+   gl_renderShader(hx, hy, 7., 7., 0., &shaders.crosshairs, &cc, 1);
+}
+
 // The player's ship, drawn in line in the frame (the pilot stack's pass skips
-// it). The aiming aid that goes before it is not drawn yet.
+// it), over its aiming aid.
 void player_render(double dt) {
-   if (player.p != nullptr && player.p->ship != nullptr)
-      pilot_render(player.p, dt);
+   Pilot* p = player.p;
+   if (p == nullptr || p->ship == nullptr)
+      return;
+   if (p->aim_lines && !pilot_isFlag(p, PILOT_HYPERSPACE) && !pilot_isFlag(p, PILOT_DISABLED) &&
+       !pilot_isFlag(p, PILOT_LANDING) && !pilot_isFlag(p, PILOT_TAKINGOFF) &&
+       !player_isFlag(PF_CINEMATICS_NO_GUI))
+      player_renderAimHelper(p);
+   pilot_render(p, dt);
 }
 
 
