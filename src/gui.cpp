@@ -45,6 +45,7 @@
 #include "velk.hpp"
 #include "vlua.hpp"
 #include "vlua_gui.hpp"
+#include "vlua_tk.hpp"
 #include "weapon.hpp"
 
 double gui_xoff = 0.;
@@ -213,7 +214,7 @@ int gui_load(const char* name) {
    vlua_loadStandard(gui_env);
    vlua_loadGFX(gui_env);
    vlua_loadGUI(gui_env);
-   vlua_loadGFX(gui_env);
+   vlua_loadTk(gui_env);
    // 6. create. A GUI whose create failed is no GUI: the caller falls back.
    int ret = 0;
    vlua_getenv(gui_env, "create");

@@ -116,6 +116,7 @@ TEST(GuiHost, RecorderSeesTheContract) {
    ASSERT_NE(gui_env, VLUA_NOENV);
    EXPECT_EQ(inGui("return tostring(had_gui)"), "false"); // the chunk runs before the libraries
    EXPECT_EQ(inGui("return tostring(create_saw_gui)"), "true");
+   EXPECT_EQ(inGui("return type(tk) == 'table' and type(tk.yesno) or 'none'"), "function"); // dialogues from the HUD
    EXPECT_EQ(inGui("return creates"), "1");
    gui_setTarget();
    gui_setNav();
