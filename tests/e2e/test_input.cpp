@@ -181,6 +181,28 @@ TEST_F(InputGame, PauseKeyAndWindows) {
    pause_game();
    tap(SDLK_PAUSE);
    EXPECT_EQ(paused, 0);
+
+   // Held thrust and fire end when a window opens: the ship coasts at the
+   // speed it had, the cursor shows, and the game resumes when it closes.
+   harness_pushKey(SDLK_w, 1);
+   harness_pushKey(SDLK_SPACE, 1);
+   frames(20);
+   ASSERT_TRUE(player_isFlag(PF_ACCEL));
+   ASSERT_TRUE(player_isFlag(PF_FIRE_PRIMARY));
+   wid = window_create("wdwInputTest", "Test", -1, -1, 200, 100);
+   frames(1);
+   EXPECT_EQ(paused, 1);
+   EXPECT_FALSE(player_isFlag(PF_ACCEL));
+   EXPECT_FALSE(player_isFlag(PF_FIRE_PRIMARY));
+   EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_ENABLE);
+   window_destroy(wid);
+   harness_pushKey(SDLK_w, 0);
+   harness_pushKey(SDLK_SPACE, 0);
+   frames(1);
+   EXPECT_EQ(paused, 0);
+   frames(10);
+   EXPECT_GT(std::hypot(player.p->solid.vel.x, player.p->solid.vel.y), 0.);
+   EXPECT_EQ(player.p->solid.thrust, 0.);
 }
 
 TEST_F(InputGame, DoubleTapLightsTheAfterburner) {
