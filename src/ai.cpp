@@ -65,12 +65,17 @@ double ai_luaTime = 0.;
  */
 namespace {
 struct AICall {
+   // Only a nested entry has an outer call to put back: at the outermost
+   // level cur_pilot still names the last pilot run, which may be freed since.
+   bool nested;
    Pilot* pilot;
    uint32_t flags;
    int status;
    std::string distressmsg;
 
-   AICall() : pilot(cur_pilot), flags(pilot_flags), status(aiL_status), distressmsg(aiL_distressmsg) {
+   AICall()
+      : nested(ai_depth > 0), pilot(nested ? cur_pilot : nullptr), flags(pilot_flags), status(aiL_status),
+        distressmsg(aiL_distressmsg) {
       ai_depth++;
    }
    ~AICall() {
