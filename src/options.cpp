@@ -5,16 +5,25 @@ unsigned int opt_wid = 0;
 
 void opt_resize(void) {}
 
-// Stand-in until the options window is built.
-int opt_setVideoMode(int w, int h, int fullscreen, int confirm) {
-   (void)w;
-   (void)h;
-   (void)fullscreen;
-   (void)confirm;
-   return 0;
+void menu_options_button(unsigned int wid, const char* str) {
+   (void)wid;
+   (void)str;
 }
 
-void menu_options_button(unsigned int wid, const char* str) {
+// Stand-in until options is built.
+unsigned int* opt_windows = nullptr;
+int opt_restart = 0;
+
+void opt_needRestart(void) {
+   opt_restart = 1;
+}
+
+void opt_OK(unsigned int wid, const char* str) {
+   (void)wid;
+   (void)str;
+}
+
+void opt_close(unsigned int wid, const char* str) {
    (void)wid;
    (void)str;
 }
