@@ -145,7 +145,11 @@ class OptionsVideo : public ::testing::Test {
 
 TEST_F(OptionsVideo, InvalidResolutionAlertsAndKeepsEverything) {
    openTab();
+   // The list starts at the window's size; picking an item copies it into the text.
+   EXPECT_STREQ(toolkit_getList(wid, "lstRes"), "1280x720");
    EXPECT_EQ(std::string(window_getInput(wid, "inpRes")), "1280x720");
+   toolkit_setListPos(wid, "lstRes", 99);
+   EXPECT_EQ(std::string(window_getInput(wid, "inpRes")), toolkit_getList(wid, "lstRes"));
    // A 20-digit number: the field keeps 16 of them, still far beyond an int.
    const char* cases[] = {"1920 1080", "1920", "0x1080", "99999999999999999999"};
    for (const char* c : cases) {
