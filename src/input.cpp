@@ -21,7 +21,7 @@
 #include "map.hpp"
 #include "menu.hpp"
 #include "opengl.hpp"
-#include "options.hpp"
+#include "options_video.hpp"
 #include "pause.hpp"
 #include "pilot.hpp"
 #include "pilot_weapon.hpp"
