@@ -7,6 +7,8 @@
 void opt_video(unsigned int wid) {
    // The resolution text the window keeps current (opt_resize).
    window_addInput(wid, 20, -50, 160, 30, "inpRes", 16, 1, nullptr);
+   // The restart notice every tab but the input tab shows.
+   window_addText(wid, 20, 50, 680, 30, 0, "txtRestart", nullptr, nullptr, nullptr);
 }
 int opt_videoSave(void) {
    return 0;
