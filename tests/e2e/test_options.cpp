@@ -21,6 +21,7 @@
 #include "opengl.hpp"
 #include "options.hpp"
 #include "player.hpp"
+#include "player_autonav.hpp"
 #include "sound.hpp"
 #include "toolkit.hpp"
 #include "velk.hpp"
@@ -103,10 +104,10 @@ void answerWarnings(void) {
    }
 }
 
-// Opens the window from the main menu by its "&Options" hotkey.
-void openOptions(void) {
+// Opens the window from the main menu (or the in-game menu) by its "&Options" hotkey.
+void openOptions(const char* menu = "wdwMainMenu") {
    ASSERT_EQ(opt_wid, 0u);
-   ASSERT_NE(window_get("wdwMainMenu"), 0u);
+   ASSERT_NE(window_get(menu), 0u);
    press(SDLK_o);
    ASSERT_NE(opt_wid, 0u);
    ASSERT_EQ(toolkit_getActiveWindow()->name, "wdwOptions");
@@ -398,6 +399,26 @@ TEST_F(Options, UnlistedLanguageSurvivesAnOK) {
    press(SDLK_k);
    EXPECT_EQ(conf.language, "xx:yy");
    conf.language = "";
+}
+
+TEST_F(Options, OKInFlightAppliesTheTimeCompression) {
+   ASSERT_TRUE(harness_newGame("Optimist"));
+   frames(2);
+   press(SDLK_ESCAPE); // the in-game menu
+   openOptions("wdwMenuSmall");
+   EXPECT_TRUE(menu_open & MENU_SMALL);
+   window_faderSetBoundedValue(opt_windows[0], "fadTCMax", 1.);
+   player.tc_max = 123.;
+   press(SDLK_k);
+   EXPECT_EQ(opt_wid, 0u);
+   EXPECT_EQ(conf.compression_mult, 1.);
+   EXPECT_EQ(player.tc_max, player_dt_max());
+   EXPECT_NE(player.tc_max, 123.);
+   // Back to the main menu for the quit.
+   harness_closeMenus();
+   menu_main();
+   frames(2);
+   conf.compression_mult = 2.;
 }
 
 TEST_F(Options, ConfAtExitHoldsWhatOKStored) {
