@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <SDL.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -43,6 +44,13 @@ HarnessOptions options(void) {
    return opt;
 }
 ::testing::Environment* const harness_env = ::testing::AddGlobalTestEnvironment(new HarnessEnvironment(options()));
+
+// The folder the test started in (the harness runs in a scratch folder): the
+// tabs' pictures are kept there as options_<tab>.png.
+const std::string start_dir = [] {
+   char buf[4096];
+   return std::string(getcwd(buf, sizeof(buf)) != nullptr ? buf : ".");
+}();
 
 std::function<void()> script; // the player's answer in dialogues, once per modal frame
 int dialogues = 0;            // "Warning" boxes seen
@@ -166,6 +174,8 @@ TEST_F(Options, WindowTabsButtonsAndEscape) {
    EXPECT_EQ(text(opt_windows[2], "txtMaster"), "Master: 100%");
    EXPECT_EQ(conf.volume, 1.0);
    EXPECT_EQ(text(opt_windows[0], "txtRestart"), "");
+   frames(1);
+   EXPECT_TRUE(harness_savePNG(start_dir + "/options_gameplay.png"));
    EXPECT_NE(text(opt_windows[0], "txtVersion").find("Corvane v0.12.0"), std::string::npos);
    EXPECT_EQ(text(opt_windows[0], "txtVdata").rfind("vdata: ", 0), 0u);
 
@@ -299,9 +309,9 @@ TEST_F(Options, AudioLevelsAppliedLiveWithTheGainLaw) {
       EXPECT_EQ(conf.sound, c.sound);
       EXPECT_EQ(conf.music, c.music);
    }
-   char buf[64];
-   std::snprintf(buf, sizeof(buf), "Music: %.0f%%", 0.);
-   EXPECT_EQ(text(a, "txtMusic"), buf);
+   EXPECT_EQ(text(a, "txtMusic"), "Music: 0%");
+   frames(1);
+   EXPECT_TRUE(harness_savePNG(start_dir + "/options_audio.png"));
 
    // Letting go of master and sound beeps once each on the interface group; music is silent.
    struct {
