@@ -18,3 +18,16 @@ void menu_options_button(unsigned int wid, const char* str) {
    (void)wid;
    (void)str;
 }
+
+// Stand-in until options is built.
+#include "menu.hpp"
+#include "toolkit.hpp"
+
+void opt_OK(unsigned int wid, const char* str) {
+   (void)wid;
+   (void)str;
+   if (opt_wid != 0)
+      window_destroy(opt_wid);
+   opt_wid = 0;
+   menu_open &= ~MENU_OPTIONS;
+}

@@ -6,3 +6,5 @@ void opt_resize(void);
 int opt_setVideoMode(int w, int h, int fullscreen, int confirm);
 // Button callback of the main and in-game menus: opens the options window.
 void menu_options_button(unsigned int wid, const char* str);
+// The OK button of every tab: applies the tabs and closes the window.
+void opt_OK(unsigned int wid, const char* str);
