@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -143,6 +145,8 @@ class OptionsKeys : public ::testing::Test {
       dialogue_frameHook = nullptr;
       script = nullptr;
       quit = 0; // only a failed test or a confirmed quit request sets it
+      if (!harness_running())
+         return;
       toolkit_destroyAll();
       opt_wid = 0;
       menu_open = 0;
@@ -595,4 +599,27 @@ TEST_F(OptionsKeys, OkButtonClosesTheWindow) {
    EXPECT_EQ(window_get("wdwOptions"), 0u);
    EXPECT_EQ(opt_wid, 0u);
    EXPECT_EQ(menu_open & MENU_OPTIONS, 0);
+}
+
+// Last: it ends the run. Bindings made in the tab reach conf.lua at exit.
+TEST_F(OptionsKeys, BindingsReachConfLuaAtExit) {
+   openCapture("follow");
+   pushPress(SDLK_g, KMOD_RCTRL);
+   frame();
+   unsigned int kwid = openCapture("hail");
+   click(kwid, "btnUnset");
+   frame();
+   toolkit_destroyAll();
+   menu_open = MENU_MAIN; // from the main menu a close request quits at once
+   harness_pushQuit();
+   frame();
+   ASSERT_TRUE(quit);
+   ASSERT_EQ(harness_shutdown(), 0);
+
+   std::ifstream in(harness_dir() + "/home/.config/corvane/conf.lua");
+   std::stringstream ss;
+   ss << in.rdbuf();
+   std::string lua = ss.str();
+   EXPECT_NE(lua.find("\nfollow = { type = \"keyboard\", mod = \"ctrl\", key = \"G\" }\n"), std::string::npos) << lua;
+   EXPECT_NE(lua.find("\nhail = \"none\"\n"), std::string::npos) << lua;
 }
