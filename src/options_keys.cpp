@@ -268,8 +268,8 @@ static int opt_isModifierKey(SDL_Keycode key) {
 }
 
 // Stores the binding for the selected command, closes the capture window and
-// rebuilds the list of the tab it was opened from.
-static void opt_storeKey(unsigned int wid, KeybindType type, int key, unsigned int mod) {
+// rebuilds the list of the tab it was opened from. 1: the event is used up.
+static int opt_storeKey(unsigned int wid, KeybindType type, int key, unsigned int mod) {
    if (type != KEYBIND_KEYBOARD)
       mod = MOD_ANY;
 
@@ -285,8 +285,12 @@ static void opt_storeKey(unsigned int wid, KeybindType type, int key, unsigned i
    window_destroy(wid);
    if (parent != 0 && window_existsID(parent))
       menuKeybinds_genList(parent);
+   return 1;
 }
 
+// A captured input is used up: pressing the key that opens the star map or the
+// console, or toggles full screen, to bind it must not also do that. Events left
+// alone go on to the window's widgets and, unused there, to the game.
 int opt_setKeyEvent(unsigned int wid, SDL_Event* event) {
    if (opt_selectedKeybind == nullptr)
       return 0;
@@ -307,14 +311,13 @@ int opt_setKeyEvent(unsigned int wid, SDL_Event* event) {
                                ? MOD_ANY
                                : input_translateMod((SDL_Keymod)event->key.keysym.mod);
          opt_lastKeyPress = key;
-         opt_storeKey(wid, KEYBIND_KEYBOARD, key, mod);
-         return 0;
+         return opt_storeKey(wid, KEYBIND_KEYBOARD, key, mod);
       }
       case SDL_JOYAXISMOTION:
          if (event->jaxis.value > 0)
-            opt_storeKey(wid, KEYBIND_JAXISPOS, event->jaxis.axis, MOD_ANY);
-         else if (event->jaxis.value < 0)
-            opt_storeKey(wid, KEYBIND_JAXISNEG, event->jaxis.axis, MOD_ANY);
+            return opt_storeKey(wid, KEYBIND_JAXISPOS, event->jaxis.axis, MOD_ANY);
+         if (event->jaxis.value < 0)
+            return opt_storeKey(wid, KEYBIND_JAXISNEG, event->jaxis.axis, MOD_ANY);
          return 0;
       case SDL_JOYHATMOTION: {
          KeybindType type;
@@ -334,12 +337,10 @@ int opt_setKeyEvent(unsigned int wid, SDL_Event* event) {
             default: // centred or diagonal
                return 0;
          }
-         opt_storeKey(wid, type, event->jhat.hat, MOD_ANY);
-         return 0;
+         return opt_storeKey(wid, type, event->jhat.hat, MOD_ANY);
       }
       case SDL_JOYBUTTONDOWN:
-         opt_storeKey(wid, KEYBIND_JBUTTON, event->jbutton.button, MOD_ANY);
-         return 0;
+         return opt_storeKey(wid, KEYBIND_JBUTTON, event->jbutton.button, MOD_ANY);
       default:
          return 0;
    }

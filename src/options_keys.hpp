@@ -26,7 +26,8 @@ void opt_keyDefaults(unsigned int wid, const char* name);
 // "wdwSetKey" for the selected command, as a child of wid.
 void opt_setKey(unsigned int wid, const char* name);
 // The capture window's event handler: binds the selected command to the input
-// the event brings. Always 0, so that events it leaves alone reach the widgets.
+// the event brings. 1 when it did (the event is used up), else 0 (the event
+// goes on to the window's widgets).
 int opt_setKeyEvent(unsigned int wid, SDL_Event* event);
 // The capture window's "&Unset" button: the selected command becomes unbound.
 void opt_unsetKey(unsigned int wid, const char* name);

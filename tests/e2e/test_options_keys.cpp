@@ -59,18 +59,33 @@ bool firstLook(void) {
    return true;
 }
 
+// Key presses and joystick pushes that went on to the game's own handling.
+std::vector<std::string> game_events;
+void seeGameEvent(const SDL_Event* e) {
+   if (e->type == SDL_KEYDOWN)
+      game_events.push_back(SDL_GetKeyName(e->key.keysym.sym));
+   else if (e->type == SDL_JOYAXISMOTION || e->type == SDL_JOYHATMOTION || e->type == SDL_JOYBUTTONDOWN)
+      game_events.push_back("joystick");
+}
+
 // Window pixels (top-left origin) of a point (wx, wy from the widget's lower
 // left) of a widget of window wid.
-void widgetPixel(unsigned int wid, const char* wgt, int wx, int wy, int* px, int* py) {
-   Window* w = window_wget(wid);
-   Widget* g = window_getwgt(wid, wgt);
+bool widgetPixel(unsigned int wid, const char* wgt, int wx, int wy, int* px, int* py) {
+   Window* w = window_existsID(wid) ? window_wget(wid) : nullptr;
+   Widget* g = w != nullptr ? window_getwgt(wid, wgt) : nullptr;
+   if (g == nullptr) {
+      ADD_FAILURE() << "no widget " << wgt << " in window " << wid;
+      return false;
+   }
    int x = w->x + g->x + wx, y = w->y + g->y + wy;
    *px = (int)(x / gl_screen.mouse_scale_x * gl_screen.window_scale_x);
    *py = (int)((gl_screen.real_h - y / gl_screen.mouse_scale_y) * gl_screen.window_scale_y);
+   return true;
 }
 void click(unsigned int wid, const char* wgt, int wx = 10, int wy = 10) {
    int px, py;
-   widgetPixel(wid, wgt, wx, wy, &px, &py);
+   if (!widgetPixel(wid, wgt, wx, wy, &px, &py))
+      return;
    harness_pushMouseButton(SDL_BUTTON_LEFT, 1, px, py);
    harness_pushMouseButton(SDL_BUTTON_LEFT, 0, px, py);
 }
@@ -133,6 +148,8 @@ class OptionsKeys : public ::testing::Test {
       modal_frames = 0;
       script = nullptr;
       answered.clear();
+      game_events.clear();
+      input_gameHook = seeGameEvent;
       dialogue_frameHook = frameHook;
       input_setDefault(1);
       tab = window_create("wdwOptions", "Options", -1, -1, 720, 610);
@@ -143,6 +160,7 @@ class OptionsKeys : public ::testing::Test {
    }
    void TearDown() override {
       dialogue_frameHook = nullptr;
+      input_gameHook = nullptr;
       script = nullptr;
       quit = 0; // only a failed test or a confirmed quit request sets it
       if (!harness_running())
@@ -291,6 +309,7 @@ TEST_F(OptionsKeys, CaptureKeyboardModifiersFromTheEvent) {
          frame();
          ASSERT_EQ(window_checkboxState(kwid, "chkAny"), 1);
       }
+      game_events.clear();
       for (const Press& p : c.presses)
          pushPress(p.key, p.mod, p.repeat);
       frame();
@@ -304,6 +323,11 @@ TEST_F(OptionsKeys, CaptureKeyboardModifiersFromTheEvent) {
          continue;
       }
       EXPECT_FALSE(captureOpen());
+      // The captured press is used up; a first press of a modifier is not.
+      std::vector<std::string> uncaptured;
+      for (size_t i = 0; i + 1 < c.presses.size(); i++)
+         uncaptured.push_back(SDL_GetKeyName(c.presses[i].key));
+      EXPECT_EQ(game_events, uncaptured);
       EXPECT_EQ(bindingOf("follow"), c.expect);
       EXPECT_EQ(item("follow"), c.item);
       std::string d = desc();
@@ -385,6 +409,9 @@ TEST_F(OptionsKeys, CaptureJoystick) {
    vd.name = "Velk Test Pad";
    int virt = SDL_JoystickAttachVirtualEx(&vd);
    ASSERT_GE(virt, 0) << SDL_GetError();
+   // Test programs share one X server: this window may not have the keyboard
+   // focus, and SDL drops joystick moves of unfocused programs.
+   SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
    int saved_index = conf.joystick_index;
    conf.joystick_index = virt;
    joystick_init();
@@ -416,6 +443,8 @@ TEST_F(OptionsKeys, CaptureJoystick) {
       input_setDefault(1);
       menuKeybinds_genList(tab);
       unsigned int kwid = openCapture("face");
+      ASSERT_NE(kwid, 0u);
+      game_events.clear();
       for (const Move& m : c.moves) {
          if (m.kind == 0)
             SDL_JoystickSetVirtualAxis(joystick, m.index, (Sint16)m.value);
@@ -438,6 +467,7 @@ TEST_F(OptionsKeys, CaptureJoystick) {
       }
       EXPECT_EQ(captureOpen(), !c.bound);
       if (c.bound) {
+         EXPECT_EQ(game_events.size(), c.moves.size() - 1) << "only the captured move is used up";
          EXPECT_EQ(bindingOf("face"), c.expect);
          EXPECT_EQ(item("face"), c.item);
       } else {
@@ -528,7 +558,7 @@ TEST_F(OptionsKeys, QuitRequestInThePresetsDialogueChangesNothing) {
 TEST_F(OptionsKeys, SelectionAndScrollSurviveEveryRebuild) {
    // Scrolled by the wheel: the pointer goes over the list first.
    int px, py;
-   widgetPixel(tab, "lstKeybinds", 100, 100, &px, &py);
+   ASSERT_TRUE(widgetPixel(tab, "lstKeybinds", 100, 100, &px, &py));
    for (int i = 0; i < 45; i++)
       harness_pushWheel(px, py, -1);
    frame();
@@ -553,7 +583,7 @@ TEST_F(OptionsKeys, SelectionAndScrollSurviveEveryRebuild) {
 
    // Captured key, by the list's double click.
    int ry = list()->h - (42 - offset) * (gl_smallFont.h + 8) - (gl_smallFont.h + 8) / 2;
-   widgetPixel(tab, "lstKeybinds", 100, ry, &px, &py);
+   ASSERT_TRUE(widgetPixel(tab, "lstKeybinds", 100, ry, &px, &py));
    harness_pushMouseButton(SDL_BUTTON_LEFT, 1, px, py);
    harness_pushMouseButton(SDL_BUTTON_LEFT, 0, px, py);
    frame();
