@@ -623,8 +623,19 @@ TEST_F(OptionsKeys, SelectionAndScrollSurviveEveryRebuild) {
    EXPECT_EQ(toolkit_getListOffset(tab, "lstKeybinds"), last);
 }
 
+// In the real options window, the Input tab's OK applies and closes it.
 TEST_F(OptionsKeys, OkButtonClosesTheWindow) {
-   click(tab, "btnClose");
+   window_destroy(tab);
+   opt_wid = 0;
+   menu_open &= ~MENU_OPTIONS;
+   frame();
+   menu_options_button(0, nullptr);
+   ASSERT_NE(opt_wid, 0u);
+   for (int i = 0; i < 4 && window_tabWinGetActive(opt_wid, "tabOpt") != 3; i++)
+      pushPress(SDLK_TAB, KMOD_LCTRL), frame();
+   ASSERT_EQ(window_tabWinGetActive(opt_wid, "tabOpt"), 3);
+   EXPECT_NE(window_getwgt(opt_windows[3], "lstKeybinds"), nullptr);
+   click(opt_windows[3], "btnClose");
    frame();
    EXPECT_EQ(window_get("wdwOptions"), 0u);
    EXPECT_EQ(opt_wid, 0u);
