@@ -315,6 +315,13 @@ const char* player_guiChoice(void) {
    return ship_gui.c_str();
 }
 
+// The star map's route and selection of a game, dropped.
+static void player_mapReset(void) {
+   array_free(map_path);
+   map_path = nullptr;
+   map_selected = -1;
+}
+
 // Ends a new game that could not start: clean state, back to the main menu.
 static void player_newAbort(void) {
    player_cleanup();
@@ -401,8 +408,12 @@ void player_new(void) {
       player.p->credits = start_credits();
       pilot_weaponAuto(player.p);
 
-      // 16.-19. Star map, prices, ship log and news start empty (their
-      // modules reset themselves until they exist).
+      // 16. The star map: no route, the start system selected (its view
+      // resets with the map module). 17. Prices were set up while loading.
+      // 18.-19. Ship log and news start empty (their modules reset themselves
+      // until they exist).
+      player_mapReset();
+      map_selectCur();
       // 20. Music.
       music_choose("ambient");
 
@@ -430,9 +441,11 @@ int player_cleanup(void) {
    // 2.-3. The universe of the data pack; no script variables.
    diff_removeAll();
    var_cleanup();
-   // 5.-6. Nothing known, no landing, no dynamic factions.
+   // 5.-6. Nothing known, no landing, no route or selection on the star map
+   // (autonav would follow an old game's route), no dynamic factions.
    space_clearKnown();
    land_cleanup();
+   player_mapReset();
    factions_clearDynamic();
    // 7. Steering inputs.
    player_acc = player_left = player_right = 0.;
