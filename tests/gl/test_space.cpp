@@ -505,8 +505,7 @@ TEST_F(SpaceTest, ScanningShipSeesAsteroidMaterials) {
    Commodity ore, ice;
    ore.gfx_space = ice.gfx_space = gl_newImage("gfx/planet/space/world.png", 0);
    ASSERT_NE(ore.gfx_space, nullptr);
-   at->materials = array_create<Commodity*>();
-   at->quantities = array_create<int>();
+   ASSERT_EQ(array_size(at->materials), 0);
    array_push_back(&at->materials, &ore);
    array_push_back(&at->quantities, 1234);
    array_push_back(&at->materials, &ice);
@@ -534,10 +533,8 @@ TEST_F(SpaceTest, ScanningShipSeesAsteroidMaterials) {
       EXPECT_EQ(gl_fixturePixel(640, 384).b > 150, scan == 1); // the second icon, above the rock
    }
    player.p = nullptr;
-   array_free(at->materials);
-   array_free(at->quantities);
-   at->materials = nullptr;
-   at->quantities = nullptr;
+   array_clear(at->materials);
+   array_clear(at->quantities);
    gl_freeTexture(ore.gfx_space); // one share for both
    ore.gfx_space = ice.gfx_space = nullptr;
    gl_freeFont(&gl_smallFont);
