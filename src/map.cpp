@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "input.hpp"
 #include "array.hpp"
 #include "outfit.hpp"
 #include "space.hpp"
@@ -32,6 +33,18 @@ int map_load(void) {
 }
 
 int ovr_open = 0;
+
+// The overlay map holds the cursor while it is shown.
+void ovr_setOpen(int open) {
+   open = (open != 0);
+   if (open == ovr_open)
+      return;
+   ovr_open = open;
+   if (open)
+      input_mouseShow();
+   else
+      input_mouseHide();
+}
 
 void ovr_refresh(void) {}
 void ovr_render(double dt) {

@@ -22,6 +22,9 @@ void map_system_exit(void);
 void ovr_mrkFree(void);
 int map_load(void);
 extern int ovr_open;
+// Shows (1) or hides (0) the overlay map; a request for the state it is in
+// does nothing.
+void ovr_setOpen(int open);
 extern double ovr_res; // overlay map resolution, game units per pixel
 void ovr_refresh(void);
 // Draws the overlay map.
