@@ -1,12 +1,16 @@
 // Events: definitions and running instances (not built yet: the least its callers need).
 #include "event.hpp"
 
+#include "array.hpp"
 #include "log.hpp"
 
 int events_load(void) {
    return 0;
 }
 int event_dataID(const char* name) {
+   for (int i = 0; i < array_size(event_data); i++)
+      if (event_data[i].name == name)
+         return i;
    WARN(_("No event data found matching name '%s'."), name);
    return -1;
 }
@@ -22,3 +26,8 @@ void events_exit(void) {
 void events_trigger(int trigger) {
    (void)trigger;
 }
+
+// Stand-in until events are built: stores nothing loads.
+EventDef* event_data = nullptr;
+Event* event_active = nullptr;
+int* events_done = nullptr;

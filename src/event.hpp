@@ -16,3 +16,17 @@ enum EventTrigger {
 };
 // Starts the events of a trigger.
 void events_trigger(int trigger);
+
+// Event definitions and running events. Stand-in until events are built: the
+// stores exist, nothing loads or fills them.
+#include <string>
+struct EventDef {
+   std::string name;
+};
+struct Event {
+   unsigned int id = 0;
+   int data = -1; // index of its definition in event_data
+};
+extern EventDef* event_data;  // Array of definitions
+extern Event* event_active;   // Array of running events
+extern int* events_done;      // Array: event_data indices of finished unique events

@@ -21,3 +21,8 @@ void missions_run(int loc, int faction, const Planet* pnt, const StarSystem* sys
    (void)pnt;
    (void)sys;
 }
+
+// Stand-in until missions are built: stores nothing loads.
+MissionDef* mission_stack = nullptr;
+Mission* player_missions[MISSION_MAX] = {};
+int* missions_done = nullptr;

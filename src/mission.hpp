@@ -22,3 +22,18 @@ struct Planet;
 struct StarSystem;
 // Runs the missions available at a location (faction -1, planet and system none: no filter).
 void missions_run(int loc, int faction, const Planet* pnt, const StarSystem* sys);
+
+// Mission definitions and the player's accepted missions. Stand-in until
+// missions are built: the stores exist, nothing loads or fills them.
+#include <string>
+#define MISSION_MAX 12 // slots of accepted missions
+struct MissionDef {
+   std::string name;
+};
+struct Mission {
+   const MissionDef* data = nullptr; // its definition, none for a free slot
+   unsigned int id = 0;              // 0: free slot
+};
+extern MissionDef* mission_stack;              // Array of definitions
+extern Mission* player_missions[MISSION_MAX]; // the accepted missions, none for a free slot
+extern int* missions_done;                     // Array: mission_stack indices of finished unique missions
