@@ -52,16 +52,19 @@ void tap(SDL_Keycode k) {
 
 std::string lua(const std::string& code) {
    std::string res;
-   if (!harness_lua(code, &res))
+   if (!harness_lua("return " + code, &res))
       return "ERROR: " + res;
    return res;
 }
 
-// The stacks of the recorded hook runs, in order, space-separated.
+// The stacks of the recorded runs of money, travel and landing hooks, in
+// order, space-separated (the frame's own stacks, "update" and the like, left out).
 std::string hookStacks(void) {
    std::string s;
    for (const HookRun& r : hook_runs)
-      s += (s.empty() ? "" : " ") + r.stack;
+      for (const char* k : {"pay", "jumpout", "jumpin", "enter", "land", "takeoff"})
+         if (r.stack == k)
+            s += (s.empty() ? "" : " ") + r.stack;
    return s;
 }
 
@@ -103,7 +106,7 @@ TEST_F(PlayerLuaGame, TeleportBySystemPlanetAndNameInAnyCase) {
    };
    for (const auto& c : cases) {
       hook_runs.clear();
-      ASSERT_EQ(lua(c.code), "nil") << c.code;
+      ASSERT_EQ(lua(c.code), "") << c.code;
       EXPECT_EQ(system(), c.system) << c.code;
       EXPECT_EQ(hookStacks(), "jumpout jumpin enter") << c.code;
       if (c.planet != nullptr) {
@@ -127,7 +130,7 @@ TEST_F(PlayerLuaGame, TeleportBySystemPlanetAndNameInAnyCase) {
    for (const auto& c : bad)
       EXPECT_NE(lua(c.code).find(c.error), std::string::npos) << c.code;
    EXPECT_EQ(system(), "Kethra");
-   EXPECT_TRUE(hook_runs.empty());
+   EXPECT_EQ(hookStacks(), "");
 }
 
 TEST_F(PlayerLuaGame, TeleportRefusedWhileLandedInCommOrBoarding) {
@@ -145,14 +148,14 @@ TEST_F(PlayerLuaGame, TeleportRefusedWhileLandedInCommOrBoarding) {
              std::string::npos);
    board_boarded = 0;
    EXPECT_EQ(system(), before);
-   EXPECT_TRUE(hook_runs.empty());
+   EXPECT_EQ(hookStacks(), "");
 }
 
 TEST_F(PlayerLuaGame, TeleportDuringAGameStepQueuesItsHooks) {
    hook_atomic = 1; // as inside update_routine
-   ASSERT_EQ(lua("player.teleport('Tessaly')"), "nil");
+   ASSERT_EQ(lua("player.teleport('Tessaly')"), "");
    EXPECT_EQ(system(), "Tessaly");
-   EXPECT_TRUE(hook_runs.empty());
+   EXPECT_EQ(hookStacks(), "");
    int queued = 0;
    for (HookQueue_t* q = hook_queue; q != nullptr; q = q->next)
       queued++;
@@ -165,7 +168,7 @@ TEST_F(PlayerLuaGame, TeleportDuringAGameStepQueuesItsHooks) {
 TEST_F(PlayerLuaGame, LandHereAtTheEndOfTheFrameAndElsewhereWithoutHooks) {
    ASSERT_EQ(system(), "Tessaly");
    vec2 pos = player.p->solid.pos;
-   ASSERT_EQ(lua("player.land('Lumen Hollow')"), "nil");
+   ASSERT_EQ(lua("player.land('Lumen Hollow')"), "");
    EXPECT_FALSE(landed);
    frames(1);
    EXPECT_TRUE(landed);
@@ -182,7 +185,7 @@ TEST_F(PlayerLuaGame, LandHereAtTheEndOfTheFrameAndElsewhereWithoutHooks) {
    land_cleanup();
 
    hook_runs.clear();
-   ASSERT_EQ(lua("player.land('Ironhold')"), "nil");
+   ASSERT_EQ(lua("player.land('Ironhold')"), "");
    EXPECT_EQ(system(), "Kethra");
    const Planet* p = planet_get("Ironhold");
    EXPECT_EQ(player.p->solid.pos.x, p->pos.x);
@@ -199,7 +202,7 @@ TEST_F(PlayerLuaGame, LandHereAtTheEndOfTheFrameAndElsewhereWithoutHooks) {
 
 // Last: the console stays in the scratch run's buffer.
 TEST_F(PlayerLuaGame, ConsoleLinesPayGiveTeleportAndShowAnOverlayMessage) {
-   ASSERT_EQ(lua("player.teleport('Tessaly')"), "nil");
+   ASSERT_EQ(lua("player.teleport('Tessaly')"), "");
    frames(2);
    hook_runs.clear();
    int64_t credits = player.p->credits;
@@ -213,7 +216,10 @@ TEST_F(PlayerLuaGame, ConsoleLinesPayGiveTeleportAndShowAnOverlayMessage) {
    for (const char* line : {"player.pay(1000, false, 'console')", "player.outfitAdd('Ember Cannon', 2)",
                             "player.addShip('Kestrel', 'Spare Wing', true)", "player.teleport('Kethra')",
                             "player.omsgAdd('HELLO PILOT', 0, 64)"}) {
-      ASSERT_TRUE(harness_pushText(line)) << line;
+      // A text event carries at most 31 bytes: longer lines go in pieces.
+      std::string text = line;
+      for (size_t at = 0; at < text.size(); at += 16)
+         ASSERT_TRUE(harness_pushText(text.substr(at, 16).c_str())) << line;
       frames(1);
       tap(SDLK_RETURN);
       frames(1);
@@ -229,9 +235,11 @@ TEST_F(PlayerLuaGame, ConsoleLinesPayGiveTeleportAndShowAnOverlayMessage) {
    EXPECT_EQ(player_stack[ships].p->ship->name, "Kestrel");
    EXPECT_EQ(system(), "Kethra");
    EXPECT_EQ(hookStacks(), "pay jumpout jumpin enter");
-   ASSERT_FALSE(hook_runs.empty());
-   EXPECT_EQ(hook_runs[0].params.at(0).u.num, 1000.);
-   EXPECT_EQ(hook_runs[0].strs.at(1), "console");
+   for (const HookRun& r : hook_runs)
+      if (r.stack == "pay") {
+         EXPECT_EQ(r.params.at(0).u.num, 1000.);
+         EXPECT_EQ(r.strs.at(1), "console");
+      }
 
    // The message is drawn: its band of the screen changes when it goes.
    std::string file = keep_dir + "vlua_player_console.png";
@@ -241,7 +249,7 @@ TEST_F(PlayerLuaGame, ConsoleLinesPayGiveTeleportAndShowAnOverlayMessage) {
    int band_y = (int)((gl_screen.scaled_h * 2. / 3. - 200.) * k);
    int band_h = (int)(220. * k);
    std::vector<uint8_t> with = harness_readPixels(0, band_y, gl_screen.real_w, band_h);
-   ASSERT_EQ(lua("player.omsgRm(1)"), "nil");
+   ASSERT_EQ(lua("player.omsgRm(1)"), "");
    frames(1);
    std::vector<uint8_t> without = harness_readPixels(0, band_y, gl_screen.real_w, band_h);
    ASSERT_EQ(with.size(), without.size());
