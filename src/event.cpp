@@ -9,9 +9,9 @@ int events_load(void) {
 }
 int event_dataID(const char* name) {
    for (int i = 0; i < array_size(event_data); i++)
-      if (event_data[i].name == name)
+      if (name != nullptr && event_data[i].name == name)
          return i;
-   WARN(_("No event data found matching name '%s'."), name);
+   WARN(_("No event data found matching name '%s'."), name ? name : "");
    return -1;
 }
 int event_create(int dataid, unsigned int* id) {
@@ -21,13 +21,13 @@ int event_create(int dataid, unsigned int* id) {
 }
 void events_exit(void) {
 }
+// Stand-in until events are built: no event runs.
+Event* event_active = nullptr;
 
 // Stand-in until events are built: no event starts.
 void events_trigger(int trigger) {
    (void)trigger;
 }
 
-// Stand-in until events are built: stores nothing loads.
+// Stand-in until events are built: no definitions.
 EventDef* event_data = nullptr;
-Event* event_active = nullptr;
-int* events_done = nullptr;

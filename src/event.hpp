@@ -6,6 +6,14 @@ int events_load(void);
 int event_dataID(const char* name);
 // Creates a running event of the definition; *id 0 asks for a new id. 0 on success.
 int event_create(int dataid, unsigned int* id);
+// A running event: its id and the index of its definition in event_data.
+// Stand-in until events are built: nothing starts one.
+struct Event {
+   unsigned int id = 0;
+   int data = -1;
+};
+extern Event* event_active; // Array of the running events, none while empty
+
 void events_exit(void);
 // Triggers of events.
 enum EventTrigger {
@@ -17,16 +25,12 @@ enum EventTrigger {
 // Starts the events of a trigger.
 void events_trigger(int trigger);
 
-// Event definitions and running events. Stand-in until events are built: the
-// stores exist, nothing loads or fills them.
+/*
+ * Stand-in until events are built: the definitions' names.
+ */
 #include <string>
 struct EventDef {
    std::string name;
 };
-struct Event {
-   unsigned int id = 0;
-   int data = -1; // index of its definition in event_data
-};
-extern EventDef* event_data;  // Array of definitions
-extern Event* event_active;   // Array of running events
-extern int* events_done;      // Array: event_data indices of finished unique events
+// Event definitions (an Array, none until events load).
+extern EventDef* event_data;

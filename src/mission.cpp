@@ -22,7 +22,6 @@ void missions_run(int loc, int faction, const Planet* pnt, const StarSystem* sys
    (void)sys;
 }
 
-// Stand-in until missions are built: stores nothing loads.
+// Stand-in until missions are built: no definitions, no accepted missions.
 MissionDef* mission_stack = nullptr;
 Mission* player_missions[MISSION_MAX] = {};
-int* missions_done = nullptr;

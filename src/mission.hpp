@@ -23,17 +23,23 @@ struct StarSystem;
 // Runs the missions available at a location (faction -1, planet and system none: no filter).
 void missions_run(int loc, int faction, const Planet* pnt, const StarSystem* sys);
 
-// Mission definitions and the player's accepted missions. Stand-in until
-// missions are built: the stores exist, nothing loads or fills them.
+/*
+ * Stand-in until missions are built: the definitions' names and the player's
+ * twelve mission slots, which the saved player element reads.
+ */
 #include <string>
-#define MISSION_MAX 12 // slots of accepted missions
 struct MissionDef {
    std::string name;
 };
+// Mission definitions (an Array, none until missions load).
+extern MissionDef* mission_stack;
+#define MISSION_MAX 12
+// A running mission: active while its id is nonzero; `cargo` is an Array of the
+// mission-cargo ids it owns, or none.
 struct Mission {
-   const MissionDef* data = nullptr; // its definition, none for a free slot
-   unsigned int id = 0;              // 0: free slot
+   const MissionDef* data = nullptr;
+   unsigned int id = 0;
+   unsigned int* cargo = nullptr;
 };
-extern MissionDef* mission_stack;              // Array of definitions
-extern Mission* player_missions[MISSION_MAX]; // the accepted missions, none for a free slot
-extern int* missions_done;                     // Array: mission_stack indices of finished unique missions
+// The player's accepted missions; a null slot is free.
+extern Mission* player_missions[MISSION_MAX];

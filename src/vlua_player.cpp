@@ -19,6 +19,7 @@
 #include "mission.hpp"
 #include "pilot.hpp"
 #include "player.hpp"
+#include "player_save.hpp"
 #include "space.hpp"
 #include "velk.hpp"
 #include "vlua.hpp"

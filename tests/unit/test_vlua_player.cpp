@@ -22,6 +22,7 @@
 #include "mission.hpp"
 #include "pilot_cargo.hpp"
 #include "player.hpp"
+#include "player_save.hpp"
 #include "space.hpp"
 #include "velk.hpp"
 #include "vlua_pilot_test.hpp"
