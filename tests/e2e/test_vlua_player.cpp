@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <SDL.h>
+#include <physfs.h>
 
 #include "array.hpp"
 #include "board.hpp"
@@ -198,6 +199,21 @@ TEST_F(PlayerLuaGame, LandHereAtTheEndOfTheFrameAndElsewhereWithoutHooks) {
    EXPECT_EQ(lua("player.landWindow('shipyard')"), "true");
    land_cleanup();
    frames(2);
+}
+
+int screenshotFiles(void) {
+   char** files = PHYSFS_enumerateFiles("screenshots");
+   int n = 0;
+   for (char** f = files; f != nullptr && *f != nullptr; f++)
+      n++;
+   PHYSFS_freeList(files);
+   return n;
+}
+
+TEST_F(PlayerLuaGame, ScreenshotWritesOnePicture) {
+   int before = screenshotFiles();
+   ASSERT_EQ(lua("player.screenshot()"), "");
+   EXPECT_EQ(screenshotFiles(), before + 1);
 }
 
 // Last: the console stays in the scratch run's buffer.
