@@ -176,6 +176,16 @@ TEST_F(Options, WindowTabsButtonsAndEscape) {
    EXPECT_EQ(text(opt_windows[0], "txtRestart"), "");
    frames(1);
    EXPECT_TRUE(harness_savePNG(start_dir + "/options_gameplay.png"));
+   // The other two tabs as the real window holds them, for a look.
+   showTab(1);
+   frames(1);
+   EXPECT_NE(window_getwgt(opt_windows[1], "lstRes"), nullptr);
+   EXPECT_TRUE(harness_savePNG(start_dir + "/options_video.png"));
+   showTab(3);
+   frames(1);
+   EXPECT_NE(window_getwgt(opt_windows[3], "lstKeybinds"), nullptr);
+   EXPECT_TRUE(harness_savePNG(start_dir + "/options_input.png"));
+   showTab(0);
    EXPECT_NE(text(opt_windows[0], "txtVersion").find("Corvane v0.12.0"), std::string::npos);
    EXPECT_EQ(text(opt_windows[0], "txtVdata").rfind("vdata: ", 0), 0u);
 
