@@ -36,6 +36,7 @@
 #include "ship.hpp"
 #include "sound.hpp"
 #include "space.hpp"
+#include "spatial_grid.hpp"
 #include "spfx.hpp"
 
 namespace {
@@ -343,6 +344,120 @@ Weapon* beam_get(const Pilot* p, unsigned int id) {
    return nullptr;
 }
 
+/*
+ * Collision grids. Each layer update asks them which pilots and asteroids a
+ * weapon could touch; the candidates come in stack (pilots) or field order
+ * (asteroids), so the first hit and the order of beam hits are those of the
+ * full scan. The pilot grid is made again when the stack changed size or a
+ * pilot was placed (sgrid_pilotPlaced) since it was made; nothing else moves a
+ * pilot or an asteroid while weapons update.
+ */
+namespace {
+struct WeaponGrids {
+   SpatialGrid pilots, asteroids;
+   bool pilotsOk = false, asteroidsOk = false;
+   int npilots = -1;
+   Pilot** stack = nullptr;
+   unsigned int placed = 0;
+   std::vector<SGridBox> boxes; // scratch of the builds
+   std::vector<std::pair<int, int>> astAt; // by asteroid item: field, index
+   std::vector<int> found;      // answer of the last asteroid query
+   std::vector<int> foundPilots; // answer of the last pilot query
+   std::vector<std::pair<const Ship*, double>> shipReach; // by ship class
+};
+WeaponGrids wgrid;
+
+// Pilots and weapons are in cells of this size (units).
+constexpr double WGRID_CELL = 256.;
+// Added to every reach: the tests round positions to whole units.
+constexpr double WGRID_SLACK = 4.;
+
+double polygon_reach(const CollisionPolygon* polys) {
+   double r = 0.;
+   for (int i = 0; i < array_size(polys); i++)
+      r = std::max({r, (double)std::fabs(polys[i].xmin), (double)std::fabs(polys[i].xmax),
+                    (double)std::fabs(polys[i].ymin), (double)std::fabs(polys[i].ymax)});
+   return r;
+}
+
+double texture_reach(const glTexture* t) {
+   return (t != nullptr) ? 0.5 * std::max(t->cell_w, t->cell_h) : 0.;
+}
+
+// How far from its centre any of a ship class's collision shapes reaches.
+double ship_reach(const Ship* ship) {
+   for (const auto& e : wgrid.shipReach)
+      if (e.first == ship)
+         return e.second;
+   double r = std::max(polygon_reach(ship->polygons), texture_reach(ship->gfx_space)) + WGRID_SLACK;
+   wgrid.shipReach.emplace_back(ship, r);
+   return r;
+}
+
+SGridBox box_around(const vec2& c, double r) {
+   return SGridBox{c.x - r, c.y - r, c.x + r, c.y + r};
+}
+
+bool box_finite(const SGridBox& b) {
+   return std::isfinite(b.x0) && std::isfinite(b.y0) && std::isfinite(b.x1) && std::isfinite(b.y1);
+}
+} // namespace
+
+// Forgets both grids: the next query makes them from the scene as it is.
+static void weapon_gridsStale(void) {
+   wgrid.pilotsOk = false;
+   wgrid.asteroidsOk = false;
+}
+
+static void weapon_gridPilots(void) {
+   int n = array_size(pilot_stack);
+   if (wgrid.pilotsOk && wgrid.npilots == n && wgrid.stack == pilot_stack && wgrid.placed == sgrid_placed)
+      return;
+   wgrid.boxes.resize((size_t)n);
+   for (int i = 0; i < n; i++) {
+      const Pilot* p = pilot_stack[i];
+      wgrid.boxes[(size_t)i] = box_around(p->solid.pos, (p->ship != nullptr) ? ship_reach(p->ship) : WGRID_SLACK);
+   }
+   sgrid_build(&wgrid.pilots, wgrid.boxes.data(), n, WGRID_CELL);
+   wgrid.pilotsOk = true;
+   wgrid.npilots = n;
+   wgrid.stack = pilot_stack;
+   wgrid.placed = sgrid_placed;
+}
+
+static void weapon_gridAsteroids(void) {
+   if (wgrid.asteroidsOk)
+      return;
+   wgrid.boxes.clear();
+   wgrid.astAt.clear();
+   for (int f = 0; cur_system != nullptr && f < array_size(cur_system->asteroid_fields); f++) {
+      const AsteroidAnchor* field = &cur_system->asteroid_fields[f];
+      for (int i = 0; i < field->count; i++) {
+         const Asteroid* a = &field->asteroids[i];
+         const AsteroidType* at = &asteroid_types[a->type];
+         double r = (a->image >= 0 && a->image < array_size(at->images)) ? texture_reach(at->images[a->image]) : 0.;
+         wgrid.boxes.push_back(box_around(a->pos, r + WGRID_SLACK));
+         wgrid.astAt.emplace_back(f, i);
+      }
+   }
+   sgrid_build(&wgrid.asteroids, wgrid.boxes.data(), (int)wgrid.boxes.size(), WGRID_CELL);
+   wgrid.asteroidsOk = true;
+}
+
+// The box a weapon's collision shape can touch this step: a beam's segment, a
+// bolt's or missile's sprite and polygons around its centre.
+static SGridBox weapon_reachBox(const Weapon* w, int beam) {
+   const vec2& c = w->solid->pos;
+   if (beam) {
+      double L = w->outfit->u.bem.range;
+      double ex = c.x + L * std::cos(w->solid->dir), ey = c.y + L * std::sin(w->solid->dir);
+      return SGridBox{std::min(c.x, ex) - WGRID_SLACK, std::min(c.y, ey) - WGRID_SLACK,
+                      std::max(c.x, ex) + WGRID_SLACK, std::max(c.y, ey) + WGRID_SLACK};
+   }
+   const CollisionPolygon* polys = outfit_isBolt(w->outfit) ? w->outfit->u.blt.polygon : w->outfit->u.amm.polygon;
+   return box_around(c, std::max(polygon_reach(polys), texture_reach(weapon_gfx(w->outfit))) + WGRID_SLACK);
+}
+
 // A bolt or missile whose life ran out: its blowup effect, then removal.
 static void weapon_destroyEnd(Weapon* w) {
    const Outfit* o = w->outfit;
@@ -369,6 +484,8 @@ static void weapon_destroyEnd(Weapon* w) {
 }
 
 void weapons_updateLayer(double dt, int layer) {
+   // Pilots and asteroids moved since the last layer.
+   weapon_gridsStale();
    // Firing during the update may append to the layer: index, never pointer.
    for (int i = 0; i < array_size(*weapon_layerOf(layer)); i++) {
       Weapon* w = (*weapon_layerOf(layer))[i];
@@ -447,44 +564,94 @@ static int weapon_onScreen(const Weapon* w) {
    return x >= 0. && x <= gl_screen.w && y >= 0. && y <= gl_screen.h;
 }
 
-// Asteroids of the current system against one weapon; 1 when a bolt or missile was spent.
+// One asteroid against one weapon: 1 when a bolt or missile was spent on it.
+static int weapon_testAsteroid(Weapon* w, Asteroid* a, const glTexture* gfx, double dt, int layer, int beam) {
+   if (a->state != ASTEROID_VISIBLE && a->state != ASTEROID_EXPLODING)
+      return 0;
+   const AsteroidType* at = &asteroid_types[a->type];
+   if (a->image < 0 || a->image >= array_size(at->images))
+      return 0;
+   const glTexture* agfx = at->images[a->image];
+   weapon_testsAsteroid++;
+   if (!beam) {
+      vec2 crash;
+      if (gfx != nullptr && CollideSprite(gfx, w->sx, w->sy, &w->solid->pos, agfx, 0, 0, &a->pos, &crash))
+         return weapon_hitAst(w, a, layer, &crash);
+      return 0;
+   }
+   vec2 crash[2];
+   const OutfitBeamData& b = w->outfit->u.bem;
+   if (!CollideLineSprite(&w->solid->pos, w->solid->dir, b.range, agfx, 0, 0, &a->pos, crash))
+      return 0;
+   Damage d;
+   d.type = b.dmg.type;
+   d.penetration = b.dmg.penetration;
+   d.damage = std::max(0., w->dam_mod * w->strength * b.dmg.damage * dt);
+   d.disable = b.dmg.disable * dt;
+   asteroid_hit(a, &d, 1);
+   if (w->hit_timer == -1.) {
+      for (int k = 0; k < 2 && b.spfx_armour >= 0; k++)
+         spfx_add(b.spfx_armour, crash[k].x, crash[k].y, a->vel.x, a->vel.y, SPFX_LAYER_MIDDLE);
+      w->hit_timer = -2.;
+   }
+   return 0;
+}
+
+// Asteroids of the current system against one weapon, in field order; 1 when a
+// bolt or missile was spent.
 static int weapon_testAsteroids(Weapon* w, double dt, int layer, int beam) {
    if (cur_system == nullptr)
       return 0;
    const glTexture* gfx = weapon_gfx(w->outfit);
-   for (int f = 0; f < array_size(cur_system->asteroid_fields); f++) {
-      AsteroidAnchor* field = &cur_system->asteroid_fields[f];
-      for (int i = 0; i < field->count; i++) {
-         Asteroid* a = &field->asteroids[i];
-         if (a->state != ASTEROID_VISIBLE && a->state != ASTEROID_EXPLODING)
-            continue;
-         const AsteroidType* at = &asteroid_types[a->type];
-         if (a->image < 0 || a->image >= array_size(at->images))
-            continue;
-         const glTexture* agfx = at->images[a->image];
-         weapon_testsAsteroid++;
-         if (!beam) {
-            vec2 crash;
-            if (gfx != nullptr && CollideSprite(gfx, w->sx, w->sy, &w->solid->pos, agfx, 0, 0, &a->pos, &crash))
-               return weapon_hitAst(w, a, layer, &crash);
-            continue;
-         }
-         vec2 crash[2];
-         const OutfitBeamData& b = w->outfit->u.bem;
-         if (!CollideLineSprite(&w->solid->pos, w->solid->dir, b.range, agfx, 0, 0, &a->pos, crash))
-            continue;
-         Damage d;
-         d.type = b.dmg.type;
-         d.penetration = b.dmg.penetration;
-         d.damage = std::max(0., w->dam_mod * w->strength * b.dmg.damage * dt);
-         d.disable = b.dmg.disable * dt;
-         asteroid_hit(a, &d, 1);
-         if (w->hit_timer == -1.) {
-            for (int k = 0; k < 2 && b.spfx_armour >= 0; k++)
-               spfx_add(b.spfx_armour, crash[k].x, crash[k].y, a->vel.x, a->vel.y, SPFX_LAYER_MIDDLE);
-            w->hit_timer = -2.;
-         }
+   SGridBox reach = weapon_reachBox(w, beam);
+   if (sgrid_fullScan || !box_finite(reach)) {
+      for (int f = 0; f < array_size(cur_system->asteroid_fields); f++) {
+         AsteroidAnchor* field = &cur_system->asteroid_fields[f];
+         for (int i = 0; i < field->count; i++)
+            if (weapon_testAsteroid(w, &field->asteroids[i], gfx, dt, layer, beam))
+               return 1;
       }
+      return 0;
+   }
+   weapon_gridAsteroids();
+   sgrid_query(&wgrid.asteroids, reach, &wgrid.found);
+   for (int item : wgrid.found) {
+      const std::pair<int, int>& at = wgrid.astAt[(size_t)item];
+      if (weapon_testAsteroid(w, &cur_system->asteroid_fields[at.first].asteroids[at.second], gfx, dt, layer, beam))
+         return 1;
+   }
+   return 0;
+}
+
+// Every pilot of the stack the weapon could touch against it, in stack order
+// (the full scan walks them all); 1 when a bolt or missile hit one. Pilots a
+// hit's scripts add or place are seen as the full scan would see them.
+static int weapon_testPilots(Weapon* w, double dt, int beam, int usePoly, const CollisionPolygon* poly,
+                             const glTexture* gfx) {
+   SGridBox reach = weapon_reachBox(w, beam);
+   if (sgrid_fullScan || !box_finite(reach)) {
+      for (int i = 0; i < array_size(pilot_stack); i++) {
+         weapon_testsPilot++;
+         if (weapon_checkPilCollide(w, dt, pilot_stack[i], beam, usePoly, poly, gfx))
+            return 1;
+      }
+      return 0;
+   }
+   std::vector<int>& cand = wgrid.foundPilots;
+   weapon_gridPilots();
+   sgrid_query(&wgrid.pilots, reach, &cand);
+   for (size_t k = 0; k < cand.size();) {
+      int i = cand[k];
+      weapon_testsPilot++;
+      if (weapon_checkPilCollide(w, dt, pilot_stack[i], beam, usePoly, poly, gfx))
+         return 1;
+      if (wgrid.npilots != array_size(pilot_stack) || wgrid.placed != sgrid_placed) {
+         // The scene changed under the hit: ask again for what follows pilot i.
+         weapon_gridPilots();
+         sgrid_query(&wgrid.pilots, reach, &cand);
+         k = (size_t)(std::upper_bound(cand.begin(), cand.end(), i) - cand.begin());
+      } else
+         k++;
    }
    return 0;
 }
@@ -493,12 +660,8 @@ int weapon_update(Weapon* w, double dt, int layer) {
    int beam = outfit_isBeam(w->outfit);
    if (beam) {
       weapon_beamRefresh(w);
-      for (int i = 0; i < array_size(pilot_stack); i++) {
-         weapon_testsPilot++;
-         int r = weapon_checkPilCollide(w, dt, pilot_stack[i], 1, 1, nullptr, nullptr);
-         if (r)
-            return r;
-      }
+      if (weapon_testPilots(w, dt, 1, 1, nullptr, nullptr))
+         return 1;
    } else {
       weapon_setCell(w);
       const glTexture* gfx = weapon_gfx(w->outfit);
@@ -532,13 +695,8 @@ int weapon_update(Weapon* w, double dt, int layer) {
                   return 1;
             }
          }
-      } else {
-         for (int i = 0; i < array_size(pilot_stack); i++) {
-            weapon_testsPilot++;
-            if (weapon_checkPilCollide(w, dt, pilot_stack[i], 0, usePoly, poly, gfx))
-               return 1;
-         }
-      }
+      } else if (weapon_testPilots(w, dt, 0, usePoly, poly, gfx))
+         return 1;
    }
    if (weapon_testAsteroids(w, dt, layer, beam))
       return 1;
