@@ -38,6 +38,7 @@ void sgrid_build(SpatialGrid* g, const SGridBox* boxes, int n, double cell) {
       x0 = std::min(x0, b.x0), y0 = std::min(y0, b.y0);
       x1 = std::max(x1, b.x1), y1 = std::max(y1, b.y1);
    }
+   g->x0 = x0, g->y0 = y0, g->x1 = x1, g->y1 = y1;
    double w = std::max(x1 - x0, 1.), h = std::max(y1 - y0, 1.);
    if (!(cell > 0.) || !std::isfinite(w) || !std::isfinite(h)) {
       // Nothing sensible to grid: one cell holds everything.
@@ -85,7 +86,7 @@ void sgrid_build(SpatialGrid* g, const SGridBox* boxes, int n, double cell) {
 
 void sgrid_query(SpatialGrid* g, const SGridBox& q, std::vector<int>* out) {
    out->clear();
-   if (g->boxes.empty())
+   if (g->boxes.empty() || q.x1 < g->x0 || g->x1 < q.x0 || q.y1 < g->y0 || g->y1 < q.y0)
       return;
    if (++g->query == 0) { // wrapped: old marks could match
       std::fill(g->seen.begin(), g->seen.end(), 0);

@@ -16,6 +16,7 @@ struct SGridBox {
 struct SpatialGrid {
    double ox = 0., oy = 0.; // lower left corner of cell (0, 0)
    double inv = 1.;         // 1 / cell size
+   double x0 = 0., y0 = 0., x1 = 0., y1 = 0.; // the box around every item
    int nx = 0, ny = 0;
    std::vector<SGridBox> boxes;  // by item
    std::vector<int> start;       // cell c holds items[start[c] .. start[c + 1])
