@@ -28,11 +28,17 @@ void sgrid_build(SpatialGrid* g, const SGridBox* boxes, int n, double cell) {
    g->boxes.assign(boxes, boxes + n);
    if (g->seen.size() < (size_t)n)
       g->seen.resize((size_t)n, 0);
+   // The bounds of the boxes; a box with a NaN corner cannot be placed (it
+   // goes to cell 0) and is left out of them.
    double x0 = 0., y0 = 0., x1 = 0., y1 = 0.;
+   bool any = false;
    for (int i = 0; i < n; i++) {
       const SGridBox& b = boxes[i];
-      if (i == 0) {
+      if (!(b.x0 <= b.x1 && b.y0 <= b.y1))
+         continue;
+      if (!any) {
          x0 = b.x0, y0 = b.y0, x1 = b.x1, y1 = b.y1;
+         any = true;
          continue;
       }
       x0 = std::min(x0, b.x0), y0 = std::min(y0, b.y0);

@@ -401,6 +401,40 @@ SGridBox box_around(const vec2& c, double r) {
 bool box_finite(const SGridBox& b) {
    return std::isfinite(b.x0) && std::isfinite(b.y0) && std::isfinite(b.x1) && std::isfinite(b.y1);
 }
+
+// A beam's segment, as the collision tests compute it.
+struct BeamSegment {
+   double sx, sy, ex, ey;
+};
+
+BeamSegment beam_segment(const Weapon* w) {
+   const vec2& c = w->solid->pos;
+   double L = w->outfit->u.bem.range;
+   return BeamSegment{c.x, c.y, c.x + L * std::cos(w->solid->dir), c.y + L * std::sin(w->solid->dir)};
+}
+
+// Whether the segment can meet the box (grown by a unit against rounding): a
+// beam touches nothing outside the boxes it crosses.
+bool segment_meetsBox(const BeamSegment& s, const SGridBox& b) {
+   double t0 = 0., t1 = 1.;
+   const double lo[2] = {b.x0 - 1., b.y0 - 1.}, hi[2] = {b.x1 + 1., b.y1 + 1.};
+   const double o[2] = {s.sx, s.sy}, d[2] = {s.ex - s.sx, s.ey - s.sy};
+   for (int k = 0; k < 2; k++) {
+      if (d[k] == 0.) {
+         if (o[k] < lo[k] || o[k] > hi[k])
+            return false;
+         continue;
+      }
+      double a = (lo[k] - o[k]) / d[k], c = (hi[k] - o[k]) / d[k];
+      if (a > c)
+         std::swap(a, c);
+      t0 = std::max(t0, a);
+      t1 = std::min(t1, c);
+      if (t0 > t1)
+         return false;
+   }
+   return true;
+}
 } // namespace
 
 // Forgets both grids: the next query makes them from the scene as it is.
@@ -449,10 +483,9 @@ static void weapon_gridAsteroids(void) {
 static SGridBox weapon_reachBox(const Weapon* w, int beam) {
    const vec2& c = w->solid->pos;
    if (beam) {
-      double L = w->outfit->u.bem.range;
-      double ex = c.x + L * std::cos(w->solid->dir), ey = c.y + L * std::sin(w->solid->dir);
-      return SGridBox{std::min(c.x, ex) - WGRID_SLACK, std::min(c.y, ey) - WGRID_SLACK,
-                      std::max(c.x, ex) + WGRID_SLACK, std::max(c.y, ey) + WGRID_SLACK};
+      BeamSegment b = beam_segment(w);
+      return SGridBox{std::min(b.sx, b.ex) - WGRID_SLACK, std::min(b.sy, b.ey) - WGRID_SLACK,
+                      std::max(b.sx, b.ex) + WGRID_SLACK, std::max(b.sy, b.ey) + WGRID_SLACK};
    }
    const CollisionPolygon* polys = outfit_isBolt(w->outfit) ? w->outfit->u.blt.polygon : w->outfit->u.amm.polygon;
    return box_around(c, std::max(polygon_reach(polys), texture_reach(weapon_gfx(w->outfit))) + WGRID_SLACK);
@@ -615,7 +648,10 @@ static int weapon_testAsteroids(Weapon* w, double dt, int layer, int beam) {
    }
    weapon_gridAsteroids();
    sgrid_query(&wgrid.asteroids, reach, &wgrid.found);
+   BeamSegment seg = beam ? beam_segment(w) : BeamSegment{};
    for (int item : wgrid.found) {
+      if (beam && !segment_meetsBox(seg, wgrid.asteroids.boxes[(size_t)item]))
+         continue;
       const std::pair<int, int>& at = wgrid.astAt[(size_t)item];
       if (weapon_testAsteroid(w, &cur_system->asteroid_fields[at.first].asteroids[at.second], gfx, dt, layer, beam))
          return 1;
@@ -640,8 +676,13 @@ static int weapon_testPilots(Weapon* w, double dt, int beam, int usePoly, const 
    std::vector<int>& cand = wgrid.foundPilots;
    weapon_gridPilots();
    sgrid_query(&wgrid.pilots, reach, &cand);
+   BeamSegment seg = beam ? beam_segment(w) : BeamSegment{};
    for (size_t k = 0; k < cand.size();) {
       int i = cand[k];
+      if (beam && !segment_meetsBox(seg, wgrid.pilots.boxes[(size_t)i])) {
+         k++;
+         continue;
+      }
       weapon_testsPilot++;
       if (weapon_checkPilCollide(w, dt, pilot_stack[i], beam, usePoly, poly, gfx))
          return 1;

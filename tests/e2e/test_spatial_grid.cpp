@@ -5,6 +5,7 @@
 // every pilot's fate and place, the hits and distress calls, and the standings.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -53,10 +54,11 @@ Outcome battle(int fullScan) {
    weapon_clear();
    pilots_clean(0);
    factions_reset();
+   // The field's rocks are placed on entry: the seed comes first.
+   rng_seed(4242);
    space_init(SYSTEM);
    pilots_clean(0);
    weapon_clear();
-   rng_seed(4242);
    PilotFlags flags;
    std::memset(flags, 0, sizeof(flags));
    std::vector<unsigned int> ids;
@@ -90,7 +92,8 @@ Outcome battle(int fullScan) {
       out.shield.push_back(p != nullptr ? p->shield : 0.);
    }
    for (int f = 0; f < array_size(faction_stack); f++)
-      out.standings.push_back(faction_getPlayer(f));
+      if (f != FACTION_PLAYER && faction_isFaction(f))
+         out.standings.push_back(faction_getPlayer(f));
    for (int f = 0; f < array_size(cur_system->asteroid_fields); f++)
       for (int i = 0; i < cur_system->asteroid_fields[f].count; i++)
          out.asteroidsLeft += cur_system->asteroid_fields[f].asteroids[i].state == ASTEROID_VISIBLE;
