@@ -27,6 +27,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <execinfo.h>
 #include <malloc.h>
 #include <time.h>
 #include <vector>
@@ -417,6 +418,37 @@ BENCHMARK(BM_Battle)
 
 }  // namespace
 
+// With BENCH_ALLOC_SITES set, the call chains of the counted allocations are
+// kept (the last ALLOC_SITES of them) and printed at exit, to find where the
+// step allocates.
+constexpr int ALLOC_SITES = 4096, ALLOC_DEPTH = 8;
+void* alloc_sites[ALLOC_SITES][ALLOC_DEPTH];
+int alloc_nsites = 0;
+int alloc_inSite = 0;
+void allocSite() {
+   static const bool on = std::getenv("BENCH_ALLOC_SITES") != nullptr;
+   if (!on || alloc_inSite)
+      return;
+   alloc_inSite = 1;
+   void** site = alloc_sites[alloc_nsites % ALLOC_SITES];
+   int n = backtrace(site, ALLOC_DEPTH);
+   for (int k = n; k < ALLOC_DEPTH; k++)
+      site[k] = nullptr;
+   alloc_nsites++;
+   alloc_inSite = 0;
+}
+struct AllocSitesOut {
+   ~AllocSitesOut() {
+      for (int i = 0; i < std::min(alloc_nsites, ALLOC_SITES); i++) {
+         int n = 0;
+         while (n < ALLOC_DEPTH && alloc_sites[i][n] != nullptr)
+            n++;
+         std::fprintf(stderr, "alloc %d\n", i);
+         backtrace_symbols_fd(alloc_sites[i], n, 2);
+      }
+   }
+} alloc_sitesOut;
+
 // The allocation counter's side: the program's malloc family, counted on the
 // main thread while a battle step runs.
 extern "C" {
@@ -424,8 +456,10 @@ void* __libc_malloc(size_t);
 void* __libc_calloc(size_t, size_t);
 void* __libc_realloc(void*, size_t);
 void* malloc(size_t size) {
-   if (alloc_counting.load(std::memory_order_relaxed) && alloc_mainThread)
+   if (alloc_counting.load(std::memory_order_relaxed) && alloc_mainThread) {
       alloc_count++;
+      allocSite();
+   }
    return __libc_malloc(size);
 }
 void* calloc(size_t n, size_t size) {

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 #include "ai.hpp"
 #include "array.hpp"
@@ -53,6 +54,43 @@ uint64_t weapon_vboRealloc = 0;
 uint64_t weapon_testsPilot = 0;
 uint64_t weapon_testsAsteroid = 0;
 
+// Freed weapons and their bodies wait here for the next shot, so that a battle
+// in its steady state fires without allocating.
+namespace {
+struct WeaponPool {
+   std::vector<Weapon*> weapons;
+   std::vector<Solid*> solids;
+   ~WeaponPool() { clear(); }
+   void clear() {
+      for (Weapon* w : weapons)
+         delete w;
+      for (Solid* s : solids)
+         delete s;
+      weapons.clear();
+      solids.clear();
+   }
+};
+WeaponPool weapon_pool;
+} // namespace
+
+static Weapon* weapon_new(void) {
+   if (weapon_pool.weapons.empty())
+      return new Weapon;
+   Weapon* w = weapon_pool.weapons.back();
+   weapon_pool.weapons.pop_back();
+   *w = Weapon{};
+   return w;
+}
+
+static Solid* weapon_newSolid(double mass, double dir, const vec2* pos, const vec2* vel, int update) {
+   if (weapon_pool.solids.empty())
+      return solid_create(mass, dir, pos, vel, update);
+   Solid* s = weapon_pool.solids.back();
+   weapon_pool.solids.pop_back();
+   solid_init(s, mass, dir, pos, vel, update);
+   return s;
+}
+
 void weapon_init(void) {
    if (wfrontLayer == nullptr)
       wfrontLayer = array_create<Weapon*>();
@@ -68,6 +106,7 @@ void weapon_exit(void) {
    free(weapon_vboData);
    weapon_vboData = nullptr;
    weapon_vboSize = 0;
+   weapon_pool.clear();
 }
 
 static Weapon*** weapon_layerOf(int layer) {
@@ -188,7 +227,7 @@ double weapon_aimTurret(const Pilot* parent, const Pilot* target, const vec2* po
 
 Weapon* weapon_create(const Outfit* outfit, double T, double dir, const vec2* pos, const vec2* vel,
                       const Pilot* parent, unsigned int target, double time) {
-   Weapon* w = new Weapon;
+   Weapon* w = weapon_new();
    w->target = target;
    w->dam_mod = 1.;
    w->dam_as_dis_mod = 0.;
@@ -234,7 +273,7 @@ Weapon* weapon_create(const Outfit* outfit, double T, double dir, const vec2* po
       vect_cset(&v, vel->x + b.speed * std::cos(dir), vel->y + b.speed * std::sin(dir));
       w->timer = b.range / b.speed;
       w->falloff = (b.range - b.falloff) / b.speed;
-      w->solid = solid_create(1., angle_norm(dir), pos, &v, SOLID_UPDATE_EULER);
+      w->solid = weapon_newSolid(1., angle_norm(dir), pos, &v, SOLID_UPDATE_EULER);
       w->voice = sound_playPos(b.sound, pos->x, pos->y, v.x, v.y);
       weapon_setCell(w);
       break;
@@ -255,7 +294,7 @@ Weapon* weapon_create(const Outfit* outfit, double T, double dir, const vec2* po
       vect_cset(&v, vel->x + a.speed * std::cos(dir), vel->y + a.speed * std::sin(dir));
       w->speed = v.mod;
       w->timer = a.duration * st.launch_range;
-      w->solid = solid_create(ammo->mass, angle_norm(dir), pos, &v, SOLID_UPDATE_RK4);
+      w->solid = weapon_newSolid(ammo->mass, angle_norm(dir), pos, &v, SOLID_UPDATE_RK4);
       if (a.thrust != 0.) {
          w->solid->thrust = a.thrust * ammo->mass;
          w->solid->speed_max = a.speed;
@@ -288,7 +327,7 @@ Weapon* weapon_create(const Outfit* outfit, double T, double dir, const vec2* po
       }
       dir = angle_wrapOnce(dir);
       w->r = (float)randfp();
-      w->solid = solid_create(1., angle_norm(dir), pos, vel, SOLID_UPDATE_EULER);
+      w->solid = weapon_newSolid(1., angle_norm(dir), pos, vel, SOLID_UPDATE_EULER);
       w->timer = b.duration;
       w->think = think_beam;
       w->voice = sound_playPos(b.sound, pos->x, pos->y, vel->x, vel->y);
@@ -1061,10 +1100,11 @@ void weapon_free(Weapon* w) {
       if (snd >= 0)
          sound_playPos(snd, w->solid->pos.x, w->solid->pos.y, w->solid->vel.x, w->solid->vel.y);
    }
-   solid_free(w->solid);
+   if (w->solid != nullptr)
+      weapon_pool.solids.push_back(w->solid);
    if (w->trail != nullptr)
       spfx_trail_remove(w->trail);
-   delete w;
+   weapon_pool.weapons.push_back(w);
 }
 
 void weapons_purge(void) {
