@@ -403,6 +403,7 @@ struct WeaponGrids {
    std::vector<int> found;      // answer of the last asteroid query
    std::vector<int> foundPilots; // answer of the last pilot query
    std::vector<std::pair<const Ship*, double>> shipReach; // by ship class
+   std::vector<std::pair<const Outfit*, double>> outfitReach; // by bolt or ammunition
 };
 WeaponGrids wgrid;
 
@@ -430,6 +431,17 @@ double ship_reach(const Ship* ship) {
          return e.second;
    double r = std::max(polygon_reach(ship->polygons), texture_reach(ship->gfx_space)) + WGRID_SLACK;
    wgrid.shipReach.emplace_back(ship, r);
+   return r;
+}
+
+// How far from its centre a bolt's or missile's collision shape reaches.
+double outfit_reach(const Outfit* o) {
+   for (const auto& e : wgrid.outfitReach)
+      if (e.first == o)
+         return e.second;
+   const CollisionPolygon* polys = outfit_isBolt(o) ? o->u.blt.polygon : o->u.amm.polygon;
+   double r = std::max(polygon_reach(polys), texture_reach(weapon_gfx(o))) + WGRID_SLACK;
+   wgrid.outfitReach.emplace_back(o, r);
    return r;
 }
 
@@ -526,8 +538,7 @@ static SGridBox weapon_reachBox(const Weapon* w, int beam) {
       return SGridBox{std::min(b.sx, b.ex) - WGRID_SLACK, std::min(b.sy, b.ey) - WGRID_SLACK,
                       std::max(b.sx, b.ex) + WGRID_SLACK, std::max(b.sy, b.ey) + WGRID_SLACK};
    }
-   const CollisionPolygon* polys = outfit_isBolt(w->outfit) ? w->outfit->u.blt.polygon : w->outfit->u.amm.polygon;
-   return box_around(c, std::max(polygon_reach(polys), texture_reach(weapon_gfx(w->outfit))) + WGRID_SLACK);
+   return box_around(c, outfit_reach(w->outfit));
 }
 
 // A bolt or missile whose life ran out: its blowup effect, then removal.
@@ -1134,6 +1145,10 @@ void weapon_clear(void) {
          weapon_free((*layer)[i]);
       array_erase(layer, *layer, *layer + array_size(*layer));
    }
+   // Entering a system: ship and outfit records may have been loaded anew.
+   weapon_gridsStale();
+   wgrid.shipReach.clear();
+   wgrid.outfitReach.clear();
 }
 
 /*

@@ -92,8 +92,8 @@ Outcome battle(int fullScan) {
       out.shield.push_back(p != nullptr ? p->shield : 0.);
    }
    for (int f = 0; f < array_size(faction_stack); f++)
-      if (f != FACTION_PLAYER && faction_isFaction(f))
-         out.standings.push_back(faction_getPlayer(f));
+      if (faction_stack[f]->id != FACTION_PLAYER)
+         out.standings.push_back(faction_getPlayer(faction_stack[f]->id));
    for (int f = 0; f < array_size(cur_system->asteroid_fields); f++)
       for (int i = 0; i < cur_system->asteroid_fields[f].count; i++)
          out.asteroidsLeft += cur_system->asteroid_fields[f].asteroids[i].state == ASTEROID_VISIBLE;
