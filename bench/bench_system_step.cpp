@@ -327,10 +327,10 @@ void BM_Battle(benchmark::State& state) {
    const int n = (int)state.range(0);
    const size_t nweap = (size_t)state.range(1);
    Quiet quiet;
+   rng_seed(35); // before the entry, which places the field's rocks
    space_init(SYSTEM);
    pilots_clean(0);
    weapon_clear();
-   rng_seed(35);
    const double radius = 8000. * std::sqrt(n / 1000.);
    PilotFlags flags;
    pilot_clearFlagsRaw(flags);
@@ -399,7 +399,9 @@ void BM_Battle(benchmark::State& state) {
    state.counters["allocs/step"] = (double)allocs / (double)times.size();
    state.counters["heap_B/pilot"] = heapPerPilot;
    state.counters["lua_B/pilot"] = luaPerPilot;
-   state.counters["heap_B/weapon"] = heapPerWeapon;
+   state.counters["heap_B/weapon"] = heapPerWeapon; // 0 once freed weapons are reused
+   state.counters["sizeof_pilot"] = (double)sizeof(Pilot);
+   state.counters["sizeof_weapon"] = (double)(sizeof(Weapon) + sizeof(Solid));
    state.counters["replaced"] = (double)(made - (size_t)n);
    weapon_clear();
    pilots_clean(0);
