@@ -91,9 +91,10 @@ void start(void) {
    if (array_size(systems_stack) > 0)
       space_init(systems_stack[0].name.c_str());
    loud();
+   // Ids, not places on the stack.
    for (int i = 0; i < array_size(faction_stack); i++)
-      if (i != FACTION_PLAYER && faction_stack[i]->standing_env != VLUA_NOENV)
-         factions.push_back(i);
+      if (faction_stack[i]->id != FACTION_PLAYER && faction_stack[i]->standing_env != VLUA_NOENV)
+         factions.push_back(faction_stack[i]->id);
    if (factions.empty() || array_size(ship_stack) == 0)
       failure = "dat/ has no factions with standing scripts or no ships";
 }

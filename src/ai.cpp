@@ -389,6 +389,28 @@ int ai_pinit(Pilot* p, const char* ai) {
 /*
  * Tasks.
  */
+// Freed task records wait here for the next pushtask: scripts push and pop
+// tasks all the time, and a step in a busy system should not allocate for it.
+namespace {
+struct TaskPool {
+   std::vector<Task*> free;
+   ~TaskPool() {
+      for (Task* t : free)
+         delete t;
+   }
+};
+TaskPool ai_taskPool;
+constexpr size_t AI_TASK_POOL_MAX = 4096;
+} // namespace
+
+static Task* ai_newTask(void) {
+   if (ai_taskPool.free.empty())
+      return new Task();
+   Task* t = ai_taskPool.free.back();
+   ai_taskPool.free.pop_back();
+   return t;
+}
+
 void ai_freetask(Task* t) {
    while (t != nullptr) {
       Task* next = t->next;
@@ -399,7 +421,15 @@ void ai_freetask(Task* t) {
          if (t->dat != -2)
             luaL_unref(velkL, LUA_REGISTRYINDEX, t->dat);
       }
-      delete t;
+      if (ai_taskPool.free.size() < AI_TASK_POOL_MAX) {
+         // As new, the name's buffer kept.
+         t->next = t->subtask = nullptr;
+         t->name.clear();
+         t->func = t->dat = -2;
+         t->done = 0;
+         ai_taskPool.free.push_back(t);
+      } else
+         delete t;
       t = next;
    }
 }
@@ -429,7 +459,7 @@ void ai_createTask(lua_State* L, int subtask) {
          luaL_error(L, _("Trying to add subtask '%s' to non-existent task."), name);
    }
    // Nothing below raises, so the new task cannot leak.
-   Task* t = new Task();
+   Task* t = ai_newTask();
    t->name = name;
    t->func = luaL_ref(L, LUA_REGISTRYINDEX);
    if (nargs > 1) {
@@ -1077,7 +1107,7 @@ static int aiL_careful_face(lua_State* L) {
 static int aiL_intercept(lua_State* L, const char* func, Pilot* p, double* diff, double* d2) {
    if (lua_gettop(L) < 1)
       luaL_error(L, _("Too few arguments for %s."), func);
-   vec2 tpos, tvel;
+   vec2 tpos{}, tvel{};
    if (!aiL_targetPos(L, 1, &tpos, &tvel, nullptr))
       luaL_error(L, _("Invalid parameter for %s."), func);
    double vx = tvel.x - p->solid.vel.x, vy = tvel.y - p->solid.vel.y;

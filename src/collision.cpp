@@ -206,6 +206,11 @@ int pointInPolygon(const CollisionPolygon* at, double cx, double cy, float px, f
       return 0;
    double dx = cx - static_cast<double>(px);
    double dy = cy - static_cast<double>(py);
+   // A point outside the box has every vertex on one side of it: the angles
+   // sum to nothing, and the many arc tangents need not be taken.
+   if (static_cast<float>(at->xmin + dx) > 0.f || static_cast<float>(at->xmax + dx) < 0.f ||
+       static_cast<float>(at->ymin + dy) > 0.f || static_cast<float>(at->ymax + dy) < 0.f)
+      return 0;
    float sum = 0.f;
    auto edge = [&](int i, int j) {
       float ax = static_cast<float>(at->x[i] + dx);

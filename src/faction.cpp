@@ -43,7 +43,14 @@ int faction_id = 1;
  */
 
 static Faction* faction_record(int f) {
-   for (int i = 0; i < array_size(faction_stack); i++)
+   // Ids are normally their places on the stack (or one past): those are
+   // looked at first, since hostility questions ask this for every pair.
+   int n = array_size(faction_stack);
+   if (f >= 0 && f < n && faction_stack[f]->id == f)
+      return faction_stack[f];
+   if (f >= 1 && f <= n && faction_stack[f - 1]->id == f)
+      return faction_stack[f - 1];
+   for (int i = 0; i < n; i++)
       if (faction_stack[i]->id == f)
          return faction_stack[i];
    return nullptr;

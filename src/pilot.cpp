@@ -83,10 +83,17 @@ const PilotFlagName pL_flags[] = {
  * The stack.
  */
 
+// Places of recently asked ids, direct-mapped by id: a place counts only while
+// the pilot there still has that id, so a stale entry is never believed.
+static int pilot_placeHint[4096];
+
 // Index of the pilot with the id on the stack, or -1. Ids compare as unsigned
 // numbers: a signed difference would misorder ids that lie more than 2^31 apart,
 // as they do after the counter wraps.
 static int pilot_getStackPos(unsigned int id) {
+   int& hint = pilot_placeHint[id & 4095u];
+   if (hint < array_size(pilot_stack) && pilot_stack[hint]->id == id)
+      return hint;
    int lo = 0, hi = array_size(pilot_stack) - 1;
    while (lo <= hi) {
       int m = lo + (hi - lo) / 2;
@@ -96,7 +103,7 @@ static int pilot_getStackPos(unsigned int id) {
       else if (mid > id)
          hi = m - 1;
       else
-         return m;
+         return hint = m;
    }
    return -1;
 }

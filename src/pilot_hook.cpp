@@ -29,8 +29,15 @@ static int pilot_runHookList(Pilot* p, PilotHook* const* list, int type, const H
 }
 
 void pilot_runHookParam(Pilot* p, int type, const HookParam* param, int nparam) {
-   // The pilot itself, the event's parameters, the end marker.
-   std::vector<HookParam> hparam(nparam + 2);
+   // The pilot itself, the event's parameters, the end marker; on the stack
+   // for the usual few parameters (events come per hit, every step).
+   HookParam local[8];
+   std::vector<HookParam> more;
+   HookParam* hparam = local;
+   if (nparam + 2 > 8) {
+      more.resize((size_t)nparam + 2);
+      hparam = more.data();
+   }
    hparam[0].type = HOOK_PARAM_PILOT;
    hparam[0].u.lp = p->id;
    for (int i = 0; i < nparam; i++)
@@ -49,8 +56,8 @@ void pilot_runHookParam(Pilot* p, int type, const HookParam* param, int nparam) 
       hook_runs.push_back(std::move(rec));
    }
 
-   int run = pilot_runHookList(p, &p->hooks, type, hparam.data());
-   run += pilot_runHookList(p, &pilot_globalHooks, type, hparam.data());
+   int run = pilot_runHookList(p, &p->hooks, type, hparam);
+   run += pilot_runHookList(p, &pilot_globalHooks, type, hparam);
    if (run > 0)
       claim_activateAll();
 }

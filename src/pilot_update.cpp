@@ -3,6 +3,7 @@
 // gathering), the hyperspace sequence, the death sequence and active cooldown.
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "array.hpp"
 #include "board.hpp"
@@ -27,6 +28,7 @@
 #include "ship.hpp"
 #include "sound.hpp"
 #include "space.hpp"
+#include "spatial_grid.hpp"
 #include "spfx.hpp"
 #include "velk.hpp"
 
@@ -46,9 +48,12 @@ static double pilot_cellH(const Pilot* p) {
  * The passes.
  */
 
+static void pilot_gatherStale(void);
+
 void pilots_update(double dt) {
-   // Standing answers are fresh every step.
+   // Standing answers are fresh every step; pickups moved since the last one.
    faction_standingCacheClear();
+   pilot_gatherStale();
 
    // 1. Delete pass: marked pilots switch off, hand back their presence and go.
    // (pilot_delete already gave a fighter's bay place back.)
@@ -703,32 +708,105 @@ void pilot_update(Pilot* p, double dt) {
    pilot_sample_trails(p, 0);
 }
 
+/*
+ * Gathering. Pilots find the pickups near them through a grid made once per
+ * step (pickups move only in the space update); the candidates come in stack
+ * order, so what a pilot gathers, and in which order, is what the full walk
+ * would give.
+ */
+namespace {
+struct GatherGrid {
+   SpatialGrid grid;
+   bool ok = false;
+   int n = -1;
+   const Gatherable* stack = nullptr;
+   std::vector<SGridBox> boxes;
+   std::vector<int> found;
+};
+GatherGrid gather_grid;
+} // namespace
+
+static void pilot_gatherStale(void) {
+   gather_grid.ok = false;
+}
+
+static void pilot_gatherGrid(void) {
+   GatherGrid& gg = gather_grid;
+   int n = array_size(gatherable_stack);
+   if (gg.ok && gg.n == n && gg.stack == gatherable_stack)
+      return;
+   gg.boxes.resize((size_t)n);
+   for (int i = 0; i < n; i++)
+      gg.boxes[(size_t)i] = SGridBox{gatherable_stack[i].pos.x, gatherable_stack[i].pos.y, gatherable_stack[i].pos.x,
+                                     gatherable_stack[i].pos.y};
+   sgrid_build(&gg.grid, gg.boxes.data(), n, 256.);
+   gg.ok = true;
+   gg.n = n;
+   gg.stack = gatherable_stack;
+}
+
+// One pickup within reach of the pilot; 1 when it was gathered (and removed).
+static int pilot_gatherOne(Pilot* p, int i) {
+   Gatherable* g = &gatherable_stack[i];
+   int q = std::min(g->quantity, std::max(0, p->cargo_free));
+   if (q > 0) {
+      pilot_cargoAddRaw(p, g->commodity, q, 0);
+      if (pilot_isPlayer(p))
+         player_message(n_("%d kt of %s gathered", "%d kt of %s gathered", q), q, _(g->commodity->name.c_str()));
+      HookParam hparam[3];
+      hparam[0].type = HOOK_PARAM_STRING;
+      hparam[0].u.str = g->commodity->name.c_str();
+      hparam[1].type = HOOK_PARAM_NUMBER;
+      hparam[1].u.num = q;
+      hparam[2].type = HOOK_PARAM_SENTINEL;
+      hooks_runParam("gather", hparam);
+      // The hook may have changed the stack: the pickup is found again by place.
+      if (i < array_size(gatherable_stack))
+         array_erase(&gatherable_stack, &gatherable_stack[i], &gatherable_stack[i + 1]);
+      gather_grid.ok = false;
+      if (pilot_isPlayer(p) && p->cargo_free <= 0)
+         player_messageRaw(_("No more cargo space available"));
+      return 1;
+   }
+   if (noscoop_timer > 2.) {
+      noscoop_timer = 0.;
+      if (pilot_isPlayer(p))
+         player_messageRaw(_("Cannot gather material: no more cargo space available"));
+   }
+   return 0;
+}
+
 void pilot_gather(Pilot* p) {
    double r = 0.8 * pilot_cellW(p);
-   for (int i = 0; i < array_size(gatherable_stack); i++) {
-      Gatherable* g = &gatherable_stack[i];
-      if (vect_dist2(&g->pos, &p->solid.pos) > r * r)
-         continue;
-      int q = std::min(g->quantity, std::max(0, p->cargo_free));
-      if (q > 0) {
-         pilot_cargoAddRaw(p, g->commodity, q, 0);
-         if (pilot_isPlayer(p))
-            player_message(n_("%d kt of %s gathered", "%d kt of %s gathered", q), q, _(g->commodity->name.c_str()));
-         HookParam hparam[3];
-         hparam[0].type = HOOK_PARAM_STRING;
-         hparam[0].u.str = g->commodity->name.c_str();
-         hparam[1].type = HOOK_PARAM_NUMBER;
-         hparam[1].u.num = q;
-         hparam[2].type = HOOK_PARAM_SENTINEL;
-         hooks_runParam("gather", hparam);
-         array_erase(&gatherable_stack, g, g + 1);
-         i--;
-         if (pilot_isPlayer(p) && p->cargo_free <= 0)
-            player_messageRaw(_("No more cargo space available"));
-      } else if (noscoop_timer > 2.) {
-         noscoop_timer = 0.;
-         if (pilot_isPlayer(p))
-            player_messageRaw(_("Cannot gather material: no more cargo space available"));
+   SGridBox reach{p->solid.pos.x - r, p->solid.pos.y - r, p->solid.pos.x + r, p->solid.pos.y + r};
+   if (sgrid_fullScan || !std::isfinite(r) ||
+       !(std::isfinite(reach.x0) && std::isfinite(reach.y0) && std::isfinite(reach.x1) && std::isfinite(reach.y1))) {
+      for (int i = 0; i < array_size(gatherable_stack); i++) {
+         if (vect_dist2(&gatherable_stack[i].pos, &p->solid.pos) > r * r)
+            continue;
+         if (pilot_gatherOne(p, i))
+            i--;
       }
+      return;
+   }
+   if (array_size(gatherable_stack) == 0)
+      return;
+   pilot_gatherGrid();
+   std::vector<int>& cand = gather_grid.found;
+   sgrid_query(&gather_grid.grid, reach, &cand);
+   for (size_t k = 0; k < cand.size();) {
+      int i = cand[k];
+      if (i >= array_size(gatherable_stack) || vect_dist2(&gatherable_stack[i].pos, &p->solid.pos) > r * r) {
+         k++;
+         continue;
+      }
+      if (!pilot_gatherOne(p, i)) {
+         k++;
+         continue;
+      }
+      // The pickups after it moved down one place: ask again from place i.
+      pilot_gatherGrid();
+      sgrid_query(&gather_grid.grid, reach, &cand);
+      k = (size_t)(std::lower_bound(cand.begin(), cand.end(), i) - cand.begin());
    }
 }

@@ -763,13 +763,35 @@ static void trailSpec_load(void) {
  * Live trails.
  */
 
+// Trails their owners let go of wait here with their point rings for the next owner, so
+// that missiles fired in a long battle do not allocate rings afresh.
+namespace {
+struct TrailPool {
+   std::vector<Trail*> free;
+   ~TrailPool() {
+      for (Trail* t : free)
+         delete t;
+   }
+};
+TrailPool trail_pool;
+constexpr size_t TRAIL_POOL_MAX = 4096;
+} // namespace
+
 Trail* spfx_trail_create(const TrailSpec* spec) {
    if (spec == nullptr)
       return nullptr;
-   Trail* trail = new Trail;
+   Trail* trail;
+   if (!trail_pool.free.empty()) {
+      // A used ring keeps its size (a power of two, as it only ever doubled).
+      trail = trail_pool.free.back();
+      trail_pool.free.pop_back();
+      trail->capacity = trail->point.size();
+   } else {
+      trail = new Trail;
+      trail->capacity = 1;
+      trail->point.resize(1);
+   }
    trail->spec = spec;
-   trail->capacity = 1;
-   trail->point.resize(1);
    trail->iread = trail->iwrite = 0;
    trail->refcount = 1;
    trail->time = 0.;
@@ -782,7 +804,11 @@ Trail* spfx_trail_create(const TrailSpec* spec) {
 }
 
 static void trail_free(Trail* trail) {
-   delete trail;
+   if (trail_pool.free.size() >= TRAIL_POOL_MAX) {
+      delete trail;
+      return;
+   }
+   trail_pool.free.push_back(trail);
 }
 
 void spfx_trail_remove(Trail* trail) {

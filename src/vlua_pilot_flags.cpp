@@ -8,6 +8,7 @@
 #include "font.hpp"
 #include "gettext.hpp"
 #include "pilot.hpp"
+#include "spatial_grid.hpp"
 #include "pilot_ew.hpp"
 #include "player.hpp"
 #include "vlua.hpp"
@@ -68,6 +69,7 @@ int pilotL_setPosition(lua_State* L) {
    // A break in the trails: no streak across the jump.
    pilot_sample_trails(p, 1);
    p->solid.pos = *v;
+   sgrid_pilotPlaced();
    if (pilot_isPlayer(p))
       cam_update(0.);
    return 0;

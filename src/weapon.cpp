@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 #include "ai.hpp"
 #include "array.hpp"
@@ -36,6 +37,7 @@
 #include "ship.hpp"
 #include "sound.hpp"
 #include "space.hpp"
+#include "spatial_grid.hpp"
 #include "spfx.hpp"
 
 namespace {
@@ -52,6 +54,43 @@ uint64_t weapon_vboRealloc = 0;
 uint64_t weapon_testsPilot = 0;
 uint64_t weapon_testsAsteroid = 0;
 
+// Freed weapons and their bodies wait here for the next shot, so that a battle
+// in its steady state fires without allocating.
+namespace {
+struct WeaponPool {
+   std::vector<Weapon*> weapons;
+   std::vector<Solid*> solids;
+   ~WeaponPool() { clear(); }
+   void clear() {
+      for (Weapon* w : weapons)
+         delete w;
+      for (Solid* s : solids)
+         delete s;
+      weapons.clear();
+      solids.clear();
+   }
+};
+WeaponPool weapon_pool;
+} // namespace
+
+static Weapon* weapon_new(void) {
+   if (weapon_pool.weapons.empty())
+      return new Weapon;
+   Weapon* w = weapon_pool.weapons.back();
+   weapon_pool.weapons.pop_back();
+   *w = Weapon{};
+   return w;
+}
+
+static Solid* weapon_newSolid(double mass, double dir, const vec2* pos, const vec2* vel, int update) {
+   if (weapon_pool.solids.empty())
+      return solid_create(mass, dir, pos, vel, update);
+   Solid* s = weapon_pool.solids.back();
+   weapon_pool.solids.pop_back();
+   solid_init(s, mass, dir, pos, vel, update);
+   return s;
+}
+
 void weapon_init(void) {
    if (wfrontLayer == nullptr)
       wfrontLayer = array_create<Weapon*>();
@@ -67,6 +106,7 @@ void weapon_exit(void) {
    free(weapon_vboData);
    weapon_vboData = nullptr;
    weapon_vboSize = 0;
+   weapon_pool.clear();
 }
 
 static Weapon*** weapon_layerOf(int layer) {
@@ -187,7 +227,7 @@ double weapon_aimTurret(const Pilot* parent, const Pilot* target, const vec2* po
 
 Weapon* weapon_create(const Outfit* outfit, double T, double dir, const vec2* pos, const vec2* vel,
                       const Pilot* parent, unsigned int target, double time) {
-   Weapon* w = new Weapon;
+   Weapon* w = weapon_new();
    w->target = target;
    w->dam_mod = 1.;
    w->dam_as_dis_mod = 0.;
@@ -233,7 +273,7 @@ Weapon* weapon_create(const Outfit* outfit, double T, double dir, const vec2* po
       vect_cset(&v, vel->x + b.speed * std::cos(dir), vel->y + b.speed * std::sin(dir));
       w->timer = b.range / b.speed;
       w->falloff = (b.range - b.falloff) / b.speed;
-      w->solid = solid_create(1., angle_norm(dir), pos, &v, SOLID_UPDATE_EULER);
+      w->solid = weapon_newSolid(1., angle_norm(dir), pos, &v, SOLID_UPDATE_EULER);
       w->voice = sound_playPos(b.sound, pos->x, pos->y, v.x, v.y);
       weapon_setCell(w);
       break;
@@ -254,7 +294,7 @@ Weapon* weapon_create(const Outfit* outfit, double T, double dir, const vec2* po
       vect_cset(&v, vel->x + a.speed * std::cos(dir), vel->y + a.speed * std::sin(dir));
       w->speed = v.mod;
       w->timer = a.duration * st.launch_range;
-      w->solid = solid_create(ammo->mass, angle_norm(dir), pos, &v, SOLID_UPDATE_RK4);
+      w->solid = weapon_newSolid(ammo->mass, angle_norm(dir), pos, &v, SOLID_UPDATE_RK4);
       if (a.thrust != 0.) {
          w->solid->thrust = a.thrust * ammo->mass;
          w->solid->speed_max = a.speed;
@@ -287,7 +327,7 @@ Weapon* weapon_create(const Outfit* outfit, double T, double dir, const vec2* po
       }
       dir = angle_wrapOnce(dir);
       w->r = (float)randfp();
-      w->solid = solid_create(1., angle_norm(dir), pos, vel, SOLID_UPDATE_EULER);
+      w->solid = weapon_newSolid(1., angle_norm(dir), pos, vel, SOLID_UPDATE_EULER);
       w->timer = b.duration;
       w->think = think_beam;
       w->voice = sound_playPos(b.sound, pos->x, pos->y, vel->x, vel->y);
@@ -343,6 +383,164 @@ Weapon* beam_get(const Pilot* p, unsigned int id) {
    return nullptr;
 }
 
+/*
+ * Collision grids. Each layer update asks them which pilots and asteroids a
+ * weapon could touch; the candidates come in stack (pilots) or field order
+ * (asteroids), so the first hit and the order of beam hits are those of the
+ * full scan. The pilot grid is made again when the stack changed size or a
+ * pilot was placed (sgrid_pilotPlaced) since it was made; nothing else moves a
+ * pilot or an asteroid while weapons update.
+ */
+namespace {
+struct WeaponGrids {
+   SpatialGrid pilots, asteroids;
+   bool pilotsOk = false, asteroidsOk = false;
+   int npilots = -1;
+   Pilot** stack = nullptr;
+   unsigned int placed = 0;
+   std::vector<SGridBox> boxes; // scratch of the builds
+   std::vector<std::pair<int, int>> astAt; // by asteroid item: field, index
+   std::vector<int> found;      // answer of the last asteroid query
+   std::vector<int> foundPilots; // answer of the last pilot query
+   std::vector<std::pair<const Ship*, double>> shipReach; // by ship class
+   std::vector<std::pair<const Outfit*, double>> outfitReach; // by bolt or ammunition
+};
+WeaponGrids wgrid;
+
+// Pilots and weapons are in cells of this size (units).
+constexpr double WGRID_CELL = 256.;
+// Added to every reach: the tests round positions to whole units.
+constexpr double WGRID_SLACK = 4.;
+
+double polygon_reach(const CollisionPolygon* polys) {
+   double r = 0.;
+   for (int i = 0; i < array_size(polys); i++)
+      r = std::max({r, (double)std::fabs(polys[i].xmin), (double)std::fabs(polys[i].xmax),
+                    (double)std::fabs(polys[i].ymin), (double)std::fabs(polys[i].ymax)});
+   return r;
+}
+
+double texture_reach(const glTexture* t) {
+   return (t != nullptr) ? 0.5 * std::max(t->cell_w, t->cell_h) : 0.;
+}
+
+// How far from its centre any of a ship class's collision shapes reaches.
+double ship_reach(const Ship* ship) {
+   for (const auto& e : wgrid.shipReach)
+      if (e.first == ship)
+         return e.second;
+   double r = std::max(polygon_reach(ship->polygons), texture_reach(ship->gfx_space)) + WGRID_SLACK;
+   wgrid.shipReach.emplace_back(ship, r);
+   return r;
+}
+
+// How far from its centre a bolt's or missile's collision shape reaches.
+double outfit_reach(const Outfit* o) {
+   for (const auto& e : wgrid.outfitReach)
+      if (e.first == o)
+         return e.second;
+   const CollisionPolygon* polys = outfit_isBolt(o) ? o->u.blt.polygon : o->u.amm.polygon;
+   double r = std::max(polygon_reach(polys), texture_reach(weapon_gfx(o))) + WGRID_SLACK;
+   wgrid.outfitReach.emplace_back(o, r);
+   return r;
+}
+
+SGridBox box_around(const vec2& c, double r) {
+   return SGridBox{c.x - r, c.y - r, c.x + r, c.y + r};
+}
+
+bool box_finite(const SGridBox& b) {
+   return std::isfinite(b.x0) && std::isfinite(b.y0) && std::isfinite(b.x1) && std::isfinite(b.y1);
+}
+
+// A beam's segment, as the collision tests compute it.
+struct BeamSegment {
+   double sx, sy, ex, ey;
+};
+
+BeamSegment beam_segment(const Weapon* w) {
+   const vec2& c = w->solid->pos;
+   double L = w->outfit->u.bem.range;
+   return BeamSegment{c.x, c.y, c.x + L * std::cos(w->solid->dir), c.y + L * std::sin(w->solid->dir)};
+}
+
+// Whether the segment can meet the box (grown by a unit against rounding): a
+// beam touches nothing outside the boxes it crosses.
+bool segment_meetsBox(const BeamSegment& s, const SGridBox& b) {
+   double t0 = 0., t1 = 1.;
+   const double lo[2] = {b.x0 - 1., b.y0 - 1.}, hi[2] = {b.x1 + 1., b.y1 + 1.};
+   const double o[2] = {s.sx, s.sy}, d[2] = {s.ex - s.sx, s.ey - s.sy};
+   for (int k = 0; k < 2; k++) {
+      if (d[k] == 0.) {
+         if (o[k] < lo[k] || o[k] > hi[k])
+            return false;
+         continue;
+      }
+      double a = (lo[k] - o[k]) / d[k], c = (hi[k] - o[k]) / d[k];
+      if (a > c)
+         std::swap(a, c);
+      t0 = std::max(t0, a);
+      t1 = std::min(t1, c);
+      if (t0 > t1)
+         return false;
+   }
+   return true;
+}
+} // namespace
+
+// Forgets both grids: the next query makes them from the scene as it is.
+static void weapon_gridsStale(void) {
+   wgrid.pilotsOk = false;
+   wgrid.asteroidsOk = false;
+}
+
+static void weapon_gridPilots(void) {
+   int n = array_size(pilot_stack);
+   if (wgrid.pilotsOk && wgrid.npilots == n && wgrid.stack == pilot_stack && wgrid.placed == sgrid_placed)
+      return;
+   wgrid.boxes.resize((size_t)n);
+   for (int i = 0; i < n; i++) {
+      const Pilot* p = pilot_stack[i];
+      wgrid.boxes[(size_t)i] = box_around(p->solid.pos, (p->ship != nullptr) ? ship_reach(p->ship) : WGRID_SLACK);
+   }
+   sgrid_build(&wgrid.pilots, wgrid.boxes.data(), n, WGRID_CELL);
+   wgrid.pilotsOk = true;
+   wgrid.npilots = n;
+   wgrid.stack = pilot_stack;
+   wgrid.placed = sgrid_placed;
+}
+
+static void weapon_gridAsteroids(void) {
+   if (wgrid.asteroidsOk)
+      return;
+   wgrid.boxes.clear();
+   wgrid.astAt.clear();
+   for (int f = 0; cur_system != nullptr && f < array_size(cur_system->asteroid_fields); f++) {
+      const AsteroidAnchor* field = &cur_system->asteroid_fields[f];
+      for (int i = 0; i < field->count; i++) {
+         const Asteroid* a = &field->asteroids[i];
+         const AsteroidType* at = &asteroid_types[a->type];
+         double r = (a->image >= 0 && a->image < array_size(at->images)) ? texture_reach(at->images[a->image]) : 0.;
+         wgrid.boxes.push_back(box_around(a->pos, r + WGRID_SLACK));
+         wgrid.astAt.emplace_back(f, i);
+      }
+   }
+   sgrid_build(&wgrid.asteroids, wgrid.boxes.data(), (int)wgrid.boxes.size(), WGRID_CELL);
+   wgrid.asteroidsOk = true;
+}
+
+// The box a weapon's collision shape can touch this step: a beam's segment, a
+// bolt's or missile's sprite and polygons around its centre.
+static SGridBox weapon_reachBox(const Weapon* w, int beam) {
+   const vec2& c = w->solid->pos;
+   if (beam) {
+      BeamSegment b = beam_segment(w);
+      return SGridBox{std::min(b.sx, b.ex) - WGRID_SLACK, std::min(b.sy, b.ey) - WGRID_SLACK,
+                      std::max(b.sx, b.ex) + WGRID_SLACK, std::max(b.sy, b.ey) + WGRID_SLACK};
+   }
+   return box_around(c, outfit_reach(w->outfit));
+}
+
 // A bolt or missile whose life ran out: its blowup effect, then removal.
 static void weapon_destroyEnd(Weapon* w) {
    const Outfit* o = w->outfit;
@@ -369,6 +567,8 @@ static void weapon_destroyEnd(Weapon* w) {
 }
 
 void weapons_updateLayer(double dt, int layer) {
+   // Pilots and asteroids moved since the last layer.
+   weapon_gridsStale();
    // Firing during the update may append to the layer: index, never pointer.
    for (int i = 0; i < array_size(*weapon_layerOf(layer)); i++) {
       Weapon* w = (*weapon_layerOf(layer))[i];
@@ -447,44 +647,102 @@ static int weapon_onScreen(const Weapon* w) {
    return x >= 0. && x <= gl_screen.w && y >= 0. && y <= gl_screen.h;
 }
 
-// Asteroids of the current system against one weapon; 1 when a bolt or missile was spent.
+// One asteroid against one weapon: 1 when a bolt or missile was spent on it.
+static int weapon_testAsteroid(Weapon* w, Asteroid* a, const glTexture* gfx, double dt, int layer, int beam) {
+   if (a->state != ASTEROID_VISIBLE && a->state != ASTEROID_EXPLODING)
+      return 0;
+   const AsteroidType* at = &asteroid_types[a->type];
+   if (a->image < 0 || a->image >= array_size(at->images))
+      return 0;
+   const glTexture* agfx = at->images[a->image];
+   weapon_testsAsteroid++;
+   if (!beam) {
+      vec2 crash;
+      if (gfx != nullptr && CollideSprite(gfx, w->sx, w->sy, &w->solid->pos, agfx, 0, 0, &a->pos, &crash))
+         return weapon_hitAst(w, a, layer, &crash);
+      return 0;
+   }
+   vec2 crash[2];
+   const OutfitBeamData& b = w->outfit->u.bem;
+   if (!CollideLineSprite(&w->solid->pos, w->solid->dir, b.range, agfx, 0, 0, &a->pos, crash))
+      return 0;
+   Damage d;
+   d.type = b.dmg.type;
+   d.penetration = b.dmg.penetration;
+   d.damage = std::max(0., w->dam_mod * w->strength * b.dmg.damage * dt);
+   d.disable = b.dmg.disable * dt;
+   asteroid_hit(a, &d, 1);
+   if (w->hit_timer == -1.) {
+      for (int k = 0; k < 2 && b.spfx_armour >= 0; k++)
+         spfx_add(b.spfx_armour, crash[k].x, crash[k].y, a->vel.x, a->vel.y, SPFX_LAYER_MIDDLE);
+      w->hit_timer = -2.;
+   }
+   return 0;
+}
+
+// Asteroids of the current system against one weapon, in field order; 1 when a
+// bolt or missile was spent.
 static int weapon_testAsteroids(Weapon* w, double dt, int layer, int beam) {
    if (cur_system == nullptr)
       return 0;
    const glTexture* gfx = weapon_gfx(w->outfit);
-   for (int f = 0; f < array_size(cur_system->asteroid_fields); f++) {
-      AsteroidAnchor* field = &cur_system->asteroid_fields[f];
-      for (int i = 0; i < field->count; i++) {
-         Asteroid* a = &field->asteroids[i];
-         if (a->state != ASTEROID_VISIBLE && a->state != ASTEROID_EXPLODING)
-            continue;
-         const AsteroidType* at = &asteroid_types[a->type];
-         if (a->image < 0 || a->image >= array_size(at->images))
-            continue;
-         const glTexture* agfx = at->images[a->image];
-         weapon_testsAsteroid++;
-         if (!beam) {
-            vec2 crash;
-            if (gfx != nullptr && CollideSprite(gfx, w->sx, w->sy, &w->solid->pos, agfx, 0, 0, &a->pos, &crash))
-               return weapon_hitAst(w, a, layer, &crash);
-            continue;
-         }
-         vec2 crash[2];
-         const OutfitBeamData& b = w->outfit->u.bem;
-         if (!CollideLineSprite(&w->solid->pos, w->solid->dir, b.range, agfx, 0, 0, &a->pos, crash))
-            continue;
-         Damage d;
-         d.type = b.dmg.type;
-         d.penetration = b.dmg.penetration;
-         d.damage = std::max(0., w->dam_mod * w->strength * b.dmg.damage * dt);
-         d.disable = b.dmg.disable * dt;
-         asteroid_hit(a, &d, 1);
-         if (w->hit_timer == -1.) {
-            for (int k = 0; k < 2 && b.spfx_armour >= 0; k++)
-               spfx_add(b.spfx_armour, crash[k].x, crash[k].y, a->vel.x, a->vel.y, SPFX_LAYER_MIDDLE);
-            w->hit_timer = -2.;
-         }
+   SGridBox reach = weapon_reachBox(w, beam);
+   if (sgrid_fullScan || !box_finite(reach)) {
+      for (int f = 0; f < array_size(cur_system->asteroid_fields); f++) {
+         AsteroidAnchor* field = &cur_system->asteroid_fields[f];
+         for (int i = 0; i < field->count; i++)
+            if (weapon_testAsteroid(w, &field->asteroids[i], gfx, dt, layer, beam))
+               return 1;
       }
+      return 0;
+   }
+   weapon_gridAsteroids();
+   sgrid_query(&wgrid.asteroids, reach, &wgrid.found);
+   BeamSegment seg = beam ? beam_segment(w) : BeamSegment{};
+   for (int item : wgrid.found) {
+      if (beam && !segment_meetsBox(seg, wgrid.asteroids.boxes[(size_t)item]))
+         continue;
+      const std::pair<int, int>& at = wgrid.astAt[(size_t)item];
+      if (weapon_testAsteroid(w, &cur_system->asteroid_fields[at.first].asteroids[at.second], gfx, dt, layer, beam))
+         return 1;
+   }
+   return 0;
+}
+
+// Every pilot of the stack the weapon could touch against it, in stack order
+// (the full scan walks them all); 1 when a bolt or missile hit one. Pilots a
+// hit's scripts add or place are seen as the full scan would see them.
+static int weapon_testPilots(Weapon* w, double dt, int beam, int usePoly, const CollisionPolygon* poly,
+                             const glTexture* gfx) {
+   SGridBox reach = weapon_reachBox(w, beam);
+   if (sgrid_fullScan || !box_finite(reach)) {
+      for (int i = 0; i < array_size(pilot_stack); i++) {
+         weapon_testsPilot++;
+         if (weapon_checkPilCollide(w, dt, pilot_stack[i], beam, usePoly, poly, gfx))
+            return 1;
+      }
+      return 0;
+   }
+   std::vector<int>& cand = wgrid.foundPilots;
+   weapon_gridPilots();
+   sgrid_query(&wgrid.pilots, reach, &cand);
+   BeamSegment seg = beam ? beam_segment(w) : BeamSegment{};
+   for (size_t k = 0; k < cand.size();) {
+      int i = cand[k];
+      if (beam && !segment_meetsBox(seg, wgrid.pilots.boxes[(size_t)i])) {
+         k++;
+         continue;
+      }
+      weapon_testsPilot++;
+      if (weapon_checkPilCollide(w, dt, pilot_stack[i], beam, usePoly, poly, gfx))
+         return 1;
+      if (wgrid.npilots != array_size(pilot_stack) || wgrid.placed != sgrid_placed) {
+         // The scene changed under the hit: ask again for what follows pilot i.
+         weapon_gridPilots();
+         sgrid_query(&wgrid.pilots, reach, &cand);
+         k = (size_t)(std::upper_bound(cand.begin(), cand.end(), i) - cand.begin());
+      } else
+         k++;
    }
    return 0;
 }
@@ -493,12 +751,8 @@ int weapon_update(Weapon* w, double dt, int layer) {
    int beam = outfit_isBeam(w->outfit);
    if (beam) {
       weapon_beamRefresh(w);
-      for (int i = 0; i < array_size(pilot_stack); i++) {
-         weapon_testsPilot++;
-         int r = weapon_checkPilCollide(w, dt, pilot_stack[i], 1, 1, nullptr, nullptr);
-         if (r)
-            return r;
-      }
+      if (weapon_testPilots(w, dt, 1, 1, nullptr, nullptr))
+         return 1;
    } else {
       weapon_setCell(w);
       const glTexture* gfx = weapon_gfx(w->outfit);
@@ -532,13 +786,8 @@ int weapon_update(Weapon* w, double dt, int layer) {
                   return 1;
             }
          }
-      } else {
-         for (int i = 0; i < array_size(pilot_stack); i++) {
-            weapon_testsPilot++;
-            if (weapon_checkPilCollide(w, dt, pilot_stack[i], 0, usePoly, poly, gfx))
-               return 1;
-         }
-      }
+      } else if (weapon_testPilots(w, dt, 0, usePoly, poly, gfx))
+         return 1;
    }
    if (weapon_testAsteroids(w, dt, layer, beam))
       return 1;
@@ -862,10 +1111,11 @@ void weapon_free(Weapon* w) {
       if (snd >= 0)
          sound_playPos(snd, w->solid->pos.x, w->solid->pos.y, w->solid->vel.x, w->solid->vel.y);
    }
-   solid_free(w->solid);
+   if (w->solid != nullptr)
+      weapon_pool.solids.push_back(w->solid);
    if (w->trail != nullptr)
       spfx_trail_remove(w->trail);
-   delete w;
+   weapon_pool.weapons.push_back(w);
 }
 
 void weapons_purge(void) {
@@ -895,6 +1145,10 @@ void weapon_clear(void) {
          weapon_free((*layer)[i]);
       array_erase(layer, *layer, *layer + array_size(*layer));
    }
+   // Entering a system: ship and outfit records may have been loaded anew.
+   weapon_gridsStale();
+   wgrid.shipReach.clear();
+   wgrid.outfitReach.clear();
 }
 
 /*

@@ -1,0 +1,132 @@
+// The real program on the default pack: a seeded battle of 200 AI pilots of the
+// pack's factions, ships and profiles in the asteroid field of Brannock, run for
+// 3,000 game steps once with the collision and proximity grids and once with
+// the plain full scans (sgrid_fullScan). Both runs must end alike to the bit:
+// every pilot's fate and place, the hits and distress calls, and the standings.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "ai.hpp"
+#include "array.hpp"
+#include "faction.hpp"
+#include "harness.hpp"
+#include "pilot.hpp"
+#include "rng.hpp"
+#include "ship.hpp"
+#include "space.hpp"
+#include "spatial_grid.hpp"
+#include "velk.hpp"
+#include "weapon.hpp"
+
+namespace {
+
+::testing::Environment* const harness_env = ::testing::AddGlobalTestEnvironment(new HarnessEnvironment());
+
+constexpr const char* SYSTEM = "Brannock";
+constexpr int PILOTS = 200;
+constexpr int STEPS = 3000;
+
+struct Kind {
+   const char* faction;
+   const char* ship;
+   const char* ai;
+};
+constexpr Kind KINDS[] = {
+   {"Reavers", "Dart", "raider"},     {"Reavers", "Wisp", "raider"},      {"Bastion", "Dart", "patrol"},
+   {"Meridian", "Dart", "patrol"},    {"Meridian", "Wisp", "patrol"},     {"Guild", "Drover", "trader"},
+   {"Driftborn", "Drover", "trader"}, {"Bastion", "Citadel", "patrol"},
+};
+
+// What a run leaves, pilot by pilot in the order they were made.
+struct Outcome {
+   std::vector<int> deathStep;         // -1: alive at the end
+   std::vector<double> x, y, armour, shield;
+   std::vector<double> standings;
+   int hits = 0, distress = 0, asteroidsLeft = 0;
+};
+
+Outcome battle(int fullScan) {
+   sgrid_fullScan = fullScan;
+   weapon_clear();
+   pilots_clean(0);
+   factions_reset();
+   // The field's rocks are placed on entry: the seed comes first.
+   rng_seed(4242);
+   space_init(SYSTEM);
+   pilots_clean(0);
+   weapon_clear();
+   PilotFlags flags;
+   std::memset(flags, 0, sizeof(flags));
+   std::vector<unsigned int> ids;
+   for (int i = 0; i < PILOTS; i++) {
+      const Kind& k = KINDS[i % std::size(KINDS)];
+      vec2 pos;
+      // Crowded around the field, so shots meet ships and rocks alike.
+      vect_pset(&pos, 3500. * randfp(), 2. * M_PI * randfp());
+      vect_cset(&pos, pos.x + 2500., pos.y - 1200.);
+      ids.push_back(pilot_create(ship_get(k.ship), nullptr, faction_get(k.faction), k.ai, 2. * M_PI * randfp(), &pos,
+                                 nullptr, flags, 0, -1));
+   }
+   Outcome out;
+   out.deathStep.assign(PILOTS, -1);
+   int hits0 = ai_attackedCount, distress0 = ai_distressCount;
+   for (int s = 0; s < STEPS; s++) {
+      update_routine(1. / 30.);
+      for (int i = 0; i < PILOTS; i++) {
+         const Pilot* p = pilot_get(ids[(size_t)i]);
+         if (out.deathStep[(size_t)i] < 0 && (p == nullptr || pilot_isFlag(p, PILOT_DEAD)))
+            out.deathStep[(size_t)i] = s;
+      }
+   }
+   out.hits = ai_attackedCount - hits0;
+   out.distress = ai_distressCount - distress0;
+   for (unsigned int id : ids) {
+      const Pilot* p = pilot_get(id);
+      out.x.push_back(p != nullptr ? p->solid.pos.x : 0.);
+      out.y.push_back(p != nullptr ? p->solid.pos.y : 0.);
+      out.armour.push_back(p != nullptr ? p->armour : 0.);
+      out.shield.push_back(p != nullptr ? p->shield : 0.);
+   }
+   for (int f = 0; f < array_size(faction_stack); f++)
+      if (faction_stack[f]->id != FACTION_PLAYER)
+         out.standings.push_back(faction_getPlayer(faction_stack[f]->id));
+   for (int f = 0; f < array_size(cur_system->asteroid_fields); f++)
+      for (int i = 0; i < cur_system->asteroid_fields[f].count; i++)
+         out.asteroidsLeft += cur_system->asteroid_fields[f].asteroids[i].state == ASTEROID_VISIBLE;
+   sgrid_fullScan = 0;
+   return out;
+}
+
+} // namespace
+
+TEST(SpatialGridBattle, FastPathsEndAsTheFullScans) {
+   ASSERT_TRUE(harness_running());
+   harness_closeMenus();
+   ASSERT_NE(system_get(SYSTEM), nullptr);
+   Outcome fast = battle(0);
+   Outcome full = battle(1);
+   // The battle is a real one: ships fought, died and were hit.
+   EXPECT_GT(fast.hits, 100);
+   int deaths = 0;
+   for (int d : fast.deathStep)
+      deaths += d >= 0;
+   EXPECT_GT(deaths, 10);
+   EXPECT_EQ(fast.hits, full.hits);
+   EXPECT_EQ(fast.distress, full.distress);
+   EXPECT_EQ(fast.asteroidsLeft, full.asteroidsLeft);
+   EXPECT_EQ(fast.standings, full.standings);
+   for (int i = 0; i < PILOTS; i++) {
+      SCOPED_TRACE("pilot " + std::to_string(i));
+      EXPECT_EQ(fast.deathStep[(size_t)i], full.deathStep[(size_t)i]);
+      EXPECT_EQ(fast.x[(size_t)i], full.x[(size_t)i]);
+      EXPECT_EQ(fast.y[(size_t)i], full.y[(size_t)i]);
+      EXPECT_EQ(fast.armour[(size_t)i], full.armour[(size_t)i]);
+      EXPECT_EQ(fast.shield[(size_t)i], full.shield[(size_t)i]);
+      if (HasFailure())
+         break; // the first parting is what tells
+   }
+}
