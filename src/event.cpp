@@ -1,13 +1,17 @@
 // Events: definitions and running instances (not built yet: the least its callers need).
 #include "event.hpp"
 
+#include "array.hpp"
 #include "log.hpp"
 
 int events_load(void) {
    return 0;
 }
 int event_dataID(const char* name) {
-   WARN(_("No event data found matching name '%s'."), name);
+   for (int i = 0; i < array_size(event_data); i++)
+      if (name != nullptr && event_data[i].name == name)
+         return i;
+   WARN(_("No event data found matching name '%s'."), name ? name : "");
    return -1;
 }
 int event_create(int dataid, unsigned int* id) {
@@ -22,3 +26,6 @@ void events_exit(void) {
 void events_trigger(int trigger) {
    (void)trigger;
 }
+
+// Stand-in until events are built: no definitions.
+EventDef* event_data = nullptr;

@@ -16,3 +16,13 @@ enum EventTrigger {
 };
 // Starts the events of a trigger.
 void events_trigger(int trigger);
+
+/*
+ * Stand-in until events are built: the definitions' names.
+ */
+#include <string>
+struct EventDef {
+   std::string name;
+};
+// Event definitions (an Array, none until events load).
+extern EventDef* event_data;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "array.hpp"
+#include "input.hpp"
 #include "outfit.hpp"
 #include "space.hpp"
 
@@ -208,3 +209,23 @@ int localmap_isUseless(void) {
 }
 // Stand-in until map is built: game units per pixel of the overlay map.
 double ovr_res = 10.;
+
+void ovr_setOpen(int open) {
+   if (open && !ovr_open) {
+      ovr_open = 1;
+      input_mouseShow();
+      ovr_refresh();
+   } else if (!open && ovr_open) {
+      ovr_open = 0;
+      input_mouseHide();
+   }
+}
+
+// Stand-in until map is built: there is no star map window to close.
+void map_close(void) {}
+// Stand-in until map is built: the route and the selection are all the map keeps.
+void map_clear(void) {
+   array_free(map_path);
+   map_path = nullptr;
+   map_selected = -1;
+}

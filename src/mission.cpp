@@ -21,3 +21,7 @@ void missions_run(int loc, int faction, const Planet* pnt, const StarSystem* sys
    (void)pnt;
    (void)sys;
 }
+
+// Stand-in until missions are built: no definitions, no accepted missions.
+MissionDef* mission_stack = nullptr;
+Mission* player_missions[MISSION_MAX] = {};

@@ -22,3 +22,24 @@ struct Planet;
 struct StarSystem;
 // Runs the missions available at a location (faction -1, planet and system none: no filter).
 void missions_run(int loc, int faction, const Planet* pnt, const StarSystem* sys);
+
+/*
+ * Stand-in until missions are built: the definitions' names and the player's
+ * twelve mission slots, which the saved player element reads.
+ */
+#include <string>
+struct MissionDef {
+   std::string name;
+};
+// Mission definitions (an Array, none until missions load).
+extern MissionDef* mission_stack;
+#define MISSION_MAX 12
+// A running mission: active while its id is nonzero; `cargo` is an Array of the
+// mission-cargo ids it owns, or none.
+struct Mission {
+   const MissionDef* data = nullptr;
+   unsigned int id = 0;
+   unsigned int* cargo = nullptr;
+};
+// The player's accepted missions; a null slot is free.
+extern Mission* player_missions[MISSION_MAX];
