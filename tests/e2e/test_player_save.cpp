@@ -8,7 +8,12 @@
 
 #include <physfs.h>
 
+#include <unistd.h>
+
+#include <climits>
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -33,7 +38,9 @@
 #include "pilot_weapon.hpp"
 #include "player.hpp"
 #include "player_save.hpp"
+#include "proc.hpp"
 #include "quiet_systems.hpp"
+#include "scratch.hpp"
 #include "ship.hpp"
 #include "space.hpp"
 #include "start.hpp"
@@ -80,6 +87,20 @@ Planet* loadPlayer(const std::string& xml) {
       gui_load(player_guiChoice());
    }
    return pnt;
+}
+
+// The same, into a file.
+int writePlayerFile(const std::string& path) {
+   std::string s = writePlayer();
+   std::ofstream f(path, std::ios::binary);
+   f << s;
+   return f.good() ? 0 : -1;
+}
+std::string readFile(const std::string& path) {
+   std::ifstream f(path, std::ios::binary);
+   std::stringstream ss;
+   ss << f.rdbuf();
+   return ss.str();
 }
 
 // The document without its wall-clock fields.
@@ -131,8 +152,10 @@ int owned(const char* name) {
 class PlayerSave : public ::testing::Test {
  protected:
    static inline QuietSystems* quiet = nullptr;
+   static inline int64_t (*wall_clock)(void) = nullptr;
    static void SetUpTestSuite() {
       quiet = new QuietSystems();
+      wall_clock = player_saveClock;
       player_saveClock = testClock;
       // The updater of the tests answers before the pack's own.
       ASSERT_NE(PHYSFS_mount(VELK_TEST_DATA "/player_save", nullptr, 0), 0);
@@ -145,7 +168,7 @@ class PlayerSave : public ::testing::Test {
       array_grow(&event_data).name = "Quiet Signal";
    }
    static void TearDownTestSuite() {
-      player_saveClock = nullptr;
+      player_saveClock = wall_clock;
       delete quiet;
       quiet = nullptr;
    }
@@ -563,4 +586,47 @@ TEST_F(PlayerSave, PackUpdaterNamesExist) {
    EXPECT_EQ(lua_tonumber(L, -1), 0.);
    lua_settop(L, 0);
    vlua_freeEnv(env);
+}
+
+// A new game landed on a dat/ planet is written to a file, read by a fresh
+// process of this program, which writes it again: the same but for the wall clock.
+TEST(PlayerSaveFresh, NewGameReadInAFreshProcess) {
+   if (getenv("VELK_PLAYER_SAVE_READ") != nullptr)
+      GTEST_SKIP() << "the reading side runs in the child";
+   player_saveClock = testClock;
+   ASSERT_TRUE(harness_newGame("Voyager"));
+   Planet* pnt = planet_get("Pellow");
+   ASSERT_NE(pnt, nullptr);
+   land(pnt, 0);
+   static ScratchDir dir("player-save");
+   const std::string first = (dir / "first.xml").string(), again = (dir / "again.xml").string();
+   ASSERT_EQ(writePlayerFile(first), 0);
+
+   char self[PATH_MAX];
+   ssize_t n = readlink("/proc/self/exe", self, sizeof(self) - 1);
+   ASSERT_GT(n, 0);
+   self[n] = '\0';
+   ScratchDir home("player-save-child");
+   ProcRun child = proc_start(home.str(), {"--gtest_filter=PlayerSaveFresh.ReadingSide"},
+                              {"VELK_PLAYER_SAVE_READ=" + first, "VELK_PLAYER_SAVE_WRITE=" + again}, self);
+   ASSERT_EQ(proc_wait(child, 300), 0) << proc_stdout(child) << proc_stderr(child);
+   const std::string a = readFile(first), b = readFile(again);
+   ASSERT_FALSE(b.empty()) << proc_stderr(child);
+   EXPECT_NE(a.find("<location>Pellow</location>"), std::string::npos);
+   EXPECT_EQ(withoutClock(a), withoutClock(b));
+   std::filesystem::remove(first);
+   std::filesystem::remove(again);
+}
+
+// The child's half of the test above.
+TEST(PlayerSaveFresh, ReadingSide) {
+   const char* in = getenv("VELK_PLAYER_SAVE_READ");
+   const char* out = getenv("VELK_PLAYER_SAVE_WRITE");
+   if (in == nullptr || out == nullptr)
+      GTEST_SKIP() << "runs only as the child of NewGameReadInAFreshProcess";
+   harness_closeMenus();
+   ASSERT_NE(loadPlayer(readFile(in)), nullptr);
+   EXPECT_EQ(player.name, "Voyager");
+   EXPECT_EQ(land_planet, planet_get("Pellow"));
+   ASSERT_EQ(writePlayerFile(out), 0);
 }
