@@ -396,6 +396,8 @@ int player_save(xmlTextWriterPtr w) {
    PW(ps_elem(w, "dmg_taken_armour", "%f", player.dmg_taken_armour), "write format element");
    PW(ps_elem(w, "ships_destroyed", "%u", player.ships_destroyed), "write format element");
    PW(ps_end(w), "create end element");
+   // The writer buffers: an output that fails shows only once flushed.
+   PW(xmlTextWriterFlush(w), "flush the written elements");
    return 0;
 }
 

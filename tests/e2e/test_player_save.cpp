@@ -465,6 +465,41 @@ TEST_F(PlayerSave, UpdaterAnswers) {
    EXPECT_EQ(log.find("Error loading file"), std::string::npos);
 }
 
+TEST_F(PlayerSave, FailuresToWriteReturnMinusOne) {
+   ASSERT_NE(loadPlayer(Doc().str()), nullptr);
+   int r = 0;
+   // An output that refuses every byte: the writer fails part way.
+   xmlOutputBufferPtr sink = xmlOutputBufferCreateIO([](void*, const char*, int) { return -1; },
+                                                     [](void*) { return 0; }, nullptr, nullptr);
+   xmlTextWriterPtr w = xmlNewTextWriter(sink);
+   ASSERT_NE(w, nullptr);
+   xmlTextWriterStartDocument(w, nullptr, "UTF-8", nullptr);
+   xmlTextWriterStartElement(w, BAD_CAST "velk_save");
+   EXPECT_EQ(player_save(w), -1);
+   xmlFreeTextWriter(w);
+   EXPECT_NE(freshLog().find("xmlw: unable to"), std::string::npos);
+   // A name XML cannot hold, and a player in space.
+   player.p->name = "Bad\x01Name";
+   writePlayer(&r);
+   EXPECT_EQ(r, -1);
+   player.p->name = "Good Name";
+   land_cleanup();
+   writePlayer(&r);
+   EXPECT_EQ(r, -1);
+   freshLog();
+}
+
+TEST_F(PlayerSave, SavedGuiGoesThroughTheListedNames) {
+   Doc d;
+   d.extra = "<gui>../../conf</gui><guiOverride>1</guiOverride><gui>default</gui><gui>../evil</gui>";
+   ASSERT_NE(loadPlayer(d.str()), nullptr);
+   EXPECT_NE(freshLog().find("Node 'gui' already loaded and being replaced from 'default' to '../evil'"),
+             std::string::npos);
+   EXPECT_EQ(player.gui, "../evil");
+   EXPECT_EQ(gui_load(player_guiChoice()), -1);
+   freshLog();
+}
+
 TEST_F(PlayerSave, LostShipsAndPlanets) {
    // An unknown flown class: the last owned ship takes its place, outfits to the inventory.
    {
@@ -593,6 +628,7 @@ TEST_F(PlayerSave, PackUpdaterNamesExist) {
 TEST(PlayerSaveFresh, NewGameReadInAFreshProcess) {
    if (getenv("VELK_PLAYER_SAVE_READ") != nullptr)
       GTEST_SKIP() << "the reading side runs in the child";
+   QuietSystems quiet;
    player_saveClock = testClock;
    ASSERT_TRUE(harness_newGame("Voyager"));
    Planet* pnt = planet_get("Pellow");
@@ -624,6 +660,7 @@ TEST(PlayerSaveFresh, ReadingSide) {
    const char* out = getenv("VELK_PLAYER_SAVE_WRITE");
    if (in == nullptr || out == nullptr)
       GTEST_SKIP() << "runs only as the child of NewGameReadInAFreshProcess";
+   QuietSystems quiet;
    harness_closeMenus();
    ASSERT_NE(loadPlayer(readFile(in)), nullptr);
    EXPECT_EQ(player.name, "Voyager");
