@@ -456,9 +456,10 @@ static void ai_run(Pilot* p, int nargs) {
       WARN(_("Pilot '%s' ai error: %s"), p->name.c_str(), err.c_str());
 }
 
-// Whether the pilot's memory holds a true `key`.
-static int ai_memBool(Pilot* p, const char* key) {
+int ai_memBool(const Pilot* p, const char* key) {
    lua_State* L = velkL;
+   if (p->ai == nullptr || L == nullptr)
+      return 0;
    vlua_getenv(p->ai->env, "__mem");
    int ret = 0;
    if (lua_istable(L, -1)) {

@@ -68,6 +68,8 @@ void ai_freetask(Task* t);
 void ai_think(Pilot* p, double dt);
 void ai_attacked(Pilot* attacked, unsigned int attacker, double dmg);
 void ai_getDistress(Pilot* p, const Pilot* distressed, const Pilot* attacker);
+// Whether the pilot's AI memory holds a true `key` (0 without a profile).
+int ai_memBool(const Pilot* p, const char* key);
 // Points the profile's `mem` at cur_pilot's own memory table.
 void ai_setMemory(void);
 // Puts a task named by Lua argument 1 (data: argument 2) on cur_pilot's list.

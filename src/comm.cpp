@@ -43,7 +43,7 @@ Pilot* comm_pilot = nullptr;
 Planet* comm_planet = nullptr;
 int comm_autonav = 0;
 static glTexture* comm_graphic = nullptr; // the picture shown (one share)
-static int comm_commClose = 0;            // a "hail" hook asked the window to stay shut
+int comm_commClose = 0; // a "hail" hook or a script asked the window to close
 
 static const int64_t CREDITS_MAX = (int64_t)1 << 53; // credits never leave 0 ... 2^53
 

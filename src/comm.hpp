@@ -21,5 +21,7 @@ unsigned int comm_open(glTexture* gfx, int faction, int override, int bribed, co
 int comm_isOpen(void);
 // Asked by a "hail" hook: the window being opened stays shut.
 void comm_queueClose(void);
+// Set by comm_queueClose until the opening that reads it.
+extern int comm_commClose;
 // String value of the comm pilot's AI memory key, or none.
 const char* comm_getString(const char* key);

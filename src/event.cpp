@@ -21,6 +21,8 @@ int event_create(int dataid, unsigned int* id) {
 }
 void events_exit(void) {
 }
+// Stand-in until events are built: no event runs.
+Event* event_active = nullptr;
 
 // Stand-in until events are built: no event starts.
 void events_trigger(int trigger) {

@@ -6,6 +6,14 @@ int events_load(void);
 int event_dataID(const char* name);
 // Creates a running event of the definition; *id 0 asks for a new id. 0 on success.
 int event_create(int dataid, unsigned int* id);
+// A running event: its id and the index of its definition in event_data.
+// Stand-in until events are built: nothing starts one.
+struct Event {
+   unsigned int id = 0;
+   int data = -1;
+};
+extern Event* event_active; // Array of the running events, none while empty
+
 void events_exit(void);
 // Triggers of events.
 enum EventTrigger {

@@ -65,7 +65,6 @@ double blink_pilot = 0., blink_planet = 0.;
 int can_jump = 0;
 GuiRadar gui_radar;
 
-static std::vector<std::string> gui_names; // GUIs found under "gui/" at start-up
 static gl_vbo* gui_radar_vbo = nullptr;    // the radar's weapon blips
 static int gui_radar_vboSize = 0;
 
@@ -76,28 +75,12 @@ static void gui_defaultFpsPos(void) {
 /*
  * Start-up and shutdown.
  */
-void gui_listAvailable(void) {
-   gui_names.clear();
-   char** files = vdata_listRecursive("gui/");
-   for (int i = 0; i < array_size(files); i++) {
-      const char* f = files[i] + 4; // after "gui/"
-      size_t n = strlen(f);
-      // Only files right in the folder: their names are what saved games and ship files name.
-      if (n > 4 && strcmp(f + n - 4, ".lua") == 0 && strchr(f, '/') == nullptr)
-         gui_names.emplace_back(f, n - 4);
-   }
-   vdata_freeList(files);
-   for (const std::string& g : gui_names)
-      player_guiAdd(g.c_str());
-}
-
 int gui_init(void) {
    gui_defaultFpsPos();
    gui_setRadarResolution(player.radar_res);
    gui_messageInit(gl_screen.w - 400, 20, 30);
    osd_setup(30, gl_screen.h - 90, 150, 300);
    gui_setViewport(0., 0., gl_screen.w, gl_screen.h);
-   gui_listAvailable();
    // The hail icon that hailing pilots show beside them (5 x 2 frames).
    if (gui_ico_hail == nullptr)
       gui_ico_hail = gl_newSprite("gfx/gui/hail.webp", 5, 2, 0);
@@ -155,12 +138,13 @@ void gui_reload(void) {
 }
 
 // A name chosen by a saved game or a ship file picks a file that is then run:
-// only the plain names found under "gui/" at start-up qualify.
+// only the plain names of the GUI list (the scripts of "gui/" found while
+// loading, and the GUIs of the player's ship classes) qualify.
 static int gui_nameValid(const char* name) {
    if (strchr(name, '/') != nullptr || strchr(name, '\\') != nullptr || strstr(name, "..") != nullptr)
       return 0;
-   for (const std::string& g : gui_names)
-      if (g == name)
+   for (int i = 0; i < array_size(gui_list); i++)
+      if (strcmp(gui_list[i], name) == 0)
          return 1;
    return 0;
 }

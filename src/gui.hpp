@@ -58,10 +58,6 @@ glTexture* gui_hailIcon(void);
 
 // The GUI the player's ship should show (none without a live pilot).
 const char* gui_pick(void);
-// The GUI names offered at start-up: every "gui/<name>.lua" of the data search
-// path. gui_load accepts only these. gui_init fills it; tests that mount more
-// files call it again.
-void gui_listAvailable(void);
 // Offers a mouse event to the script's mouse_move / mouse_click (when it asked
 // for them): 1 when mouse_click returned true, so the click goes no further.
 union SDL_Event;

@@ -22,6 +22,7 @@
 #include "menu.hpp"
 #include "opengl.hpp"
 #include "options.hpp"
+#include "options_video.hpp"
 #include "pause.hpp"
 #include "pilot.hpp"
 #include "pilot_weapon.hpp"
@@ -835,23 +836,18 @@ static void cmd_jump(void) {
 
 // The overlay map: a tap toggles it, a hold longer than 300 ms shows it while held.
 static uint32_t ovr_opened = 0;
-static void input_overlayClose(void) {
-   ovr_open = 0;
-   input_mouseHide();
-}
 static void cmd_overlay(double value) {
    if (value == KEY_PRESS) {
       if (ovr_open)
-         input_overlayClose();
+         ovr_setOpen(0);
       else {
-         ovr_open = 1;
-         input_mouseShow();
+         ovr_setOpen(1);
          ovr_refresh();
          ovr_opened = velk_ticks();
       }
    } else if (value == KEY_RELEASE) {
       if ((uint32_t)(velk_ticks() - ovr_opened) > 300 && ovr_open)
-         input_overlayClose();
+         ovr_setOpen(0);
    }
 }
 

@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "array.hpp"
 #include "input.hpp"
+#include "array.hpp"
 #include "outfit.hpp"
 #include "space.hpp"
 
@@ -33,6 +33,18 @@ int map_load(void) {
 }
 
 int ovr_open = 0;
+
+// The overlay map holds the cursor while it is shown.
+void ovr_setOpen(int open) {
+   open = (open != 0);
+   if (open == ovr_open)
+      return;
+   ovr_open = open;
+   if (open)
+      input_mouseShow();
+   else
+      input_mouseHide();
+}
 
 void ovr_refresh(void) {}
 void ovr_render(double dt) {
@@ -209,17 +221,6 @@ int localmap_isUseless(void) {
 }
 // Stand-in until map is built: game units per pixel of the overlay map.
 double ovr_res = 10.;
-
-void ovr_setOpen(int open) {
-   if (open && !ovr_open) {
-      ovr_open = 1;
-      input_mouseShow();
-      ovr_refresh();
-   } else if (!open && ovr_open) {
-      ovr_open = 0;
-      input_mouseHide();
-   }
-}
 
 // Stand-in until map is built: there is no star map window to close.
 void map_close(void) {}

@@ -22,6 +22,9 @@ void map_system_exit(void);
 void ovr_mrkFree(void);
 int map_load(void);
 extern int ovr_open;
+// Shows (1) or hides (0) the overlay map; a request for the state it is in
+// does nothing.
+void ovr_setOpen(int open);
 extern double ovr_res; // overlay map resolution, game units per pixel
 void ovr_refresh(void);
 // Draws the overlay map.
@@ -54,9 +57,6 @@ int map_isUseless(const Outfit* map);
 // 1 when a local map would make nothing new known in the current system.
 int localmap_isUseless(void);
 
-// Opens or closes the overlay map: opening takes a cursor hold and refreshes it,
-// closing releases the hold; asking for the state it is in does nothing.
-void ovr_setOpen(int open);
 // Stand-ins until the star map is built: closing the star map and system map
 // (no window exists yet), and the map reset (route freed, nothing selected).
 void map_close(void);

@@ -61,6 +61,13 @@ static glTexture* main_logo = nullptr;
 static const char* main_tagline = nullptr;
 static char version_human[1024] = "";
 
+const char* menu_versionHuman(void) {
+   if (version_human[0] == '\0')
+      std::snprintf(version_human, sizeof(version_human), " %s v%s%s – %s", VELK_NAME, VELK_VERSION, "",
+                    start_name() != nullptr ? start_name() : "");
+   return version_human;
+}
+
 static void menu_defaultDate(struct tm* out) {
    time_t now = time(nullptr);
    localtime_r(&now, out);
@@ -245,10 +252,7 @@ void menu_main(void) {
                    main_logo, 0);
    window_addText(bwid, 0, -(logo_top + logo_h), gl_screen.w, th, 1, "txtTagline", nullptr, &cFontWhite,
                   main_tagline != nullptr ? main_tagline : "");
-   if (version_human[0] == '\0')
-      std::snprintf(version_human, sizeof(version_human), " %s v%s%s – %s", VELK_NAME, VELK_VERSION, "",
-                    start_name() != nullptr ? start_name() : "");
-   window_addText(bwid, 0, 10, gl_screen.w, 30, 1, "txtBG", nullptr, &cFontWhite, version_human);
+   window_addText(bwid, 0, 10, gl_screen.w, 30, 1, "txtBG", nullptr, &cFontWhite, menu_versionHuman());
 
    // 9. The menu.
    unsigned int wid = window_create("wdwMainMenu", _("Main Menu"), -1, menu_y, MAIN_WIDTH, menu_h);

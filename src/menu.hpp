@@ -18,6 +18,8 @@ extern int menu_open;  // bit set of open menus
 // shows the logo, version line and buttons. Refused while it is open.
 void menu_main(void);
 void menu_main_close(void);
+// The version line " Corvane v<version> – <start data name>", made on first use.
+const char* menu_versionHuman(void);
 // Lays the main menu out again for the current screen size.
 void menu_main_resize(void);
 // Opens the in-game menu when a game is flying and no other menu, the comm

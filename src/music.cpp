@@ -1,6 +1,8 @@
 // Music (not built yet: nothing plays).
 #include "music.hpp"
 
+#include <cmath>
+
 int music_disabled = 1;
 
 void (*music_chooseHook)(const char* situation) = nullptr;
@@ -19,4 +21,10 @@ SDL_mutex* music_lock = nullptr;
 void music_update(void) {
    music_runchoose = 0;
    SDL_UnlockMutex(music_lock);
+}
+
+float music_vol = 1.f;
+
+void music_al_volume(double level) {
+   music_vol = level > 0. ? (float)std::exp2(8. * (level - 1.)) : 0.f;
 }

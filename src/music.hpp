@@ -13,3 +13,8 @@ extern int music_runchoose;
 extern SDL_mutex* music_lock;
 // Runs a requested music choice; entered with music_lock held, releases it.
 void music_update(void);
+
+// The music level L (0 to 1) as the music gain music_vol: 2^(8 (L − 1)) above 0,
+// 0 at L ≤ 0 (nothing plays yet: only the gain is kept).
+extern float music_vol;
+void music_al_volume(double level);

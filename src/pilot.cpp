@@ -18,6 +18,7 @@
 #include "gettext.hpp"
 #include "hook.hpp"
 #include "log.hpp"
+#include "map.hpp"
 #include "music.hpp"
 #include "opengl_tex.hpp"
 #include "outfit.hpp"
@@ -28,6 +29,7 @@
 #include "player.hpp"
 #include "rng.hpp"
 #include "ship.hpp"
+#include "sound.hpp"
 #include "space.hpp"
 #include "spfx.hpp"
 #include "velk.hpp"
@@ -992,8 +994,10 @@ double pilot_hit(Pilot* p, const Solid* w, unsigned int shooter, const Damage* d
             pilot_dead(p, shooter);
             Pilot* killer = pilot_getShooter(shooter);
             if (killer != nullptr && killer->faction == FACTION_PLAYER) {
-               // Escorts share the player's faction, so their kills count too.
-               faction_modPlayer(p->faction, -std::trunc(2. * (std::pow(p->base_mass, 0.4) - 1.)), "kill");
+               // Escorts share the player's faction, so their kills count too;
+               // a script may spare the victim's faction the loss.
+               if (!ai_memBool(p, "nofactionhit"))
+                  faction_modPlayer(p->faction, -std::trunc(2. * (std::pow(p->base_mass, 0.4) - 1.)), "kill");
                player.ships_destroyed++;
             }
          }
@@ -1073,10 +1077,13 @@ void pilot_updateDisable(Pilot* p, unsigned int shooter) {
 }
 
 void pilot_dead(Pilot* p, unsigned int killer) {
-   // 1. The player's pilot stops everything.
+   // 1. The player's pilot stops everything: normal speed, no overlay map.
    if (pilot_isPlayer(p)) {
       pilot_setFlag(p, PILOT_DISABLED);
       dt_mod = 1.;
+      if (!sound_disabled)
+         sound_setSpeed(1.);
+      ovr_setOpen(0);
    }
 
    // 2.

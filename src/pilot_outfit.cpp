@@ -17,6 +17,7 @@
 #include "pilot_weapon.hpp"
 #include "player.hpp"
 #include "ship.hpp"
+#include "sound.hpp"
 #include "slots.hpp"
 #include "velk.hpp"
 #include "vstring.hpp"
@@ -357,12 +358,15 @@ void pilot_calcStats(Pilot* p) {
    for (int i = 0; i < PILOT_WEAPON_SETS; i++)
       pilot_weapSetUpdateRange(p, i);
 
-   // 10. The player's time flows with its time_mod.
+   // 10. The player's time flows with its time_mod and the speed the player
+   // chose; sounds follow the chosen speed alone.
    if (pilot_isPlayer(p) && player.p == p && s->time_mod != time_mod_old) {
       if (player_isFlag(PF_CINEMATICS))
-         dt_mod = 1.;
+         dt_mod = player.speed;
       else
-         dt_mod = conf.dt_mod * s->time_mod * ship->time_mod;
+         dt_mod = conf.dt_mod * s->time_mod * ship->time_mod * player.speed;
+      if (!sound_disabled)
+         sound_setSpeed(player.speed);
    }
 }
 

@@ -92,16 +92,8 @@ void pilots_update(double dt) {
       } else if (!pilot_isFlag(p, PILOT_BOARDING) && !pilot_isFlag(p, PILOT_REFUELBOARDING) &&
                  !pilot_isFlag(p, PILOT_LANDING) && !pilot_isFlag(p, PILOT_TAKINGOFF))
          p->think(p, dt);
-      else
-         continue;
-      // The player's hail beeps (engine sounds wait for the player's sound groups).
-      if (pilot_isPlayer(p) && player_hailCounter > 0) {
-         player_hailTimer -= dt;
-         if (player_hailTimer < 0.) {
-            player_hailCounter--;
-            player_hailTimer = 3.;
-         }
-      }
+      // The player's engine sound and hail beeps are player_update's: counting
+      // the beeps here as well would halve their spacing.
    }
 
    // 3. Update pass.
@@ -370,7 +362,11 @@ static int pilot_updateDeath(Pilot* p) {
          if (!player_isFlag(PF_DESTROYED)) {
             player_setFlag(PF_DESTROYED);
             player_timer = 5.;
+            player_soundStop();
+            player_autonavEnd();
             dt_mod = 1.;
+            if (!sound_disabled)
+               sound_setSpeed(1.);
          }
       }
       pilot_delete(p);

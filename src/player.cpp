@@ -25,6 +25,7 @@
 #include "gui.hpp"
 #include "input.hpp"
 #include "land.hpp"
+#include "load.hpp"
 #include "log.hpp"
 #include "map.hpp"
 #include "menu.hpp"
@@ -76,11 +77,39 @@ PlayerOutfit* player_outfits = nullptr;
 char** player_licenses = nullptr;
 char** gui_list = nullptr;
 
+static const char GUI_PATH[] = "gui";
+
+// Loading: the owned-ship and owned-outfit stores and the interface sounds,
+// made once; no game runs yet.
 int player_init(void) {
+   if (player_stack == nullptr)
+      player_stack = array_create<PlayerShip>();
+   if (player_outfits == nullptr)
+      player_outfits = array_create<PlayerOutfit>();
+   if (!player_soundReserved)
+      player_initSound();
    player_setFlag(PF_CREATING);
    return 0;
 }
+
+// Loading: every script right in "gui/" is a GUI the player may choose, under
+// its file name without ".lua". This is the one list of GUIs: gui_load runs
+// only names found here.
 int player_guiInit(void) {
+   char** files = PHYSFS_enumerateFiles(GUI_PATH);
+   if (files == nullptr)
+      ERR(_("Failed to enumerate files in '%s'."), GUI_PATH);
+   for (char** f = files; *f != nullptr; f++) {
+      load_pollEvents();
+      if (quit)
+         break;
+      size_t n = std::strlen(*f);
+      if (n <= 4 || std::strcmp(*f + n - 4, ".lua") != 0)
+         continue;
+      std::string name(*f, n - 4);
+      player_guiAdd(name.c_str());
+   }
+   PHYSFS_freeList(files);
    return 0;
 }
 // Time compression runs only while the player flies: a live pilot and no window.
@@ -287,6 +316,13 @@ const char* player_guiChoice(void) {
    return ship_gui.c_str();
 }
 
+// The star map's route and selection of a game, dropped.
+static void player_mapReset(void) {
+   array_free(map_path);
+   map_path = nullptr;
+   map_selected = -1;
+}
+
 // Ends a new game that could not start: clean state, back to the main menu.
 static void player_newAbort(void) {
    player_cleanup();
@@ -373,8 +409,12 @@ void player_new(void) {
       player.p->credits = start_credits();
       pilot_weaponAuto(player.p);
 
-      // 16.-19. Star map, prices, ship log and news start empty (their
-      // modules reset themselves until they exist).
+      // 16. The star map: no route, the start system selected (its view
+      // resets with the map module). 17. Prices were set up while loading.
+      // 18.-19. Ship log and news start empty (their modules reset themselves
+      // until they exist).
+      player_mapReset();
+      map_selectCur();
       // 20. Music.
       music_choose("ambient");
 
@@ -402,8 +442,11 @@ int player_cleanup(void) {
    // 2.-3. The universe of the data pack; no script variables.
    diff_removeAll();
    var_cleanup();
-   // 5.-6. Landing, dynamic factions.
+   // 5.-6. Nothing known, no landing, no route or selection on the star map
+   // (autonav would follow an old game's route), no dynamic factions.
+   space_clearKnown();
    land_cleanup();
+   player_mapReset();
    factions_clearDynamic();
    // 7. Steering inputs.
    player_acc = player_left = player_right = 0.;
@@ -419,8 +462,9 @@ int player_cleanup(void) {
    // 11.-12. Standings; texts.
    factions_reset();
    player_message_noland.clear();
-   // 13. The GUI.
+   // 13. The GUI and the overlay map.
    gui_cleanup();
+   ovr_setOpen(0);
    // 14. Owned ships, outfits, licences.
    if (player_stack != nullptr) {
       for (PlayerShip* ps = player_stack; ps != array_end(player_stack); ps++)

@@ -3,6 +3,10 @@
 
 #include "music.hpp"
 
+#include <cmath>
+
+#include "array.hpp"
+
 int sound_disabled = 1;
 
 int sound_init(void) {
@@ -77,4 +81,24 @@ void sound_speedGroup(int group, int enable) {
 void sound_stopAll(void) {}
 void sound_setSpeed(double s) {
    (void)s;
+}
+
+float svolume_lin = 1.f, svolume = 1.f;
+int sound_volumeUpdates = 0;
+
+void sound_volume(double level) {
+   svolume_lin = (float)level;
+   svolume = level > 0. ? (float)std::exp2(8. * (level - 1.)) : 0.f;
+   sound_al_volumeUpdate();
+}
+
+void sound_al_volumeUpdate(void) {
+   sound_volumeUpdates++;
+}
+
+alSound* sound_list = nullptr;
+
+void sound_al_playGroup(int group, const alSound* s, int once) {
+   (void)once;
+   sound_groupPlays.emplace_back(group, (int)(s - sound_list));
 }

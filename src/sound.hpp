@@ -40,3 +40,25 @@ void sound_setSpeed(double s);
 #include <utility>
 #include <vector>
 extern std::vector<std::pair<int, int>> sound_groupPlays;
+
+// Sound levels. The linear level L (0 to 1) and its gain, 2^(8 (L − 1)) above
+// 0 and 0 at L ≤ 0: full level is gain 1, a level just above 0 is -48 dB.
+extern float svolume_lin, svolume;
+// Sets the sound-effect level and re-applies it.
+void sound_volume(double level);
+// Re-applies the gain to every source (no sources yet: counts the calls in
+// sound_volumeUpdates, what tests read).
+void sound_al_volumeUpdate(void);
+extern int sound_volumeUpdates;
+
+// A loaded sound; its id is its index in sound_list (an Array, null while none
+// is loaded).
+#include <string>
+struct alSound {
+   std::string name;
+   double length = 0.;
+};
+extern alSound* sound_list;
+// Plays a loaded sound on a group (once, or looping when once is 0); recorded in
+// sound_groupPlays like sound_playGroup.
+void sound_al_playGroup(int group, const alSound* s, int once);

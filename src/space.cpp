@@ -25,6 +25,7 @@
 #include "damagetype.hpp"
 #include "economy.hpp"
 #include "faction.hpp"
+#include "font.hpp"
 #include "gettext.hpp"
 #include "gui.hpp"
 #include "hook.hpp"
@@ -1901,10 +1902,25 @@ int space_isInField(const vec2* p) {
    return -1;
 }
 
-static void space_renderJumpPoint(const JumpPoint* jp) {
+// Whether the jump point shows white: the player's hyperspace target while the
+// ship is in hyperspace or could start the jump from where it is.
+static int space_jumpReady(const JumpPoint* jp, int index) {
+   const Pilot* pp = player.p;
+   if (pp == nullptr || pp->nav_hyperspace != index)
+      return 0;
+   if (pilot_isFlag(pp, PILOT_HYPERSPACE))
+      return 1;
+   if (pilot_isFlag(pp, PILOT_NOJUMP) || pp->fuel < pp->fuel_consumption)
+      return 0;
+   return vect_dist(&pp->solid.pos, &jp->pos) <= jp->radius * pp->stats.jump_distance;
+}
+
+static void space_renderJumpPoint(const JumpPoint* jp, int index) {
    if (jumppoint_gfx == nullptr)
       return;
    const glColour* c = jp_isFlag(jp, JP_HIDDEN) ? &cHiddenJump : &cJump;
+   if (space_jumpReady(jp, index))
+      c = &cWhite;
    gl_blitSprite(jumppoint_gfx, jp->pos.x, jp->pos.y, jp->sprite_col, jp->sprite_row, c);
    // Express jumps are flanked by two buoys across their line of flight.
    if (jp_isFlag(jp, JP_EXPRESS) && jumpbuoy_gfx != nullptr) {
@@ -1937,6 +1953,24 @@ static void space_renderAsteroid(const Asteroid* a) {
       s = std::clamp(1. - a->timer / 2., 0., 1.);
    const glTexture* tex = at->images[a->image];
    gl_blitSpriteInterpolateScale(tex, tex, 1., a->pos.x, a->pos.y, s, s, 0, 0, nullptr);
+
+   // A ship that scans asteroids sees what each holds: the materials' icons
+   // stacked upward, each with the most it can drop.
+   if (player.p == nullptr || !player.p->stats.misc_asteroid_scan)
+      return;
+   double y = a->pos.y;
+   for (int i = 0; i < array_size(at->materials); i++) {
+      const Commodity* com = at->materials[i];
+      if (com == nullptr || com->gfx_space == nullptr)
+         continue;
+      const glTexture* icon = com->gfx_space;
+      gl_blitSprite(icon, a->pos.x, y, 0, 0, nullptr);
+      // The count to the right of the icon, centred on it.
+      double sx, sy;
+      gl_gameToScreenCoords(&sx, &sy, a->pos.x + icon->cell_w / 2., y);
+      gl_print(&gl_smallFont, sx + 2., sy - gl_smallFont.h / 2., &cFontWhite, _("×%d"), at->quantities[i]);
+      y += icon->cell_h;
+   }
 }
 
 // Debris of a field below (front = 0) or above (1) the ships, following the
@@ -1975,7 +2009,7 @@ void space_render(double dt) {
    for (int i = 0; i < array_size(cur_system->jumps); i++) {
       const JumpPoint* jp = &cur_system->jumps[i];
       if (jp_isFlag(jp, JP_KNOWN) && !jp_isFlag(jp, JP_EXITONLY))
-         space_renderJumpPoint(jp);
+         space_renderJumpPoint(jp, i);
    }
    planets_render();
    for (int i = 0; i < array_size(cur_system->asteroid_fields); i++) {

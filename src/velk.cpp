@@ -508,6 +508,10 @@ void velk_resize(void) {
       opt_resize();
    if (w == gl_screen.real_w && h == gl_screen.real_h)
       return;
+   velk_resizeSteps();
+}
+
+void velk_resizeSteps(void) {
    gl_resize();
    background_initStars(cur_system != nullptr ? cur_system->stars : 1000);
    background_initDust();

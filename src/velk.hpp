@@ -44,6 +44,10 @@ void update_routine(double dt);
 // The step update_all runs: update_routine, unless a test counts steps instead.
 extern void (*update_step)(double dt);
 void velk_resize(void);
+// What velk_resize does once the drawable size changed: the screen, stars and
+// dust, the frame-rate text, the GUI, the overlay map, windows, the main menu's
+// layout and the nebula follow the new size (and the current scale factor).
+void velk_resizeSteps(void);
 
 // Frame timing: measures real_dt and game_dt and sleeps out the frame-rate limit.
 void velk_frameTiming(void);

@@ -1,4 +1,6 @@
-// Lua module "player": the player's identity, money, fuel, autonav and messages.
+// Lua module "player": the player's identity, money, messages, fuel, autonav,
+// missions and events; owned ships and outfits; landing, teleport, cinematics
+// and overlay messages. Registered in every standard environment.
 #pragma once
 #include <lua.hpp>
 

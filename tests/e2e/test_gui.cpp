@@ -58,7 +58,7 @@ void ensureGame(void) {
    static QuietSystems* quiet = new QuietSystems();
    (void)quiet;
    ASSERT_NE(PHYSFS_mount(VELK_TEST_DATA "/gui", nullptr, 0), 0);
-   gui_listAvailable();
+   player_guiInit();
    ASSERT_TRUE(harness_newGame("Guitester"));
    for (int i = 0; i < 3; i++)
       harness_frame(16);

@@ -35,6 +35,7 @@
 #include "start.hpp"
 #include "toolkit.hpp"
 #include "velk.hpp"
+#include "vlua.hpp"
 #include "vtime.hpp"
 
 namespace {
@@ -105,6 +106,8 @@ class PlayerNew : public ::testing::Test {
 TEST_F(PlayerNew, StartsAtTheStartPositionWithTheStartData) {
    dt_mod = 3.;
    answers = {"Tester"};
+   map_path = array_create<StarSystem*>(); // a route left from an earlier game
+   array_push_back(&map_path, &systems_stack[0]);
    player_new();
    ASSERT_EQ(seen, std::vector<std::string>{"Player Name"}); // the pack names the ship
    ASSERT_NE(player.p, nullptr);
@@ -121,6 +124,13 @@ TEST_F(PlayerNew, StartsAtTheStartPositionWithTheStartData) {
    EXPECT_DOUBLE_EQ(dt_mod, 1.);
    EXPECT_DOUBLE_EQ(zoom_at_prompt, std::min(conf.zoom_far, conf.zoom_near)); // the backdrop's view
    EXPECT_FALSE(player_isFlag(PF_CREATING));
+   EXPECT_EQ(map_path, nullptr);
+   ASSERT_NE(cur_system, nullptr);
+   EXPECT_EQ(map_selected, cur_system->id); // the start system
+   // The pack's GUI script was listed while loading and is the one flying.
+   std::vector<std::string> guis(gui_list, gui_list + array_size(gui_list));
+   EXPECT_NE(std::find(guis.begin(), guis.end(), "default"), guis.end());
+   EXPECT_NE(gui_env, VLUA_NOENV);
    std::vector<std::string> log = test_messageLines();
    ASSERT_GE(log.size(), 2u);
    EXPECT_EQ(log[0], "Welcome to Corvane!");

@@ -3,6 +3,7 @@
 // run-time changes, the planet choices and map look, and the drawn scene.
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -13,11 +14,16 @@
 #include "array.hpp"
 #include "asteroid.hpp"
 #include "camera.hpp"
+#include "commodity.hpp"
 #include "faction.hpp"
+#include "font.hpp"
 #include "gl_fixture.hpp"
 #include "log.hpp"
 #include "opengl.hpp"
 #include "opengl_render.hpp"
+#include "opengl_tex.hpp"
+#include "pilot.hpp"
+#include "player.hpp"
 #include "rng.hpp"
 #include "space.hpp"
 #include "vlua.hpp"
@@ -419,6 +425,121 @@ TEST_F(SpaceTest, SceneDrawsJumpPointsBuoysAndPlanets) {
    EXPECT_GT(p.g, 150);
    jp_rmFlag(ba, JP_KNOWN);
    jp_rmFlag(bg, JP_KNOWN);
+}
+
+// The player's hyperspace target shows white while the ship is in hyperspace
+// or could start the jump from where it stands.
+TEST_F(SpaceTest, ReadyJumpTargetIsWhite) {
+   StarSystem* beta = sys("Beta");
+   cur_system = beta;
+   space_gfxLoad(beta);
+   JumpPoint* ba = jump_get("Alpha", beta);
+   ASSERT_GT(ba->radius, 0.);
+   const int index = (int)(ba - beta->jumps);
+   jp_setFlag(ba, JP_KNOWN);
+   camera_X = ba->pos.x;
+   camera_Y = ba->pos.y;
+   camera_Z = 0.5;
+   auto me = std::make_unique<Pilot>();
+   player.p = me.get();
+   const struct {
+      const char* what;
+      int target;          // 1: this jump is the target
+      double dist, reach;  // distance in radii; jump-distance statistic
+      double fuel;         // against a consumption of 100
+      int flag;            // -1 none
+      bool white;
+   } cases[] = {
+      {"ready", 1, 0.5, 1., 100., -1, true},
+      {"out of reach", 1, 1.1, 1., 100., -1, false},
+      {"longer reach", 1, 1.5, 2., 100., -1, true},
+      {"short of fuel", 1, 0.5, 1., 99., -1, false},
+      {"forbidden to jump", 1, 0.5, 1., 100., PILOT_NOJUMP, false},
+      {"far away in hyperspace", 1, 5., 1., 0., PILOT_HYPERSPACE, true},
+      {"not the target", 0, 0.5, 1., 100., -1, false},
+   };
+   for (const auto& c : cases) {
+      SCOPED_TRACE(c.what);
+      std::memset(me->flags, 0, sizeof(me->flags));
+      if (c.flag >= 0)
+         pilot_setFlag(me.get(), c.flag);
+      me->nav_hyperspace = c.target ? index : -1;
+      vect_cset(&me->solid.pos, ba->pos.x + c.dist * ba->radius, ba->pos.y);
+      me->stats.jump_distance = c.reach;
+      me->fuel = c.fuel;
+      me->fuel_consumption = 100.;
+      gl_fixtureClear();
+      space_render(0.);
+      GLPixel px = gl_fixturePixel(640, 360);
+      if (c.white) {
+         EXPECT_EQ(px.r, 255);
+         EXPECT_EQ(px.g, 255);
+         EXPECT_EQ(px.b, 255);
+      } else {
+         EXPECT_EQ(px.r, 38);
+         EXPECT_EQ(px.g, 189);
+         EXPECT_EQ(px.b, 210);
+      }
+   }
+   player.p = nullptr;
+   jp_rmFlag(ba, JP_KNOWN);
+}
+
+// A ship that scans asteroids sees each material's icon stacked upward on the
+// asteroid with "×count" to its right in white; other ships see the rock only.
+TEST_F(SpaceTest, ScanningShipSeesAsteroidMaterials) {
+   // The small font comes from the pack, mounted behind the fixture.
+   ASSERT_NE(PHYSFS_mount(VELK_SOURCE_DAT, nullptr, 1), 0);
+   ASSERT_EQ(gl_fontInit(&gl_smallFont, FONT_DEFAULT_PATH, 12, FONT_PATH_PREFIX, 0), 0);
+   StarSystem* alpha = sys("Alpha");
+   cur_system = alpha;
+   asteroids_init(alpha);
+   Asteroid* a = &alpha->asteroid_fields[0].asteroids[0];
+   a->state = ASTEROID_VISIBLE;
+   vect_cset(&a->pos, 5000., 5000.);
+   camera_X = a->pos.x;
+   camera_Y = a->pos.y;
+   camera_Z = 1.;
+   AsteroidType* at = &asteroid_types[a->type];
+   // Two materials with a 40 x 24 icon: the second sits 24 pixels higher.
+   Commodity ore, ice;
+   ore.gfx_space = ice.gfx_space = gl_newImage("gfx/planet/space/world.png", 0);
+   ASSERT_NE(ore.gfx_space, nullptr);
+   ASSERT_EQ(array_size(at->materials), 0);
+   array_push_back(&at->materials, &ore);
+   array_push_back(&at->quantities, 1234);
+   array_push_back(&at->materials, &ice);
+   array_push_back(&at->quantities, 5678);
+   auto me = std::make_unique<Pilot>();
+   vect_cset(&me->solid.pos, 0., 0.); // the debris follows the player, far from here
+   player.p = me.get();
+   // Bright pixels right of the icons (which end at x = 660), in a row band.
+   auto label = [](int y0, int y1) {
+      int n = 0;
+      for (int y = y0; y <= y1; y++)
+         for (int x = 662; x < 740; x++) {
+            GLPixel p = gl_fixturePixel(x, y);
+            n += (p.r > 180 && p.g > 180 && p.b > 180);
+         }
+      return n;
+   };
+   for (int scan : {0, 1}) {
+      SCOPED_TRACE(scan);
+      me->stats.misc_asteroid_scan = scan;
+      gl_fixtureClear();
+      space_render(0.);
+      EXPECT_EQ(label(352, 368) > 0, scan == 1);   // "×1234" by the first icon
+      EXPECT_EQ(label(376, 392) > 0, scan == 1);   // "×5678" one icon higher
+      EXPECT_EQ(gl_fixturePixel(640, 384).b > 150, scan == 1); // the second icon, above the rock
+   }
+   player.p = nullptr;
+   array_clear(at->materials);
+   array_clear(at->quantities);
+   gl_freeTexture(ore.gfx_space); // one share for both
+   ore.gfx_space = ice.gfx_space = nullptr;
+   gl_freeFont(&gl_smallFont);
+   PHYSFS_unmount(VELK_SOURCE_DAT);
+   cur_system = nullptr;
 }
 
 // Last: it replaces the loaded universe.

@@ -137,6 +137,14 @@ int harness_start(const HarnessOptions& opt) {
    setenv("XDG_CACHE_HOME", makeDir(home + "/.cache").c_str(), 1);
    setenv("XDG_DATA_HOME", makeDir(home + "/.local/share").c_str(), 1);
    unsetenv("APPDATA");
+   if (!opt.conf_lua.empty()) {
+      std::string path = makeDir(home + "/.config/corvane") + "/conf.lua";
+      FILE* f = fopen(path.c_str(), "w");
+      if (f == nullptr || fputs(opt.conf_lua.c_str(), f) < 0)
+         ADD_FAILURE() << "cannot write " << path;
+      if (f != nullptr)
+         fclose(f);
+   }
    // No "datapath.lua" of the caller's working directory is read.
    if (chdir(H.dir.c_str()) != 0)
       ADD_FAILURE() << "cannot enter " << H.dir;

@@ -17,6 +17,7 @@
 struct HarnessOptions {
    std::string data;               // data pack to run on (default: the source tree's dat/)
    std::vector<std::string> args;  // further command-line arguments, before the data pack
+   std::string conf_lua;           // the player's conf.lua before start-up (none when empty)
 };
 
 // Makes a scratch HOME and XDG directories and the working directory, installs the

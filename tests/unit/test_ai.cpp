@@ -7,6 +7,8 @@
 #include <string>
 
 #include "ai.hpp"
+#include "damagetype.hpp"
+#include "player.hpp"
 #include "space.hpp"
 #include "vlua_jump.hpp"
 #include "pilot_test.hpp"
@@ -320,6 +322,39 @@ TEST_F(AiTest, DistressCostsStandingOnceAndOnlyWithAWitness) {
    EXPECT_DOUBLE_EQ(faction_getPlayer(alpha), after);
    EXPECT_FALSE(pilot_isFlag(caller, PILOT_DISTRESSED));
    player.p = nullptr;
+}
+
+// A kill by the player's side costs standing with the victim's faction unless
+// the victim's memory holds a true "nofactionhit".
+TEST_F(AiTest, KillStandingHonoursNofactionhit) {
+   ASSERT_EQ(dtype_load(), 0);
+   int alpha = id("Alpha");
+   Pilot* shooter = make_ai("dummy", FACTION_PLAYER, 100., 0.);
+   player.p = &pilot;
+   unsigned int kills = player.ships_destroyed;
+   struct Case {
+      const char* mem; // Lua value of the key
+      bool costs;
+   } cases[] = {{"nil", true}, {"false", true}, {"true", false}, {"1", false}};
+   for (const Case& c : cases) {
+      SCOPED_TRACE(c.mem);
+      Pilot* victim = make_ai("test", alpha);
+      victim->base_mass = 50.;
+      victim->shield = 0.;
+      victim->armour = 5.;
+      ASSERT_EQ(run("__mem[" + std::to_string(victim->id) + "].nofactionhit = " + c.mem), "");
+      double before = faction_getPlayer(alpha);
+      Damage d;
+      d.type = dtype_get("plain");
+      d.damage = 10.;
+      pilot_hit(victim, nullptr, shooter->id, &d, 0);
+      ASSERT_TRUE(pilot_isFlag(victim, PILOT_DEAD));
+      double loss = c.costs ? -std::trunc(2. * (std::pow(50., 0.4) - 1.)) : 0.;
+      EXPECT_DOUBLE_EQ(faction_getPlayer(alpha) - before, loss);
+   }
+   EXPECT_EQ(player.ships_destroyed - kills, 4u); // the kills count all the same
+   player = Player{};
+   dtype_free();
 }
 
 TEST_F(AiTest, NestedEntryKeepsTheOuterPilot) {

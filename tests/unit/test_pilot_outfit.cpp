@@ -5,8 +5,11 @@
 #include <cmath>
 #include <cstring>
 
+#include "conf.hpp"
 #include "pilot_test.hpp"
 #include "pilot_weapon.hpp"
+#include "player.hpp"
+#include "velk.hpp"
 
 namespace {
 
@@ -301,6 +304,49 @@ TEST_F(PilotOutfitTest, FighterDocks) {
    EXPECT_EQ(carrier->outfits[0]->deployed, 0);
    ASSERT_EQ(array_size(carrier->escorts), 1);
    EXPECT_EQ(carrier->escorts[0].id, plain->id);
+}
+
+// The player's game speed follows a changed time_mod statistic: the configured
+// speed times the statistic, the ship's time constant and the speed the player
+// chose; cinematics keep only the chosen speed; an unchanged statistic leaves
+// the game speed alone.
+TEST_F(PilotOutfitTest, PlayerGameSpeedFollowsTimeMod) {
+   struct Case {
+      const char* what;
+      double conf_dt, ship_time, time_mod, speed;
+      bool cinematics, player_pilot;
+      double dt_mod; // expected; 7 stands for "left alone"
+   } cases[] = {
+      {"plain", 1., 1., 0.5, 1., false, true, 0.5},
+      {"configured and ship constant", 1.5, 0.8, 0.5, 1., false, true, 1.5 * 0.8 * 0.5},
+      {"chosen speed 4", 1., 1., 0.5, 4., false, true, 2.},
+      {"all four", 2., 0.5, 1.5, 2., false, true, 2. * 0.5 * 1.5 * 2.},
+      {"cinematics: chosen speed alone", 1.5, 0.8, 0.5, 2., true, true, 2.},
+      {"unchanged statistic", 1., 1., 1., 2., false, true, 7.},
+      {"not the player", 1., 1., 0.5, 2., false, false, 7.},
+   };
+   Config saved = conf;
+   for (const Case& c : cases) {
+      SCOPED_TRACE(c.what);
+      Ship* s = ship("Hull");
+      s->time_mod = c.ship_time;
+      Pilot* p = make(s, c.player_pilot ? FACTION_PLAYER : id("Beta"), 0., 0., c.player_pilot ? 1 : 0);
+      ASSERT_EQ(p->stats.time_mod, 1.);
+      conf.dt_mod = c.conf_dt;
+      player.speed = c.speed;
+      if (c.cinematics)
+         player_setFlag(PF_CINEMATICS);
+      dt_mod = 7.;
+      s->stats_record.time_mod = c.time_mod;
+      pilot_calcStats(p);
+      EXPECT_DOUBLE_EQ(dt_mod, c.dt_mod);
+      player_rmFlag(PF_CINEMATICS);
+      pilots_free();
+      player.p = nullptr;
+   }
+   conf = saved;
+   dt_mod = 1.;
+   player = Player{};
 }
 
 } // namespace

@@ -9,10 +9,14 @@
 #include "commodity.hpp"
 #include "damagetype.hpp"
 #include "hook.hpp"
+#include "map.hpp"
 #include "messages.hpp"
 #include "pilot_test.hpp"
 #include "player.hpp"
+#include "player_autonav.hpp"
+#include "sound.hpp"
 #include "space.hpp"
+#include "velk.hpp"
 
 namespace {
 
@@ -160,6 +164,57 @@ TEST_F(UpdateTest, DeathSequenceEndsInDeletion) {
    EXPECT_TRUE(pilot_isFlag(p, PILOT_DEATH_SOUND));
    EXPECT_FALSE(exploded_before_sound);
    EXPECT_NEAR(frames * (1. / 30.), t, 0.1);
+}
+
+// The player's death: normal speed and no overlay map at once; autonav and
+// the ship's sounds end with the sequence, which leaves the player destroyed.
+TEST_F(UpdateTest, PlayerDeathEndsAutonavAndSpeedsBack) {
+   Ship* s = ship("Hull");
+   Pilot* me = make(s, FACTION_PLAYER, 0., 0., 1);
+   ASSERT_EQ(player.p, me);
+   player.speed = 1.;
+   player_setFlag(PF_AUTONAV);
+   player.autonav = AN_TO_POSITION;
+   dt_mod = 3.;
+   ovr_setOpen(1);
+   player_lastEngineSound = 3; // an engine sound looping
+   me->armour = 0.;
+   pilot_update(me, 0.01);
+   ASSERT_TRUE(pilot_isFlag(me, PILOT_DEAD));
+   EXPECT_TRUE(pilot_isFlag(me, PILOT_DISABLED));
+   EXPECT_DOUBLE_EQ(dt_mod, 1.);
+   EXPECT_EQ(ovr_open, 0);
+   EXPECT_TRUE(player_isFlag(PF_AUTONAV)); // until the ship is gone
+   pilot_setFlag(me, PILOT_EXPLODED); // its blast would shake a screen there is none of
+   for (int i = 0; i < 1000 && !pilot_isFlag(me, PILOT_DELETE); i++)
+      pilot_update(me, 1. / 30.);
+   ASSERT_TRUE(pilot_isFlag(me, PILOT_DELETE));
+   EXPECT_TRUE(player_isFlag(PF_DESTROYED));
+   EXPECT_FALSE(player_isFlag(PF_AUTONAV));
+   EXPECT_DOUBLE_EQ(player_timer, 5.);
+   EXPECT_DOUBLE_EQ(dt_mod, 1.);
+   EXPECT_EQ(player_lastEngineSound, -1);
+   player.p = nullptr;
+   dt_mod = 1.;
+}
+
+// Through the whole game step the player's hail beeps stay 3 s apart: one
+// countdown, not one in each pass.
+TEST_F(UpdateTest, HailBeepsStayThreeSecondsApartThroughTheStep) {
+   Ship* s = ship("Hull");
+   Pilot* me = make(s, FACTION_PLAYER, 0., 0., 1);
+   ASSERT_EQ(player.p, me);
+   player_initSound();
+   sound_groupPlays.clear();
+   player_hailCounter = 2;
+   player_hailTimer = 0.;
+   const int want[] = {1, 1, 1, 1, 2, 2, 2};
+   for (int i = 0; i < 7; i++) {
+      pilots_update(1.);
+      EXPECT_EQ((int)sound_groupPlays.size(), want[i]) << "second " << i + 1;
+   }
+   player_hailCounter = 0;
+   sound_groupPlays.clear();
 }
 
 TEST_F(UpdateTest, NodeathKeepsArmour) {

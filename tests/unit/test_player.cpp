@@ -20,7 +20,9 @@
 #include "physics.hpp"
 #include "pilot.hpp"
 #include "ship.hpp"
+#include "map.hpp"
 #include "player.hpp"
+#include "space.hpp"
 #include "sound.hpp"
 #include "velk.hpp"
 
@@ -153,8 +155,16 @@ TEST_F(PlayerOutfits, CleanupEmptiesTheStoresAndLeavesCreating) {
    player_message("something");
    player_hailCounter = 2;
    dt_mod = 3.;
+   StarSystem somewhere;
+   map_path = array_create<StarSystem*>();
+   array_push_back(&map_path, &somewhere);
+   map_selected = 3;
+   ovr_setOpen(1);
    player_cleanup();
    player_cleanup();
+   EXPECT_EQ(map_path, nullptr); // no route of the old game for autonav
+   EXPECT_EQ(map_selected, -1);
+   EXPECT_EQ(ovr_open, 0);
    EXPECT_EQ(player_outfits, nullptr);
    EXPECT_EQ(player_licenses, nullptr);
    EXPECT_EQ(player_stack, nullptr);
