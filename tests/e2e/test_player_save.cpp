@@ -1,5 +1,6 @@
 // The player's saved-game element on dat/ in the real program: a fixture game
-// written, read into a cleared player and written again; tables of hand-made
+// written, read into a cleared player and written again; a new game changed
+// through the Lua console, written, read by a fresh process and written again; tables of hand-made
 // "player" elements for the reader (legacy and broken times, hostile numbers,
 // weapon sets, quantities, duplicates, escorts); the updater script of
 // tests/data/player_save and the fallbacks for a lost ship or planet; and the
@@ -7,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <physfs.h>
+#include <SDL2/SDL.h>
 
 #include <unistd.h>
 
@@ -40,6 +42,7 @@
 #include "player_save.hpp"
 #include "proc.hpp"
 #include "quiet_systems.hpp"
+#include "toolkit.hpp"
 #include "scratch.hpp"
 #include "ship.hpp"
 #include "space.hpp"
@@ -623,17 +626,50 @@ TEST_F(PlayerSave, PackUpdaterNamesExist) {
    vlua_freeEnv(env);
 }
 
-// A new game landed on a dat/ planet is written to a file, read by a fresh
-// process of this program, which writes it again: the same but for the wall clock.
+void tap(SDL_Keycode k) {
+   harness_pushKey(k, 1);
+   harness_pushKey(k, 0);
+   harness_frame(16);
+}
+
+// Lines typed into the Lua console, as the player would.
+void consoleLines(const std::vector<std::string>& lines) {
+   tap(SDLK_F2);
+   ASSERT_TRUE(window_exists("wdwLuaConsole"));
+   for (const std::string& line : lines) {
+      // A text event carries at most 31 bytes: longer lines go in pieces.
+      for (size_t at = 0; at < line.size(); at += 16)
+         ASSERT_TRUE(harness_pushText(line.substr(at, 16).c_str())) << line;
+      harness_frame(16);
+      tap(SDLK_RETURN);
+      harness_frame(16);
+   }
+   tap(SDLK_ESCAPE);
+   for (int i = 0; i < 3; i++)
+      harness_frame(16);
+   ASSERT_FALSE(window_exists("wdwLuaConsole"));
+}
+
+// A new game changed through the console and landed on a dat/ planet by
+// player.land is written to a file, read by a fresh process of this program,
+// which writes it again: the same but for the wall clock.
 TEST(PlayerSaveFresh, NewGameReadInAFreshProcess) {
    if (getenv("VELK_PLAYER_SAVE_READ") != nullptr)
       GTEST_SKIP() << "the reading side runs in the child";
    QuietSystems quiet;
    player_saveClock = testClock;
    ASSERT_TRUE(harness_newGame("Voyager"));
-   Planet* pnt = planet_get("Pellow");
-   ASSERT_NE(pnt, nullptr);
-   land(pnt, 0);
+   const int64_t credits = player.p->credits;
+   consoleLines({"player.pay(1000)", "player.outfitAdd('Ember Cannon', 2)",
+                 "player.addShip('Kestrel', 'Spare Wing', true)", "player.teleport('Kethra')",
+                 "player.omsgAdd('SAVED SOON', 0, 32)", "player.land(planet.get('Ironhold'))"});
+   for (int i = 0; i < 3 && !landed; i++)
+      harness_frame(16);
+   ASSERT_TRUE(landed);
+   ASSERT_EQ(land_planet, planet_get("Ironhold"));
+   EXPECT_EQ(player.p->credits, credits + 1000);
+   ASSERT_EQ(array_size(player_stack), 1);
+
    static ScratchDir dir("player-save");
    const std::string first = (dir / "first.xml").string(), again = (dir / "again.xml").string();
    ASSERT_EQ(writePlayerFile(first), 0);
@@ -648,7 +684,9 @@ TEST(PlayerSaveFresh, NewGameReadInAFreshProcess) {
    ASSERT_EQ(proc_wait(child, 300), 0) << proc_stdout(child) << proc_stderr(child);
    const std::string a = readFile(first), b = readFile(again);
    ASSERT_FALSE(b.empty()) << proc_stderr(child);
-   EXPECT_NE(a.find("<location>Pellow</location>"), std::string::npos);
+   EXPECT_NE(a.find("<location>Ironhold</location>"), std::string::npos);
+   EXPECT_NE(a.find("<outfit quantity=\"2\">Ember Cannon</outfit>"), std::string::npos);
+   EXPECT_NE(a.find("<ship name=\"Spare Wing\" model=\"Kestrel\">"), std::string::npos);
    EXPECT_EQ(withoutClock(a), withoutClock(b));
    std::filesystem::remove(first);
    std::filesystem::remove(again);
@@ -664,6 +702,6 @@ TEST(PlayerSaveFresh, ReadingSide) {
    harness_closeMenus();
    ASSERT_NE(loadPlayer(readFile(in)), nullptr);
    EXPECT_EQ(player.name, "Voyager");
-   EXPECT_EQ(land_planet, planet_get("Pellow"));
+   EXPECT_EQ(land_planet, planet_get("Ironhold"));
    ASSERT_EQ(writePlayerFile(out), 0);
 }
