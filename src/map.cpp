@@ -221,3 +221,12 @@ int localmap_isUseless(void) {
 }
 // Stand-in until map is built: game units per pixel of the overlay map.
 double ovr_res = 10.;
+
+// Stand-in until map is built: there is no star map window to close.
+void map_close(void) {}
+// Stand-in until map is built: the route and the selection are all the map keeps.
+void map_clear(void) {
+   array_free(map_path);
+   map_path = nullptr;
+   map_selected = -1;
+}

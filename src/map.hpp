@@ -56,3 +56,8 @@ void map_selectCur(void);
 int map_isUseless(const Outfit* map);
 // 1 when a local map would make nothing new known in the current system.
 int localmap_isUseless(void);
+
+// Stand-ins until the star map is built: closing the star map and system map
+// (no window exists yet), and the map reset (route freed, nothing selected).
+void map_close(void);
+void map_clear(void);

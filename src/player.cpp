@@ -42,6 +42,7 @@
 #include "pilot_outfit.hpp"
 #include "pilot_weapon.hpp"
 #include "player_autonav.hpp"
+#include "player_save.hpp"
 #include "rng.hpp"
 #include "ship.hpp"
 #include "sound.hpp"
@@ -473,6 +474,10 @@ int player_cleanup(void) {
    }
    array_free(player_outfits);
    player_outfits = nullptr;
+   array_free(missions_done);
+   missions_done = nullptr;
+   array_free(events_done);
+   events_done = nullptr;
    if (player_licenses != nullptr) {
       for (char** l = player_licenses; l != array_end(player_licenses); l++)
          free(*l);
