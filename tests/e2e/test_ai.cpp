@@ -31,22 +31,15 @@
 
 namespace {
 
-std::string keep_dir; // the test's own working directory (the harness runs in a scratch one)
-
-::testing::Environment* const harness_env = [] {
-   char cwd[4096];
-   keep_dir = getcwd(cwd, sizeof(cwd)) != nullptr ? std::string(cwd) + "/" : "";
-   return ::testing::AddGlobalTestEnvironment(new HarnessEnvironment());
-}();
+::testing::Environment* const harness_env = ::testing::AddGlobalTestEnvironment(new HarnessEnvironment());
 
 // Draws the game around a point and keeps the frame as a PNG.
-void screenshot(const std::string& name, const vec2& at) {
+void screenshotAt(const std::string& name, const vec2& at) {
    camera_X = at.x;
    camera_Y = at.y;
    camera_Z = 1.;
    render_all(0., 0.);
-   std::string file = keep_dir + name;
-   EXPECT_TRUE(harness_savePNG(file)) << file;
+   harness_screenshot(name);
 }
 
 TEST(AiRun, PackProfilesLoad) {
@@ -216,7 +209,7 @@ TEST(AiRun, SystemsFillByPresenceAndTheirTrafficLives) {
             for (int i = 0; i < array_size(pilot_stack); i++) {
                const Pilot* p = pilot_stack[i];
                if (p->task != nullptr && p->task->name == "__attack") {
-                  screenshot(std::string("traffic_") + name + "_" + std::to_string(step / 1800) + ".png", p->solid.pos);
+                  screenshotAt(std::string("traffic_") + name + "_" + std::to_string(step / 1800) + ".png", p->solid.pos);
                   break;
                }
             }

@@ -37,11 +37,7 @@
 
 namespace {
 
-std::string keep_dir;
-
 ::testing::Environment* const harness_env = [] {
-   char cwd[4096];
-   keep_dir = getcwd(cwd, sizeof(cwd)) != nullptr ? std::string(cwd) + "/" : "";
    HarnessOptions opt;
    opt.args = {"-W", "1280", "-H", "720"}; // scale 1: window, drawable and screen pixels agree
    return ::testing::AddGlobalTestEnvironment(new HarnessEnvironment(opt));
@@ -99,11 +95,6 @@ int lit(int x0, int y0, int w, int h) {
    for (size_t i = 0; i < px.size(); i += 4)
       n += (px[i] + px[i + 1] + px[i + 2]) > 200;
    return n;
-}
-
-void screenshot(const std::string& name) {
-   std::string file = keep_dir + name;
-   EXPECT_TRUE(harness_savePNG(file)) << file;
 }
 
 void drawFrame(void) {
@@ -252,7 +243,7 @@ TEST(GuiDefault, NewGameShowsTheHud) {
    size_t warned = count(harness_stderr(), "GUI 'default' Lua");
    int W = gl_screen.real_w;
    drawFrame();
-   screenshot("gui_newgame.png");
+   harness_screenshot("gui_newgame.png");
    // The player's marker at the radar's centre (the bottom strip's middle).
    EXPECT_GT(lit(W / 2 - 8, 75 - 8, 16, 16), 20);
    // Status bars and texts in the left panel, the weapons panel beside it.
@@ -269,7 +260,7 @@ TEST(GuiDefault, NewGameShowsTheHud) {
       pilot_setTarget(player.p, other->id);
       gui_setTarget();
       drawFrame();
-      screenshot("gui_target.png");
+      harness_screenshot("gui_target.png");
       if (player.p->target == other->id) {
          EXPECT_GT(lit(W / 2 + 80, 10, 300, 110), target_before);
       }
@@ -283,7 +274,7 @@ TEST(GuiDefault, NewGameShowsTheHud) {
       player_targetHyperspaceSet(0);
    gui_setNav();
    drawFrame();
-   screenshot("gui_nav.png");
+   harness_screenshot("gui_nav.png");
    EXPECT_GT(lit(W - 300, gl_screen.real_h - 110, 300, 110), nav_before);
 
    // A click on the weapons panel opens the ship computer there and keeps the target.
@@ -301,7 +292,7 @@ TEST(GuiDefault, NewGameShowsTheHud) {
    player.p->cdelay = 10.;
    player.p->ctimer = 4.;
    drawFrame();
-   screenshot("gui_cooldown.png");
+   harness_screenshot("gui_cooldown.png");
    // The bar (320 wide, 30 % up the game view) filled 4/10 from its left end:
    // light blue there, its dark track past the fill.
    int bx = (W - 320) / 2, by = 150 + (int)((gl_screen.real_h - 150) * 0.3) + 8;

@@ -38,13 +38,7 @@
 
 namespace {
 
-std::string keep_dir; // the test's own working directory (the harness runs in a scratch one)
-
-::testing::Environment* const harness_env = [] {
-   char cwd[4096];
-   keep_dir = getcwd(cwd, sizeof(cwd)) != nullptr ? std::string(cwd) + "/" : "";
-   return ::testing::AddGlobalTestEnvironment(new HarnessEnvironment());
-}();
+::testing::Environment* const harness_env = ::testing::AddGlobalTestEnvironment(new HarnessEnvironment());
 
 void frames(int n) {
    for (int i = 0; i < n; i++)
@@ -70,11 +64,6 @@ int countLines(const char* text) {
    for (int i = 0; i < cli_lineCount(); i++)
       n += (strstr(cli_line(i), text) != nullptr);
    return n;
-}
-
-void screenshot(const std::string& name) {
-   std::string file = keep_dir + name;
-   EXPECT_TRUE(harness_savePNG(file)) << file;
 }
 
 class InputGame : public ::testing::Test {
@@ -347,7 +336,7 @@ TEST_F(InputGame, ConsoleOpensOnceRunsALineAndCloses) {
    frames(1);
    ASSERT_GE(cli_lineCount(), 1);
    EXPECT_STREQ(cli_line(cli_lineCount() - 1), "42");
-   screenshot("input_console.png");
+   harness_screenshot("input_console.png");
 
    tap(SDLK_ESCAPE);
    frames(3);

@@ -47,11 +47,6 @@ HarnessOptions options(void) {
 
 // The folder the test started in (the harness runs in a scratch folder): the
 // tabs' pictures are kept there as options_<tab>.png.
-const std::string start_dir = [] {
-   char buf[4096];
-   return std::string(getcwd(buf, sizeof(buf)) != nullptr ? buf : ".");
-}();
-
 std::function<void()> script; // the player's answer in dialogues, once per modal frame
 int dialogues = 0;            // "Warning" boxes seen
 unsigned int last_box = 0;     // the last one counted
@@ -175,16 +170,16 @@ TEST_F(Options, WindowTabsButtonsAndEscape) {
    EXPECT_EQ(conf.volume, 1.0);
    EXPECT_EQ(text(opt_windows[0], "txtRestart"), "");
    frames(1);
-   EXPECT_TRUE(harness_savePNG(start_dir + "/options_gameplay.png"));
+   harness_screenshot("options_gameplay.png");
    // The other two tabs as the real window holds them, for a look.
    showTab(1);
    frames(1);
    EXPECT_NE(window_getwgt(opt_windows[1], "lstRes"), nullptr);
-   EXPECT_TRUE(harness_savePNG(start_dir + "/options_video.png"));
+   harness_screenshot("options_video.png");
    showTab(3);
    frames(1);
    EXPECT_NE(window_getwgt(opt_windows[3], "lstKeybinds"), nullptr);
-   EXPECT_TRUE(harness_savePNG(start_dir + "/options_input.png"));
+   harness_screenshot("options_input.png");
    showTab(0);
    EXPECT_NE(text(opt_windows[0], "txtVersion").find("Corvane v0.12.0"), std::string::npos);
    EXPECT_EQ(text(opt_windows[0], "txtVdata").rfind("vdata: ", 0), 0u);
@@ -321,7 +316,7 @@ TEST_F(Options, AudioLevelsAppliedLiveWithTheGainLaw) {
    }
    EXPECT_EQ(text(a, "txtMusic"), "Music: 0%");
    frames(1);
-   EXPECT_TRUE(harness_savePNG(start_dir + "/options_audio.png"));
+   harness_screenshot("options_audio.png");
 
    // Letting go of master and sound beeps once each on the interface group; music is silent.
    struct {

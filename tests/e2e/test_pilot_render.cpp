@@ -29,13 +29,7 @@
 
 namespace {
 
-std::string keep_dir; // the test's own working directory (the harness runs in a scratch one)
-
-::testing::Environment* const harness_env = [] {
-   char cwd[4096];
-   keep_dir = getcwd(cwd, sizeof(cwd)) != nullptr ? std::string(cwd) + "/" : "";
-   return ::testing::AddGlobalTestEnvironment(new HarnessEnvironment());
-}();
+::testing::Environment* const harness_env = ::testing::AddGlobalTestEnvironment(new HarnessEnvironment());
 
 // Lit pixels in a square of real pixels around a game position.
 int litAround(double gx, double gy, int half) {
@@ -50,11 +44,6 @@ int litAround(double gx, double gy, int half) {
    for (size_t i = 0; i < px.size(); i += 4)
       n += (px[i] + px[i + 1] + px[i + 2]) > 60;
    return n;
-}
-
-void screenshot(const std::string& name) {
-   std::string file = keep_dir + name;
-   EXPECT_TRUE(harness_savePNG(file)) << file;
 }
 
 TEST(PilotRenderPack, EveryShipClassIsDrawnAtItsPlace) {
@@ -99,7 +88,7 @@ TEST(PilotRenderPack, EveryShipClassIsDrawnAtItsPlace) {
    for (Pilot* p : pilots)
       pilot_rmFlag(p, PILOT_HIDE);
    render_all(0., 0.);
-   screenshot("pilots_" + sys + ".png");
+   harness_screenshot("pilots_" + sys + ".png");
    for (size_t i = 0; i < pilots.size(); i++) {
       SCOPED_TRACE(pilots[i]->ship->name);
       EXPECT_GT(litAround(places[i].x, places[i].y, 12) - before[i], 40);

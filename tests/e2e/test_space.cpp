@@ -50,13 +50,10 @@ namespace {
 
 std::vector<std::string> steps;
 std::vector<std::string> messages;
-std::string keep_dir; // the test's own working directory (the harness runs in a scratch one)
 
 ::testing::Environment* const harness_env = [] {
    load_stepHook = [](const char* step) { steps.push_back(step); };
    loadscreen_hook = [](double, const char* shown) { messages.push_back(shown != nullptr ? shown : ""); };
-   char cwd[4096];
-   keep_dir = getcwd(cwd, sizeof(cwd)) != nullptr ? std::string(cwd) + "/" : "";
    return ::testing::AddGlobalTestEnvironment(new HarnessEnvironment());
 }();
 
@@ -86,13 +83,6 @@ void space_scene(void) {
    glClearColor(0.f, 0.f, 0.f, 1.f);
    glClear(GL_COLOR_BUFFER_BIT);
    space_render(0.);
-}
-
-void screenshot(const std::string& name) {
-   std::string file = name;
-   std::replace(file.begin(), file.end(), ' ', '_');
-   file = keep_dir + file;
-   EXPECT_TRUE(harness_savePNG(file)) << file;
 }
 
 }  // namespace
@@ -161,7 +151,7 @@ TEST(SpacePack, EachSystemShowsItsPlanetsJumpPointsAndBuoys) {
       }
       // The whole frame, kept for people to look at.
       render_all(0., 0.);
-      screenshot("space_" + name + ".png");
+      harness_screenshot("space_" + name + ".png");
       // A nebula fills the view with its haze, away from everything else.
       if (sys->nebula_density > 0.) {
          nebulae++;
@@ -179,7 +169,7 @@ TEST(SpacePack, EachSystemShowsItsPlanetsJumpPointsAndBuoys) {
          camera_Y = jp->pos.y;
          camera_Z = 1.;
          render_all(0., 0.);
-         screenshot("space_" + name + "_buoys_" + jp->target->name + ".png");
+         harness_screenshot("space_" + name + "_buoys_" + jp->target->name + ".png");
          space_scene();
          for (double side : {-1., 1.})
             EXPECT_GT(brightnessAt(jp->pos.x + side * 200. * jp->sin_angle, jp->pos.y + side * 200. * jp->cos_angle, 1),
@@ -528,7 +518,7 @@ TEST(SpaceEntry, PackFieldsDriftAndAreDrawn) {
    space_scene();
    EXPECT_GT(brightnessAt(shown->pos.x, shown->pos.y, 3), 40);
    render_all(0., 0.);
-   screenshot("space_entry_field_0.png");
+   harness_screenshot("space_entry_field_0.png");
    vec2 was = shown->pos;
    for (int i = 0; i < 60; i++)
       space_update(1. / 30.);
@@ -537,7 +527,7 @@ TEST(SpaceEntry, PackFieldsDriftAndAreDrawn) {
    }
    camera_Z = 0.25;
    render_all(0., 0.);
-   screenshot("space_entry_field_1.png");
+   harness_screenshot("space_entry_field_1.png");
 
    // Blown up until something drops, then the pickups float where it was.
    Asteroid* a = &f->asteroids[shown->id];
@@ -557,7 +547,7 @@ TEST(SpaceEntry, PackFieldsDriftAndAreDrawn) {
       EXPECT_GT(brightnessAt(g.pos.x, g.pos.y, 2), 20);
    }
    render_all(0., 0.);
-   screenshot("space_entry_pickups.png");
+   harness_screenshot("space_entry_pickups.png");
    gatherable_free();
    cur_system = nullptr;
 }
@@ -601,13 +591,13 @@ TEST(SpaceEntry, APilotDiesWithExplosionsAndDebris) {
       effects = effects || array_size(spfx_stack_front) + array_size(spfx_stack_middle) > 0;
       if (frame % 15 == 0 || (p != nullptr && pilot_isFlag(p, PILOT_EXPLODED) && shots < 6)) {
          render_all(0., 0.);
-         screenshot("space_death_" + std::to_string(shots++) + ".png");
+         harness_screenshot("space_death_" + std::to_string(shots++) + ".png");
       }
       frame++;
    }
    update_routine(1. / 30.); // the delete pass frees it
    render_all(0., 0.);
-   screenshot("space_death_gone.png");
+   harness_screenshot("space_death_gone.png");
    EXPECT_TRUE(exploded);
    EXPECT_TRUE(effects);
    for (int i = 0; i < array_size(pilot_stack); i++)

@@ -27,13 +27,7 @@
 
 namespace {
 
-std::string keep_dir; // the test's own working directory (the harness runs in a scratch one)
-
-::testing::Environment* const harness_env = [] {
-   char cwd[4096];
-   keep_dir = getcwd(cwd, sizeof(cwd)) != nullptr ? std::string(cwd) + "/" : "";
-   return ::testing::AddGlobalTestEnvironment(new HarnessEnvironment());
-}();
+::testing::Environment* const harness_env = ::testing::AddGlobalTestEnvironment(new HarnessEnvironment());
 
 // The brightest channel in a square of real pixels around a game position.
 int brightnessAt(double gx, double gy, int half) {
@@ -60,10 +54,6 @@ void sceneAround(double x, double y) {
    glClearColor(0.f, 0.f, 0.f, 1.f);
    glClear(GL_COLOR_BUFFER_BIT);
    space_render(0.);
-}
-
-void screenshot(const std::string& name) {
-   EXPECT_TRUE(harness_savePNG(keep_dir + name)) << name;
 }
 
 std::string lua(const std::string& code) {
@@ -109,7 +99,7 @@ TEST(UniDiffPack, TheRelayAppearsAndTheLaneOpensThenBothGoAway) {
    sceneAround(relay->pos.x, relay->pos.y);
    EXPECT_GT(brightnessAt(relay->pos.x, relay->pos.y, 3), 60);
    render_all(0., 0.);
-   screenshot("unidiff_vesper_relay.png");
+   harness_screenshot("unidiff_vesper_relay.png");
 
    lua("diff.remove('Vesper Relay')");
    EXPECT_EQ(lua("return diff.isApplied('Vesper Relay')"), "false");

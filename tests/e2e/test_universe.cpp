@@ -39,7 +39,6 @@
 
 namespace {
 
-std::string keep_dir;      // the test's own working directory (the harness runs in a scratch one)
 std::string startup_err;   // standard error as start-up left it
 
 class UniverseEnvironment : public HarnessEnvironment {
@@ -51,8 +50,6 @@ class UniverseEnvironment : public HarnessEnvironment {
 };
 
 ::testing::Environment* const harness_env = [] {
-   char cwd[4096];
-   keep_dir = getcwd(cwd, sizeof(cwd)) != nullptr ? std::string(cwd) + "/" : "";
    return ::testing::AddGlobalTestEnvironment(new UniverseEnvironment());
 }();
 
@@ -388,10 +385,6 @@ TEST(UniversePack, CinderholdTakenAndGivenBack) {
 
 namespace {
 
-void screenshot(const std::string& name) {
-   EXPECT_TRUE(harness_savePNG(keep_dir + name)) << name;
-}
-
 }  // namespace
 
 // A new game: the start ship in flight in the start system, near a planet that
@@ -437,7 +430,7 @@ TEST(UniversePack, NewGameStartsInFlightNearALandablePlanet) {
    }
 
    render_all(0., 0.);
-   screenshot("universe_start.png");
+   harness_screenshot("universe_start.png");
 
    // The start system is safe: a new player who idles for a minute among its
    // traffic is still alive and unharmed in armour.
@@ -481,7 +474,7 @@ TEST(UniversePack, EverySystemRunsTwoGameMinutes) {
       render_all(0., 0.);
       std::string file = "universe_run_" + name + ".png";
       std::replace(file.begin(), file.end(), ' ', '_');
-      screenshot(file);
+      harness_screenshot(file);
       ASSERT_NE(player.p, nullptr);
    }
    dt_mod = saved_mod;

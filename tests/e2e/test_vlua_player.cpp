@@ -32,13 +32,7 @@
 
 namespace {
 
-std::string keep_dir; // the test's own working directory (the harness runs in a scratch one)
-
-::testing::Environment* const harness_env = [] {
-   char cwd[4096];
-   keep_dir = getcwd(cwd, sizeof(cwd)) != nullptr ? std::string(cwd) + "/" : "";
-   return ::testing::AddGlobalTestEnvironment(new HarnessEnvironment());
-}();
+::testing::Environment* const harness_env = ::testing::AddGlobalTestEnvironment(new HarnessEnvironment());
 
 void frames(int n) {
    for (int i = 0; i < n; i++)
@@ -258,7 +252,7 @@ TEST_F(PlayerLuaGame, ConsoleLinesPayGiveTeleportAndShowAnOverlayMessage) {
       }
 
    // The message is drawn: its band of the screen changes when it goes.
-   std::string file = keep_dir + "vlua_player_console.png";
+   std::string file = harness_startDir() + "vlua_player_console.png";
    EXPECT_TRUE(harness_savePNG(file)) << file;
    // Overlay messages hang from two thirds of the screen's height (bottom-left origin).
    double k = (double)gl_screen.real_h / gl_screen.scaled_h;

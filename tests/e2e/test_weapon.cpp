@@ -26,13 +26,7 @@
 
 namespace {
 
-std::string keep_dir; // the test's own working directory (the harness runs in a scratch one)
-
-::testing::Environment* const harness_env = [] {
-   char cwd[4096];
-   keep_dir = getcwd(cwd, sizeof(cwd)) != nullptr ? std::string(cwd) + "/" : "";
-   return ::testing::AddGlobalTestEnvironment(new HarnessEnvironment());
-}();
+::testing::Environment* const harness_env = ::testing::AddGlobalTestEnvironment(new HarnessEnvironment());
 
 // Takes the game's own screenshot of the last frame and keeps a copy as
 // weapon_death_<n>.png beside the test.
@@ -43,7 +37,7 @@ void keepShot(int n) {
    std::snprintf(src, sizeof(src), "screenshots/screenshot%03d.png", before);
    std::string png = harness_readWriteFile(src);
    EXPECT_FALSE(png.empty()) << src;
-   FILE* f = std::fopen((keep_dir + "weapon_death_" + std::to_string(n) + ".png").c_str(), "wb");
+   FILE* f = std::fopen((harness_startDir() + "weapon_death_" + std::to_string(n) + ".png").c_str(), "wb");
    if (f != nullptr) {
       std::fwrite(png.data(), 1, png.size(), f);
       std::fclose(f);

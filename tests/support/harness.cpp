@@ -338,6 +338,25 @@ std::vector<uint8_t> harness_readPixels(int x, int y, int w, int h) {
    return px;
 }
 
+// Read before any test runs, so before the harness enters its scratch directory.
+static const std::string harness_start_dir = [] {
+   char cwd[4096];
+   return getcwd(cwd, sizeof(cwd)) != nullptr ? std::string(cwd) + "/" : std::string();
+}();
+
+const std::string& harness_startDir(void) {
+   return harness_start_dir;
+}
+
+void harness_screenshot(const std::string& name) {
+   std::string file = name;
+   for (char& ch : file)
+      if (ch == ' ')
+         ch = '_';
+   file = harness_start_dir + file;
+   EXPECT_TRUE(harness_savePNG(file)) << file;
+}
+
 bool harness_savePNG(const std::string& path) {
    int w = gl_screen.real_w, h = gl_screen.real_h;
    std::vector<uint8_t> px = harness_readPixels(0, 0, w, h);

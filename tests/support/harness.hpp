@@ -71,6 +71,13 @@ std::string harness_readWriteFile(const char* path);
 std::vector<uint8_t> harness_readPixels(int x, int y, int w, int h);
 // Saves the whole window's back buffer, upright, as a PNG at path; false on failure.
 bool harness_savePNG(const std::string& path);
+// The working directory the test program started in, ending in "/" (the
+// harness runs the game in a scratch directory of its own): where screenshots
+// meant to be looked at are kept.
+const std::string& harness_startDir(void);
+// Saves the window as the PNG `name` (blanks become "_") in the start
+// directory, and fails the test when it cannot.
+void harness_screenshot(const std::string& name);
 
 // Starts the program once before the binary's first test and shuts it down after
 // the last one, unless a test did that already.
