@@ -14,6 +14,7 @@
 #include "dialogue.hpp"
 #include "font.hpp"
 #include "harness.hpp"
+#include "modal_script.hpp"
 #include "menu.hpp"
 #include "opengl.hpp"
 #include "opengl_tex.hpp"
@@ -24,18 +25,9 @@ namespace {
 
 ::testing::Environment* const harness_env = ::testing::AddGlobalTestEnvironment(new HarnessEnvironment());
 
-std::function<void()> script; // what the player does, once per modal frame
-int frames = 0;
-
-void frameHook(void) {
-   if (++frames > 600) {
-      ADD_FAILURE() << "the dialogue was never answered";
-      quit = 1;
-      return;
-   }
-   if (script)
-      script();
-}
+auto& script = modal_script;
+auto& frames = modal_frames;
+constexpr auto frameHook = modal_frameHook;
 
 Window* top() {
    return toolkit_getActiveWindow();

@@ -16,6 +16,7 @@
 #include "dialogue.hpp"
 #include "font.hpp"
 #include "harness.hpp"
+#include "modal_script.hpp"
 #include "input.hpp"
 #include "joystick.hpp"
 #include "menu.hpp"
@@ -29,18 +30,8 @@ namespace {
 
 ::testing::Environment* const harness_env = ::testing::AddGlobalTestEnvironment(new HarnessEnvironment());
 
-std::function<void()> script; // what the player does in a modal frame
-int modal_frames = 0;
-
-void frameHook(void) {
-   if (++modal_frames > 600) {
-      ADD_FAILURE() << "the dialogue was never answered";
-      quit = 1;
-      return;
-   }
-   if (script)
-      script();
-}
+auto& script = modal_script;
+constexpr auto frameHook = modal_frameHook;
 
 Window* top() {
    return toolkit_getActiveWindow();

@@ -13,6 +13,7 @@
 #include "conf.hpp"
 #include "dialogue.hpp"
 #include "harness.hpp"
+#include "modal_script.hpp"
 #include "opengl.hpp"
 #include "options.hpp"
 #include "options_video.hpp"
@@ -29,18 +30,9 @@ namespace {
 
 ::testing::Environment* const harness_env = ::testing::AddGlobalTestEnvironment(new HarnessEnvironment());
 
-std::function<void()> script; // what the player does, once per modal frame
-int frames = 0;               // modal frames seen: 0 means no dialogue opened
-
-void frameHook(void) {
-   if (++frames > 600) {
-      ADD_FAILURE() << "the dialogue was never answered";
-      quit = 1;
-      return;
-   }
-   if (script)
-      script();
-}
+auto& script = modal_script;
+auto& frames = modal_frames;
+constexpr auto frameHook = modal_frameHook;
 
 bool topIs(const char* name) {
    Window* t = toolkit_getActiveWindow();
