@@ -417,32 +417,6 @@ static void vlua_protectGlobals(lua_State* L) {
    lua_pop(L, 2);
 }
 
-// The AI scripts of a crowded system compile more machine code than LuaJIT's
-// default limits (1,000 traces, 512 kB) hold; past them it throws every trace
-// away and compiles them again, which in a big battle happens over and over.
-// Larger limits keep the traces once made.
-static void vlua_tuneJit(lua_State* L) {
-   lua_getglobal(L, "jit");
-   if (lua_istable(L, -1)) {
-      lua_getfield(L, -1, "opt");
-      if (lua_istable(L, -1)) {
-         lua_getfield(L, -1, "start");
-         if (lua_isfunction(L, -1)) {
-            lua_pushstring(L, "maxtrace=8000");
-            lua_pushstring(L, "maxmcode=16384");
-            if (lua_pcall(L, 2, 0, 0) != 0) {
-               WARN(_("Could not set the Lua JIT limits: %s"), lua_tostring(L, -1));
-               lua_pop(L, 1);
-            }
-         }
-         else
-            lua_pop(L, 1);
-      }
-      lua_pop(L, 1);
-   }
-   lua_pop(L, 1);
-}
-
 lua_State* vlua_newState(void) {
    lua_State* L = luaL_newstate();
    if (L == nullptr)
@@ -456,7 +430,6 @@ void vlua_init(void) {
    __VLUA_CURENV = VLUA_NOENV;
    cache_table = VLUA_NOENV;
    luaL_openlibs(L);
-   vlua_tuneJit(L);
 
    // Lua 5.2 names for unpack and pack (5.1 has no pack, so table.pack stays nil).
    lua_getglobal(L, "table");
