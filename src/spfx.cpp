@@ -357,18 +357,24 @@ void spfx_add(int effect, double px, double py, double vx, double vy, int layer)
 }
 
 static void spfx_update_layer(Spfx** layer, double dt) {
-   for (int i = 0; i < array_size(*layer);) {
-      Spfx* s = &(*layer)[i];
+   // One pass that moves the living effects down over the expired ones: the
+   // order stays (the newest-first drawing relies on it) without shifting the
+   // tail once per expired effect.
+   Spfx* a = *layer;
+   int n = array_size(*layer), keep = 0;
+   for (int i = 0; i < n; i++) {
+      Spfx* s = &a[i];
       s->timer -= dt;
-      if (s->timer < 0.) {
-         // Erasing keeps the order, which the newest-first drawing relies on.
-         array_erase(layer, s, s + 1);
+      if (s->timer < 0.)
          continue;
-      }
       s->time += (float)dt;
       vect_cset(&s->pos, s->pos.x + dt * s->vel.x, s->pos.y + dt * s->vel.y);
-      i++;
+      if (keep != i)
+         a[keep] = *s;
+      keep++;
    }
+   if (keep < n)
+      array_erase(layer, a + keep, a + n);
 }
 
 static void spfx_updateTrails(double dt) {

@@ -147,6 +147,22 @@ TEST_F(SpfxTest, EffectAtZeroTimerStaysOneMoreUpdateAndMoves) {
    EXPECT_EQ(array_size(spfx_stack_middle), 0);
 }
 
+TEST_F(SpfxTest, ExpiredEffectsLeaveTheOthersInOrderAndMoving) {
+   // Short-lived effects between long-lived ones, some at the ends.
+   int anim = effect("TAnim"), ttl = effect("TTtl");
+   const int kinds[] = { anim, ttl, anim, anim, ttl, ttl, anim };
+   for (int i = 0; i < 7; i++)
+      spfx_add(kinds[i], (double)i, 0., 10., 0., SPFX_LAYER_BACK);
+   spfx_update(0.6, 0.6);
+   ASSERT_EQ(array_size(spfx_stack_back), 3);
+   const double xs[] = { 1., 4., 5. };
+   for (int i = 0; i < 3; i++) {
+      EXPECT_DOUBLE_EQ(spfx_stack_back[i].pos.x, xs[i] + 6.);
+      EXPECT_DOUBLE_EQ(spfx_stack_back[i].pos.mod, xs[i] + 6.);
+      EXPECT_FLOAT_EQ(spfx_stack_back[i].time, 0.6f);
+   }
+}
+
 TEST_F(SpfxTest, SpriteFramesStayOnTheSheet) {
    int e = effect("TAnim");
    // A fresh effect is at the very end of its cycle by the frame formula.
