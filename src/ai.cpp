@@ -38,6 +38,7 @@
 #include "velk.hpp"
 #include "vlua_pilot.hpp"
 #include "vlua_vec2.hpp"
+#include "free_pool.hpp"
 
 #define AI_PATH "ai/"
 #define AI_EQUIP_PATH "factions/equip/generic.lua"
@@ -391,24 +392,11 @@ int ai_pinit(Pilot* p, const char* ai) {
  */
 // Freed task records wait here for the next pushtask: scripts push and pop
 // tasks all the time, and a step in a busy system should not allocate for it.
-namespace {
-struct TaskPool {
-   std::vector<Task*> free;
-   ~TaskPool() {
-      for (Task* t : free)
-         delete t;
-   }
-};
-TaskPool ai_taskPool;
-constexpr size_t AI_TASK_POOL_MAX = 4096;
-} // namespace
+static FreePool<Task, 4096> ai_taskPool;
 
 static Task* ai_newTask(void) {
-   if (ai_taskPool.free.empty())
-      return new Task();
-   Task* t = ai_taskPool.free.back();
-   ai_taskPool.free.pop_back();
-   return t;
+   Task* t = ai_taskPool.take();
+   return t != nullptr ? t : new Task();
 }
 
 void ai_freetask(Task* t) {
@@ -421,15 +409,12 @@ void ai_freetask(Task* t) {
          if (t->dat != -2)
             luaL_unref(velkL, LUA_REGISTRYINDEX, t->dat);
       }
-      if (ai_taskPool.free.size() < AI_TASK_POOL_MAX) {
-         // As new, the name's buffer kept.
-         t->next = t->subtask = nullptr;
-         t->name.clear();
-         t->func = t->dat = -2;
-         t->done = 0;
-         ai_taskPool.free.push_back(t);
-      } else
-         delete t;
+      // As new, the name's buffer kept.
+      t->next = t->subtask = nullptr;
+      t->name.clear();
+      t->func = t->dat = -2;
+      t->done = 0;
+      ai_taskPool.give(t);
       t = next;
    }
 }

@@ -31,6 +31,7 @@
 #include "vdata.hpp"
 #include "vlua_shader.hpp"
 #include "vxml.hpp"
+#include "free_pool.hpp"
 
 #define SPFX_XML_ID "spfx"
 #define SPFX_PATH "spfx/"
@@ -771,26 +772,14 @@ static void trailSpec_load(void) {
 
 // Trails their owners let go of wait here with their point rings for the next owner, so
 // that missiles fired in a long battle do not allocate rings afresh.
-namespace {
-struct TrailPool {
-   std::vector<Trail*> free;
-   ~TrailPool() {
-      for (Trail* t : free)
-         delete t;
-   }
-};
-TrailPool trail_pool;
-constexpr size_t TRAIL_POOL_MAX = 4096;
-} // namespace
+static FreePool<Trail, 4096> trail_pool;
 
 Trail* spfx_trail_create(const TrailSpec* spec) {
    if (spec == nullptr)
       return nullptr;
-   Trail* trail;
-   if (!trail_pool.free.empty()) {
+   Trail* trail = trail_pool.take();
+   if (trail != nullptr) {
       // A used ring keeps its size (a power of two, as it only ever doubled).
-      trail = trail_pool.free.back();
-      trail_pool.free.pop_back();
       trail->capacity = trail->point.size();
    } else {
       trail = new Trail;
@@ -810,11 +799,7 @@ Trail* spfx_trail_create(const TrailSpec* spec) {
 }
 
 static void trail_free(Trail* trail) {
-   if (trail_pool.free.size() >= TRAIL_POOL_MAX) {
-      delete trail;
-      return;
-   }
-   trail_pool.free.push_back(trail);
+   trail_pool.give(trail);
 }
 
 void spfx_trail_remove(Trail* trail) {

@@ -39,6 +39,7 @@
 #include "space.hpp"
 #include "spatial_grid.hpp"
 #include "spfx.hpp"
+#include "free_pool.hpp"
 
 namespace {
 constexpr double SPREAD_MAX = 0.6632251157578453; // 38 degrees
@@ -56,37 +57,21 @@ uint64_t weapon_testsAsteroid = 0;
 
 // Freed weapons and their bodies wait here for the next shot, so that a battle
 // in its steady state fires without allocating.
-namespace {
-struct WeaponPool {
-   std::vector<Weapon*> weapons;
-   std::vector<Solid*> solids;
-   ~WeaponPool() { clear(); }
-   void clear() {
-      for (Weapon* w : weapons)
-         delete w;
-      for (Solid* s : solids)
-         delete s;
-      weapons.clear();
-      solids.clear();
-   }
-};
-WeaponPool weapon_pool;
-} // namespace
+static FreePool<Weapon> weapon_pool;
+static FreePool<Solid> weapon_solidPool;
 
 static Weapon* weapon_new(void) {
-   if (weapon_pool.weapons.empty())
+   Weapon* w = weapon_pool.take();
+   if (w == nullptr)
       return new Weapon;
-   Weapon* w = weapon_pool.weapons.back();
-   weapon_pool.weapons.pop_back();
    *w = Weapon{};
    return w;
 }
 
 static Solid* weapon_newSolid(double mass, double dir, const vec2* pos, const vec2* vel, int update) {
-   if (weapon_pool.solids.empty())
+   Solid* s = weapon_solidPool.take();
+   if (s == nullptr)
       return solid_create(mass, dir, pos, vel, update);
-   Solid* s = weapon_pool.solids.back();
-   weapon_pool.solids.pop_back();
    solid_init(s, mass, dir, pos, vel, update);
    return s;
 }
@@ -107,6 +92,7 @@ void weapon_exit(void) {
    weapon_vboData = nullptr;
    weapon_vboSize = 0;
    weapon_pool.clear();
+   weapon_solidPool.clear();
 }
 
 static Weapon*** weapon_layerOf(int layer) {
@@ -1112,10 +1098,10 @@ void weapon_free(Weapon* w) {
          sound_playPos(snd, w->solid->pos.x, w->solid->pos.y, w->solid->vel.x, w->solid->vel.y);
    }
    if (w->solid != nullptr)
-      weapon_pool.solids.push_back(w->solid);
+      weapon_solidPool.give(w->solid);
    if (w->trail != nullptr)
       spfx_trail_remove(w->trail);
-   weapon_pool.weapons.push_back(w);
+   weapon_pool.give(w);
 }
 
 void weapons_purge(void) {
