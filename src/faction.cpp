@@ -543,6 +543,20 @@ double faction_getPlayer(int f) {
 FactionStandingStats faction_standingStats;
 int faction_standingCacheOn = 1;
 
+// Takes a standing script's result off the Lua stack as text kept in `text`,
+// or "???" with a warning when the script gave no string.
+static const char* faction_popStandingText(const Faction* fct, const char* fname, std::string& text) {
+   lua_State* L = velkL;
+   if (!lua_isstring(L, -1)) {
+      WARN(_("Lua script for faction '%s' did not return a string from '%s(...)'."), fct->name.c_str(), fname);
+      lua_pop(L, 1);
+      return _("???");
+   }
+   text = lua_tostring(L, -1);
+   lua_pop(L, 1);
+   return text.c_str();
+}
+
 static int faction_callStanding(const Faction* fct, const char* fname, const char* func) {
    lua_State* L = velkL;
    faction_standingStats.calls++;
@@ -648,16 +662,7 @@ const char* faction_getStandingText(int f) {
       return _("???");
    if (faction_callStanding(fct, "faction_standing_text", __func__) != 0)
       return _("???");
-   lua_State* L = velkL;
-   if (!lua_isstring(L, -1)) {
-      WARN(_("Lua script for faction '%s' did not return a string from 'faction_standing_text(...)'."),
-           fct->name.c_str());
-      lua_pop(L, 1);
-      return _("???");
-   }
-   text = lua_tostring(L, -1);
-   lua_pop(L, 1);
-   return text.c_str();
+   return faction_popStandingText(fct, "faction_standing_text", text);
 }
 
 const char* faction_getStandingBroad(int f, int bribed, int override) {
@@ -677,15 +682,7 @@ const char* faction_getStandingBroad(int f, int bribed, int override) {
       lua_pop(L, 1);
       return _("???");
    }
-   if (!lua_isstring(L, -1)) {
-      WARN(_("Lua script for faction '%s' did not return a string from 'faction_standing_broad(...)'."),
-           fct->name.c_str());
-      lua_pop(L, 1);
-      return _("???");
-   }
-   text = lua_tostring(L, -1);
-   lua_pop(L, 1);
-   return text.c_str();
+   return faction_popStandingText(fct, "faction_standing_broad", text);
 }
 
 int areEnemies(int a, int b) {
