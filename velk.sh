@@ -15,7 +15,8 @@ mode=${1:-run}
 
 bash scripts/install-deps.sh
 
-jobs=$(nproc 2>/dev/null || echo 2)
+# VELK_JOBS caps the parallel compile and test jobs (default: every core).
+jobs=${VELK_JOBS:-$(nproc 2>/dev/null || echo 2)}
 
 configure_build() {  # dir, extra cmake args...
   local dir=$1; shift
