@@ -431,10 +431,63 @@ int ai_distressCount = 0;
 
 static Pilot* aiL_cur(lua_State* L);
 
+// Argument checks of the ai library. Its scripts get two texts, each naming
+// the binding: "Too few arguments for %s." for a required argument that is
+// missing, "Invalid parameter for %s." for one of the wrong kind.
+static void aiL_needArg(lua_State* L, int ind, const char* func) {
+   if (lua_isnone(L, ind))
+      luaL_error(L, _("Too few arguments for %s."), func);
+}
+static void aiL_invalid(lua_State* L, const char* func) {
+   luaL_error(L, _("Invalid parameter for %s."), func);
+}
+static double aiL_checknumber(lua_State* L, int ind, const char* func) {
+   aiL_needArg(L, ind, func);
+   if (!lua_isnumber(L, ind))
+      aiL_invalid(L, func);
+   return lua_tonumber(L, ind);
+}
+static lua_Integer aiL_checkinteger(lua_State* L, int ind, const char* func) {
+   double n = aiL_checknumber(L, ind, func);
+   // Outside what an integer holds (NaN included) is no integer at all.
+   if (!(n >= -9.0e15 && n <= 9.0e15))
+      aiL_invalid(L, func);
+   return (lua_Integer)n;
+}
+static const char* aiL_checkstring(lua_State* L, int ind, const char* func) {
+   aiL_needArg(L, ind, func);
+   const char* s = lua_isstring(L, ind) ? lua_tostring(L, ind) : nullptr;
+   if (s == nullptr)
+      aiL_invalid(L, func);
+   return s;
+}
+static vec2* aiL_checkvector(lua_State* L, int ind, const char* func) {
+   aiL_needArg(L, ind, func);
+   if (!lua_isvector(L, ind))
+      aiL_invalid(L, func);
+   return luaL_checkvector(L, ind);
+}
+// A pilot argument; a pilot that is gone keeps the pilot module's own error.
+static Pilot* aiL_validpilot(lua_State* L, int ind, const char* func) {
+   aiL_needArg(L, ind, func);
+   if (!lua_ispilot(L, ind))
+      aiL_invalid(L, func);
+   return luaL_validpilot(L, ind);
+}
+static double aiL_optnumber(lua_State* L, int ind, double def, const char* func) {
+   return lua_isnoneornil(L, ind) ? def : aiL_checknumber(L, ind, func);
+}
+static lua_Integer aiL_optinteger(lua_State* L, int ind, lua_Integer def, const char* func) {
+   return lua_isnoneornil(L, ind) ? def : aiL_checkinteger(L, ind, func);
+}
+static const char* aiL_optstring(lua_State* L, int ind, const char* def, const char* func) {
+   return lua_isnoneornil(L, ind) ? def : aiL_checkstring(L, ind, func);
+}
+
 void ai_createTask(lua_State* L, int subtask) {
    Pilot* p = aiL_cur(L);
    int nargs = lua_gettop(L);
-   const char* name = luaL_checkstring(L, 1);
+   const char* name = aiL_checkstring(L, 1, subtask ? "aiL_pushsubtask" : "aiL_pushtask");
    vlua_getenv(p->ai->env, name);
    luaL_checktype(L, -1, LUA_TFUNCTION);
    Task* parent = nullptr;
@@ -801,13 +854,13 @@ static int aiL_setcredits(lua_State* L) {
    Pilot* p = aiL_cur(L);
    if (aiL_status != AI_STATUS_CREATE)
       return 0;
-   p->credits = (int64_t)(int32_t)luaL_checkinteger(L, 1);
+   p->credits = (int64_t)(int32_t)aiL_checkinteger(L, 1, __func__);
    return 0;
 }
 
 // A timer index, 0 or 1; anything else is refused rather than written past the two timers.
 static int aiL_timerIndex(lua_State* L, const char* func) {
-   lua_Integer n = luaL_checkinteger(L, 1);
+   lua_Integer n = aiL_checkinteger(L, 1, func);
    if (n < 0 || n > 1)
       luaL_error(L, _("Invalid parameter for %s."), func);
    return (int)n;
@@ -915,14 +968,14 @@ static int aiL_getdistance(lua_State* L) {
 
 static int aiL_relsize(lua_State* L) {
    Pilot* cur = aiL_cur(L);
-   Pilot* p = luaL_validpilot(L, 1);
+   Pilot* p = aiL_validpilot(L, 1, __func__);
    lua_pushnumber(L, cur->solid.mass / (cur->solid.mass + p->solid.mass));
    return 1;
 }
 
 static int aiL_relhp(lua_State* L) {
    Pilot* cur = aiL_cur(L);
-   Pilot* p = luaL_validpilot(L, 1);
+   Pilot* p = aiL_validpilot(L, 1, __func__);
    double hc = cur->armour_max + cur->shield_max;
    lua_pushnumber(L, hc / (p->armour_max + p->shield_max + hc));
    return 1;
@@ -930,14 +983,14 @@ static int aiL_relhp(lua_State* L) {
 
 static int aiL_reldps(lua_State* L) {
    Pilot* cur = aiL_cur(L);
-   Pilot* p = luaL_validpilot(L, 1);
+   Pilot* p = aiL_validpilot(L, 1, __func__);
    lua_pushnumber(L, pilot_reldps(cur, p));
    return 1;
 }
 
 static int aiL_getstanding(lua_State* L) {
    Pilot* cur = aiL_cur(L);
-   Pilot* p = luaL_validpilot(L, 1);
+   Pilot* p = aiL_validpilot(L, 1, __func__);
    double s;
    if (p->faction == FACTION_PLAYER)
       s = faction_getPlayer(cur->faction);
@@ -953,7 +1006,7 @@ static int aiL_getstanding(lua_State* L) {
 
 static int aiL_isenemy(lua_State* L) {
    Pilot* cur = aiL_cur(L);
-   Pilot* p = luaL_validpilot(L, 1);
+   Pilot* p = aiL_validpilot(L, 1, __func__);
    if (ai_withPlayer(p))
       lua_pushboolean(L, pilot_isHostile(cur));
    else
@@ -963,7 +1016,7 @@ static int aiL_isenemy(lua_State* L) {
 
 static int aiL_isally(lua_State* L) {
    Pilot* cur = aiL_cur(L);
-   Pilot* p = luaL_validpilot(L, 1);
+   Pilot* p = aiL_validpilot(L, 1, __func__);
    if (ai_withPlayer(p))
       lua_pushboolean(L, pilot_isFlag(cur, PILOT_FRIENDLY) ||
                              ((cur->faction == FACTION_PLAYER || faction_isPlayerFriend(cur->faction)) &&
@@ -975,7 +1028,7 @@ static int aiL_isally(lua_State* L) {
 
 static int aiL_isbribed(lua_State* L) {
    Pilot* cur = aiL_cur(L);
-   Pilot* p = luaL_validpilot(L, 1);
+   Pilot* p = aiL_validpilot(L, 1, __func__);
    lua_pushboolean(L, ai_withPlayer(p) && pilot_isFlag(cur, PILOT_BRIBED));
    return 1;
 }
@@ -1006,21 +1059,21 @@ static int aiL_hasafterburner(lua_State* L) {
  */
 static int aiL_accel(lua_State* L) {
    Pilot* p = aiL_cur(L);
-   double n = luaL_optnumber(L, 1, 1.);
+   double n = aiL_optnumber(L, 1, 1., __func__);
    p->solid.thrust = n * p->thrust;
    return 0;
 }
 
 static int aiL_turn(lua_State* L) {
    Pilot* p = aiL_cur(L);
-   double n = std::clamp((double)luaL_checknumber(L, 1), 0., 1.);
+   double n = std::clamp((double)aiL_checknumber(L, 1, __func__), 0., 1.);
    p->solid.dir_vel = n * p->turn;
    return 0;
 }
 
 static int aiL_rotate(lua_State* L) {
    Pilot* p = aiL_cur(L);
-   double d = pilot_face(p, DEG2RAD(luaL_checknumber(L, 1)));
+   double d = pilot_face(p, DEG2RAD(aiL_checknumber(L, 1, __func__)));
    lua_pushnumber(L, std::fabs(RAD2DEG(d)));
    return 1;
 }
@@ -1161,7 +1214,7 @@ static int aiL_stop(lua_State* L) {
 
 static int aiL_relvel(lua_State* L) {
    Pilot* cur = aiL_cur(L);
-   Pilot* p = luaL_validpilot(L, 1);
+   Pilot* p = aiL_validpilot(L, 1, __func__);
    int absolute = lua_toboolean(L, 2);
    double vx = p->solid.vel.x, vy = p->solid.vel.y;
    if (!absolute) {
@@ -1187,12 +1240,12 @@ static void aiL_pushPD(lua_State* L, const Pilot* cur, double gx, double gy, con
 
 static int aiL_follow_accurate(lua_State* L) {
    Pilot* cur = aiL_cur(L);
-   Pilot* p = luaL_validpilot(L, 1);
-   double radius = (double)luaL_checkinteger(L, 2);
-   double angle = (double)luaL_checkinteger(L, 3);
-   double Kp = (double)luaL_checkinteger(L, 4);
-   double Kd = (double)luaL_checkinteger(L, 5);
-   const char* method = luaL_optstring(L, 6, "velocity");
+   Pilot* p = aiL_validpilot(L, 1, __func__);
+   double radius = (double)aiL_checkinteger(L, 2, __func__);
+   double angle = (double)aiL_checkinteger(L, 3, __func__);
+   double Kp = (double)aiL_checkinteger(L, 4, __func__);
+   double Kd = (double)aiL_checkinteger(L, 5, __func__);
+   const char* method = aiL_optstring(L, 6, "velocity", __func__);
    double beta;
    if (std::strcmp(method, "absolute") == 0)
       beta = DEG2RAD(angle);
@@ -1207,12 +1260,12 @@ static int aiL_follow_accurate(lua_State* L) {
 
 static int aiL_face_accurate(lua_State* L) {
    Pilot* cur = aiL_cur(L);
-   vec2* point = luaL_checkvector(L, 1);
-   vec2* vel = luaL_checkvector(L, 2);
-   double radius = (double)luaL_checkinteger(L, 3);
-   double angle = DEG2RAD((double)luaL_checkinteger(L, 4));
-   double Kp = (double)luaL_checkinteger(L, 5);
-   double Kd = (double)luaL_checkinteger(L, 6);
+   vec2* point = aiL_checkvector(L, 1, __func__);
+   vec2* vel = aiL_checkvector(L, 2, __func__);
+   double radius = (double)aiL_checkinteger(L, 3, __func__);
+   double angle = DEG2RAD((double)aiL_checkinteger(L, 4, __func__));
+   double Kp = (double)aiL_checkinteger(L, 5, __func__);
+   double Kd = (double)aiL_checkinteger(L, 6, __func__);
    aiL_pushPD(L, cur, point->x + radius * std::cos(angle), point->y + radius * std::sin(angle), *vel, Kp, Kd);
    return 1;
 }
@@ -1222,7 +1275,7 @@ static int aiL_minbrakedist(lua_State* L) {
    double a = cur->thrust / cur->solid.mass;
    double v, u, t;
    if (lua_gettop(L) > 0 && !lua_isnil(L, 1)) {
-      Pilot* p = luaL_validpilot(L, 1);
+      Pilot* p = aiL_validpilot(L, 1, __func__);
       double dvx = p->solid.vel.x - cur->solid.vel.x, dvy = p->solid.vel.y - cur->solid.vel.y;
       v = std::sqrt(dvx * dvx + dvy * dvy);
       t = v / a;
@@ -1265,7 +1318,7 @@ static int aiL_isstopped(lua_State* L) {
  */
 static int aiL_settarget(lua_State* L) {
    Pilot* cur = aiL_cur(L);
-   Pilot* p = luaL_validpilot(L, 1);
+   Pilot* p = aiL_validpilot(L, 1, __func__);
    pilot_setTarget(cur, p->id);
    return 0;
 }
@@ -1302,7 +1355,7 @@ static int aiL_distress(lua_State* L) {
 
 static int aiL_aim(lua_State* L) {
    Pilot* cur = aiL_cur(L);
-   const Pilot* p = luaL_validpilot(L, 1);
+   const Pilot* p = aiL_validpilot(L, 1, __func__);
    double diff = pilot_face(cur, pilot_aimAngle(cur, p));
    lua_pushnumber(L, std::fabs(RAD2DEG(diff)));
    return 1;
@@ -1338,7 +1391,7 @@ static int aiL_weapSetArg(lua_State* L, int ind, const char* func, int allow_non
 // The level argument of the range and speed queries: negative for both, else
 // 0 or 1; anything above 1 is refused (the sets have two levels).
 static int aiL_levelArg(lua_State* L, int ind, const char* func) {
-   int level = (int)luaL_optinteger(L, ind, -1);
+   int level = (int)aiL_optinteger(L, ind, -1, func);
    if (level > 1)
       luaL_error(L, _("Invalid parameter for %s."), func);
    return level;
@@ -1394,7 +1447,7 @@ static int aiL_getweapspeed(lua_State* L) {
 static int aiL_getweapammo(lua_State* L) {
    Pilot* cur = aiL_cur(L);
    const PilotWeaponSet* ws = &cur->weapon_sets[aiL_weapSetArg(L, 1, "aiL_getweapammo", 1)];
-   int level = (int)luaL_optinteger(L, 2, -1);
+   int level = (int)aiL_optinteger(L, 2, -1, __func__);
    double sum = 0.;
    int n = 0;
    for (int i = 0; i < array_size(ws->slots); i++) {
@@ -1439,8 +1492,8 @@ static int aiL_getenemy_size(lua_State* L) {
    Pilot* cur = aiL_cur(L);
    if (lua_gettop(L) < 2)
       return luaL_error(L, _("Too few arguments for %s."), "aiL_getenemy_size");
-   uint32_t lb = (uint32_t)luaL_checkinteger(L, 1);
-   uint32_t ub = (uint32_t)luaL_checkinteger(L, 2);
+   uint32_t lb = (uint32_t)aiL_checkinteger(L, 1, __func__);
+   uint32_t ub = (uint32_t)aiL_checkinteger(L, 2, __func__);
    if (ub < lb)
       return luaL_error(L, "Invalid Bounds");
    const Pilot* best = nullptr;
@@ -1463,10 +1516,10 @@ static int aiL_getenemy_size(lua_State* L) {
 
 static int aiL_getenemy_heuristic(lua_State* L) {
    Pilot* cur = aiL_cur(L);
-   double w_mass = (double)luaL_checkinteger(L, 1);
-   double w_dps = (double)luaL_checkinteger(L, 2);
-   double w_hp = (double)luaL_checkinteger(L, 3);
-   double w_range = (double)luaL_checkinteger(L, 4);
+   double w_mass = (double)aiL_checkinteger(L, 1, __func__);
+   double w_dps = (double)aiL_checkinteger(L, 2, __func__);
+   double w_hp = (double)aiL_checkinteger(L, 3, __func__);
+   double w_range = (double)aiL_checkinteger(L, 4, __func__);
    const Pilot* best = nullptr;
    double best_s = 0.;
    double cur_hp = cur->armour_max + cur->shield_max;
@@ -1491,7 +1544,7 @@ static int aiL_getenemy_heuristic(lua_State* L) {
 
 static int aiL_hostile(lua_State* L) {
    Pilot* cur = aiL_cur(L);
-   const Pilot* p = luaL_validpilot(L, 1);
+   const Pilot* p = aiL_validpilot(L, 1, __func__);
    if (!ai_withPlayer(p))
       return 0;
    pilot_rmFlag(cur, PILOT_FRIENDLY);
@@ -1522,8 +1575,9 @@ static void aiL_pushJumpOf(lua_State* L, const JumpPoint* jp) {
 
 static int aiL_sethyptarget(lua_State* L) {
    Pilot* cur = aiL_cur(L);
+   aiL_needArg(L, 1, __func__);
    if (!lua_isjump(L, 1))
-      luaL_typerror(L, 1, "jump");
+      aiL_invalid(L, __func__);
    StarSystem* sys = nullptr;
    JumpPoint* jp = luaL_validjumpSystem(L, 1, nullptr, &sys);
    if (cur_system == nullptr || jp->from != cur_system)
@@ -1660,7 +1714,7 @@ static int aiL_nearestplanet(lua_State* L) {
 
 static int aiL_planetfrompos(lua_State* L) {
    Pilot* cur = aiL_cur(L);
-   const vec2* pos = luaL_checkvector(L, 1);
+   const vec2* pos = aiL_checkvector(L, 1, __func__);
    Planet* pnt = aiL_nearestPlanet(pos, PLANET_SERVICE_INHABITED | PLANET_SERVICE_LAND, cur->faction);
    if (pnt == nullptr)
       return 0;
@@ -1738,7 +1792,7 @@ static int aiL_land(lua_State* L) {
 
 static int aiL_getgatherable(lua_State* L) {
    Pilot* cur = aiL_cur(L);
-   double rad = lua_isnoneornil(L, 1) ? HUGE_VAL : luaL_checknumber(L, 1);
+   double rad = lua_isnoneornil(L, 1) ? HUGE_VAL : aiL_checknumber(L, 1, __func__);
    int best = -1;
    double best_d = HUGE_VAL;
    for (int i = 0; i < array_size(gatherable_stack); i++) {
@@ -1756,7 +1810,7 @@ static int aiL_getgatherable(lua_State* L) {
 
 static int aiL_gatherablepos(lua_State* L) {
    aiL_cur(L);
-   int i = (int)luaL_checkinteger(L, 1);
+   int i = (int)aiL_checkinteger(L, 1, __func__);
    if (i < 0 || i >= array_size(gatherable_stack))
       return 0;
    lua_pushvector(L, gatherable_stack[i].pos);
@@ -1766,8 +1820,8 @@ static int aiL_gatherablepos(lua_State* L) {
 
 static int aiL_setasterotarget(lua_State* L) {
    Pilot* cur = aiL_cur(L);
-   int field = (int)luaL_checkinteger(L, 1);
-   int ast = (int)luaL_checkinteger(L, 2);
+   int field = (int)aiL_checkinteger(L, 1, __func__);
+   int ast = (int)aiL_checkinteger(L, 2, __func__);
    // Weapons and aiming index the fields with these later: only real ones pass.
    if (cur_system == nullptr || field < 0 || field >= array_size(cur_system->asteroid_fields) || ast < 0 ||
        ast >= cur_system->asteroid_fields[field].count)
@@ -1780,7 +1834,7 @@ static int aiL_setasterotarget(lua_State* L) {
 
 static int aiL_canboard(lua_State* L) {
    aiL_cur(L);
-   const Pilot* p = luaL_validpilot(L, 1);
+   const Pilot* p = aiL_validpilot(L, 1, __func__);
    lua_pushboolean(L, pilot_isDisabled(p) && !pilot_isFlag(p, PILOT_BOARDED));
    return 1;
 }
@@ -1837,7 +1891,7 @@ static int aiL_refuel(lua_State* L) {
 
 static int aiL_dock(lua_State* L) {
    Pilot* cur = aiL_cur(L);
-   Pilot* p = luaL_validpilot(L, 1);
+   Pilot* p = aiL_validpilot(L, 1, __func__);
    pilot_dock(cur, p);
    return 0;
 }

@@ -1348,6 +1348,10 @@ void omsg_render(double dt) {
       gl_printRestoreClear();
       for (const std::string& l : m.lines) {
          y -= 1.5 * f->h;
+         // Lines go down the screen: once one is below its bottom edge, so
+         // are the rest (a long text must not cost a draw per line each frame).
+         if (y < -f->h)
+            break;
          omsg_lastLineY.push_back(y);
          if (gl_fontGetStash(f) == nullptr)
             continue;

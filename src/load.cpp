@@ -154,8 +154,19 @@ void loadscreen_render(double done, const char* msg) {
    if (loading != nullptr)
       gl_blitTexture(loading, px, py, 512., 512., 0., 0., 1., 1., nullptr, 0.);
    if (loading != nullptr && !loading_txt.empty() && loading_font_open) {
-      int w = gl_printWidthRaw(&loading_font, loading_txt.c_str());
-      gl_printRaw(&loading_font, px + 512. - w, py + 20., &cFontWhite, 1., loading_txt.c_str());
+      // Right-aligned on the picture; a tip wider than the picture wraps
+      // within it, its last line where a one-line tip sits.
+      std::vector<std::string> lines;
+      glPrintLineIterator it;
+      gl_printLineIteratorInit(&it, &loading_font, loading_txt.c_str(), 512 - 20);
+      while (gl_printLineIteratorNext(&it))
+         lines.emplace_back(loading_txt, it.line_start, it.line_end - it.line_start);
+      double lh = 1.5 * loading_font.h;
+      for (size_t i = 0; i < lines.size(); i++) {
+         int w = gl_printWidthRaw(&loading_font, lines[i].c_str());
+         gl_printRaw(&loading_font, px + 512. - w, py + 20. + (double)(lines.size() - 1 - i) * lh, &cFontWhite, 1.,
+                     lines[i].c_str());
+      }
    }
 
    double bx = 0.3 * W;

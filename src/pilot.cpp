@@ -601,7 +601,8 @@ static void pilot_tidy(Pilot* p) {
    }
    for (int i = 0; i < array_size(p->trails); i++)
       spfx_trail_remove(p->trails[i]);
-   array_clear(p->trails);
+   if (p->trails != nullptr) // made when the pilot first enters a system
+      array_clear(p->trails);
 }
 
 void pilots_clean(int persist) {

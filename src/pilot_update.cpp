@@ -394,16 +394,21 @@ static double pilot_heatFireRateMod(double T) {
 }
 
 // Launcher or bay capacity and reload time for this pilot; 0 when the slot reloads nothing.
-static int pilot_slotReload(const Pilot* p, const PilotOutfitSlot* s, int* cap, double* rtime) {
+static int pilot_slotReload(const Pilot* p, const PilotOutfitSlot* s, int* cap, double* rtime,
+                            const Outfit** ammo) {
    const Outfit* o = s->outfit;
+   // The round reloaded is the one the outfit defines: an emptied or never
+   // filled slot has no ammunition of its own to copy.
    if (outfit_isLauncher(o) && o->u.lau.ammo != nullptr) {
       *cap = (int)std::round(o->u.lau.amount * p->stats.ammo_capacity);
       *rtime = (2. - p->stats.launch_reload) * o->u.lau.reload_time;
+      *ammo = o->u.lau.ammo;
       return 1;
    }
    if (outfit_isFighterBay(o) && o->u.bay.ammo != nullptr) {
       *cap = (int)std::round(o->u.bay.amount * p->stats.fbay_capacity) - s->deployed;
       *rtime = (2. - p->stats.fbay_reload) * o->u.bay.reload_time;
+      *ammo = o->u.bay.ammo;
       return 1;
    }
    return 0;
@@ -456,14 +461,15 @@ void pilot_update(Pilot* p, double dt) {
       // 3.2 Reload.
       int cap;
       double rtime;
-      if (pilot_slotReload(p, s, &cap, &rtime)) {
+      const Outfit* ammo;
+      if (pilot_slotReload(p, s, &cap, &rtime, &ammo)) {
          if (s->rtimer < rtime)
             s->rtimer += step;
          if (s->quantity >= cap)
             s->rtimer = 0.;
          while (s->rtimer >= rtime && s->quantity < cap && rtime > 0.) {
             s->rtimer -= rtime;
-            pilot_addAmmo(p, s, s->u.ammo != nullptr ? s->u.ammo : nullptr, 1);
+            pilot_addAmmo(p, s, ammo, 1);
          }
          s->rtimer = std::min(s->rtimer, rtime);
       }
@@ -523,10 +529,11 @@ void pilot_update(Pilot* p, double dt) {
             continue;
          int cap;
          double rtime;
-         if (pilot_slotReload(p, s, &cap, &rtime)) {
+         const Outfit* ammo;
+         if (pilot_slotReload(p, s, &cap, &rtime, &ammo)) {
             int want = (int)std::round(std::round((double)cap) * pr);
             if (want > s->quantity)
-               pilot_addAmmo(p, s, s->u.ammo, want - s->quantity);
+               pilot_addAmmo(p, s, ammo, want - s->quantity);
          }
       }
    } else if (p->heat_C > 0.) {

@@ -7,7 +7,9 @@
 #include <SDL2/SDL_image.h>
 #include <physfs.h>
 
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <algorithm>
@@ -813,6 +815,9 @@ int player_addOutfit(const Outfit* o, int quantity) {
    if (player_outfits == nullptr)
       player_outfits = array_create<PlayerOutfit>();
    PlayerOutfit* e = player_outfitEntry(o);
+   quantity = std::min(quantity, PLAYER_OUTFIT_MAX - ((e != nullptr) ? e->q : 0));
+   if (quantity < 1)
+      return 0;
    if (e != nullptr)
       e->q += quantity;
    else
@@ -854,12 +859,13 @@ static int player_outfitMounted(const Pilot* p, const Outfit* o) {
 }
 
 int player_outfitOwnedTotal(const Outfit* o) {
-   int n = player_outfitOwned(o);
+   // Summed wide: a full inventory plus the mounted copies still fits an int.
+   int64_t n = std::max(0, player_outfitOwned(o));
    if (player.p != nullptr)
       n += player_outfitMounted(player.p, o);
    for (int i = 0; i < array_size(player_stack); i++)
       n += player_outfitMounted(player_stack[i].p, o);
-   return n;
+   return (int)std::min<int64_t>(n, INT_MAX);
 }
 
 void player_guiAdd(const char* name) {

@@ -166,6 +166,11 @@ void player_swapShip(const char* shipname, int move_cargo);
 void player_rmShip(const char* shipname);
 Pilot* player_getShip(const char* shipname);
 int64_t player_shipPrice(const char* shipname);
+// Most copies of one outfit the inventory holds: adding stops there, and the
+// saved game keeps any quantity up to it.
+constexpr int PLAYER_OUTFIT_MAX = 1 << 24;
+// Adds up to `quantity` copies (the inventory never passes PLAYER_OUTFIT_MAX);
+// returns how many were added.
 int player_addOutfit(const Outfit* o, int quantity);
 int player_rmOutfit(const Outfit* o, int quantity);
 int player_outfitOwned(const Outfit* o);

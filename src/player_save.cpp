@@ -824,7 +824,7 @@ static void ps_parseOutfits(xmlNodePtr node) {
          continue;
       }
       XmlStr qs = xml_getProp(c, "quantity");
-      double q = std::trunc(ps_real(qs.get(), -1., (double)QUANTITY_MAX, 0.));
+      double q = std::trunc(ps_real(qs.get(), -1., (double)PLAYER_OUTFIT_MAX, 0.));
       if (q < 1.) {
          WARN(_("Outfit '%s' was saved without quantity!"), name);
          continue;

@@ -743,6 +743,8 @@ static int pilotL_getPilots(lua_State* L) {
 static int pilotL_getHostiles(lua_State* L) {
    const Pilot* p = luaL_validpilot(L, 1);
    double dist = luaL_optnumber(L, 2, -1.);
+   if (!std::isfinite(dist)) // a negative range means no limit; NaN means nothing
+      return luaL_error(L, _("Invalid parameter for %s."), "pilotL_getHostiles");
    int no_disabled = lua_toboolean(L, 3);
    lua_newtable(L);
    int n = 0;

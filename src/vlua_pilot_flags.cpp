@@ -62,10 +62,20 @@ int pilotL_setNoDisable(lua_State* L) {
    return 0;
 }
 
+// Places and speeds a pilot may be given: finite and far inside what the
+// physics squares without overflowing (no system is a billion units wide).
+static const vec2* pilotL_checkKinematic(lua_State* L, int ind, const char* func) {
+   const vec2* v = luaL_checkvector(L, ind);
+   const double lim = 1e9;
+   if (!(std::fabs(v->x) <= lim && std::fabs(v->y) <= lim)) // NaN fails too
+      luaL_error(L, _("Invalid parameter for %s."), func);
+   return v;
+}
+
 int pilotL_setPosition(lua_State* L) {
    VLUA_CHECKRW(L);
    Pilot* p = luaL_validpilot(L, 1);
-   const vec2* v = luaL_checkvector(L, 2);
+   const vec2* v = pilotL_checkKinematic(L, 2, "pilotL_setPosition");
    // A break in the trails: no streak across the jump.
    pilot_sample_trails(p, 1);
    p->solid.pos = *v;
@@ -78,7 +88,7 @@ int pilotL_setPosition(lua_State* L) {
 int pilotL_setVelocity(lua_State* L) {
    VLUA_CHECKRW(L);
    Pilot* p = luaL_validpilot(L, 1);
-   p->solid.vel = *luaL_checkvector(L, 2);
+   p->solid.vel = *pilotL_checkKinematic(L, 2, "pilotL_setVelocity");
    return 0;
 }
 

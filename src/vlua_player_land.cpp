@@ -280,6 +280,8 @@ int playerL_omsgAdd(lua_State* L) {
       return 0;
    const char* text = luaL_checkstring(L, 1);
    double duration = luaL_checknumber(L, 2);
+   if (!std::isfinite(duration)) // a NaN would never run out
+      return luaL_error(L, "Invalid parameter for %s.", __func__);
    // Each size gets a font of its own: only sizes a screen can show are taken.
    double size = luaL_optnumber(L, 3, 16.);
    if (!std::isfinite(size))
@@ -299,6 +301,8 @@ int playerL_omsgChange(lua_State* L) {
    unsigned int id = (unsigned int)luaL_checkinteger(L, 1);
    const char* text = luaL_checkstring(L, 2);
    double duration = luaL_checknumber(L, 3);
+   if (!std::isfinite(duration))
+      return luaL_error(L, "Invalid parameter for %s.", __func__);
    lua_pushboolean(L, omsg_change(id, text, duration));
    return 1;
 }

@@ -92,10 +92,8 @@ int playerL_numOutfit(lua_State* L) {
 int playerL_addOutfit(lua_State* L) {
    VLUA_CHECKRW(L);
    const Outfit* o = luaL_validoutfit(L, 1);
-   int q = playerL_optCount(L, 2, __func__);
-   // The inventory counts in an int: a quantity past its room is cut there.
-   q = std::min(q, INT_MAX - std::max(0, player_outfitOwned(o)));
-   player_addOutfit(o, q);
+   // The inventory stops at its cap (player_addOutfit).
+   player_addOutfit(o, playerL_optCount(L, 2, __func__));
    outfits_updateEquipmentOutfits();
    return 0;
 }

@@ -427,7 +427,9 @@ static int systemL_setHidden(lua_State* L) {
 
 static int systemL_mrkClear(lua_State* L) {
    VLUA_CHECKRW(L);
-   array_clear(ovr_markers);
+   // The store is made by the first mrkAdd: clearing before that has nothing to do.
+   if (ovr_markers != nullptr)
+      array_clear(ovr_markers);
    return 0;
 }
 

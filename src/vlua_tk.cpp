@@ -8,6 +8,7 @@
 // end its parent.
 #include "vlua_tk.hpp"
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -80,12 +81,21 @@ static int tk_yesno(lua_State* L) {
    return 1;
 }
 
+// Longest answer a prompt takes: its field holds that many bytes.
+static constexpr double TK_INPUT_MAX = 65536.;
+
 static int tk_input(lua_State* L) {
    tk_tooFew(L, 4, "tk_input");
    const char* title = luaL_checkstring(L, 1);
-   int min = (int)luaL_checkinteger(L, 2);
-   int max = (int)luaL_checkinteger(L, 3);
+   double dmin = luaL_checknumber(L, 2);
+   double dmax = luaL_checknumber(L, 3);
    const char* str = luaL_checkstring(L, 4);
+   // A prompt whose maximum is below its minimum (or past what its field can
+   // hold) could only be cancelled: refuse it. NaN fails every comparison.
+   if (!(dmin <= dmax && dmax >= 1. && dmax <= TK_INPUT_MAX))
+      return luaL_error(L, _("Invalid parameter for %s."), "tk_input");
+   int min = (int)std::fmax(0., dmin);
+   int max = (int)dmax;
    char* ret = dialogue_inputRaw(title, min, max, str);
    if (ret == nullptr) {
       lua_pushnil(L);
@@ -411,8 +421,14 @@ static int tk_customFullscreen(lua_State* L) {
 
 static int tk_customResize(lua_State* L) {
    CustomDialogue* cd = tk_customTop(L);
-   int w = (int)luaL_checkinteger(L, 1);
-   int h = (int)luaL_checkinteger(L, 2);
+   double dw = luaL_checknumber(L, 1);
+   double dh = luaL_checknumber(L, 2);
+   if (std::isnan(dw) || std::isnan(dh))
+      return luaL_error(L, _("Invalid parameter for %s."), "tk_customResize");
+   // The window with its border stays within the screen, as a full-screen
+   // window is: an area past it could neither be seen nor closed.
+   int w = (int)std::fmax(0., std::fmin(dw, (double)gl_screen.w - 40.));
+   int h = (int)std::fmax(0., std::fmin(dh, (double)gl_screen.h - 60.));
    cd->saved_w = w + 40;
    cd->saved_h = h + 60;
    window_resize(cd->wid, w + 40, h + 60);

@@ -2,6 +2,7 @@
 -- disabled, boards them to strip their hold and then looks for the next prey.
 -- With its hold full or its prey gone for long, it leaves the system.
 require "ai/include/core"
+require "ai/include/comm"
 
 control_rate = 1
 mem.aggressive = true
@@ -20,6 +21,7 @@ function create()
 end
 
 function control()
+   comm_refresh()
    local task = ai.taskname()
 
    if task == "__board" or task == "__hyperspace" or task == "__land" then

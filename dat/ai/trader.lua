@@ -1,6 +1,7 @@
 -- A merchant: crosses the system to a port and lands, or makes for a jump
 -- point and leaves. Attacked, it flees toward its way out and calls for help.
 require "ai/include/core"
+require "ai/include/comm"
 
 control_rate = 1
 mem.flee_range = 2500
@@ -19,6 +20,7 @@ function create()
 end
 
 function control()
+   comm_refresh()
    local task = ai.taskname()
    if task == "__runaway" then
       local enemy = ai.taskdata()

@@ -240,13 +240,17 @@ local function render_status(p)
    bar(x, y, w, _("Armour"), armour / 100, atext, C.armour); y = y - 18
    bar(x, y, w, _("Energy"), energy / 100, string.format("%.0f%%", energy), C.energy); y = y - 18
    local fmax = math.max(fuel or 0, (per or 0) * math.max(jumps, 1), 1)
+   -- The speed bar is full at the speed the ship really reaches (its drift
+   -- beyond the rated speed included), never past it.
+   local smax = 400
    if p.stats ~= nil then
       local ok, st = pcall(p.stats, p)
       if ok and st and st.fuel_max then fmax = math.max(st.fuel_max, 1) end
+      if ok and st and st.speed_max then smax = math.max(st.speed_max, 1) end
    end
    bar(x, y, w, _("Fuel"), (fuel or 0) / fmax,
        string.format(n_("%.0f (%d jump)", "%.0f (%d jumps)", jumps), fuel or 0, jumps), C.fuel); y = y - 18
-   bar(x, y, w, _("Speed"), math.min(speed / 400, 1), string.format("%.0f", speed), C.speed); y = y - 18
+   bar(x, y, w, _("Speed"), math.min(speed / smax, 1), string.format("%.0f", speed), C.speed); y = y - 18
    -- Heat: 250 K is a cold hull, 1100 K the point where systems fail.
    bar(x, y, w, _("Heat"), (temp - 250) / 850, string.format("%.0f K", temp), C.heat)
 end

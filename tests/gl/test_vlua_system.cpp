@@ -193,6 +193,11 @@ TEST_F(SystemLua, GatherablesGetTheirLifetimes) {
 }
 
 TEST_F(SystemLua, MarkersCountFromOneAndRemoveQuietly) {
+   // Clearing before the first marker was ever added has nothing to do.
+   array_free(ovr_markers);
+   ovr_markers = nullptr;
+   EXPECT_EQ(run("system.mrkClear() system.mrkRm(1)"), "");
+   EXPECT_EQ(array_size(ovr_markers), 0);
    mrk_idgen = 0;
    EXPECT_EQ(eval("system.mrkAdd('here', vec2.new(1, 2))"), "1");
    EXPECT_EQ(eval("system.mrkAdd('there', vec2.new(3, 4))"), "2");

@@ -584,6 +584,22 @@ TEST_F(AiTest, CombatRows) {
       {"ai.getweaprange(nil, 2)", "Invalid parameter for aiL_getweaprange."},
       {"ai.getweapspeed(0, 5)", "Invalid parameter for aiL_getweapspeed."},
       {"ai.getweapammo(true)", "Invalid parameter for aiL_getweapammo."},
+      // Arguments of the wrong kind, or missing, name the binding.
+      {"ai.turn('left')", "Invalid parameter for aiL_turn."},
+      {"ai.turn()", "Too few arguments for aiL_turn."},
+      {"ai.rotate({})", "Invalid parameter for aiL_rotate."},
+      {"ai.relsize(5)", "Invalid parameter for aiL_relsize."},
+      {"ai.isenemy()", "Too few arguments for aiL_isenemy."},
+      {"ai.settarget('x')", "Invalid parameter for aiL_settarget."},
+      {"ai.pushtask({})", "Invalid parameter for aiL_pushtask."},
+      {"ai.pushtask()", "Too few arguments for aiL_pushtask."},
+      {"ai.getenemy_size('a', 5)", "Invalid parameter for aiL_getenemy_size."},
+      {"ai.getenemy_heuristic(1, 2, 3)", "Too few arguments for aiL_getenemy_heuristic."},
+      {"ai.planetfrompos(3)", "Invalid parameter for aiL_planetfrompos."},
+      {"ai.sethyptarget()", "Too few arguments for aiL_sethyptarget."},
+      {"ai.sethyptarget(1)", "Invalid parameter for aiL_sethyptarget."},
+      {"ai.setasterotarget(0/0, 1)", "Invalid parameter for aiL_setasterotarget."},
+      {"ai.getgatherable('far')", "Invalid parameter for aiL_getgatherable."},
    };
    for (const auto& b : bad)
       EXPECT_NE(think(b.code).find(b.err), std::string::npos) << b.code;
@@ -767,7 +783,7 @@ TEST_F(AiTravelTest, PlanetsAndLanding) {
    Pilot* e = make_ai("test", id("Gamma"));
    as(e, "n = ai.nearestplanet() l = ai.landplanet() f = ai.planetfrompos(vec2.new(0, 0))");
    EXPECT_EQ(eval("tostring(n) .. tostring(l) .. tostring(f)"), "nilnilnil");
-   EXPECT_NE(as(e, "ai.planetfrompos(3)").find("vec2"), std::string::npos);
+   EXPECT_NE(as(e, "ai.planetfrompos(3)").find("Invalid parameter for aiL_planetfrompos."), std::string::npos);
 }
 
 TEST_F(AiTravelTest, GatherablesAsteroidsBoardingAndRefuelling) {

@@ -58,6 +58,21 @@ TEST_F(PilotFlagRows, MotionSetters) {
    ASSERT_EQ(run("p:setDir(720)"), "");
    EXPECT_NEAR(p->solid.dir, 0., 1e-6);
    EXPECT_TRUE(raises("p:setPos(3)", "vec2"));
+
+   // Places and speeds that are not finite, or too large for the physics to
+   // square, are refused and leave the pilot where it was.
+   for (const char* bad : {"p:setPos(vec2.new(0/0, 0))", "p:setPos(vec2.new(0, 1/0))", "p:setPos(vec2.new(1e200, 0))",
+                           "p:setVel(vec2.new(1e200, 1e200))", "p:setVel(vec2.new(-1/0, 0))",
+                           "p:setVel(vec2.new(0, 0/0))"}) {
+      std::string e = run(bad);
+      EXPECT_NE(e.find("Invalid parameter for pilotL_set"), std::string::npos) << bad << ": " << e;
+   }
+   EXPECT_EQ(p->solid.pos.x, 30.);
+   EXPECT_EQ(p->solid.vel.mod, 5.);
+   EXPECT_TRUE(std::isfinite(p->solid.pos.y));
+   EXPECT_TRUE(raises("pilot.getHostiles(p, 0/0)", "Invalid parameter for pilotL_getHostiles."));
+   EXPECT_TRUE(raises("pilot.getHostiles(p, 1/0)", "Invalid parameter for pilotL_getHostiles."));
+   EXPECT_EQ(run("pilot.getHostiles(p, -1) pilot.getHostiles(p, 500)"), "");
 }
 
 TEST_F(PilotFlagRows, TemperatureAndEnergy) {

@@ -338,9 +338,18 @@ TEST_F(PlayerLua, ShipsListsStoredOnesAndOutfitsTheInventory) {
    EXPECT_EQ(array_size(player_outfits), 0);
    EXPECT_EQ(bare(run("player.outfitRm()")), "Too few arguments for playerL_rmOutfit.");
    EXPECT_EQ(bare(run("player.outfitAdd(laser, 0/0)")), "Invalid parameter for playerL_addOutfit.");
-   // The count stays in range however much is asked.
-   ASSERT_EQ(run("player.outfitAdd(laser, 2^40) player.outfitAdd(laser, 2^40)"), "");
-   EXPECT_EQ(player_outfitOwned(laser), 2147483647);
+   // The count stays in range however much is asked: the inventory stops at
+   // the one cap a saved game also keeps, and counting the mounted copies
+   // on top never wraps.
+   ASSERT_EQ(run("player.outfitAdd(laser, 2^40) player.outfitAdd(laser, 1e18)"), "");
+   EXPECT_EQ(player_outfitOwned(laser), PLAYER_OUTFIT_MAX);
+   EXPECT_EQ(player_addOutfit(laser, 5), 0);
+   if (array_size(me->outfits) > 0) {
+      me->outfits[0]->outfit = laser;
+      EXPECT_EQ(eval("player.numOutfit(laser)"), std::to_string(PLAYER_OUTFIT_MAX + 1));
+      me->outfits[0]->outfit = nullptr;
+   }
+   EXPECT_EQ(eval("player.numOutfit(laser)"), std::to_string(PLAYER_OUTFIT_MAX));
 }
 
 TEST_F(PlayerLua, ShipOutfitAddFillsFittingSlotsWithinCpuUnlessBypassed) {
@@ -533,6 +542,12 @@ TEST_F(PlayerLua, OverlayMessagesIdsDurationsAndFontSizes) {
    EXPECT_TRUE(raises("player.omsgAdd('x', 1, 16, 'red')", "colour"));
    EXPECT_TRUE(raises("player.omsgAdd('x')", "bad argument #2"));
    EXPECT_TRUE(raises("player.omsgRm()", "bad argument #1"));
+
+   // Durations that are not finite are refused: a NaN one would never run out.
+   for (const char* bad : {"player.omsgAdd('x', 0/0)", "player.omsgAdd('x', 1/0)", "player.omsgChange(1, 'x', 0/0)"}) {
+      EXPECT_NE(bare(run(bad)).find("Invalid parameter for playerL_omsg"), std::string::npos) << bad;
+   }
+   EXPECT_EQ(omsg_count(), 0);
 
    // Sizes are held to 6..128; sizes that are not finite are refused.
    for (const char* bad : {"1/0", "-1/0", "0/0"})

@@ -3,9 +3,11 @@
    these keys of the pilot's memory: "comm_no" (refuses to talk), "bribe",
    "bribe_prompt", "bribe_paid", "bribe_no", "refuel", "refuel_msg",
    "refuel_cannot", "refuel_paid" and "refuel_no". Each faction speaks in its
-   own voice; a profile calls comm_refresh() from control(), which fills the
-   memory on the first call (the pilot is not in space yet while create()
-   runs) and keeps "comm_no" in step with the player's standing.
+   own voice, and what a voice leaves open gets a plain refusal, so that every
+   hailed ship answers both questions; a profile calls comm_refresh() from
+   control(), which fills the memory on the first call (the pilot is not in
+   space yet while create() runs) and keeps "comm_no" in step with the
+   player's standing.
 --]]
 
 -- Bribe price: a share of what the ship is worth.
@@ -53,12 +55,24 @@ local function military(p)
    mem.refuel_msg = _([["Fleet regulations allow emergency transfers. Stand by."]])
    mem.refuel_cannot = _([["Negative. Our reserves are for the fleet."]])
    mem.refuel_paid = _([["Transfer authorised. Hold your heading."]])
+   mem.bribe_no = _([["Attempting to bribe an officer of the fleet? That will go in my report."]])
    mem.comm_military = true
 end
 voices.Meridian = military
 voices.Bastion = military
 
 local comm_no_text = _([["This channel is closed to criminals. Cut your engines and wait."]])
+
+-- What every pilot answers when its faction's voice left a question open:
+-- a hailed ship always says whether it takes money or sells fuel.
+local function comm_defaults()
+   if mem.bribe == nil and mem.bribe_no == nil then
+      mem.bribe_no = _([["Keep your credits. This isn't something money settles."]])
+   end
+   if mem.refuel == nil and mem.refuel_no == nil then
+      mem.refuel_no = _([["We can't spare any fuel. Try the nearest port."]])
+   end
+end
 
 -- Fills the pilot's memory with its faction's voice, once.
 local function comm_setup()
@@ -68,6 +82,7 @@ local function comm_setup()
    if v then
       v(p)
    end
+   comm_defaults()
 end
 
 -- Warships do not talk to a player their side counts as an enemy.

@@ -229,7 +229,27 @@ function gather()
    ai.poptask()
 end
 
--- A refuelling request: not offered.
-function refuel()
-   ai.poptask()
+-- A fuel transfer the player accepted over the comm: come alongside, then
+-- dock for the hand-over. A target that is gone ends the errand.
+function refuel(target)
+   if target == nil or not target:exists() then
+      ai.poptask()
+      return
+   end
+   ai.settarget(target)
+   if ai.refuel() then
+      ai.poptask()
+      return
+   end
+   local dist = ai.dist(target)
+   if dist > ai.minbrakedist() + 10 then
+      if ai.face(target, nil, true) < 10 then
+         ai.accel()
+      end
+   elseif not ai.isstopped() then
+      ai.brake()
+   elseif dist > 10 then
+      ai.face(target)
+      ai.accel(0.3)
+   end
 end

@@ -10,6 +10,7 @@
    every other slot is emptied first. An outfit that finds no free slot that
    takes it, or for which the CPU does not suffice, is left out and the next
    one is tried. A class without a kit keeps the outfits it was built with.
+   Either way the ship leaves with its launchers and bays full.
 --]]
 local lib = {}
 
@@ -20,6 +21,7 @@ local kinds = { "structure", "utility", "weapon" }
 function lib.fit(p, kits)
    local kit = kits[p:ship():class()]
    if kit == nil then
+      p:fillAmmo()
       return 0
    end
    p:outfitRm("all")

@@ -1,0 +1,295 @@
+// The first minutes of a new player on dat/ in the real program: a new game
+// started from the main menu by the keyboard, the way out of the start system
+// with H and J, ships of each kind answering a hail, the afterburner on the
+// default keys, and a battle of every faction of the pack with no warning.
+// Steps run without drawing, except the frames that handle pushed keys.
+#include <gtest/gtest.h>
+
+#include <SDL2/SDL.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "array.hpp"
+#include "comm.hpp"
+#include "dialogue.hpp"
+#include "faction.hpp"
+#include "harness.hpp"
+#include "opengl.hpp"
+#include "outfit.hpp"
+#include "pilot.hpp"
+#include "pilot_outfit.hpp"
+#include "player.hpp"
+#include "player_target.hpp"
+#include "rng.hpp"
+#include "ship.hpp"
+#include "space.hpp"
+#include "toolkit.hpp"
+#include "velk.hpp"
+#include "weapon.hpp"
+
+namespace {
+
+::testing::Environment* const harness_env = ::testing::AddGlobalTestEnvironment(new HarnessEnvironment());
+
+void press(SDL_Keycode k) {
+   harness_pushKey(k, 1);
+   harness_pushKey(k, 0);
+}
+
+// Game steps as the frame loop runs them (autonav and its time compression
+// included), without drawing.
+void step(int n) {
+   const double dt = 1. / 30.;
+   for (int i = 0; i < n; i++) {
+      harness_advance(33);
+      if (player_isFlying())
+         player_updateAutonav(dt);
+      double g = dt * dt_mod;
+      int k = std::max(1, (int)std::ceil(g * 30. - 1e-9));
+      for (int j = 0; j < k; j++)
+         update_routine(g / k);
+   }
+}
+
+// The warnings written since `from` (an offset into standard error).
+std::string warningsSince(size_t from) {
+   std::string err = harness_stderr().substr(from);
+   std::string out;
+   size_t pos = 0;
+   while ((pos = err.find("Warning", pos)) != std::string::npos) {
+      size_t end = err.find('\n', pos);
+      out += err.substr(pos, end - pos) + "\n";
+      pos = end;
+   }
+   return out;
+}
+
+// The dialogues' answers: the pilot's name for the prompt, "no" to every
+// question, OK to every message; the texts shown are kept.
+std::vector<std::string> shown;
+unsigned int answered = 0;
+void answerHook(void) {
+   Window* t = toolkit_getActiveWindow();
+   if (t == nullptr || t->id == answered)
+      return;
+   if (t->name == "dlgInput") {
+      if (!harness_pushText("Newcomer")) // not focused yet: next frame
+         return;
+      press(SDLK_RETURN);
+   } else if (t->name == "dlgYesNo") {
+      shown.push_back(window_getwgt(t->id, "txtYesNo")->dat.txt.text);
+      press(SDLK_n);
+   } else if (t->name == "dlgMsg") {
+      shown.push_back(window_getwgt(t->id, "txtMsg")->dat.txt.text);
+      press(SDLK_RETURN);
+   } else
+      return;
+   answered = t->id;
+}
+
+size_t err_start = 0;
+
+} // namespace
+
+// From the main menu: N starts a new game in Tessaly, whose two lanes out are
+// known at once; H picks one, J flies there and jumps.
+TEST(NewPlayer, LeavesTheStartSystemWithHThenJ) {
+   ASSERT_TRUE(harness_running());
+   err_start = harness_stderr().size();
+   dialogue_frameHook = answerHook;
+   press(SDLK_n);
+   for (int i = 0; i < 10 && player.p == nullptr; i++)
+      harness_frame(16);
+   ASSERT_NE(player.p, nullptr) << "no new game from the main menu's N";
+   ASSERT_FALSE(toolkit_isOpen());
+   ASSERT_STREQ(cur_system->name.c_str(), "Tessaly");
+   // Alone on the way (entering the next system spawns again): no fight
+   // breaks autonav off.
+   for (int i = 0; i < array_size(pilot_stack); i++)
+      if (pilot_stack[i] != player.p)
+         pilot_delete(pilot_stack[i]);
+   space_spawn = 0;
+   step(2);
+   for (const char* to : {"Sefari", "Ilvane"}) {
+      const JumpPoint* jp = jump_getTarget(system_get(to), cur_system);
+      ASSERT_NE(jp, nullptr) << to;
+      EXPECT_TRUE(jp_isFlag(jp, JP_KNOWN)) << to;
+   }
+
+   press(SDLK_h);
+   harness_frame(16);
+   ASSERT_GE(player.p->nav_hyperspace, 0) << "H targets no jump point";
+   std::string dest = cur_system->jumps[player.p->nav_hyperspace].target->name;
+   press(SDLK_j);
+   harness_frame(16);
+   ASSERT_TRUE(player_isFlag(PF_AUTONAV)) << "J does not fly to the jump point";
+   for (int i = 0; i < 30 * 300 && cur_system->name != dest; i++)
+      step(1);
+   EXPECT_EQ(cur_system->name, dest);
+   step(30);
+   EXPECT_EQ(warningsSince(err_start), "");
+}
+
+// A trader, a raider and a patrol, each made with its faction's own profile,
+// answer a hail (Y): the trader and the patrol offer fuel (R), the raider
+// names its toll (B) or refuses outright, and nothing is logged as missing.
+TEST(NewPlayer, ShipsAnswerHails) {
+   ASSERT_NE(player.p, nullptr);
+   size_t err_before = harness_stderr().size();
+   player.p->credits = 1000000;
+   auto hail = [](const char* ship, const char* faction, SDL_Keycode button) {
+      vec2 pos;
+      vect_cset(&pos, player.p->solid.pos.x + 150., player.p->solid.pos.y);
+      PilotFlags f;
+      pilot_clearFlagsRaw(f);
+      unsigned int id = pilot_create(ship_get(ship), nullptr, faction_get(faction), nullptr, 0., &pos, nullptr, f, 0, -1);
+      Pilot* p = pilot_get(id);
+      EXPECT_NE(p->ai, nullptr) << faction << " has no default profile";
+      step(2); // the profile's first thoughts fill its answers
+      player.p->fuel = 0.;
+      vect_cset(&player.p->solid.vel, 0., 0.);
+      player_targetSet(id);
+      shown.clear();
+      press(SDLK_y);
+      harness_frame(16);
+      EXPECT_TRUE(comm_isOpen()) << ship << " of " << faction << " does not answer";
+      press(button);
+      harness_frame(16);
+      harness_frame(16);
+      if (comm_isOpen())
+         window_destroy(window_get("wdwComm"));
+      harness_frame(16);
+      if (Pilot* q = pilot_get(id))
+         pilot_delete(q);
+      return shown.empty() ? std::string() : shown.front();
+   };
+   std::string trader = hail("Drover", "Guild", SDLK_r);
+   EXPECT_NE(trader.find("\""), std::string::npos) << trader; // the Guild's own words
+   EXPECT_EQ(trader.find("does not respond"), std::string::npos) << trader;
+   std::string patrol = hail("Dart", "Meridian", SDLK_r);
+   EXPECT_NE(patrol.find("kL of fuel"), std::string::npos) << patrol;
+
+   // Some raiders take no money; among a few, one names its price.
+   bool priced = false;
+   for (int i = 0; i < 12 && !priced; i++) {
+      std::string raider = hail("Dart", "Reavers", SDLK_b);
+      EXPECT_EQ(raider.find("Money won't save"), std::string::npos) << raider;
+      priced = raider.find("The toll on this lane is") != std::string::npos;
+   }
+   EXPECT_TRUE(priced);
+   EXPECT_EQ(warningsSince(err_before), "");
+}
+
+// The starting ship's afterburner sits in a set of its own, on key 3.
+TEST(NewPlayer, TheAfterburnerLightsOnTheDefaultKey) {
+   ASSERT_NE(player.p, nullptr);
+   ASSERT_NE(player.p->afterburner, nullptr) << "the ship has no afterburner";
+   player.p->energy = player.p->energy_max;
+   press(SDLK_3);
+   harness_frame(16);
+   EXPECT_TRUE(pilot_isFlag(player.p, PILOT_AFTERBURNER));
+   press(SDLK_3);
+   harness_frame(16);
+   EXPECT_FALSE(pilot_isFlag(player.p, PILOT_AFTERBURNER));
+}
+
+// Every ship class of the pack for every faction that flies ships, made with
+// the faction's own profile in the system with the most presence, fights for
+// 3,000 steps: every launcher starts full and nothing warns.
+TEST(NewPlayer, ABattleOfEveryFactionWarnsOfNothing) {
+   ASSERT_NE(player.p, nullptr);
+   const StarSystem* busiest = nullptr;
+   double most = -1.;
+   for (int i = 0; i < array_size(systems_stack); i++) {
+      double sum = 0.;
+      for (int j = 0; j < array_size(systems_stack[i].presences); j++)
+         sum += std::max(0., systems_stack[i].presences[j].value);
+      if (sum > most) {
+         most = sum;
+         busiest = &systems_stack[i];
+      }
+   }
+   ASSERT_NE(busiest, nullptr);
+   size_t err_before = harness_stderr().size();
+   rng_seed(41);
+   ASSERT_EQ(space_init(busiest->name.c_str()), 0);
+   pilot_setFlag(player.p, PILOT_INVINCIBLE);
+   int made = 0, launchers = 0;
+   for (int i = 0; i < array_size(faction_stack); i++) {
+      const Faction* fa = faction_stack[i];
+      if (faction_default_ai(fa->id) == nullptr)
+         continue;
+      for (int s = 0; s < array_size(ship_stack); s++) {
+         std::string code = "local p = pilot.add('" + ship_stack[s].name + "', '" + fa->name +
+                            "', vec2.new(" + std::to_string(rng_int(-2500, 2500)) + ", " +
+                            std::to_string(rng_int(-2500, 2500)) + ")) return p:id()";
+         std::string id;
+         ASSERT_TRUE(harness_lua(code, &id)) << id;
+         Pilot* p = pilot_get((unsigned int)std::stoul(id));
+         ASSERT_NE(p, nullptr);
+         made++;
+         for (int k = 0; k < array_size(p->outfits); k++) {
+            const PilotOutfitSlot* o = p->outfits[k];
+            if (o->outfit == nullptr || !outfit_isLauncher(o->outfit))
+               continue;
+            launchers++;
+            EXPECT_EQ(o->quantity, pilot_maxAmmoO(p, o->outfit))
+               << p->name << " of " << fa->name << ": " << o->outfit->name;
+         }
+      }
+   }
+   EXPECT_GT(made, 0);
+   EXPECT_GT(launchers, 0);
+   step(3000);
+   pilot_rmFlag(player.p, PILOT_INVINCIBLE);
+   EXPECT_EQ(warningsSince(err_before), "");
+}
+
+// Script prompts a player could never answer are refused before they open;
+// a custom dialogue's area stays within the screen however it is resized.
+TEST(NewPlayer, ScriptDialoguesKeepToWhatAPlayerCanAnswer) {
+   const struct {
+      const char* code;
+      const char* err;
+   } bad[] = {
+      {"tk.input('t', 1, 2147483648, 'x')", "Invalid parameter for tk_input."},
+      {"tk.input('t', 1, 0, 'x')", "Invalid parameter for tk_input."},
+      {"tk.input('t', 1, -1, 'x')", "Invalid parameter for tk_input."},
+      {"tk.input('t', 1, 0/0, 'x')", "Invalid parameter for tk_input."},
+      {"tk.input('t', 5, 4, 'x')", "Invalid parameter for tk_input."},
+      {"tk.input('t', 0/0, 4, 'x')", "Invalid parameter for tk_input."},
+   };
+   for (const auto& b : bad) {
+      std::string err;
+      EXPECT_FALSE(harness_lua(b.code, &err)) << b.code;
+      EXPECT_NE(err.find(b.err), std::string::npos) << b.code << ": " << err;
+   }
+   EXPECT_FALSE(toolkit_isOpen());
+
+   std::string size;
+   ASSERT_TRUE(harness_lua("local w, h "
+                           "tk.custom('Sized', 100, 100, function() "
+                           "   tk.customResize(1e9, -1e9) w, h = tk.customSize() tk.customDone() end, "
+                           "   function() end, function() return false end, function() return false end) "
+                           "return w .. 'x' .. h",
+                           &size))
+      << size;
+   int w = 0, h = 0;
+   ASSERT_EQ(std::sscanf(size.c_str(), "%dx%d", &w, &h), 2) << size;
+   EXPECT_LE(w, gl_screen.w);
+   EXPECT_GE(w, 40);
+   EXPECT_EQ(h, 60); // the area's height held at 0, the border kept
+   std::string err;
+   ASSERT_TRUE(harness_lua("local e "
+                           "tk.custom('Sized', 100, 100, function() "
+                           "   e = select(2, pcall(tk.customResize, 0/0, 1)) tk.customDone() end, "
+                           "   function() end, function() return false end, function() return false end) "
+                           "return e",
+                           &err));
+   EXPECT_NE(err.find("Invalid parameter for tk_customResize."), std::string::npos) << err;
+   for (int i = 0; i < 3; i++)
+      harness_frame(16);
+}
