@@ -17,6 +17,7 @@
 #include "dialogue.hpp"
 #include "faction.hpp"
 #include "harness.hpp"
+#include "messages.hpp"
 #include "opengl.hpp"
 #include "outfit.hpp"
 #include "pilot.hpp"
@@ -28,6 +29,8 @@
 #include "space.hpp"
 #include "toolkit.hpp"
 #include "velk.hpp"
+#include "vlua.hpp"
+#include "vlua_tk.hpp"
 #include "weapon.hpp"
 
 namespace {
@@ -100,6 +103,7 @@ TEST(NewPlayer, LeavesTheStartSystemWithHThenJ) {
    ASSERT_TRUE(harness_running());
    err_start = harness_stderr().size();
    dialogue_frameHook = answerHook;
+   rng_seed(20261215); // the ship's heading at the start
    press(SDLK_n);
    for (int i = 0; i < 10 && player.p == nullptr; i++)
       harness_frame(16);
@@ -129,6 +133,16 @@ TEST(NewPlayer, LeavesTheStartSystemWithHThenJ) {
    for (int i = 0; i < 30 * 300 && cur_system->name != dest; i++)
       step(1);
    EXPECT_EQ(cur_system->name, dest);
+   if (cur_system->name != dest) {
+      for (const std::string& l : test_messageLines())
+         std::printf("msg: %s\n", l.c_str());
+      const JumpPoint* jj = &cur_system->jumps[player.p->nav_hyperspace];
+      std::printf("jump %g %g r %g; vel %g %g dir %g state %d\n", jj->pos.x, jj->pos.y, jj->radius, player.p->solid.vel.x,
+                  player.p->solid.vel.y, player.p->solid.dir, (int)player.autonav);
+      std::printf("pos %g %g autonav %d nav %d fuel %g flags hyp %d prep %d\n", player.p->solid.pos.x, player.p->solid.pos.y,
+                  player_isFlag(PF_AUTONAV), player.p->nav_hyperspace, player.p->fuel,
+                  pilot_isFlag(player.p, PILOT_HYPERSPACE), pilot_isFlag(player.p, PILOT_HYP_PREP));
+   }
    step(30);
    EXPECT_EQ(warningsSince(err_start), "");
 }
@@ -243,7 +257,10 @@ TEST(NewPlayer, ABattleOfEveryFactionWarnsOfNothing) {
    }
    EXPECT_GT(made, 0);
    EXPECT_GT(launchers, 0);
+   int before = array_size(pilot_stack);
    step(3000);
+   std::printf("%s: %d ships made, %d launchers, %d pilots before the battle, %d after\n", busiest->name.c_str(),
+               made, launchers, before, array_size(pilot_stack));
    pilot_rmFlag(player.p, PILOT_INVINCIBLE);
    EXPECT_EQ(warningsSince(err_before), "");
 }
@@ -251,6 +268,23 @@ TEST(NewPlayer, ABattleOfEveryFactionWarnsOfNothing) {
 // Script prompts a player could never answer are refused before they open;
 // a custom dialogue's area stays within the screen however it is resized.
 TEST(NewPlayer, ScriptDialoguesKeepToWhatAPlayerCanAnswer) {
+   static vlua_env env = VLUA_NOENV;
+   if (env == VLUA_NOENV) {
+      env = vlua_newEnv(1);
+      vlua_loadStandard(env);
+      vlua_loadTk(env);
+   }
+   // Runs code in that environment: true on success, *out the first result
+   // (as text) or the error.
+   auto lua = [](const std::string& code, std::string* out) {
+      lua_State* L = velkL;
+      int top = lua_gettop(L);
+      bool ok = vlua_dobufenv(env, code.data(), code.size(), "script") == 0;
+      const char* s = (lua_gettop(L) > top) ? lua_tostring(L, top + 1) : nullptr;
+      *out = s != nullptr ? s : "";
+      lua_settop(L, top);
+      return ok;
+   };
    const struct {
       const char* code;
       const char* err;
@@ -264,13 +298,13 @@ TEST(NewPlayer, ScriptDialoguesKeepToWhatAPlayerCanAnswer) {
    };
    for (const auto& b : bad) {
       std::string err;
-      EXPECT_FALSE(harness_lua(b.code, &err)) << b.code;
+      EXPECT_FALSE(lua(b.code, &err)) << b.code;
       EXPECT_NE(err.find(b.err), std::string::npos) << b.code << ": " << err;
    }
    EXPECT_FALSE(toolkit_isOpen());
 
    std::string size;
-   ASSERT_TRUE(harness_lua("local w, h "
+   ASSERT_TRUE(lua("local w, h "
                            "tk.custom('Sized', 100, 100, function() "
                            "   tk.customResize(1e9, -1e9) w, h = tk.customSize() tk.customDone() end, "
                            "   function() end, function() return false end, function() return false end) "
@@ -283,7 +317,7 @@ TEST(NewPlayer, ScriptDialoguesKeepToWhatAPlayerCanAnswer) {
    EXPECT_GE(w, 40);
    EXPECT_EQ(h, 60); // the area's height held at 0, the border kept
    std::string err;
-   ASSERT_TRUE(harness_lua("local e "
+   ASSERT_TRUE(lua("local e "
                            "tk.custom('Sized', 100, 100, function() "
                            "   e = select(2, pcall(tk.customResize, 0/0, 1)) tk.customDone() end, "
                            "   function() end, function() return false end, function() return false end) "

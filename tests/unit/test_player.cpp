@@ -113,6 +113,20 @@ TEST(PlayerOverlay, DurationsIdsStackingAndRemoval) {
    omsg_cleanup();
 }
 
+// Lines below the screen's bottom edge are neither placed nor drawn: a long
+// text costs each frame only the lines that show.
+TEST(PlayerOverlay, OnlyLinesOnTheScreenAreDrawn) {
+   omsg_position(400., 100., 500.);
+   for (int i = 0; i < 50; i++)
+      omsg_add("line", 0., 16, &cWhite);
+   omsg_render(0.);
+   // 24 pixels a line from y 100: 76, 52, 28 and 4; the next is off screen.
+   ASSERT_EQ(omsg_lastLineY.size(), 4u);
+   EXPECT_DOUBLE_EQ(omsg_lastLineY.back(), 4.);
+   EXPECT_EQ(omsg_count(), 50); // still there, until removed
+   omsg_cleanup();
+}
+
 struct PlayerOutfits : ::testing::Test {
    Outfit plain, unique, license;
    void SetUp() override {
