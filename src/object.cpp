@@ -28,6 +28,12 @@ int emptyTextureRefs = 0;
 glTexture* zeroTexture = nullptr;
 glTexture* oneTexture = nullptr;
 
+ObjectGL object_gl = {
+   [](const char* path) { return gl_newImage(path, 0); },
+   gl_vboCreateStatic,
+   [](const float rgba[4], const char* name) { return gl_loadImageData(rgba, 1, 1, 1, 1, name); },
+};
+
 /*
  * Reading.
  */
@@ -120,7 +126,7 @@ static glTexture* materials_readTexture(const std::string& folder, const char* k
    if (len == 0)
       ERR(_("%s:%d: '%s' needs a file name"), filename, line, keyword);
    std::string path = object_join(folder, p);
-   return gl_newImage(path.c_str(), 0);
+   return object_gl.texture(path.c_str());
 }
 
 void materials_readFromFile(const char* filename, Material** materials) {
@@ -202,7 +208,7 @@ void mesh_create(Object* object, const char* name, Vertex* vertices, int materia
    Mesh& mesh = array_grow(&object->meshes);
    mesh.name = name;
    mesh.num = array_size(vertices);
-   mesh.vbo = gl_vboCreateStatic((GLsizei)(sizeof(Vertex) * (size_t)mesh.num), vertices);
+   mesh.vbo = object_gl.buffer((GLsizei)(sizeof(Vertex) * (size_t)mesh.num), vertices);
    mesh.material = material;
    array_clear(vertices);
 }
@@ -266,8 +272,8 @@ Object* object_loadFromFile(const char* filename) {
    if (emptyTextureRefs++ == 0) {
       static const float zero[4] = { 0.f, 0.f, 0.f, 0.f };
       static const float one[4] = { 1.f, 1.f, 1.f, 1.f };
-      zeroTexture = gl_loadImageData(zero, 1, 1, 1, 1, "solid_zero");
-      oneTexture = gl_loadImageData(one, 1, 1, 1, 1, "solid_white");
+      zeroTexture = object_gl.solid(zero, "solid_zero");
+      oneTexture = object_gl.solid(one, "solid_white");
    }
 
    Object* object = new Object;

@@ -51,6 +51,17 @@ extern int emptyTextureRefs;
 extern glTexture* zeroTexture; // "solid_zero": RGBA (0, 0, 0, 0), the missing bump map
 extern glTexture* oneTexture;  // "solid_white": RGBA (1, 1, 1, 1), the other missing maps
 
+// What reading a model asks of GL: a texture from a file, a part's vertex buffer
+// and the 1 x 1 default textures. A test of the reader alone, without a GL
+// context, puts functions here that make nothing (null is a valid texture and
+// buffer for everything but drawing).
+struct ObjectGL {
+   glTexture* (*texture)(const char* path);
+   gl_vbo* (*buffer)(GLsizei bytes, const void* data);
+   glTexture* (*solid)(const float rgba[4], const char* name);
+};
+extern ObjectGL object_gl;
+
 // Reads a model from the data pack. A file that cannot be read or that is
 // malformed is fatal.
 Object* object_loadFromFile(const char* filename);

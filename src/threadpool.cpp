@@ -11,7 +11,6 @@
 
 #define THREADSIG_RUN 0
 #define THREADSIG_STOP 1
-#define THREADPOOL_TIMEOUT 500 /* ms of quiet before one idle worker is stopped */
 
 struct ThreadWorker {
    int (*function)(void* data);
@@ -23,6 +22,7 @@ struct ThreadWorker {
 };
 
 static int MAXTHREADS = 0;
+std::atomic<int> threadpool_idleTimeout{500};
 static std::atomic<ThreadQueue*> global_queue{nullptr};
 
 ThreadQueue* tq_create(void) {
@@ -128,7 +128,7 @@ static int threadpool_handler(void* unused) {
             THREADPOOL_SEMWAIT(gq->semaphore);
             break;
          }
-         int r = SDL_SemWaitTimeout(gq->semaphore, THREADPOOL_TIMEOUT);
+         int r = SDL_SemWaitTimeout(gq->semaphore, (Uint32)threadpool_idleTimeout.load());
          if (r == 0)
             break;
          if (r != SDL_MUTEX_TIMEDOUT) {

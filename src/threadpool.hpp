@@ -26,6 +26,10 @@ struct ThreadJob {
    void* data;
 };
 
+// Milliseconds of quiet after which the handler stops one idle worker (500);
+// tests shorten it rather than wait out real quiet spells.
+extern std::atomic<int> threadpool_idleTimeout;
+
 // Starts the handler thread; fatal when it cannot be created.
 void threadpool_init(void);
 // Queues function(data) to run on a worker thread; from any thread, after threadpool_init.

@@ -407,6 +407,7 @@ static void velk_render(void) {
    render_all(game_dt, real_dt);
    SDL_GL_SwapWindow(gl_screen.window);
 }
+void (*velk_draw)(void) = velk_render;
 
 // One frame of the top-level loop.
 void velk_frame(void) {
@@ -441,7 +442,7 @@ void velk_frame(void) {
    velk_safeStep();
    if (quit)
       return;
-   velk_render();
+   velk_draw();
 }
 
 void main_loop(void) {
@@ -454,7 +455,7 @@ void main_loop(void) {
       hook_exclusionEnd(0.);
    velk_safeStep();
    if (!quit)
-      velk_render();
+      velk_draw();
 }
 
 int update_all(void) {

@@ -43,6 +43,9 @@ int update_all(void);
 void update_routine(double dt);
 // The step update_all runs: update_routine, unless a test counts steps instead.
 extern void (*update_step)(double dt);
+// Draws and shows a frame of the top-level and modal loops (render_all, then the
+// buffer swap); tests that only step the game put a function doing nothing here.
+extern void (*velk_draw)(void);
 void velk_resize(void);
 // What velk_resize does once the drawable size changed: the screen, stars and
 // dust, the frame-rate text, the GUI, the overlay map, windows, the main menu's

@@ -3,6 +3,7 @@
 // warning, and what the engine itself needs of them is there.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -29,12 +30,17 @@ std::vector<std::string> steps;
 TEST(Catalogue, LoadsWithoutWarnings) {
    load_stepHook = nullptr;
    ASSERT_NE(harness_stdout().find("Reached main menu"), std::string::npos) << harness_stderr();
-   // Slot properties come first of all data, damage types after the effects.
-   ASSERT_GE(steps.size(), 4u);
-   EXPECT_EQ(steps[0], "slots");
-   EXPECT_EQ(steps[3], "damagetypes");
-   ASSERT_GE(steps.size(), 5u);
-   EXPECT_EQ(steps[4], "outfits");
+   // Slot properties come before the catalogues, damage types after the effects
+   // and before the outfits that name them.
+   auto at = [](const char* step) {
+      size_t i = std::find(steps.begin(), steps.end(), step) - steps.begin();
+      EXPECT_LT(i, steps.size()) << "no step " << step;
+      return i;
+   };
+   for (const char* later : {"commodities", "spfx", "damagetypes", "outfits", "ships"})
+      EXPECT_LT(at("slots"), at(later)) << later;
+   EXPECT_LT(at("spfx"), at("damagetypes"));
+   EXPECT_LT(at("damagetypes"), at("outfits"));
 
    std::string err = harness_stderr();
    for (const char* who : {"[sp_load]", "[sp_get]", "[dtype_load]", "[DTYPE_parse]", "[dtype_get]",

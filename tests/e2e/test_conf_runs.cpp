@@ -35,13 +35,13 @@ void replaceOnce(std::string& text, const std::string& from, const std::string& 
 TEST(ConfRuns, HandEditedSettingSurvivesTheNextRun) {
    ScratchDir scratch("confedit");
    std::string dir = scratch.str();
-   runOnce(dir);
+   ASSERT_NO_FATAL_FAILURE(runOnce(dir));
    std::string text = proc_readFile(confPath(dir));
-   replaceOnce(text, "\nfsaa = 1\n", "\nfsaa = 4\n");
+   ASSERT_NO_FATAL_FAILURE(replaceOnce(text, "\nfsaa = 1\n", "\nfsaa = 4\n"));
    text = "-- my own notes\n" + text + "-- more notes\n";
    std::ofstream(confPath(dir), std::ios::binary) << text;
 
-   runOnce(dir);
+   ASSERT_NO_FATAL_FAILURE(runOnce(dir));
    std::string after = proc_readFile(confPath(dir));
    EXPECT_NE(after.find("\nfsaa = 4\n"), std::string::npos) << after;
    EXPECT_EQ(after.rfind("-- my own notes\n", 0), 0u);
@@ -55,7 +55,7 @@ TEST(ConfRuns, BrokenFileIsLeftUnchanged) {
    ASSERT_EQ(system(("mkdir -p '" + cfg + "'").c_str()), 0);
    const std::string broken = "width = 1600\nheight = = 900\n";
    std::ofstream(confPath(dir), std::ios::binary) << broken;
-   runOnce(dir);
+   ASSERT_NO_FATAL_FAILURE(runOnce(dir));
    EXPECT_EQ(proc_readFile(confPath(dir)), broken);
 }
 

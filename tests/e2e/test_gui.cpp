@@ -251,20 +251,25 @@ TEST(GuiDefault, NewGameShowsTheHud) {
    EXPECT_GT(lit(310, 10, 200, 120), 50);
    int target_before = lit(W / 2 + 80, 10, 300, 110);
 
-   // A target: the panel fills in.
-   Pilot* other = nullptr;
-   for (int i = 0; i < array_size(pilot_stack); i++)
-      if (pilot_stack[i] != player.p)
-         other = pilot_stack[i];
-   if (other != nullptr) {
-      pilot_setTarget(player.p, other->id);
-      gui_setTarget();
-      drawFrame();
-      harness_screenshot("gui_target.png");
-      if (player.p->target == other->id) {
-         EXPECT_GT(lit(W / 2 + 80, 10, 300, 110), target_before);
-      }
-   }
+   // A target: the panel fills in. The systems are quiet, so the test brings one:
+   // a pilot without AI near the player.
+   vec2 near = player.p->solid.pos;
+   near.x += 200.;
+   PilotFlags none;
+   pilot_clearFlagsRaw(none);
+   unsigned int other = pilot_create(&ship_stack[0], nullptr, faction_get("Bastion"), nullptr, 0., &near, nullptr,
+                                     none, 0, -1);
+   ASSERT_NE(other, 0u);
+   pilot_setTarget(player.p, other);
+   gui_setTarget();
+   drawFrame();
+   harness_screenshot("gui_target.png");
+   ASSERT_EQ(player.p->target, other);
+   EXPECT_GT(lit(W / 2 + 80, 10, 300, 110), target_before);
+   // Gone again before the minute of flight below.
+   pilot_setTarget(player.p, PLAYER_ID);
+   gui_setTarget();
+   pilot_delete(pilot_get(other));
 
    // Planet and jump targets: the navigation panel.
    int nav_before = lit(W - 300, gl_screen.real_h - 110, 300, 110);
@@ -303,9 +308,14 @@ TEST(GuiDefault, NewGameShowsTheHud) {
    pilot_rmFlag(player.p, PILOT_COOLDOWN);
    gui_cooldownEnd();
 
-   // A minute of flight draws without a script error.
-   for (int i = 0; i < 600; i++)
-      harness_frame(100);
+   // A minute of flight runs without a script error; every tenth frame is drawn, so
+   // the GUI's render callback runs all along it too.
+   for (int i = 0; i < 600; i++) {
+      if (i % 10 == 9)
+         harness_frame(100);
+      else
+         harness_step(100);
+   }
    EXPECT_EQ(count(harness_stderr(), "GUI 'default' Lua"), warned) << harness_stderr();
 }
 

@@ -40,9 +40,10 @@ namespace {
 
 ::testing::Environment* const harness_env = ::testing::AddGlobalTestEnvironment(new HarnessEnvironment());
 
+// Frames stepped without drawing: these tests read state, not pixels.
 void frames(int n) {
    for (int i = 0; i < n; i++)
-      harness_frame(16);
+      harness_step(16);
 }
 
 void tap(SDL_Keycode k, uint16_t mod = 0) {
@@ -222,7 +223,7 @@ TEST_F(InputGame, DoubleTapLightsTheAfterburner) {
       frames(1);
       harness_advance(first + c.gap - 16 - harness_now());
       harness_pushKey(SDLK_w, 1);
-      harness_frame(16);
+      harness_step(16);
       EXPECT_EQ(slot->state == PILOT_OUTFIT_ON, c.lit) << c.gap;
       harness_pushKey(SDLK_w, 0);
       frames(1);
@@ -336,6 +337,7 @@ TEST_F(InputGame, ConsoleOpensOnceRunsALineAndCloses) {
    frames(1);
    ASSERT_GE(cli_lineCount(), 1);
    EXPECT_STREQ(cli_line(cli_lineCount() - 1), "42");
+   harness_frame(0);  // drawn for the screenshot
    harness_screenshot("input_console.png");
 
    tap(SDLK_ESCAPE);

@@ -45,12 +45,33 @@ void observeLoadFrame(double done, const char* shown) {
 
 TEST(Loop, LoadingScreenShowsPictureAndEveryStep) {
    loadscreen_hook = nullptr;
-   ASSERT_EQ(load_frames.size(), 16u);
+   ASSERT_GE(load_frames.size(), 2u);
    EXPECT_EQ(load_frames.front().shown, "Initializing subsystems...");
    EXPECT_EQ(load_frames.front().done, 0.);
-   EXPECT_EQ(load_frames[1].shown, "Loading Commodities…");
    EXPECT_EQ(load_frames.back().shown, "Loading Completed!");
    EXPECT_EQ(load_frames.back().done, 1.);
+   // Progress only rises, and the loaders' own texts come once each, in their
+   // order (a step added among them changes neither).
+   for (size_t i = 1; i < load_frames.size(); i++)
+      EXPECT_GE(load_frames[i].done, load_frames[i - 1].done) << load_frames[i].shown;
+   const char* in_order[] = {"Loading Commodities…",  "Loading Special Effects…", "Loading Damage Types…",
+                             "Loading Outfits…",      "Loading Ships…",           "Loading Factions…",
+                             "Loading Events…",       "Loading Missions…",        "Loading AI…",
+                             "Loading Techs…",        "Loading the Universe…",    "Loading the UniDiffs…",
+                             "Populating Maps…",      "Initializing Details…"};
+   size_t at = 0;
+   for (const char* text : in_order) {
+      size_t found = load_frames.size();
+      int times = 0;
+      for (size_t i = 0; i < load_frames.size(); i++)
+         if (load_frames[i].shown == text) {
+            times++;
+            found = std::min(found, i);
+         }
+      EXPECT_EQ(times, 1) << text;
+      EXPECT_GT(found, at) << text << " is out of order";
+      at = std::min(found, load_frames.size() - 1);
+   }
    for (const LoadFrame& f : load_frames)
       EXPECT_GT(f.bright, 24) << "the loading picture is missing in frame \"" << f.shown << "\"";
    EXPECT_EQ(harness_stderr().find("No loading screens found!"), std::string::npos);

@@ -4,6 +4,8 @@
 // menu; and the whole road from start-up to flight and back, ending in a quit.
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <SDL.h>
 #include <unistd.h>
 #include <SDL_image.h>
@@ -103,19 +105,23 @@ void answerHook(void) {
    }
 }
 
-// Resizes the real window and waits (a little real time) until X has done it;
-// the resize event then reaches the program as it would from a window manager.
+// Resizes the real window and waits until X has done it (real time, against a
+// deadline: a busy X server is slow, but a size that never comes fails here); the
+// resize event then reaches the program as it would from a window manager.
 void setWindowSize(int w, int h) {
    SDL_SetWindowResizable(gl_screen.window, SDL_TRUE);
    SDL_SetWindowSize(gl_screen.window, w, h);
-   for (int i = 0; i < 200; i++) {
-      int dw, dh;
+   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+   int dw = 0, dh = 0;
+   for (;;) {
       SDL_PumpEvents();
       SDL_GL_GetDrawableSize(gl_screen.window, &dw, &dh);
-      if (dh == h && dw == w)
+      if ((dh == h && dw == w) || std::chrono::steady_clock::now() >= deadline)
          break;
       SDL_Delay(5);
    }
+   ASSERT_EQ(dw, w) << "the window did not reach " << w << " x " << h << " within 20 s";
+   ASSERT_EQ(dh, h) << "the window did not reach " << w << " x " << h << " within 20 s";
    velk_resize();
    harness_frame(16);
 }
@@ -288,7 +294,7 @@ TEST_F(Menu, ResizeLaysOutAgainAndShortScreenPutsLogoAtTopMenuAtBottom) {
    Window* m = window_wget(window_get("wdwMainMenu"));
    Widget* logo = wgt("wdwBG", "imgLogo");
    // A real resize of the window: everything follows the new size.
-   setWindowSize(1600, 1000);
+   ASSERT_NO_FATAL_FAILURE(setWindowSize(1600, 1000));
    ASSERT_EQ(gl_screen.h, 1000);
    int free = gl_screen.h - logo->h - m->h;
    EXPECT_EQ(m->y, free / 2);
@@ -301,7 +307,7 @@ TEST_F(Menu, ResizeLaysOutAgainAndShortScreenPutsLogoAtTopMenuAtBottom) {
 
    // The screen never gets smaller than 1280 x 720, where this logo leaves
    // room: a shorter screen is set for the layout rule alone.
-   setWindowSize(w0, h0);
+   ASSERT_NO_FATAL_FAILURE(setWindowSize(w0, h0));
    int h = gl_screen.h;
    gl_screen.h = 400;
    menu_main_resize();

@@ -264,7 +264,7 @@ TEST_F(PlayerNew, FliesFiresAndShowsTheLog) {
    // no turning, thrust, target or shots.
    double dir_idle = player.p->solid.dir;
    for (int i = 0; i < 30; i++)
-      harness_frame(16);
+      harness_step(16);
    EXPECT_DOUBLE_EQ(player.p->solid.dir, dir_idle);
    EXPECT_EQ(player.p->solid.thrust, 0.);
    EXPECT_EQ(player.p->target, player.p->id);
@@ -276,7 +276,7 @@ TEST_F(PlayerNew, FliesFiresAndShowsTheLog) {
    player_left = 1.;
    player_setFlag(PF_TURN_LEFT);
    for (int i = 0; i < 60; i++)
-      harness_frame(16);
+      harness_step(16);
    player_rmFlag(PF_ACCEL);
    player_rmFlag(PF_TURN_LEFT);
    player_accel(0.);
@@ -286,7 +286,7 @@ TEST_F(PlayerNew, FliesFiresAndShowsTheLog) {
    int shots = 0;
    player_setFlag(PF_FIRE_PRIMARY);
    for (int i = 0; i < 20; i++) {
-      harness_frame(16);
+      harness_step(16);
       shots = std::max(shots, array_size(wfrontLayer));
    }
    EXPECT_GT(shots, 0);

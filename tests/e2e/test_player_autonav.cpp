@@ -1,7 +1,7 @@
 // Autonav on dat/ in the real frame loop: a new game flies a route of three
-// systems set directly (two jumps), then lands on a planet of the last one
+// systems set directly (two jumps, to Ashmere), then lands on Corisande there
 // through clearance, approach and the landing timer; a refusing planet is
-// hailed on the way in.
+// hailed on the way in. Nothing here checks pixels: the frames are not drawn.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -52,20 +52,14 @@ TEST_F(PlayerAutonav, FliesARouteOfThreeSystemsThenLands) {
    ASSERT_TRUE(harness_newGame("Navigator"));
    ASSERT_NE(cur_system, nullptr);
    for (int i = 0; i < 4; i++)
-      harness_frame(16);
+      harness_step(16);
 
-   // A system two jumps away, by the map's own route search.
-   StarSystem* dest = nullptr;
-   for (int i = 0; i < array_size(systems_stack) && dest == nullptr; i++) {
-      StarSystem** path =
-         map_getJumpPath(cur_system->name.c_str(), systems_stack[i].name.c_str(), 1, 0, nullptr);
-      if (array_size(path) == 2) {
-         dest = &systems_stack[i];
-         map_path = path;
-      } else
-         array_free(path);
-   }
-   ASSERT_NE(dest, nullptr) << "dat/ has no system two jumps from the start";
+   // Ashmere, two jumps from the start by the map's own route search, with
+   // Corisande, a planet that grants landing, and Stonewatch, one of a faction.
+   StarSystem* dest = system_get("Ashmere");
+   ASSERT_NE(dest, nullptr);
+   map_path = map_getJumpPath(cur_system->name.c_str(), dest->name.c_str(), 1, 0, nullptr);
+   ASSERT_EQ(array_size(map_path), 2) << "the route from " << cur_system->name << " to Ashmere";
    for (int i = 0; i < array_size(cur_system->jumps); i++)
       if (cur_system->jumps[i].target == map_path[0])
          player_targetHyperspaceSet(i);
@@ -82,7 +76,7 @@ TEST_F(PlayerAutonav, FliesARouteOfThreeSystemsThenLands) {
    double peak = 0.;
    int frames = 0;
    while (player_isFlag(PF_AUTONAV) && frames++ < 40000) {
-      harness_frame(33);
+      harness_step(33);
       peak = std::max(peak, dt_mod);
    }
    ASSERT_FALSE(player_isFlag(PF_AUTONAV)) << "autonav never finished";
@@ -100,17 +94,17 @@ TEST_F(PlayerAutonav, FliesARouteOfThreeSystemsThenLands) {
    EXPECT_EQ(stacks, (std::vector<std::string>{"jumpout", "jumpin", "enter", "jumpout", "jumpin", "enter"}));
    hook_recording = 0;
 
-   // Landing: a planet of the destination that grants it.
+   // Landing on Corisande, which grants it.
    int target = -1;
-   for (int i = 0; i < array_size(cur_system->planets); i++) {
-      Planet* p = cur_system->planets[i];
-      if (p->real && planet_hasService(p, PLANET_SERVICE_LAND) && (p->can_land || p->land_override > 0)) {
+   for (int i = 0; i < array_size(cur_system->planets); i++)
+      if (cur_system->planets[i]->name == "Corisande")
          target = i;
-         break;
-      }
+   ASSERT_GE(target, 0) << dest->name << " has no Corisande";
+   {
+      const Planet* p = cur_system->planets[target];
+      ASSERT_TRUE(p->real && planet_hasService(p, PLANET_SERVICE_LAND) && (p->can_land || p->land_override > 0))
+         << "Corisande does not grant landing";
    }
-   if (target < 0)
-      GTEST_SKIP() << dest->name << " has no planet that grants landing";
    Planet* pl = cur_system->planets[target];
    planet_setFlag(pl, PLANET_KNOWN);
    player_targetPlanetSet(target, 1);
@@ -118,7 +112,7 @@ TEST_F(PlayerAutonav, FliesARouteOfThreeSystemsThenLands) {
    player_autonavPnt(pl->name.c_str());
    frames = 0;
    while (!landed && frames++ < 40000)
-      harness_frame(33);
+      harness_step(33);
    EXPECT_EQ(land_planet, pl);
    EXPECT_TRUE(player_isFlag(PF_LAND_CLEARED));
    land_cleanup();
@@ -132,12 +126,13 @@ TEST_F(PlayerAutonav, FliesARouteOfThreeSystemsThenLands) {
 TEST_F(PlayerAutonav, ARefusingPlanetIsHailedOnceAndClosingAborts) {
    ASSERT_NE(player.p, nullptr);
    ASSERT_NE(cur_system, nullptr);
+   // Stonewatch of Ashmere, where the first test left the player.
    int target = -1;
    for (int i = 0; i < array_size(cur_system->planets); i++)
-      if (cur_system->planets[i]->real && cur_system->planets[i]->faction > 0)
+      if (cur_system->planets[i]->name == "Stonewatch")
          target = i;
-   if (target < 0)
-      GTEST_SKIP() << cur_system->name << " has no planet of a faction";
+   ASSERT_GE(target, 0) << cur_system->name << " has no Stonewatch";
+   ASSERT_TRUE(cur_system->planets[target]->real && cur_system->planets[target]->faction > 0);
    Planet* pl = cur_system->planets[target];
    unsigned int services = pl->services;
    int can = pl->can_land, over = pl->land_override;
@@ -157,17 +152,17 @@ TEST_F(PlayerAutonav, ARefusingPlanetIsHailedOnceAndClosingAborts) {
    player_autonavPnt(pl->name.c_str());
    ASSERT_TRUE(player_isFlag(PF_AUTONAV));
    for (int i = 0; i < 10 && !toolkit_isOpen(); i++)
-      harness_frame(33);
+      harness_step(33);
    ASSERT_TRUE(window_exists("wdwComm"));
    for (int i = 0; i < 5; i++)
-      harness_frame(33); // the window pauses the game: no second hail
+      harness_step(33); // the window pauses the game: no second hail
    int hails = 0;
    for (const std::string& l : test_messageLines())
       hails += l == "#oAutonav: hailing planet; please negotiate land clearance.";
    EXPECT_EQ(hails, 1);
    harness_pushKey(SDLK_ESCAPE, 1);
    harness_pushKey(SDLK_ESCAPE, 0);
-   harness_frame(33);
+   harness_step(33);
    EXPECT_FALSE(window_exists("wdwComm"));
    EXPECT_FALSE(player_isFlag(PF_AUTONAV));
    EXPECT_TRUE(hasLine("#rAutonav aborted"));

@@ -233,19 +233,23 @@ TEST(SpacePack, MapOutfitsMarkTheirSystemsPlanetsAndJumpsKnown) {
    EXPECT_EQ(survey->u.map.all, 1);
    space_clearKnown();
    map_map(survey);
-   int jumps = 0;
+   int jumps = 0, real_planets = 0;
    for (int i = 0; i < array_size(systems_stack); i++) {
       const StarSystem* sys = &systems_stack[i];
       EXPECT_TRUE(sys_isKnown(sys)) << sys->name;
-      for (int j = 0; j < array_size(sys->planets); j++)
+      for (int j = 0; j < array_size(sys->planets); j++) {
          EXPECT_EQ(planet_isKnown(sys->planets[j]) != 0, sys->planets[j]->real != 0) << sys->planets[j]->name;
+         real_planets += sys->planets[j]->real != 0;
+      }
       for (int j = 0; j < array_size(sys->jumps); j++, jumps++)
          EXPECT_TRUE(jp_isFlag(&sys->jumps[j], JP_KNOWN)) << sys->name << ">" << sys->jumps[j].target->name;
    }
    EXPECT_FALSE(planet_isKnown(planet_get("Brannock Haunts")));
    EXPECT_TRUE(jp_isFlag(jump_get("Brannock", system_get("Sefari")), JP_HIDDEN));
    EXPECT_TRUE(jp_isFlag(jump_get("Brannock", system_get("Tessaly")), JP_EXITONLY));
-   EXPECT_EQ(knownNames().size(), (size_t)(array_size(systems_stack) + 17 + jumps));
+   // Nothing else is known: no virtual planet by another way.
+   EXPECT_GE(real_planets, 17);  // the pack's own real planets
+   EXPECT_EQ(knownNames().size(), (size_t)(array_size(systems_stack) + real_planets + jumps));
 
    // The local survey, in Sefari: its planet and the jumps one can leave by.
    const Outfit* local = outfit_getW("Local System Survey");
@@ -253,9 +257,15 @@ TEST(SpacePack, MapOutfitsMarkTheirSystemsPlanetsAndJumpsKnown) {
    space_clearKnown();
    space_init("Sefari");
    localmap_map();
-   // Entering marks the system itself known.
-   EXPECT_EQ(knownNames(), sorted({"Sefari", "Sefari/Tarrow Yard", "Sefari>Ashmere", "Sefari>Tessaly",
-                                   "Sefari>Marrow", "Sefari>Palisade"}));
+   // Entering marks the system itself known. Only Sefari's own things become
+   // known, and its hidden jump to Brannock is not among them.
+   std::vector<std::string> known = knownNames();
+   for (const char* want : {"Sefari", "Sefari/Tarrow Yard", "Sefari>Ashmere", "Sefari>Tessaly",
+                                   "Sefari>Marrow", "Sefari>Palisade"})
+      EXPECT_NE(std::find(known.begin(), known.end(), want), known.end()) << want;
+   for (const std::string& k : known)
+      EXPECT_EQ(k.rfind("Sefari", 0), 0u) << k;
+   EXPECT_EQ(std::find(known.begin(), known.end(), "Sefari>Brannock"), known.end());
 
    space_clearKnown();
    cur_system = nullptr;

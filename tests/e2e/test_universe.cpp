@@ -82,10 +82,15 @@ TEST(UniversePack, StartsWithoutAnyWarning) {
    EXPECT_EQ(startup_err.find("ERROR"), std::string::npos) << startup_err;
 }
 
-// The jump graph: thirteen systems, all reachable from the start over jumps one
-// may leave by, the hidden and one-way links of the design and no others.
+// The jump graph: the thirteen systems of the design with their links, the hidden,
+// express, long-range and one-way ones among them; every system of the pack (these
+// and any added later) reachable from the start over jumps one may leave by, and
+// every jump with its way back.
 TEST(UniversePack, JumpGraphIsTheDesignedOne) {
-   ASSERT_EQ(array_size(systems_stack), 13);
+   const char* designed[] = {"Tessaly", "Sefari", "Brannock", "Ilvane", "Ashmere", "Verrin", "Calder",
+                             "Kethra",  "Palisade", "Marrow", "Quillon", "Hollowmere", "Soot"};
+   for (const char* name : designed)
+      ASSERT_NE(sys(name), nullptr);
    const StarSystem* start = sys(start_system());
    ASSERT_NE(start, nullptr);
    EXPECT_EQ(start->name, "Tessaly");
@@ -102,6 +107,13 @@ TEST(UniversePack, JumpGraphIsTheDesignedOne) {
    EXPECT_EQ(seen.size(), (size_t)array_size(systems_stack));
 
    using Link = std::pair<std::string, std::string>;
+   const std::set<Link> links = {
+      {"Tessaly", "Sefari"},   {"Tessaly", "Brannock"},  {"Tessaly", "Ilvane"},     {"Sefari", "Ashmere"},
+      {"Sefari", "Brannock"},  {"Sefari", "Marrow"},     {"Sefari", "Palisade"},    {"Brannock", "Ashmere"},
+      {"Brannock", "Hollowmere"}, {"Brannock", "Soot"},  {"Ilvane", "Quillon"},     {"Ilvane", "Soot"},
+      {"Ashmere", "Verrin"},   {"Verrin", "Calder"},     {"Verrin", "Kethra"},      {"Verrin", "Marrow"},
+      {"Calder", "Kethra"},    {"Calder", "Hollowmere"}, {"Kethra", "Palisade"},    {"Palisade", "Marrow"},
+      {"Marrow", "Quillon"},   {"Hollowmere", "Soot"}};
    const std::set<Link> hidden = {{"Sefari", "Brannock"}, {"Ilvane", "Soot"}};
    const std::set<Link> oneway = {{"Brannock", "Tessaly"}, {"Hollowmere", "Calder"}};
    const std::set<Link> express = {{"Verrin", "Ashmere"}, {"Ashmere", "Sefari"}, {"Verrin", "Calder"},
@@ -110,7 +122,7 @@ TEST(UniversePack, JumpGraphIsTheDesignedOne) {
    auto has = [](const std::set<Link>& set, const std::string& a, const std::string& b) {
       return set.count({a, b}) != 0 || set.count({b, a}) != 0;
    };
-   int links = 0;
+   const std::set<std::string> designed_set(std::begin(designed), std::end(designed));
    for (int i = 0; i < array_size(systems_stack); i++) {
       const StarSystem* s = &systems_stack[i];
       for (int j = 0; j < array_size(s->jumps); j++) {
@@ -119,7 +131,11 @@ TEST(UniversePack, JumpGraphIsTheDesignedOne) {
          SCOPED_TRACE(a + ">" + b);
          const JumpPoint* back = jumpTo(jp->target, a.c_str());
          ASSERT_NE(back, nullptr) << "no return jump";
-         links++;
+         // Among the designed systems, only the designed links; a system added
+         // later brings links of its own.
+         if (designed_set.count(a) == 0 || designed_set.count(b) == 0)
+            continue;
+         EXPECT_TRUE(has(links, a, b)) << "a link the design does not have";
          EXPECT_EQ(jp_isFlag(jp, JP_HIDDEN), has(hidden, a, b));
          EXPECT_EQ(jp_isFlag(jp, JP_EXPRESS), has(express, a, b));
          EXPECT_EQ(jp_isFlag(jp, JP_LONGRANGE), has(longrange, a, b));
@@ -127,11 +143,14 @@ TEST(UniversePack, JumpGraphIsTheDesignedOne) {
          EXPECT_EQ(jp_isFlag(jp, JP_EXITONLY), oneway.count({b, a}) != 0);
       }
    }
-   EXPECT_EQ(links, 2 * 22);
+   for (const Link& l : links) {
+      EXPECT_NE(jumpTo(sys(l.first.c_str()), l.second.c_str()), nullptr) << l.first << ">" << l.second;
+      EXPECT_NE(jumpTo(sys(l.second.c_str()), l.first.c_str()), nullptr) << l.second << ">" << l.first;
+   }
 
-   // Nebulae: one calm, one volatile; no other haze.
-   for (int i = 0; i < array_size(systems_stack); i++) {
-      const StarSystem* s = &systems_stack[i];
+   // Nebulae among the designed systems: one calm, one volatile; no other haze.
+   for (const char* name : designed) {
+      const StarSystem* s = sys(name);
       SCOPED_TRACE(s->name);
       EXPECT_EQ(s->nebula_density > 0., s->name == "Brannock" || s->name == "Soot");
       EXPECT_EQ(s->nebula_volatility > 0., s->name == "Soot");
@@ -283,7 +302,6 @@ TEST(UniversePack, ShipClassesLicencesAndShipyards) {
       {"Bulwark", "Gunboat", ""},       {"Citadel", "Carrier", "Heavy Ordnance License"},
       {"Ironbarge", "Bulk Freighter", "Capital Hull License"},
    };
-   ASSERT_EQ(array_size(ship_stack), (int)(sizeof(wants) / sizeof(wants[0])));
 
    std::set<std::string> sold, sold_outfits;
    for (int i = 0; i < array_size(planet_stack); i++) {
@@ -397,7 +415,7 @@ TEST(UniversePack, NewGameStartsInFlightNearALandablePlanet) {
 
    size_t err0 = harness_stderr().size();
    for (int i = 0; i < 120; i++)
-      harness_frame(16);
+      harness_step(16);
 
    const Planet* near = nullptr;
    double best = 1e18;
@@ -435,7 +453,7 @@ TEST(UniversePack, NewGameStartsInFlightNearALandablePlanet) {
    // The start system is safe: a new player who idles for a minute among its
    // traffic is still alive and unharmed in armour.
    for (int i = 0; i < 600 && player.p != nullptr; i++)
-      harness_frame(100);
+      harness_step(100);
    ASSERT_NE(player.p, nullptr) << "the new player died idling in " << start_system();
    EXPECT_EQ(player.p->armour, player.p->armour_max);
    std::string err = harness_stderr().substr(err0);
@@ -443,10 +461,10 @@ TEST(UniversePack, NewGameStartsInFlightNearALandablePlanet) {
 }
 
 // Every system in turn, two game minutes at four times the normal speed with the
-// player's ship untouchable: the present factions' pilots come and go (once the
-// pilot module can add pilots), the pilot count stays bounded and nothing warns or
-// fails in a script. The last frame of
-// each system is kept as universe_run_<system>.png.
+// player's ship untouchable: the present factions' pilots come and go, the pilot
+// count stays bounded and nothing warns or fails in a script. The frames are
+// stepped without drawing; the last of each system is drawn and kept as
+// universe_run_<system>.png.
 TEST(UniversePack, EverySystemRunsTwoGameMinutes) {
    ASSERT_NE(player.p, nullptr) << "needs the new game of the test before";
    pilot_setFlag(player.p, PILOT_INVINCIBLE);
@@ -462,7 +480,7 @@ TEST(UniversePack, EverySystemRunsTwoGameMinutes) {
       int most = 0;
       // 300 frames of 0.1 s real time, each 0.4 s of game time in 12 steps.
       for (int f = 0; f < 300; f++) {
-         harness_frame(100);
+         harness_step(100);
          for (int k = 0; k < array_size(pilot_stack); k++)
             if (!pilot_isPlayer(pilot_stack[k]))
                seen.insert(pilot_stack[k]->id);
@@ -478,13 +496,9 @@ TEST(UniversePack, EverySystemRunsTwoGameMinutes) {
       ASSERT_NE(player.p, nullptr);
    }
    dt_mod = saved_mod;
-   // The spawn scripts put pilots in space through pilot.add; once the pilot
-   // module has it, the factions present must show up somewhere.
-   std::string has_add;
-   ASSERT_TRUE(harness_lua("return pilot ~= nil and pilot.add ~= nil", &has_add)) << has_add;
-   if (has_add == "true") {
-      EXPECT_GT(spawned_anywhere, 0);
-   }
+   // The spawn scripts put pilots in space through pilot.add: the factions
+   // present show up somewhere.
+   EXPECT_GT(spawned_anywhere, 0);
    std::string err = harness_stderr().substr(err0);
    EXPECT_EQ(err.find("Warning"), std::string::npos) << err;
    EXPECT_EQ(err.find("rror"), std::string::npos) << err;

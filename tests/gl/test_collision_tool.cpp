@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include "collision.hpp"
 #include "gl_fixture.hpp"
 #include "opengl_tex.hpp"
+#include "scratch.hpp"
 #include "vfile.hpp"
 
 namespace {
@@ -22,12 +24,11 @@ const char* const TOOL = VELK_TEST_DATA "/../../tools/make_polygons.py";
 class PolygonTool : public ::testing::Test {
  protected:
    static std::string scratch;
+   static std::unique_ptr<ScratchDir> scratch_dir;
 
    static void SetUpTestSuite() {
-      const char* tmp = getenv("TMPDIR");
-      std::string tmpl = std::string((tmp != nullptr && *tmp != '\0') ? tmp : "/tmp") + "/velk-polytool-XXXXXX";
-      ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-      scratch = tmpl;
+      scratch_dir = std::make_unique<ScratchDir>("polytool");
+      scratch = scratch_dir->str();
       // Collision bitmaps are cached under the cache directory: keep it in the scratch folder.
       unsetenv("APPDATA");
       setenv("XDG_CACHE_HOME", (scratch + "/cache").c_str(), 1);
@@ -40,12 +41,12 @@ class PolygonTool : public ::testing::Test {
    }
    static void TearDownTestSuite() {
       PHYSFS_unmount(scratch.c_str());
-      std::string cmd = "rm -rf '" + scratch + "'";
-      (void)!system(cmd.c_str());
+      scratch_dir.reset();
    }
    static int run(const std::string& cmd) { return system(cmd.c_str()); }
 };
 std::string PolygonTool::scratch;
+std::unique_ptr<ScratchDir> PolygonTool::scratch_dir;
 
 // Distance from (px, py) to the polygon's outline placed at the origin.
 double outlineDistance(const CollisionPolygon* p, double px, double py) {

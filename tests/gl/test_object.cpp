@@ -1,5 +1,5 @@
-// 3-D ship models: the .obj/.mtl reader (parts, materials, texture options,
-// fatal errors), the shared default textures and drawing a model.
+// 3-D ship models: the .obj/.mtl reader with GL (parts, materials, texture
+// options, a fatal error), the shared default textures and drawing a model.
 #include <string>
 
 #include <gtest/gtest.h>
@@ -111,41 +111,25 @@ TEST_F(ObjectTest, EmptyPartNeedsNeitherNameNorMaterial) {
    array_free(o.meshes);
 }
 
-TEST_F(ObjectTest, MalformedModelsAreFatal) {
+// The malformed-file table runs without GL (unit/test_object.cpp); one case here
+// keeps the fatal path wired through the GL loader of textures.
+TEST_F(ObjectTest, MalformedModelIsFatalWithGL) {
    GTEST_FLAG_SET(death_test_style, "threadsafe");
-   struct Case {
-      const char* file;
-      const char* error;
-   } cases[] = {
-      { "object/missing.obj", "Cannot open object file object/missing.obj" },
-      { "object/nomat.obj", "No material for current part" },
-      { "object/noname.obj", "No name for current part" },
-      { "object/badmtl.obj", "No such material chrome" },
-      { "object/nomtlfile.obj", "Cannot open object file object/nosuch.mtl" },
-      { "object/nomaterials.obj", "No such material metal" },
-      { "object/badopt.obj", "Options not supported for map_Kd" },
-      { "object/badbm.obj", "object/badbm.mtl:2: '-bm' needs a number" },
-      { "object/nonewmtl.obj", "object/nonewmtl.mtl:2: 'Kd' before any 'newmtl'" },
-      { "object/shortv.obj", "object/shortv.obj:2: 'v' needs 3 numbers" },
-      // Faces: every index inside what the file declared, exactly three corners.
-      { "object/badindex.obj", "object/badindex.obj:9: face corner '4//1' out of range" },
-      { "object/badtex.obj", "object/badtex.obj:9: face corner '1/2/1' out of range" },
-      { "object/badnormal.obj", "object/badnormal.obj:9: face corner '1//0' out of range" },
-      { "object/hugeindex.obj", "object/hugeindex.obj:9: malformed face corner" },
-      { "object/negindex.obj", "object/negindex.obj:9: malformed face corner '-1//1'" },
-      { "object/nonormal.obj", "object/nonormal.obj:9: malformed face corner '1/1'" },
-      { "object/quad.obj", "object/quad.obj:9: a face needs exactly 3 corners" },
-      { "object/twocorners.obj", "object/twocorners.obj:9: a face needs exactly 3 corners" },
-   };
-   for (const Case& c : cases)
-      EXPECT_DEATH(object_loadFromFile(c.file), c.error) << c.file;
+   EXPECT_DEATH(object_loadFromFile("object/badopt.obj"), "Options not supported for map_Kd");
 }
 
 // The pack's model drawn at the screen centre: pixels where the hull is, none
 // beside it, and the depth test off again afterwards.
 TEST_F(ObjectTest, DrawsThePackModel) {
    Object* o = object_loadFromFile("gfx/ship/3d/dart/dart/dart.obj");
-   ASSERT_EQ(array_size(o->meshes), 2);
+   // The parts drawn below are there (a model may have more).
+   int body = 0, engine = 0;
+   for (int i = 0; i < array_size(o->meshes); i++) {
+      body += o->meshes[i].name == "body";
+      engine += o->meshes[i].name == "engine";
+   }
+   ASSERT_GE(body, 1);
+   ASSERT_GE(engine, 1);
    camera_X = camera_Y = 0.;
    camera_Z = 1.;
    Solid s{};

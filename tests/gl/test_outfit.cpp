@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include <physfs.h>
@@ -21,6 +22,7 @@
 #include "opengl.hpp"
 #include "opengl_tex.hpp"
 #include "outfit.hpp"
+#include "scratch.hpp"
 #include "shaders.hpp"
 #include "shipstats.hpp"
 #include "slots.hpp"
@@ -37,6 +39,7 @@ const char* const PACK = VELK_TEST_DATA "/outfit/pack";
 std::string load_err;  // what outfit_load warned about the fixture pack
 std::string map_err;   // what the map step warned about
 fs::path case_dir;     // scratch folder of inline cases, mounted as "cases/"
+std::unique_ptr<ScratchDir> case_scratch;
 int case_count = 0;
 
 class OutfitLoad : public GLTest {
@@ -58,10 +61,8 @@ protected:
       PHYSFS_unmount(VELK_SOURCE_DAT);
       ASSERT_NE(PHYSFS_mount(PACK, nullptr, 0), 0);
 
-      const char* tmp = getenv("TMPDIR");
-      std::string tmpl = std::string(tmp && *tmp ? tmp : "/tmp") + "/velk_outfit_XXXXXX";
-      ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-      case_dir = tmpl;
+      case_scratch = std::make_unique<ScratchDir>("outfit");
+      case_dir = case_scratch->path();
       ASSERT_NE(PHYSFS_mount(case_dir.c_str(), "cases", 0), 0);
 
       ::testing::internal::CaptureStderr();
@@ -77,8 +78,7 @@ protected:
       dtype_free();
       sp_cleanup();
       PHYSFS_unmount(case_dir.c_str());
-      std::error_code ec;
-      fs::remove_all(case_dir, ec);
+      case_scratch.reset();
       PHYSFS_unmount(PACK);
       PHYSFS_mount(VELK_SOURCE_DAT, nullptr, 1);
    }

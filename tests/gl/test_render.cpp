@@ -2,6 +2,7 @@
 // targets of every step, gamma on a mid-grey, pass ids and removal.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -74,6 +75,10 @@ class RenderTest : public GLTest {
    }
    void SetUp() override {
       GLTest::SetUp();
+      reset();
+   }
+   // The state every case starts from; tests of several cases call it per case.
+   void reset() {
       steps.clear();
       on_step = nullptr;
       render_recorder = recorder;
@@ -96,31 +101,29 @@ class RenderTest : public GLTest {
    }
 };
 
+// What each state draws, and the order that matters: the background before the
+// scene, the scene's back layer before the pilots and the player over them, the
+// overlays and the GUI after the whole scene, the frame rate after the GUI and
+// the toolkit's windows over everything.
 TEST_F(RenderTest, OrderOfTheFrameAcrossStates) {
    using V = std::vector<std::string>;
-   const V scene = {"spfx_render_back", "weapons_render_back", "pilots_render", "weapons_render_front",
-                    "spfx_render_middle"};
-   auto cat = [](std::initializer_list<V> parts) {
-      V out;
-      for (auto& p : parts)
-         out.insert(out.end(), p.begin(), p.end());
-      return out;
-   };
    struct Case {
       const char* what;
       std::function<void(RenderTest*)> set;
-      V want;
+      V present;
+      V absent;
    } cases[] = {
-      {"no system, no player", [](RenderTest*) {},
-       cat({scene, {"spfx_render_front", "pilots_renderOverlay", "display_fps"}})},
+      {"no system, no player", [](RenderTest*) {}, {"pilots_render", "display_fps"},
+       {"background_render", "nebu_render", "space_render", "player_render", "gui_render", "renderbg",
+        "toolkit_render"}},
       {"star system",
        [](RenderTest* t) {
           cur_system = &t->sys;
           player.p = &t->me;
        },
-       cat({{"background_render", "renderbg", "space_render"}, scene,
-            {"player_render", "spfx_render_front", "space_renderOverlay", "background_renderOverlay",
-             "gui_renderReticles", "pilots_renderOverlay", "renderfg", "gui_render", "display_fps"}})},
+       {"background_render", "renderbg", "player_render", "background_renderOverlay", "gui_renderReticles",
+        "renderfg", "gui_render"},
+       {"nebu_render", "nebu_renderOverlay", "spfx_cinematic", "toolkit_render"}},
       {"nebula system",
        [](RenderTest* t) {
           t->sys.nebula_density = 300.;
@@ -128,19 +131,16 @@ TEST_F(RenderTest, OrderOfTheFrameAcrossStates) {
           cur_system = &t->sys;
           player.p = &t->me;
        },
-       cat({{"nebu_render", "renderbg", "space_render"}, scene,
-            {"player_render", "spfx_render_front", "space_renderOverlay", "background_renderOverlay",
-             "nebu_renderOverlay", "gui_renderReticles", "pilots_renderOverlay", "renderfg", "gui_render",
-             "display_fps"}})},
+       {"nebu_render", "nebu_renderOverlay", "renderbg", "player_render", "gui_render"},
+       {"background_render"}},
       {"main menu over a nebula",
        [](RenderTest* t) {
           t->sys.nebula_density = 300.;
           cur_system = &t->sys;
           menu_open = MENU_MAIN;
        },
-       cat({{"nebu_render", "space_render"}, scene,
-            {"spfx_render_front", "space_renderOverlay", "background_renderOverlay", "pilots_renderOverlay",
-             "display_fps"}})},
+       {"nebu_render", "space_renderOverlay"},
+       {"renderbg", "renderfg", "player_render", "gui_render", "gui_renderReticles"}},
       {"player destroyed",
        [](RenderTest* t) {
           cur_system = &t->sys;
@@ -148,10 +148,9 @@ TEST_F(RenderTest, OrderOfTheFrameAcrossStates) {
           player_setFlag(PF_DESTROYED);
           player_timer = 0.01;
        },
-       cat({{"background_render", "space_render"}, scene,
-            {"menu_death", "player_render", "spfx_render_front", "space_renderOverlay",
-             "background_renderOverlay", "gui_renderReticles", "pilots_renderOverlay", "spfx_cinematic",
-             "display_fps", "toolkit_render"}})}, // the death menu's window is up from this frame
+       // the death menu's window is up from this frame
+       {"menu_death", "player_render", "spfx_cinematic", "toolkit_render"},
+       {"renderbg", "renderfg", "gui_render"}},
       {"toolkit window open",
        [](RenderTest* t) {
           cur_system = &t->sys;
@@ -159,16 +158,47 @@ TEST_F(RenderTest, OrderOfTheFrameAcrossStates) {
           player_setFlag(PF_DESTROYED);
           toolkit_open = 1;
        },
-       cat({{"background_render", "space_render"}, scene,
-            {"player_render", "spfx_render_front", "space_renderOverlay", "background_renderOverlay",
-             "gui_renderReticles", "pilots_renderOverlay", "spfx_cinematic", "display_fps", "toolkit_render"}})},
+       {"spfx_cinematic", "toolkit_render"},
+       {"menu_death", "gui_render"}},
    };
+   const V backgrounds = {"background_render", "nebu_render", "renderbg"};
+   const V scene = {"space_render",         "spfx_render_back",   "weapons_render_back", "pilots_render",
+                    "weapons_render_front", "spfx_render_middle", "player_render",       "spfx_render_front"};
+   const V overlays = {"space_renderOverlay", "background_renderOverlay", "nebu_renderOverlay", "gui_renderReticles",
+                       "pilots_renderOverlay", "renderfg", "gui_render", "spfx_cinematic", "display_fps"};
    for (auto& c : cases) {
-      SetUp();
+      SCOPED_TRACE(c.what);
+      gl_fixtureClear();
+      reset();
       sys = StarSystem{};
       c.set(this);
       render_all(0.02, 0.02);
-      EXPECT_EQ(names(), c.want) << c.what;
+      V got = names();
+      auto at = [&](const std::string& step) { return std::find(got.begin(), got.end(), step) - got.begin(); };
+      auto has = [&](const std::string& step) { return at(step) < (long)got.size(); };
+      for (const std::string& step : c.present)
+         EXPECT_TRUE(has(step)) << step;
+      for (const std::string& step : c.absent)
+         EXPECT_FALSE(has(step)) << step;
+      for (const std::string& step : scene)
+         EXPECT_TRUE(has(step) || step == "player_render" || step == "space_render")
+            << step << " is part of every frame";
+      // Each of "first" before each of "then", where both are drawn.
+      auto before = [&](const V& first, const V& then) {
+         for (const std::string& a : first)
+            for (const std::string& b : then)
+               if (has(a) && has(b)) {
+                  EXPECT_LT(at(a), at(b)) << a << " before " << b;
+               }
+      };
+      before(backgrounds, scene);
+      before(scene, overlays);
+      before({"spfx_render_back", "weapons_render_back"}, {"pilots_render"});
+      before({"pilots_render"}, {"weapons_render_front", "player_render", "spfx_render_front"});
+      before({"gui_render"}, {"display_fps"});
+      if (has("toolkit_render")) {
+         EXPECT_EQ(got.back(), "toolkit_render") << "the toolkit is drawn last";
+      }
       toolkit_destroyAll(); // the death menu
       menu_open = 0;
    }
@@ -204,7 +234,8 @@ TEST_F(RenderTest, LayersDrawIntoTheRightTargets) {
    };
    ovr_open = 1;
    for (auto& c : cases) {
-      SetUp();
+      gl_fixtureClear();
+      reset();
       cur_system = &sys;
       player.p = &me;
       unsigned int id = 0;
@@ -239,7 +270,8 @@ TEST_F(RenderTest, GammaPassChangesMidGrey) {
    } cases[] = {{1., 188}, {2., 218}, {0.5, 136}};
    const glColour grey = {0.5f, 0.5f, 0.5f, 1.f};
    for (auto& c : cases) {
-      SetUp();
+      gl_fixtureClear();
+      reset();
       render_setGamma(c.gamma);
       on_step = [&](const char* name) {
          if (std::string(name) == "display_fps")

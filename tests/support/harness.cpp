@@ -11,6 +11,7 @@
 #include <physfs.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -93,17 +94,26 @@ std::string captured(Capture& c, FILE* stream) {
       std::lock_guard<std::mutex> g(c.lock);
       want = ++c.syncs_sent;
    }
-   if (write(c.fd, "\x1e", 1) != 1)
+   if (write(c.fd, "\x1e", 1) != 1) {
+      ADD_FAILURE() << "cannot write the sync byte to captured descriptor " << c.fd;
       return "";
-   for (int i = 0; i < 2000; i++) {
+   }
+   // The copying thread may be slow to run on a busy machine, but it always comes:
+   // a generous deadline only stops a wait that would never end.
+   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+   for (;;) {
       {
          std::lock_guard<std::mutex> g(c.lock);
          if (c.syncs_seen >= want)
             return c.text;
       }
+      if (std::chrono::steady_clock::now() >= deadline)
+         break;
       usleep(1000);
    }
    std::lock_guard<std::mutex> g(c.lock);
+   ADD_FAILURE() << "the captured output of descriptor " << c.fd
+                 << " did not catch up within 60 s; what it holds may be incomplete";
    return c.text;
 }
 
@@ -156,7 +166,9 @@ int harness_start(const HarnessOptions& opt) {
 
    std::vector<std::string> args = {"corvane"};
    args.insert(args.end(), opt.args.begin(), opt.args.end());
-   args.push_back(opt.data.empty() ? std::string(VELK_SOURCE_DAT) : opt.data);
+   // tests/extended_pack.sh runs the tests on a copy of dat/ with content added.
+   const char* pack = getenv("VELK_TEST_DAT");
+   args.push_back(!opt.data.empty() ? opt.data : (pack != nullptr && *pack != '\0') ? pack : VELK_SOURCE_DAT);
    static std::vector<std::string> keep;
    keep = args;
    static std::vector<char*> argv;
@@ -200,6 +212,18 @@ void harness_frame(uint32_t ms) {
    H.now += ms;
    if (harness_running() && !quit)
       velk_frame();
+}
+
+namespace {
+void drawNothing(void) {
+}
+}  // namespace
+
+void harness_step(uint32_t ms) {
+   void (*draw)(void) = velk_draw;
+   velk_draw = drawNothing;
+   harness_frame(ms);
+   velk_draw = draw;
 }
 
 void harness_pushQuit(void) {
@@ -264,8 +288,12 @@ void harness_pushWheel(int x, int y, int dy) {
       // back, and only while the pointer is over this window: tests running
       // side by side share one X server, whose pointer and stacking another
       // program may have moved. Raise the window, warp, and wait for the report
-      // (warping again now and then), so the wheel is read at the new point.
-      for (int i = 0; i < 400; i++) {
+      // (warping again now and then), so the wheel is read at the new point; a
+      // wheel turned anywhere else fails the test here, not in a later check.
+      auto start = std::chrono::steady_clock::now();
+      auto deadline = start + std::chrono::seconds(20);
+      bool there = false;
+      for (int i = 0; !there; i++) {
          if (i % 10 == 0) {
             SDL_RaiseWindow(gl_screen.window);
             SDL_WarpMouseInWindow(gl_screen.window, x, y);
@@ -273,10 +301,14 @@ void harness_pushWheel(int x, int y, int dy) {
          SDL_PumpEvents();
          int mx, my;
          SDL_GetMouseState(&mx, &my);
-         if (mx == x && my == y && SDL_GetMouseFocus() == gl_screen.window)
+         there = mx == x && my == y && SDL_GetMouseFocus() == gl_screen.window;
+         if (!there && std::chrono::steady_clock::now() >= deadline)
             break;
-         SDL_Delay(5);
+         if (!there)
+            SDL_Delay(5);
       }
+      if (!there)
+         ADD_FAILURE() << "the pointer did not reach (" << x << ", " << y << ") of the window within 20 s";
    }
    SDL_Event e;
    memset(&e, 0, sizeof(e));

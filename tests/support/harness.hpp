@@ -15,7 +15,7 @@
 #include <gtest/gtest.h>
 
 struct HarnessOptions {
-   std::string data;               // data pack to run on (default: the source tree's dat/)
+   std::string data;               // data pack to run on (default: $VELK_TEST_DAT, else the source tree's dat/)
    std::vector<std::string> args;  // further command-line arguments, before the data pack
    std::string conf_lua;           // the player's conf.lua before start-up (none when empty)
 };
@@ -34,6 +34,12 @@ uint32_t harness_now(void);
 void harness_advance(uint32_t ms);
 // Advances the clock by ms, then runs one top-level frame (unless `quit` is set).
 void harness_frame(uint32_t ms);
+// The same frame without drawing it: events, input, the game's update, hooks and
+// the toolkit run, but nothing is rendered or swapped (nor in modal loops the frame
+// opens). Steps that check no pixels use it: software GL makes drawing the slow part.
+// What only drawing does (the GUI's render callback, dropping a target out of range)
+// needs harness_frame.
+void harness_step(uint32_t ms);
 
 // Queues input as SDL events; the next frame handles them.
 void harness_pushQuit(void);

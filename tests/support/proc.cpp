@@ -2,12 +2,14 @@
 #include "proc.hpp"
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
 #include <sstream>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -16,6 +18,60 @@
 #ifndef VELK_PROGRAM
 #define VELK_PROGRAM "corvane"
 #endif
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// CTest kills a test program after 600 s without a word on where it was: the waits
+// of one program stop short of that and say which wait ran out.
+constexpr double budget_s = 540.;
+const Clock::time_point program_start = Clock::now();
+
+double secondsSince(Clock::time_point t) {
+   return std::chrono::duration<double>(Clock::now() - t).count();
+}
+
+// Kills the child if it still runs and reaps it.
+void killAndReap(ProcRun& p) {
+   if (p.pid <= 0)
+      return;
+   kill(p.pid, SIGKILL);
+   int st;
+   while (waitpid(p.pid, &st, 0) < 0 && errno == EINTR) {
+   }
+   p.pid = -1;
+   p.status = -SIGKILL;
+}
+
+}  // namespace
+
+ProcRun::ProcRun(ProcRun&& o) noexcept
+   : pid(o.pid), dir(std::move(o.dir)), out_path(std::move(o.out_path)), err_path(std::move(o.err_path)),
+     status(o.status) {
+   o.pid = -1;
+}
+
+ProcRun& ProcRun::operator=(ProcRun&& o) noexcept {
+   if (this != &o) {
+      killAndReap(*this);
+      pid = o.pid;
+      dir = std::move(o.dir);
+      out_path = std::move(o.out_path);
+      err_path = std::move(o.err_path);
+      status = o.status;
+      o.pid = -1;
+   }
+   return *this;
+}
+
+ProcRun::~ProcRun() {
+   killAndReap(*this);
+}
+
+double proc_budgetLeft(void) {
+   return budget_s - secondsSince(program_start);
+}
 
 ProcRun proc_start(const std::string& dir, const std::vector<std::string>& args,
                    const std::vector<std::string>& env, const char* program) {
@@ -28,8 +84,15 @@ ProcRun proc_start(const std::string& dir, const std::vector<std::string>& args,
    // what an earlier run in the same folder left there.
    int out = open(p.out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
    int err = open(p.err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+   pid_t parent = getpid();
+   fflush(nullptr);  // nothing buffered here is written twice by the child
    pid_t pid = fork();
    if (pid == 0) {
+      // The child goes when the test program goes, however it ends (a crash, CTest's
+      // kill): no game is left running at the main menu.
+      prctl(PR_SET_PDEATHSIG, SIGKILL);
+      if (getppid() != parent)
+         _exit(125);
       int in = open("/dev/null", O_RDONLY);
       dup2(in, 0);
       dup2(out, 1);
@@ -77,32 +140,76 @@ static bool proc_poll(ProcRun& p) {
       p.pid = -1;
       return true;
    }
+   if (r < 0 && errno == ECHILD) {  // not ours to wait for (never started)
+      p.pid = -1;
+      return true;
+   }
    return false;
 }
 
-bool proc_waitFor(ProcRun& p, const std::string& text, double timeout_s) {
-   for (double t = 0; t < timeout_s; t += 0.05) {
-      if (proc_stdout(p).find(text) != std::string::npos || proc_stderr(p).find(text) != std::string::npos)
-         return true;
-      if (proc_poll(p))
-         return proc_stdout(p).find(text) != std::string::npos ||
-                proc_stderr(p).find(text) != std::string::npos;
+namespace {
+
+bool outputHas(const ProcRun& p, const std::string& text) {
+   return proc_stdout(p).find(text) != std::string::npos || proc_stderr(p).find(text) != std::string::npos;
+}
+
+// The deadline of a wait of timeout_s seconds, cut to the program's budget; *by_budget
+// tells which of the two it is.
+Clock::time_point deadlineFor(double timeout_s, bool* by_budget) {
+   double left = proc_budgetLeft();
+   *by_budget = left < timeout_s;
+   double s = *by_budget ? (left > 0 ? left : 0) : timeout_s;
+   return Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(s));
+}
+
+std::string describeStatus(int status) {
+   return status < 0 ? "was killed by signal " + std::to_string(-status) : "exited with status " + std::to_string(status);
+}
+
+}  // namespace
+
+::testing::AssertionResult proc_waitFor(ProcRun& p, const std::string& text, double timeout_s) {
+   Clock::time_point start = Clock::now();
+   bool by_budget;
+   Clock::time_point deadline = deadlineFor(timeout_s, &by_budget);
+   for (;;) {
+      if (outputHas(p, text))
+         return ::testing::AssertionSuccess();
+      if (proc_poll(p)) {
+         // It may have printed the text just before it ended.
+         if (outputHas(p, text))
+            return ::testing::AssertionSuccess();
+         return ::testing::AssertionFailure()
+                << "the program " << describeStatus(p.status) << " without printing \"" << text << "\" ("
+                << secondsSince(start) << " s)";
+      }
+      if (Clock::now() >= deadline)
+         break;
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
    }
-   return false;
+   killAndReap(p);
+   return ::testing::AssertionFailure()
+          << "no \"" << text << "\" after " << secondsSince(start) << " s"
+          << (by_budget ? " (the test program's " + std::to_string((int)budget_s) + " s budget for child processes ran out)"
+                        : "")
+          << "; the program was killed";
 }
 
 int proc_wait(ProcRun& p, double timeout_s) {
-   for (double t = 0; t < timeout_s; t += 0.05) {
+   Clock::time_point start = Clock::now();
+   bool by_budget;
+   Clock::time_point deadline = deadlineFor(timeout_s, &by_budget);
+   for (;;) {
       if (proc_poll(p))
          return p.status;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      if (Clock::now() >= deadline)
+         break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
    }
-   kill(p.pid, SIGKILL);
-   int st;
-   waitpid(p.pid, &st, 0);
-   p.pid = -1;
-   p.status = -SIGKILL;
+   killAndReap(p);
+   ADD_FAILURE() << "the program had not ended after " << secondsSince(start) << " s"
+                 << (by_budget ? " (the test program's budget for child processes ran out)" : "")
+                 << "; it was killed";
    return p.status;
 }
 

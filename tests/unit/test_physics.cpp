@@ -11,12 +11,6 @@ namespace {
 
 const double INF = std::numeric_limits<double>::infinity();
 
-// Displacement of one sub-step of length h per unit of starting speed.
-double stepFactor(double h) {
-   double k = (1. + h) * (3. + h) + 2.;
-   return (1. + k * (1. + h)) / 6. * h;
-}
-
 Solid body(double vx, double vy) {
    Solid s;
    vec2 v;
@@ -25,36 +19,34 @@ Solid body(double vx, double vy) {
    return s;
 }
 
-// Position of a body starting at rest under constant acceleration a along x
-// after n sub-steps of h: each sub-step moves with its starting speed.
-double restDistance(double a, int n, double h) {
-   double x = 0.;
-   for (int i = 0; i < n; i++)
-      x += stepFactor(h) * (i * a * h);
-   return x;
-}
-
+// The expected positions below were worked out once, apart from this code, from
+// the fixed four-stage formula: a sub-step of length h moves a body by
+// (1 + ((1 + h)(3 + h) + 2)(1 + h)) h / 6 per unit of its starting speed, and
+// thrust changes only the speed. Each value tells apart the sub-step counts
+// around it.
 TEST(Physics, SubStepCounts) {
-   // At rest over 1/30 s: three sub-steps (the position shows how many).
+   // At rest over 1/30 s under thrust 30: three sub-steps of 1/90 s. Two or four
+   // would end at 0.0085436021090535 or 0.0126569745852623.
    Solid s = body(0., 0.);
    s.thrust = 30.;
    solid_update_rk4(&s, 1. / 30.);
-   EXPECT_NEAR(s.pos.x, restDistance(30., 3, 1. / 90.), 1e-12);
-   EXPECT_GT(std::fabs(s.pos.x - restDistance(30., 2, 1. / 60.)), 1e-6);
-   EXPECT_GT(std::fabs(s.pos.x - restDistance(30., 4, 1. / 120.)), 1e-6);
+   EXPECT_NEAR(s.pos.x, 0.011297441954986538, 1e-12);
    EXPECT_NEAR(s.vel.x, 1., 1e-12);
 
-   // One per 100 units/s otherwise: at 250 units/s and 0.01 s, two sub-steps of
-   // the starting speed (no thrust, so every sub-step moves alike).
+   // One per 100 units/s otherwise, and at least one per 1/100 s: without
+   // thrust every sub-step moves alike.
    struct Case {
       double v, dt;
-      int n;
-   } cases[] = {{250., 0.01, 2}, {250., 1. / 30., 3}, {450., 1. / 30., 4}, {50., 0.005, 1}};
+      int n;      // sub-steps
+      double x;   // the position after the step
+   } cases[] = {{250., 0.01, 2, 2.5188021354166663},
+                {250., 1. / 30., 3, 8.4730814662399},
+                {450., 1. / 30., 4, 15.188369502314815},
+                {50., 0.005, 1, 0.2518802135416666}};
    for (const Case& c : cases) {
       Solid b = body(c.v, 0.);
       solid_update_rk4(&b, c.dt);
-      double h = c.dt / c.n;
-      EXPECT_NEAR(b.pos.x, c.n * stepFactor(h) * c.v, 1e-9) << c.v << " " << c.dt;
+      EXPECT_NEAR(b.pos.x, c.x, 1e-9) << c.v << " " << c.dt << ": " << c.n << " sub-steps";
    }
 }
 

@@ -1,7 +1,12 @@
 // Start data: the data pack's own start.xml and malformed variants.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <tuple>
 
 #include <physfs.h>
 
@@ -25,12 +30,36 @@ protected:
    }
 };
 
+// The default pack, or the copy tests/extended_pack.sh names.
+std::string defaultPack(void) {
+   const char* pack = getenv("VELK_TEST_DAT");
+   return (pack != nullptr && *pack != '\0') ? pack : VELK_SOURCE_DAT;
+}
+
+// Whether a file below folder/ of the default pack has a header <root name="name">.
+bool packDefines(const char* folder, const char* root, const char* name) {
+   std::filesystem::path dir = std::filesystem::path(defaultPack()) / folder;
+   std::error_code ec;
+   if (!std::filesystem::is_directory(dir, ec))
+      return false;
+   for (const auto& e : std::filesystem::recursive_directory_iterator(dir, ec)) {
+      if (!e.is_regular_file())
+         continue;
+      std::ifstream f(e.path(), std::ios::binary);
+      std::string text((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+      for (const char* quote : {"\"", "'"})
+         if (text.find(std::string("<") + root + " name=" + quote + name + quote) != std::string::npos)
+            return true;
+   }
+   return false;
+}
+
 constexpr int64_t PERIOD = 100000000;
 constexpr int64_t CYCLE = 360 * PERIOD;
 
 TEST_F(Start, DataPackDefaultLoadsCleanly) {
    int ret;
-   std::string err = loadFrom(VELK_SOURCE_DAT, &ret);
+   std::string err = loadFrom(defaultPack(), &ret);
    EXPECT_EQ(ret, 0);
    EXPECT_EQ(err, "");
    EXPECT_STREQ(start_name(), "Corvane");
@@ -39,8 +68,14 @@ TEST_F(Start, DataPackDefaultLoadsCleanly) {
    EXPECT_NE(start_system(), nullptr);
    EXPECT_GT(start_credits(), 0u);
    EXPECT_GT(start_date(), 0);
-   EXPECT_EQ(start_mission(), nullptr);
-   EXPECT_EQ(start_event(), nullptr);
+   // A start mission or event, when the pack sets one, names a definition the
+   // pack has: a file below "missions/" or "events/" whose header carries that name.
+   for (auto [named, folder, root] : {std::tuple{start_mission(), "missions", "mission"},
+                                      std::tuple{start_event(), "events", "event"}}) {
+      if (named == nullptr)
+         continue;
+      EXPECT_TRUE(packDefines(folder, root, named)) << "no " << root << " named '" << named << "' below " << folder;
+   }
 }
 
 TEST_F(Start, SecondNameReplacesTheFirst) {

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -48,7 +49,8 @@ static int countThreads(const char* name) {
 // Polls a condition for up to `seconds`; these waits bound a hang, they time nothing.
 template <typename F>
 static bool waitFor(F cond, int seconds = 60) {
-   for (int i = 0; i < seconds * 100; i++) {
+   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+   while (std::chrono::steady_clock::now() < deadline) {
       if (cond())
          return true;
       SDL_Delay(10);
@@ -126,6 +128,8 @@ static size_t startedCount(void) {
 TEST(Threadpool, LifeOfThePool) {
    const int maxthreads = SDL_GetCPUCount() + 1;
    jobs.release = SDL_CreateSemaphore(0);
+   // Quiet spells of 50 ms rather than half a second: the pool's rule, not its clock, is tested.
+   threadpool_idleTimeout = 50;
 
    // Before any job: the handler waits, no worker exists; a second start only warns.
    threadpool_init();
@@ -163,7 +167,7 @@ TEST(Threadpool, LifeOfThePool) {
    ASSERT_TRUE(waitFor([&] { return jobs.finished.load() == total; }));
    EXPECT_LE(countThreads("threadpool_work"), maxthreads);
 
-   // Quiet: idle workers end, one per half second, until none is left.
+   // Quiet: idle workers end, one per quiet spell, until none is left.
    ASSERT_TRUE(waitFor([] { return countThreads("threadpool_work") == 0; }, 30 + maxthreads));
    EXPECT_EQ(countThreads("threadpool_hand"), 1);
 
