@@ -316,11 +316,9 @@ const char* player_guiChoice(void) {
    return ship_gui.c_str();
 }
 
-// The star map's route and selection of a game, dropped.
+// The star map of a game, dropped: window, route, selection and view.
 static void player_mapReset(void) {
-   array_free(map_path);
-   map_path = nullptr;
-   map_selected = -1;
+   map_cleanup();
 }
 
 // Ends a new game that could not start: clean state, back to the main menu.
@@ -409,8 +407,8 @@ void player_new(void) {
       player.p->credits = start_credits();
       pilot_weaponAuto(player.p);
 
-      // 16. The star map: no route, the start system selected (its view
-      // resets with the map module). 17. Prices were set up while loading.
+      // 16. The star map: no route, the start system selected.
+      // 17. Prices were set up while loading.
       // 18.-19. Ship log and news start empty (their modules reset themselves
       // until they exist).
       player_mapReset();
