@@ -18,7 +18,7 @@ cloud() {
       -blur "0x$blur" -auto-level "$tmp/noise.png"
    # Edge fade: an ellipse that falls off to nothing before the image's border.
    convert -size "${w}x${h}" radial-gradient:white-black -resize "${w}x${h}!" \
-      -level 0%,85% "$tmp/fade.png"
+      -level 24%,100% "$tmp/fade.png"
    convert "$tmp/noise.png" "$tmp/fade.png" -compose Multiply -composite \
       -evaluate multiply "0.$strength" "$tmp/alpha.png"
    convert "$tmp/noise.png" -fill "$tint" -colorize 70 \

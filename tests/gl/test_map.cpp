@@ -16,6 +16,7 @@
 #include "gl_fixture.hpp"
 #include "log.hpp"
 #include "map.hpp"
+#include "map_find.hpp"
 #include "opengl_tex.hpp"
 #include "pilot.hpp"
 #include "player.hpp"
@@ -574,6 +575,99 @@ TEST_F(MapTest, MapsAreUselessOnlyWhenTheyAddNothing) {
       jp_setFlag(jump(from, to), JP_KNOWN);
    }
    EXPECT_EQ(map_isUseless(&local), 1); // not a star map
+}
+
+TEST_F(MapTest, FindOrdersByJumpsDistanceThenName) {
+   MapFind a, b;
+   a.sys = sys("East2");
+   b.sys = sys("East1");
+   struct {
+      int ja, jb;
+      double da, db;
+      int sign;
+   } cases[] = {{1, 2, 900., 10., -1}, {2, 1, 10., 900., 1}, {1, 1, 10., 20., -1}, {1, 1, 20., 10., 1},
+                {1, 1, 10., 10., 1}}; // the last by name: East1 first
+   for (const auto& c : cases) {
+      a.jumps = c.ja;
+      b.jumps = c.jb;
+      a.distance = c.da;
+      b.distance = c.db;
+      int r = map_sortCompare(&a, &b);
+      EXPECT_EQ((r > 0) - (r < 0), c.sign) << c.ja << " " << c.jb << " " << c.da << " " << c.db;
+   }
+}
+
+TEST_F(MapTest, FindListsKnownSystemsUnknownRoutesLast) {
+   know({"Home", "East1", "East2"});
+   sys_setFlag(sys("East4"), SYSTEM_KNOWN); // known, but no known way there
+   vect_cset(&pilot.solid.pos, 0., 0.);
+   map_open();
+   unsigned int map = window_get("wdwStarMap");
+   map_find_systems = 1;
+   map_find_planets = map_find_outfits = map_find_ships = 0;
+   map_inputFind(map, nullptr);
+   unsigned int fid = window_get("wdwFind");
+   ASSERT_NE(fid, 0u);
+   window_setInput(fid, "inpSearch", "east");
+   map_findSearch(fid, "btnSearch");
+   int n = 0;
+   const MapFind* found = map_findResults(&n);
+   ASSERT_EQ(n, 3);
+   EXPECT_EQ(found[0].sys, sys("East1"));
+   EXPECT_EQ(found[0].jumps, 1);
+   EXPECT_EQ(found[1].sys, sys("East2"));
+   EXPECT_EQ(found[1].jumps, 2);
+   EXPECT_GT(found[1].distance, found[0].distance);
+   EXPECT_EQ(found[2].sys, sys("East4"));
+   EXPECT_EQ(found[2].jumps, 10000);
+   EXPECT_NE(std::string(found[2].display).find("unknown route"), std::string::npos);
+   EXPECT_NE(std::string(found[0].display).find("1 jump, "), std::string::npos) << found[0].display;
+   // Choosing the second result selects it, centres the map and closes both windows.
+   unsigned int rid = window_get("wswFindResult");
+   ASSERT_NE(rid, 0u);
+   toolkit_setListPos(rid, "lstResult", 1);
+   map_findDisplayMark(rid, "btnSelect");
+   EXPECT_EQ(map_selected, sys("East2")->id);
+   EXPECT_DOUBLE_EQ(map_xpos, sys("East2")->pos.x * map_zoom);
+   EXPECT_DOUBLE_EQ(map_ypos, sys("East2")->pos.y * map_zoom);
+   EXPECT_EQ(window_get("wswFindResult"), 0u);
+   EXPECT_EQ(window_get("wdwFind"), 0u);
+   // A planet in the current system: 0 jumps and the distance from the ship.
+   MapFind here[1];
+   vect_cset(&pilot.solid.pos, 500., 300.);
+   map_findAccumulateResult(here, 0, sys("Home"), planet_get("Homeport"));
+   EXPECT_EQ(here[0].jumps, 0);
+   EXPECT_DOUBLE_EQ(here[0].distance, 300.);
+   EXPECT_NE(std::string(here[0].display).find("(Home, 0 jumps, 0k distance)"), std::string::npos)
+      << here[0].display;
+}
+
+TEST_F(MapTest, FindCheckBoxesAreExclusive) {
+   map_find_systems = 1;
+   map_find_planets = map_find_outfits = map_find_ships = 0;
+   map_inputFind(0, nullptr);
+   unsigned int fid = window_get("wdwFind");
+   auto state = [&]() {
+      std::string s;
+      for (const char* b : {"chkSystem", "chkPlanet", "chkOutfit", "chkShip"})
+         s += std::to_string(window_checkboxState(fid, b));
+      return s;
+   };
+   // Ticking "Ships" clears "Systems"; clicking the ticked box keeps it ticked.
+   window_checkboxSet(fid, "chkShip", 1);
+   map_find_check_update(fid, "chkShip");
+   EXPECT_EQ(state(), "0001");
+   EXPECT_EQ(map_find_ships, 1);
+   EXPECT_EQ(map_find_systems, 0);
+   window_checkboxSet(fid, "chkShip", 0);
+   map_find_check_update(fid, "chkShip");
+   EXPECT_EQ(state(), "0001");
+   window_checkboxSet(fid, "chkPlanet", 1);
+   map_find_check_update(fid, "chkPlanet");
+   EXPECT_EQ(state(), "0100");
+   map_findClose(fid, nullptr);
+   map_find_systems = 1;
+   map_find_planets = map_find_outfits = map_find_ships = 0;
 }
 
 } // namespace
