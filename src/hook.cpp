@@ -132,3 +132,11 @@ Hook* hook_new(int type, const char* stack) {
    h.stack = (stack != nullptr) ? stack : "";
    return &h;
 }
+
+HookOwnerOps hook_misnOps;
+HookOwnerOps hook_eventOps;
+void hook_rmMisnParent(unsigned int parent) {
+   for (Hook& h : hook_list)
+      if (h.type == HOOK_TYPE_MISN && h.parent == parent)
+         h.is_delete = 1;
+}
