@@ -113,6 +113,8 @@ struct HookOwnerOps {
 };
 extern HookOwnerOps hook_misnOps;
 extern HookOwnerOps hook_eventOps;
+// The hook of that id (deleted ones too), or none.
+Hook* hook_get(unsigned int id);
 // Marks deleted every hook of a mission.
 void hook_rmMisnParent(unsigned int parent);
 // Every hook, searched by id (first match).

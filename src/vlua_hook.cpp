@@ -214,10 +214,10 @@ static int hookL_pilot(lua_State* L) {
    PilotHook ph;
    ph.type = type;
    ph.id = id;
-   if (p == nullptr)
-      array_push_back(&pilot_globalHooks, ph);
-   else
-      array_push_back(&p->hooks, ph);
+   PilotHook** list = (p == nullptr) ? &pilot_globalHooks : &p->hooks;
+   if (*list == nullptr)
+      *list = array_create<PilotHook>();
+   array_push_back(list, ph);
    return hookL_push(L, id);
 }
 

@@ -8,8 +8,14 @@
 
 #include <physfs.h>
 
+#include <libxml/xmlwriter.h>
+
 #include "gui_osd.hpp"
+#include "hook.hpp"
 #include "mission_test.hpp"
+#include "vlua_hook.hpp"
+#include "vtime.hpp"
+#include "vxml_persist.hpp"
 #include "pilot_cargo.hpp"
 #include "rng.hpp"
 
@@ -477,4 +483,179 @@ TEST_F(MisnLib, FinishDoneListsUniqueMissionsOnce) {
    // A non-unique mission finished with true is not listed.
    in("misn.finish(true)");
    EXPECT_EQ(array_size(missions_done), 1);
+}
+
+/*
+ * The hook library.
+ */
+
+TEST_F(MisnLib, HookRegistrationsWithTheirStacks) {
+   const struct {
+      const char* code;
+      const char* stack;
+   } rows[] = {
+      {"hook.load('f')", "load"},         {"hook.land('f')", "land"},
+      {"hook.land('f', 'bar', {})", "bar"}, {"hook.takeoff('f')", "takeoff"},
+      {"hook.jumpout('f')", "jumpout"},   {"hook.jumpin('f')", "jumpin"},
+      {"hook.enter('f')", "enter"},       {"hook.hail('f')", "hail"},
+      {"hook.death('f')", "death"},       {"hook.attacked('f')", "attacked"},
+      {"hook.board('f')", "board"},       {"hook.timer(5, 'f')", "timer"},
+      {"hook.date(time.create(0, 1, 0), 'f')", "date"}, {"hook.comm_buy('f')", "comm_buy"},
+      {"hook.gather('f')", "gather"},     {"hook.comm_sell('f')", "comm_sell"},
+      {"hook.outfit_buy('f')", "outfit_buy"}, {"hook.outfit_sell('f')", "outfit_sell"},
+      {"hook.ship_buy('f')", "ship_buy"}, {"hook.ship_sell('f')", "ship_sell"},
+      {"hook.input('f')", "input"},       {"hook.mouse('f')", "mouse"},
+      {"hook.safe('f')", "safe"},         {"hook.update('f')", "update"},
+      {"hook.renderbg('f')", "renderbg"}, {"hook.renderfg('f')", "renderfg"},
+      {"hook.standing('f')", "standing"}, {"hook.discover('f')", "discover"},
+      {"hook.pay('f')", "pay"},           {"hook.custom('beacon_lit', 'f')", "beacon_lit"},
+      {"hook.pilot(nil, 'exploded', 'f')", "p_exploded"},
+   };
+   std::set<unsigned int> ids;
+   for (const auto& r : rows) {
+      SCOPED_TRACE(r.code);
+      std::vector<std::string> rec = in(std::string("record(") + r.code + ")");
+      ASSERT_EQ(rec.size(), 1u);
+      unsigned int id = (unsigned int)std::stoul(rec[0]);
+      ids.insert(id);
+      Hook* h = hook_get(id);
+      ASSERT_NE(h, nullptr);
+      EXPECT_EQ(h->stack, r.stack);
+      EXPECT_EQ(h->type, HOOK_TYPE_MISN);
+      EXPECT_EQ(h->parent, m->id);
+      EXPECT_EQ(h->func, "f");
+   }
+   EXPECT_EQ(ids.size(), sizeof(rows) / sizeof(rows[0])) << "every registration has an id of its own";
+   // The library has exactly the functions of the table above, and rm.
+   EXPECT_EQ(in("local n = 0 for k in pairs(hook) do n = n + (k:sub(1, 2) ~= '__' and 1 or 0) end record(n)"), std::vector<std::string>{"31"});
+
+   // Timers count seconds; dates keep their interval; a zero date is a timer of 0 s.
+   std::vector<std::string> rec = in("record(hook.timer(2.5, 'f'), hook.date(time.create(0, 1, 0), 'f'),"
+                                     " hook.date(time.create(0, 0, 0), 'f'))");
+   ASSERT_EQ(rec.size(), 1u);
+   unsigned int t, d, z;
+   ASSERT_EQ(sscanf(rec[0].c_str(), "%u %u %u", &t, &d, &z), 3);
+   EXPECT_TRUE(hook_get(t)->is_timer);
+   EXPECT_DOUBLE_EQ(hook_get(t)->seconds, 2.5);
+   EXPECT_TRUE(hook_get(d)->is_date);
+   EXPECT_EQ(hook_get(d)->resolution, vtime_create(0, 1, 0));
+   EXPECT_TRUE(hook_get(z)->is_timer);
+   EXPECT_EQ(hook_get(z)->stack, "timer");
+   EXPECT_DOUBLE_EQ(hook_get(z)->seconds, 0.);
+
+   // Pilot hooks: bound to every pilot with nil, to the pilot otherwise.
+   int globals = array_size(pilot_globalHooks);
+   rec = in("record(hook.pilot(nil, 'death', 'f'), hook.pilot(player.pilot(), 'hail', 'f'))");
+   ASSERT_EQ(rec.size(), 1u);
+   unsigned int g, own;
+   ASSERT_EQ(sscanf(rec[0].c_str(), "%u %u", &g, &own), 2);
+   ASSERT_EQ(array_size(pilot_globalHooks), globals + 1);
+   EXPECT_EQ(pilot_globalHooks[globals].id, g);
+   EXPECT_EQ(pilot_globalHooks[globals].type, PILOT_HOOK_DEATH);
+   ASSERT_GE(array_size(player.p->hooks), 1);
+   EXPECT_EQ(player.p->hooks[array_size(player.p->hooks) - 1].id, own);
+   EXPECT_EQ(player.p->hooks[array_size(player.p->hooks) - 1].type, PILOT_HOOK_HAIL);
+   array_free(player.p->hooks);
+   player.p->hooks = nullptr;
+}
+
+TEST_F(MisnLib, HookArgumentsErrorsAndOwners) {
+   // Stored arguments follow the id; "land" with a place stores the place.
+   EXPECT_EQ(in("local a = hook.land('f', 'bar', {1}) local b = hook.timer(5, 'f', {x = 3})\n"
+                "local c = hook.load('f') local d = hook.enter('f', 7)\n"
+                "record(__hook_arg[a], __hook_arg[b].x, __hook_arg[b].__save, __hook_arg[c],"
+                " __hook_arg[d], __hook_arg.__save)"),
+             (std::vector<std::string>{"bar 3 true nil 7 true"}));
+
+   // rm: -1 or nothing does nothing; a real id drops its stored argument here.
+   EXPECT_EQ(in("local d = hook.enter('f', 'kept') hook.rm(-1) hook.rm() record(__hook_arg[d])\n"
+                "hook.rm(d) record(__hook_arg[d])"),
+             (std::vector<std::string>{"kept", "nil"}));
+
+   // Errors of the arguments.
+   const struct {
+      const char* code;
+      const char* error;
+   } bad[] = {
+      {"hook.pilot(nil, 'explode', 'f')", "Invalid pilot hook type: 'explode'"},
+      {"hook.pilot(3, 'death', 'f')", "Invalid parameter #1 for hook.pilot, expecting pilot or nil."},
+      {"hook.timer('soon', 'f')", "number expected"},
+      {"hook.date(5, 'f')", "time expected"},
+      {"hook.land({})", "string expected"},
+      {"hook.custom(nil, 'f')", "string expected"},
+   };
+   for (const auto& b : bad) {
+      std::vector<std::string> rec = in(b.code);
+      ASSERT_EQ(rec.size(), 1u) << b.code;
+      EXPECT_NE(rec[0].find(b.error), std::string::npos) << b.code << ": " << rec[0];
+   }
+
+   // An offer that is not accepted gets 0 and no hook.
+   def("Eager", "function create() record(hook.land('f')) end");
+   Mission offer;
+   warnings();
+   records().clear();
+   EXPECT_EQ(mission_init(&offer, mission_get(mission_getID("Eager")), 1, 1), MISN_RUN_OK);
+   EXPECT_EQ(records(), std::vector<std::string>{"0"});
+   EXPECT_NE(warnings().find("Mission not in stack trying to hook, forgot to run misn.accept()?"),
+             std::string::npos);
+   mission_cleanup(&offer);
+
+   // Outside missions and events: an error.
+   lua->run("hook = nil");
+   vlua_loadHook(lua->env);
+   EXPECT_NE(run("hook.land('f')").find("Attempting to set a hook outside of a mission or event."),
+             std::string::npos);
+}
+
+TEST_F(MisnLib, StoredTablesAreSavedWithTheEnvironment) {
+   in("t = hook.timer(5, 'f', {beacon = 'Sefari'})");
+   xmlBufferPtr buf = xmlBufferCreate();
+   xmlTextWriterPtr w = xmlNewTextWriterMemory(buf, 0);
+   xmlTextWriterStartDocument(w, nullptr, "UTF-8", nullptr);
+   xmlTextWriterStartElement(w, BAD_CAST "lua");
+   ASSERT_EQ(vxml_persistLua(m->env, w), 0);
+   xmlTextWriterEndElement(w);
+   xmlTextWriterEndDocument(w);
+   xmlFreeTextWriter(w);
+   std::string xml = (const char*)xmlBufferContent(buf);
+   xmlBufferFree(buf);
+   EXPECT_NE(xml.find("__hook_arg"), std::string::npos) << xml;
+   EXPECT_NE(xml.find("Sefari"), std::string::npos) << xml;
+}
+
+/*
+ * Map marks toward the current system's exits.
+ */
+
+TEST_F(MisnLib, DestinationHighlightsTheJumpTowardAMarkAndMarkedPlanets) {
+   // Everything known, so that the route search may use every jump.
+   for (int i = 0; i < array_size(systems_stack); i++) {
+      sys_setFlag(&systems_stack[i], SYSTEM_KNOWN);
+      for (int j = 0; j < array_size(systems_stack[i].jumps); j++)
+         jp_setFlag(&systems_stack[i].jumps[j], JP_KNOWN);
+   }
+   // From Delta, Alpha lies two jumps away through Beta.
+   cur_system = sys("Delta");
+   in("misn.markerAdd(system.get('Alpha'), 'high', 'Aster')");
+   for (int i = 0; i < array_size(cur_system->jumps); i++) {
+      const JumpPoint& jp = cur_system->jumps[i];
+      EXPECT_EQ(jp_isFlag(&jp, JP_HILIGHT), jp.target == sys("Beta")) << jp.target->name;
+   }
+   EXPECT_TRUE(planet_isFlag(planet("Aster"), PLANET_MARKED));
+   EXPECT_FALSE(planet_isFlag(planet("Barren"), PLANET_MARKED));
+
+   // Entering Beta: its jump to Alpha; Delta's highlight is left as it was, but
+   // recomputing there after the marker goes clears it.
+   cur_system = sys("Beta");
+   mission_destHilight();
+   for (int i = 0; i < array_size(cur_system->jumps); i++) {
+      const JumpPoint& jp = cur_system->jumps[i];
+      EXPECT_EQ(jp_isFlag(&jp, JP_HILIGHT), jp.target == sys("Alpha")) << jp.target->name;
+   }
+   in("misn.markerRm(0)");
+   for (int i = 0; i < array_size(cur_system->jumps); i++)
+      EXPECT_FALSE(jp_isFlag(&cur_system->jumps[i], JP_HILIGHT));
+   EXPECT_TRUE(planet_isFlag(planet("Aster"), PLANET_MARKED)) << "only planets of the current system are cleared";
+   EXPECT_EQ(warnings().find("Jump point to"), std::string::npos);
 }
