@@ -3,3 +3,5 @@
 
 int cond_init(void);
 void cond_exit(void);
+// Evaluates "return <text>": 1 true, 0 false, -1 when it cannot be evaluated (warned).
+int cond_check(const char* cond);

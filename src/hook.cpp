@@ -124,11 +124,24 @@ void claim_activateAll(void) {
 // function; its id and stack are recorded, and the caller sets the function.
 // Only native hooks on "safe" run (at hook_exclusionEnd).
 Hook* hook_new(int type, const char* stack) {
-   (void)type;
-   (void)stack;
    static unsigned int last = 1000000;
    Hook& h = hook_list.emplace_back();
    h.id = ++last;
+   h.type = type;
    h.stack = (stack != nullptr) ? stack : "";
    return &h;
+}
+
+HookOwnerOps hook_misnOps;
+HookOwnerOps hook_eventOps;
+void hook_rmMisnParent(unsigned int parent) {
+   for (Hook& h : hook_list)
+      if (h.type == HOOK_TYPE_MISN && h.parent == parent)
+         h.is_delete = 1;
+}
+Hook* hook_get(unsigned int id) {
+   for (Hook& h : hook_list)
+      if (h.id == id)
+         return &h;
+   return nullptr;
 }

@@ -80,6 +80,13 @@ int hooks_run(const char* stack);
 
 // A hook of the hook layer, as far as pilot hooks need one: its id. The layer's
 // real hooks (stacks, owners, arguments) replace this record.
+// Who owns a hook.
+enum HookType {
+   HOOK_TYPE_NULL = 0,
+   HOOK_TYPE_MISN = 1,
+   HOOK_TYPE_EVENT = 2,
+   HOOK_TYPE_FUNC = 3,
+};
 struct Hook {
    Hook() = default;
    explicit Hook(unsigned int hid) : id(hid) {}
@@ -87,7 +94,29 @@ struct Hook {
    int is_delete = 0;
    std::string stack;           // the stack it is on ("safe", ...), empty for pilot hooks
    int (*native)(void) = nullptr; // the native function of a native hook
+   int is_timer = 0;
+   double seconds = 0.;
+   int is_date = 0;
+   vtime_t resolution = 0, acc = 0;
+   int type = 0;
+   unsigned int parent = 0;
+   std::string func;
 };
+#include "vlua.hpp"
+// What the hook system needs of the owners of script hooks, filled by the
+// missions and events modules.
+struct HookOwnerOps {
+   vlua_env (*env)(unsigned int parent) = nullptr;
+   int (*claimsSys)(unsigned int parent, int sysid) = nullptr;
+   int (*run)(unsigned int parent, const char* func, int nargs) = nullptr;
+   int (*saved)(unsigned int parent) = nullptr;
+};
+extern HookOwnerOps hook_misnOps;
+extern HookOwnerOps hook_eventOps;
+// The hook of that id (deleted ones too), or none.
+Hook* hook_get(unsigned int id);
+// Marks deleted every hook of a mission.
+void hook_rmMisnParent(unsigned int parent);
 // Every hook, searched by id (first match).
 extern std::vector<Hook> hook_list;
 // Runs one hook at once with parameters closed by HOOK_PARAM_SENTINEL; claims

@@ -20,6 +20,7 @@
 #include "log.hpp"
 #include "map_find.hpp"
 #include "map_system.hpp"
+#include "mission.hpp"
 #include "opengl.hpp"
 #include "opengl_render.hpp"
 #include "opengl_vbo.hpp"
@@ -327,10 +328,10 @@ void map_explored(void) {
    }
 }
 
-// Before every display: the explored flags (the accepted missions' marks are
-// the missions module's, kept in the systems' flags and counts).
+// Before every display: the explored flags and the accepted missions' marks.
 void map_setup(void) {
    map_explored();
+   mission_sysMark();
 }
 
 static void map_centreOnCurrent(void) {
@@ -1471,6 +1472,10 @@ void map_renderNames(double bx, double by, double x0, double y0, double w, doubl
 
 static void map_renderMarkers(double x0, double y0, double r, double a) {
    static const glColour* cols[5] = {&cMarkerNew, &cMarkerPlot, &cMarkerHigh, &cMarkerLow, &cMarkerComputer};
+   // The drawing order of the kinds and where each count is kept: offers of the
+   // mission computer (marker kind 4), then plot, high, low and accepted
+   // computer missions.
+   static const int counts[5] = {4, SYSMARKER_PLOT, SYSMARKER_HIGH, SYSMARKER_LOW, SYSMARKER_COMPUTER};
    for (int i = 0; i < array_size(systems_stack); i++) {
       const StarSystem* sys = &systems_stack[i];
       if (!sys_isFlag(sys, SYSTEM_MARKED) && !sys_isFlag(sys, SYSTEM_CMARKED))
@@ -1485,7 +1490,7 @@ static void map_renderMarkers(double x0, double y0, double r, double a) {
       double tx = x0 + sys->pos.x * map_zoom, ty = y0 + sys->pos.y * map_zoom;
       int m = 0;
       for (int kind = 0; kind < 5; kind++)
-         for (int j = 0; j < sys->marker_counts[kind]; j++, m++) {
+         for (int j = 0; j < sys->marker_counts[counts[kind]]; j++, m++) {
             double ang = base + m * 2. * M_PI / n;
             const glColour* c = cols[kind];
             double dist = 3. * r, size = 2. * r;

@@ -472,6 +472,9 @@ int player_cleanup(void) {
    }
    array_free(player_outfits);
    player_outfits = nullptr;
+   // The accepted missions go with their hooks, cargo and objective lists.
+   for (Mission* m : player_missions)
+      mission_cleanup(m);
    array_free(missions_done);
    missions_done = nullptr;
    array_free(events_done);

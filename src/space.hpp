@@ -344,3 +344,7 @@ void gatherable_render(void);
 int space_isInField(const vec2* p);
 // Landing permission from the landing script.
 void planet_updateLand(Planet* p);
+// Adds a marker of a kind to a system: kinds 0 to 3 (computer, low, high, plot:
+// accepted missions) mark it SYSTEM_MARKED, kind 4 (the mission computer's offers)
+// SYSTEM_CMARKED; the kind's count goes up by one. Any other kind warns.
+void space_addMarker(int sysid, int kind);

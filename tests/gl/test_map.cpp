@@ -17,6 +17,7 @@
 #include "log.hpp"
 #include "map.hpp"
 #include "map_find.hpp"
+#include "mission.hpp"
 #include "opengl_tex.hpp"
 #include "pilot.hpp"
 #include "player.hpp"
@@ -423,9 +424,9 @@ TEST_F(MapTest, SixMarkersSixtyDegreesApartFromNinety) {
    know({"Home", "East1"});
    StarSystem* s = sys("East1");
    sys_setFlag(s, SYSTEM_MARKED);
-   s->marker_counts[1] = 2;
-   s->marker_counts[2] = 3;
-   s->marker_counts[4] = 1;
+   s->marker_counts[SYSMARKER_PLOT] = 2;
+   s->marker_counts[SYSMARKER_HIGH] = 3;
+   s->marker_counts[SYSMARKER_COMPUTER] = 1;
    draw();
    auto marks = drawn("marker");
    ASSERT_EQ(marks.size(), 6u);
@@ -435,8 +436,8 @@ TEST_F(MapTest, SixMarkersSixtyDegreesApartFromNinety) {
    EXPECT_EQ(marks[2].c, &cMarkerHigh);
    EXPECT_EQ(marks[5].c, &cMarkerComputer);
    // One marker sits at 45°.
-   s->marker_counts[1] = 1;
-   s->marker_counts[2] = s->marker_counts[4] = 0;
+   s->marker_counts[SYSMARKER_PLOT] = 1;
+   s->marker_counts[SYSMARKER_HIGH] = s->marker_counts[SYSMARKER_COMPUTER] = 0;
    draw();
    ASSERT_EQ(drawn("marker").size(), 1u);
    EXPECT_NEAR(drawn("marker")[0].a * 180. / M_PI, 45., 1e-9);
