@@ -164,7 +164,7 @@ TEST_F(MapE2E, FindSelectsAKnownSystemByName) {
    key(SDLK_m);
 }
 
-TEST_F(MapE2E, ClickThreeJumpsAwaySelectsIt) {
+TEST_F(MapE2E, ClickThreeJumpsAwayAndAutonavThere) {
    // The whole survey, so that routes of three jumps are known.
    const Outfit* atlas = outfit_get("Galactic Survey Chart");
    ASSERT_NE(atlas, nullptr);
@@ -179,5 +179,16 @@ TEST_F(MapE2E, ClickThreeJumpsAwaySelectsIt) {
    player.p->fuel = std::max(player.p->fuel_max, 3. * player.p->fuel_consumption);
    click(dest);
    EXPECT_EQ(map_selected, dest->id) << dest->name;
-   key(SDLK_m);
+   ASSERT_EQ(array_size(map_path), 3);
+   harness_screenshot("map_route.png");
+   unsigned int wid = window_get("wdwStarMap");
+   Widget* btn = window_getwgt(wid, "btnAutonav");
+   ASSERT_NE(btn, nullptr);
+   EXPECT_EQ(btn->dat.btn.disabled, 0);
+   key(SDLK_a);
+   EXPECT_EQ(window_get("wdwStarMap"), 0u);
+   int n = 0;
+   while (cur_system != dest && n++ < 60000)
+      harness_frame(33);
+   EXPECT_EQ(cur_system, dest);
 }
