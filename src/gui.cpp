@@ -152,10 +152,14 @@ static int gui_nameValid(const char* name) {
 // The windows laid out around the HUD are built again for the new one.
 static void gui_rebuildWindows(void) {
    gui_windowRebuilds++;
-   // The landing window and the star map are rebuilt by their modules once
-   // they exist (land_genWindows, map_destroy/map_open).
+   // The landing window is rebuilt by its module once it exists
+   // (land_genWindows); an open star map is made again for the new layout.
    if (landed)
       land_updateTabs();
+   if (map_isOpen()) {
+      map_destroy();
+      map_open();
+   }
 }
 
 int gui_load(const char* name) {

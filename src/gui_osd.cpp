@@ -8,6 +8,9 @@
 #include "font.hpp"
 #include "gettext.hpp"
 #include "log.hpp"
+#include "mission.hpp"
+#include "space.hpp"
+#include "array.hpp"
 #include "opengl_render.hpp"
 
 static std::vector<OSD> osd_list; // kept sorted
@@ -25,7 +28,11 @@ static int osd_lineHeight(void) {
 }
 
 int osd_ownerMarked(const Mission* owner) {
-   (void)owner;
+   if (owner == nullptr || cur_system == nullptr)
+      return 0;
+   for (int i = 0; i < array_size(owner->markers); i++)
+      if (owner->markers[i].sys == cur_system->id)
+         return 1;
    return 0;
 }
 

@@ -34,5 +34,5 @@ void osd_render(void);
 extern int osd_rh, osd_lines, osd_abbreviated;
 extern std::vector<std::string> osd_lastPrinted;
 // 1 while the owner mission has a marker in the current system: its items are
-// drawn in orange. Until missions exist nothing has one.
+// drawn in orange.
 int osd_ownerMarked(const Mission* owner);

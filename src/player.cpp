@@ -318,11 +318,9 @@ const char* player_guiChoice(void) {
    return ship_gui.c_str();
 }
 
-// The star map's route and selection of a game, dropped.
+// The star map of a game, dropped: window, route, selection and view.
 static void player_mapReset(void) {
-   array_free(map_path);
-   map_path = nullptr;
-   map_selected = -1;
+   map_cleanup();
 }
 
 // Ends a new game that could not start: clean state, back to the main menu.
@@ -411,8 +409,8 @@ void player_new(void) {
       player.p->credits = start_credits();
       pilot_weaponAuto(player.p);
 
-      // 16. The star map: no route, the start system selected (its view
-      // resets with the map module). 17. Prices were set up while loading.
+      // 16. The star map: no route, the start system selected.
+      // 17. Prices were set up while loading.
       // 18.-19. Ship log and news start empty (their modules reset themselves
       // until they exist).
       player_mapReset();
@@ -476,6 +474,9 @@ int player_cleanup(void) {
    }
    array_free(player_outfits);
    player_outfits = nullptr;
+   // The accepted missions go with their hooks, cargo and objective lists.
+   for (Mission* m : player_missions)
+      mission_cleanup(m);
    array_free(missions_done);
    missions_done = nullptr;
    array_free(events_done);

@@ -2099,3 +2099,18 @@ void space_exit(void) {
    space_landQueuePlanet = nullptr;
    systems_loading = 1;
 }
+
+void space_addMarker(int sysid, int kind) {
+   if (sysid < 0 || sysid >= array_size(systems_stack))
+      return;
+   StarSystem* s = &systems_stack[sysid];
+   if (kind >= 0 && kind <= 3)
+      sys_setFlag(s, SYSTEM_MARKED);
+   else if (kind == 4)
+      sys_setFlag(s, SYSTEM_CMARKED);
+   else {
+      WARN(_("Unknown marker type."));
+      return;
+   }
+   s->marker_counts[kind]++;
+}

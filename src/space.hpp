@@ -19,6 +19,8 @@ struct glTexture;
 #define SYSTEM_KNOWN 0x1        // the player has visited or learned of it
 #define SYSTEM_MARKED 0x2       // carries a mission marker of kind 0 to 3
 #define SYSTEM_CMARKED 0x4      // marked by the mission computer's listing
+#define SYSTEM_CLAIMED 0x8      // held by an active claim of a mission or event
+#define SYSTEM_EXPLORED 0x10    // every jump and real planet known (the map sets it)
 #define SYSTEM_HIDDEN 0x20      // never shown on the map (set from scripts)
 #define SYSTEM_PMARKED 0x40     // marked for the mission selected in the mission computer
 #define sys_isFlag(s, f) (((s)->flags & (f)) != 0)
@@ -343,3 +345,7 @@ void gatherable_render(void);
 int space_isInField(const vec2* p);
 // Landing permission from the landing script.
 void planet_updateLand(Planet* p);
+// Adds a marker of a kind to a system: kinds 0 to 3 (computer, low, high, plot:
+// accepted missions) mark it SYSTEM_MARKED, kind 4 (the mission computer's offers)
+// SYSTEM_CMARKED; the kind's count goes up by one. Any other kind warns.
+void space_addMarker(int sysid, int kind);

@@ -159,7 +159,10 @@ TEST(GuiHost, WithoutRenderWarnsEachFrameWhileLogAndObjectivesDraw) {
    drawFrame();
    drawFrame();
    EXPECT_EQ(count(harness_stderr(), "Lua -> 'render'"), warned + 2);
-   EXPECT_EQ(osd_lastPrinted, (std::vector<std::string>{"Relay", "- Reach the relay"}));
+   // Its list comes first (priority 1); the start mission's own list may follow.
+   ASSERT_GE(osd_lastPrinted.size(), 2u);
+   EXPECT_EQ(std::vector<std::string>(osd_lastPrinted.begin(), osd_lastPrinted.begin() + 2),
+             (std::vector<std::string>{"Relay", "- Reach the relay"}));
    osd_destroy(id);
 }
 

@@ -162,10 +162,17 @@ class PlayerSave : public ::testing::Test {
       player_saveClock = testClock;
       // The updater of the tests answers before the pack's own.
       ASSERT_NE(PHYSFS_mount(VELK_TEST_DATA "/player_save", nullptr, 0), 0);
-      // Definitions the finished lists name.
+      // Definitions the finished lists name, then the pack's own, so that a new
+      // game still starts its start mission.
+      MissionDef* pack = mission_stack;
       mission_stack = array_create<MissionDef>();
       array_grow(&mission_stack).name = "Courier Run";
       array_grow(&mission_stack).name = "Salvage Claim";
+      for (int i = 0; i < array_size(pack); i++) {
+         array_push_back(&mission_stack, pack[i]);
+         pack[i].factions = nullptr; // the copy owns the list now
+      }
+      array_free(pack);
       event_data = array_create<EventDef>();
       array_grow(&event_data).name = "Harbour Festival";
       array_grow(&event_data).name = "Quiet Signal";
@@ -177,12 +184,8 @@ class PlayerSave : public ::testing::Test {
    }
    void SetUp() override { freshLog(); }
    void TearDown() override {
-      for (Mission*& m : player_missions) {
-         if (m != nullptr)
-            array_free(m->cargo);
-         delete m;
-         m = nullptr;
-      }
+      for (Mission* m : player_missions)
+         mission_cleanup(m);
    }
 
    // The player element of a document read and written again.
@@ -226,11 +229,15 @@ TEST_F(PlayerSave, FixtureGameRoundTrips) {
    ASSERT_NE(c, nullptr);
    pilot_cargoAddRaw(p, c, 4, 0);
    pilot_cargoAddRaw(p, c, 2, 77);
-   player_missions[0] = new Mission;
-   player_missions[0]->data = &mission_stack[0];
-   player_missions[0]->id = 9;
-   player_missions[0]->cargo = array_create<unsigned int>();
-   array_push_back(&player_missions[0]->cargo, 77u);
+   Mission* owner = nullptr;
+   for (Mission* m : player_missions)
+      if (owner == nullptr && m->data == nullptr)
+         owner = m;
+   ASSERT_NE(owner, nullptr);
+   owner->data = &mission_stack[0];
+   owner->id = 9;
+   owner->cargo = array_create<unsigned int>();
+   array_push_back(&owner->cargo, 77u);
 
    // Inventory, two licences, a persistent bay escort, finished work.
    player_addOutfit(out("Wideband Sensor Suite"), 3);
@@ -274,7 +281,17 @@ TEST_F(PlayerSave, FixtureGameRoundTrips) {
    EXPECT_EQ(array_size(player.p->escorts), 1);
    EXPECT_EQ(std::string(cur_system->name), planet_getSystem("Lumen Hollow"));
 
-   // The mission still owns its cargo (cleanup left the slots alone).
+   // Loading cleaned the slots; the missions section (read after the player) gives
+   // the cargo its owner back, as here.
+   owner = nullptr;
+   for (Mission* m : player_missions)
+      if (owner == nullptr && m->data == nullptr)
+         owner = m;
+   ASSERT_NE(owner, nullptr);
+   owner->data = &mission_stack[0];
+   owner->id = 9;
+   owner->cargo = array_create<unsigned int>();
+   array_push_back(&owner->cargo, 77u);
    clock_now = 2045;
    std::string second = writePlayer(&r);
    ASSERT_EQ(r, 0);

@@ -1,0 +1,38 @@
+-- Shared texts and formatting of the Lantern Line missions. Not a mission itself
+-- (it has no header): the missions of the thread load it with
+--    local lantern = require "missions.lantern.common"
+local lantern = {}
+
+-- The guild's name and the voice of its dispatch office, as the player sees them.
+lantern.guild = _("The Lantern Line")
+lantern.dispatch = _("Lantern Dispatch")
+
+-- Script variables the thread's steps leave for the next ones.
+lantern.var_intro_done = "lantern_intro_done"
+lantern.var_sweeps = "lantern_sweeps"
+
+-- An amount of credits as the game writes them: digits grouped by thousands, a
+-- no-break space and the credit sign ("12,500 ¢").
+function lantern.credits(amount)
+   local digits = tostring(math.floor(amount))
+   local grouped = digits:reverse():gsub("(%d%d%d)", "%1,"):reverse()
+   grouped = grouped:gsub("^,", "")
+   return grouped .. "\194\160\194\162"
+end
+
+-- A reward line of the guild's missions.
+function lantern.reward(amount)
+   return string.format(_("%s, paid by %s on completion"), lantern.credits(amount), lantern.guild)
+end
+
+-- A dispatch line in the flight log, in the guild's colour.
+function lantern.msg(text)
+   player.msg("#y" .. lantern.dispatch .. ":#0 " .. text)
+end
+
+-- Counts the sweeps the player has flown for the guild so far.
+function lantern.sweepsFlown()
+   return var.peek(lantern.var_sweeps) or 0
+end
+
+return lantern

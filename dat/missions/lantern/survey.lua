@@ -1,0 +1,62 @@
+--[[
+<?xml version='1.0' encoding='utf8'?>
+<mission name="Lantern Lane Survey">
+ <avail>
+  <location>Space</location>
+  <chance>25</chance>
+  <cond>var.peek("lantern_intro_done") == true</cond>
+ </avail>
+ <notes>The Lantern Line measures how the jump lanes out of a system drift: the
+ player claims the system as the survey's origin and makes two jumps out of it
+ within two periods. Claiming keeps two surveys from starting in one system.</notes>
+</mission>
+--]]
+local lantern = require "missions.lantern.common"
+
+local jumps_needed = 2
+local reward = 9000
+
+function create()
+   origin = system.cur()
+   -- One survey per origin at a time: another script holding the system wins.
+   if not misn.claim(origin) then
+      misn.finish(false)
+   end
+   if not misn.accept() then
+      misn.finish(false)
+   end
+   jumps = 0
+
+   misn.setTitle(string.format(_("Lantern Line: Lane Survey from %s"), origin:name()))
+   misn.setDesc(string.format(
+      _("The relay beacons only stay in tune if someone flies the lanes and logs their drift. Make %d jumps out of %s within two periods; your nav computer records the lanes as you go."),
+      jumps_needed, origin:name()))
+   misn.setReward(lantern.reward(reward))
+   misn.osdCreate(_("Lantern Line: Lane Survey"), {
+      string.format(_("Make %d jumps starting from %s"), jumps_needed, origin:name()),
+      _("Within two periods"),
+   })
+   lantern.msg(string.format(_("Lane survey from %s logged as started. Two jumps, pilot, and mind the clock."),
+      origin:name()))
+
+   hook.jumpin("jumped")
+   hook.date(time.create(0, 2, 0), "expired")
+end
+
+function jumped()
+   jumps = jumps + 1
+   if jumps < jumps_needed then
+      lantern.msg(string.format(_("Lane %d of %d recorded."), jumps, jumps_needed))
+      return
+   end
+   player.pay(reward, false, "lantern_survey")
+   lantern.msg(string.format(_("Survey complete: the lanes out of %s are logged. %s sent your way."),
+      origin:name(), lantern.credits(reward)))
+   misn.finish(true)
+end
+
+function expired()
+   lantern.msg(string.format(_("The survey from %s ran past its window. The readings have drifted; we'll start over another time."),
+      origin:name()))
+   misn.finish(false)
+end

@@ -1,0 +1,52 @@
+--[[
+<?xml version='1.0' encoding='utf8'?>
+<mission name="Lantern Beacon Sweep">
+ <avail>
+  <location>Space</location>
+  <chance>35</chance>
+  <cond>var.peek("lantern_intro_done") == true</cond>
+ </avail>
+ <notes>Repeatable work for the Lantern Line once the intro is done: on arrival in
+ a system the guild asks the player to stay a while so that the ship's receiver can
+ log the local beacon's sweep. Leaving early drops the job.</notes>
+</mission>
+--]]
+local lantern = require "missions.lantern.common"
+
+local sweep_time = 40 -- game seconds the receiver needs
+local base_reward = 4000
+
+function create()
+   if not misn.accept() then
+      misn.finish(false)
+   end
+   sys = system.cur()
+   -- Each sweep flown pays a little more, as the guild learns to trust the pilot.
+   reward = base_reward + 500 * math.min(lantern.sweepsFlown(), 6)
+
+   misn.setTitle(string.format(_("Lantern Line: Beacon Sweep in %s"), sys:name()))
+   misn.setDesc(string.format(
+      _("The Lantern Line wants a clean log of the %s beacon's sweep. Stay in the system while your receiver records it; jumping out before it is done spoils the log."),
+      sys:name()))
+   misn.setReward(lantern.reward(reward))
+   misn.osdCreate(_("Lantern Line: Beacon Sweep"), {
+      string.format(_("Stay in %s while the sweep is logged"), sys:name()),
+   })
+   lantern.msg(string.format(_("Your receiver picked up the %s beacon. Hold in the system and we'll pay for the log."),
+      sys:name()))
+
+   hook.timer(sweep_time, "logged")
+   hook.jumpout("left")
+end
+
+function logged()
+   player.pay(reward, false, "lantern_sweep")
+   var.push(lantern.var_sweeps, lantern.sweepsFlown() + 1)
+   lantern.msg(string.format(_("Sweep log of %s received: %s sent your way."), sys:name(), lantern.credits(reward)))
+   misn.finish(true)
+end
+
+function left()
+   lantern.msg(string.format(_("The %s log broke off when you jumped. No pay for half a sweep."), sys:name()))
+   misn.finish(false)
+end

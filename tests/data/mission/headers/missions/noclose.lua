@@ -1,0 +1,5 @@
+--[[
+<?xml version='1.0' encoding='utf8'?>
+<mission name="No Close"><avail><location>None</location></avail></mission>
+]]
+function create() end

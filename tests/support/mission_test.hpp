@@ -1,0 +1,107 @@
+// Tests of mission scripts: the small universe of tests/data/universe, the twelve
+// mission slots, definitions made in the test from fixture script texts, and a
+// global `record(...)` every script can call to leave a line in `records` (the
+// arguments joined by blanks), so a test reads what a script did and in which order.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "array.hpp"
+#include "mission.hpp"
+#include "player_save.hpp"
+#include "universe_test.hpp"
+
+inline std::vector<std::string>& mission_records() {
+   static std::vector<std::string> r;
+   return r;
+}
+
+inline int mission_recordL(lua_State* L) {
+   std::string line;
+   for (int i = 1; i <= lua_gettop(L); i++) {
+      if (i > 1)
+         line += " ";
+      int t = lua_type(L, i);
+      if (t == LUA_TSTRING || t == LUA_TNUMBER)
+         line += lua_tostring(L, i);
+      else if (t == LUA_TBOOLEAN)
+         line += lua_toboolean(L, i) ? "true" : "false";
+      else
+         line += lua_typename(L, t);
+   }
+   mission_records().push_back(line);
+   return 0;
+}
+
+class MissionTest : public UniverseTest {
+ public:
+   static void SetUpTestSuite() {
+      UniverseTest::SetUpTestSuite();
+      // `record` in the real global table, which every environment reads through.
+      lua_pushvalue(velkL, LUA_GLOBALSINDEX);
+      vlua_rawcontent(velkL, -1);
+      lua_pushcfunction(velkL, mission_recordL);
+      lua_setfield(velkL, -2, "record");
+      lua_pop(velkL, 1);
+   }
+
+ protected:
+   void SetUp() override {
+      UniverseTest::SetUp();
+      // The slots and an empty list of definitions (mission_stack stays an Array).
+      missions_free();
+      for (Mission*& m : player_missions)
+         m = new Mission();
+      mission_stack = array_create<MissionDef>();
+      mission_records().clear();
+      cur_system = sys("Alpha");
+      warnings();
+   }
+   void TearDown() override {
+      for (Mission* m : player_missions)
+         mission_cleanup(m);
+      missions_free();
+      array_free(missions_done);
+      missions_done = nullptr;
+      UniverseTest::TearDown();
+   }
+
+   // Adds a definition running `lua` (a fixture script text). Add every definition
+   // before starting missions: instances point into mission_stack.
+   MissionDef& def(const char* name, const std::string& lua, int loc = MIS_AVAIL_NONE, int chance = 0,
+                   unsigned int flags = 0, int priority = 50) {
+      MissionDef& d = array_grow(&mission_stack);
+      d.name = name;
+      d.lua = lua;
+      d.loc = loc;
+      d.chance = chance;
+      d.flags = flags;
+      d.priority = priority;
+      d.sourcefile = std::string("missions/") + name + ".lua";
+      return d;
+   }
+   // Runs a function of an instance with numeric arguments through misn_runFunc.
+   int call(Mission* m, const char* func, std::vector<double> args = {}) {
+      misn_setEnv(m);
+      vlua_getenv(m->env, func);
+      for (double a : args)
+         lua_pushnumber(velkL, a);
+      return misn_runFunc(m, func, (int)args.size());
+   }
+   // The slot record of that definition name, or none.
+   static Mission* slotOf(const char* name) {
+      for (Mission* m : player_missions)
+         if (m->data != nullptr && m->data->name == name)
+            return m;
+      return nullptr;
+   }
+   static int accepted() {
+      int n = 0;
+      for (Mission* m : player_missions)
+         n += m->data != nullptr;
+      return n;
+   }
+   static std::vector<std::string>& records() { return mission_records(); }
+};
