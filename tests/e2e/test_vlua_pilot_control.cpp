@@ -135,7 +135,7 @@ TEST_F(PilotControl, OrdersNeedManualControlAndAProfile) {
    EXPECT_EQ(tasks(p), 0);
 
    // A pilot without a profile cannot take orders, nor show its memory.
-   Pilot* q = make("q", nullptr);
+   Pilot* q = make("q", nullptr, "Derelict"); // the one faction with no default profile
    ASSERT_EQ(q->ai, nullptr);
    EXPECT_EQ(run("q:control()"), "");
    EXPECT_TRUE(raises("q:brake()", "Pilot does not have AI."));
