@@ -11,6 +11,11 @@
 #include <cstring>
 #include <string>
 
+#ifdef __SANITIZE_ADDRESS__
+#include <dlfcn.h>
+#include <link.h>
+#endif
+
 #include "conf.hpp"
 #include "log.hpp"
 #include "opengl_vbo.hpp"
@@ -438,6 +443,21 @@ void gl_colorblind(int enable, int mode) {
    colorblind_pp = (int)render_postprocessAdd(&shd, PP_LAYER_FINAL, 99);
 }
 
+#ifdef __SANITIZE_ADDRESS__
+// The leak checker names the library of a leak only while it is still loaded:
+// the GL driver, unloaded with the context, would show as an unknown module
+// that tests/lsan.supp cannot name. The sanitized build keeps it to the end.
+static int gl_pinDriverModule(struct dl_phdr_info* info, size_t, void*) {
+   const char* name = info->dlpi_name;
+   if (name != nullptr && std::strstr(name, "_dri.so") != nullptr)
+      dlopen(name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+   return 0;
+}
+static void gl_pinDriver(void) {
+   dl_iterate_phdr(gl_pinDriverModule, nullptr);
+}
+#endif
+
 void gl_exit(void) {
    for (int i = 0; i < 2; i++) {
       if (gl_screen.screen_fbo[i] != GL_INVALID_VALUE) {
@@ -455,6 +475,9 @@ void gl_exit(void) {
       gl_vao = 0;
    }
    if (gl_screen.context != nullptr) {
+#ifdef __SANITIZE_ADDRESS__
+      gl_pinDriver();
+#endif
       SDL_GL_DeleteContext(gl_screen.context);
       gl_screen.context = nullptr;
    }

@@ -134,9 +134,8 @@ TEST_F(PilotControl, OrdersNeedManualControlAndAProfile) {
    EXPECT_TRUE(raises("p:moveto(vec2.new(1, 1))", "is not under manual control."));
    EXPECT_EQ(tasks(p), 0);
 
-   // A pilot without a profile cannot take orders, nor show its memory
-   // (Derelict flies no ships, so it gives no default profile either).
-   Pilot* q = make("q", nullptr, "Derelict");
+   // A pilot without a profile cannot take orders, nor show its memory.
+   Pilot* q = make("q", nullptr, "Derelict"); // the one faction with no default profile
    ASSERT_EQ(q->ai, nullptr);
    EXPECT_EQ(run("q:control()"), "");
    EXPECT_TRUE(raises("q:brake()", "Pilot does not have AI."));
