@@ -75,7 +75,7 @@ python3 - "$pack/start.xml" <<'PY'
 import sys
 p = sys.argv[1]
 s = open(p).read()
-s = s.replace(" </player>", " </player>\n <mission>First Steps</mission>\n <event>Arrival</event>", 1)
+s = s.replace(" </player>", "  <mission>First Steps</mission>\n  <event>Arrival</event>\n </player>", 1)
 open(p, "w").write(s)
 PY
 

@@ -45,9 +45,11 @@ namespace {
 
 // A game on the pack, once per binary; the fixture GUIs mounted before the pack.
 void ensureGame(void) {
-   static bool done = false;
-   if (done)
+   static bool done = false, ok = false;
+   if (done) {
+      ASSERT_TRUE(ok) << "the game failed to start in an earlier test";
       return;
+   }
    done = true;
    // The player flies alone for the whole binary: traffic could kill the ship
    // during the minute of flight the later tests build on.
@@ -58,6 +60,7 @@ void ensureGame(void) {
    ASSERT_TRUE(harness_newGame("Guitester"));
    for (int i = 0; i < 3; i++)
       harness_frame(16);
+   ok = true;
 }
 
 // Runs code in the loaded GUI's environment; returns its first result as text.
@@ -102,7 +105,7 @@ void drawFrame(void) {
 }
 
 TEST(GuiHost, RecorderSeesTheContract) {
-   ensureGame();
+   ASSERT_NO_FATAL_FAILURE(ensureGame());
    ASSERT_EQ(gui_load("recorder"), 0);
    ASSERT_NE(gui_env, VLUA_NOENV);
    EXPECT_EQ(inGui("return tostring(had_gui)"), "false"); // the chunk runs before the libraries
@@ -140,7 +143,7 @@ TEST(GuiHost, RecorderSeesTheContract) {
 }
 
 TEST(GuiHost, FailingCreateLeavesNoGuiAndStillRebuilds) {
-   ensureGame();
+   ASSERT_NO_FATAL_FAILURE(ensureGame());
    size_t warned = count(harness_stderr(), "GUI 'failcreate' Lua -> 'create'");
    int rebuilds = gui_windowRebuilds;
    EXPECT_EQ(gui_load("failcreate"), -1);
@@ -151,7 +154,7 @@ TEST(GuiHost, FailingCreateLeavesNoGuiAndStillRebuilds) {
 }
 
 TEST(GuiHost, WithoutRenderWarnsEachFrameWhileLogAndObjectivesDraw) {
-   ensureGame();
+   ASSERT_NO_FATAL_FAILURE(ensureGame());
    ASSERT_EQ(gui_load("norender"), 0);
    const char* items[] = {"Reach the relay"};
    unsigned int id = osd_create(nullptr, "Relay", 1, items, 1);
@@ -167,7 +170,7 @@ TEST(GuiHost, WithoutRenderWarnsEachFrameWhileLogAndObjectivesDraw) {
 }
 
 TEST(GuiHost, NamesOutsideTheListAreRefused) {
-   ensureGame();
+   ASSERT_NO_FATAL_FAILURE(ensureGame());
    for (const char* name : {"../x", "a/b", "gui\\default", "nosuch", "..default"}) {
       std::string want = std::string("Unable to find GUI 'gui/") + name + ".lua'.";
       EXPECT_EQ(gui_load(name), -1) << name;
@@ -185,7 +188,7 @@ TEST(GuiHost, NamesOutsideTheListAreRefused) {
 }
 
 TEST(GuiModule, Rows) {
-   ensureGame();
+   ASSERT_NO_FATAL_FAILURE(ensureGame());
    ASSERT_EQ(gui_load("recorder"), 0);
    inGui("gui.mesgInit(300, 20, 40)");
    EXPECT_EQ(gui_mesg_lines, 5);
@@ -240,7 +243,7 @@ TEST(GuiModule, Rows) {
 }
 
 TEST(GuiDefault, NewGameShowsTheHud) {
-   ensureGame();
+   ASSERT_NO_FATAL_FAILURE(ensureGame());
    ASSERT_EQ(gui_load(gui_pick()), 0);
    ASSERT_EQ(gui_loaded, "default");
    size_t warned = count(harness_stderr(), "GUI 'default' Lua");
@@ -328,7 +331,7 @@ namespace {
 
 // The player's own ship is drawn at the middle of the game view.
 TEST(GuiHud, TheShipIsDrawnInTheMiddleOfTheView) {
-   ensureGame();
+   ASSERT_NO_FATAL_FAILURE(ensureGame());
    ASSERT_EQ(gui_load("default"), 0);
    harness_frame(16);
    // The middle of the window: the game view above the bottom panels has its
@@ -351,7 +354,7 @@ TEST(GuiHud, TheShipIsDrawnInTheMiddleOfTheView) {
 }
 
 TEST(GuiHud, JumpRangeAndTargetLoss) {
-   ensureGame();
+   ASSERT_NO_FATAL_FAILURE(ensureGame());
    ASSERT_EQ(gui_load("recorder"), 0);
    ASSERT_GT(array_size(cur_system->jumps), 0);
    Pilot* p = player.p;
