@@ -54,12 +54,9 @@ static credits_t board_addCredits(credits_t have, credits_t amount) {
    return (have + amount < 0) ? 0 : have + amount;
 }
 
-int board_hook(void) {
-   for (Hook& h : hook_list)
-      if (h.id == board_hook_id) {
-         h.is_delete = 1;
-         break;
-      }
+int board_hook(void* data) {
+   (void)data;
+   hook_rm(board_hook_id);
    board_hook_id = 0;
    if (player.p == nullptr)
       return 0;

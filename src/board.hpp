@@ -15,7 +15,7 @@ extern unsigned int board_pilot_id;
 extern unsigned int board_hook_id;
 
 // Runs the boarding hooks and opens the window (at a safe point); 0.
-int board_hook(void);
+int board_hook(void* data);
 // Fills the window's amounts from the player's current target.
 void board_update(unsigned int wid);
 // The window's buttons.

@@ -1,67 +1,41 @@
-// Hooks (least form the calendar needs: the date-hook accumulator).
+// Hooks: the hook list, stack runs with their claims pass, the queue of runs
+// requested during a game step, timers and date hooks, and the "hooks" section
+// of saved games. Re-entrancy is the normal case: a hook may run stacks, add or
+// remove hooks, or end its owner, so walks skip deleted hooks and nothing is
+// freed while a run is under way.
 #include "hook.hpp"
 
+#include <cstring>
+
+#include "array.hpp"
 #include "gettext.hpp"
 #include "log.hpp"
+#include "menu.hpp"
+#include "pilot.hpp"
 #include "player.hpp"
 #include "player_request.hpp"
+#include "space.hpp"
+#include "vlua_faction.hpp"
+#include "vlua_jump.hpp"
+#include "vlua_pilot.hpp"
+#include "vlua_planet.hpp"
 
-vtime_t hook_time_accum = 0;
-
+Hook* hook_list = nullptr;
+unsigned int hook_id = 0;
 int hook_atomic = 0;
-
 HookQueue_t* hook_queue = nullptr;
-
-void hook_qadd(const char* stack, const HookParam* params) {
-   HookQueue_t* q = new HookQueue_t;
-   q->stack = stack;
-   int n = 0;
-   for (; params != nullptr && n < 3 && params[n].type != HOOK_PARAM_SENTINEL; n++) {
-      q->hparam[n] = params[n];
-      if (params[n].type == HOOK_PARAM_STRING) {
-         q->strs[n] = params[n].u.str;
-         q->hparam[n].u.str = q->strs[n].c_str();
-      }
-   }
-   q->hparam[n].type = HOOK_PARAM_SENTINEL;
-   HookQueue_t** tail = &hook_queue;
-   while (*tail != nullptr)
-      tail = &(*tail)->next;
-   *tail = q;
-}
-
-void hook_exclusionEnd(double dt) {
-   (void)dt;
-   hook_atomic = 0;
-   while (hook_queue != nullptr) {
-      HookQueue_t* q = hook_queue;
-      hook_queue = q->next;
-      hooks_runParam(q->stack.c_str(), q->hparam);
-      delete q;
-   }
-   // The native hooks on the "safe" stack run now, the step being over; each
-   // runs once. By index: a hook may add hooks.
-   for (size_t i = 0; i < hook_list.size(); i++) {
-      Hook& h = hook_list[i];
-      if (h.is_delete || h.native == nullptr || h.stack != "safe")
-         continue;
-      int (*f)(void) = h.native;
-      h.is_delete = 1;
-      f();
-   }
-   if (player.p == nullptr)
-      return;
-   // The player's pending arrival after a jump, then a pending landing.
-   player_checkJumpArrival();
-   player_checkLandPending();
-}
+vtime_t hook_time_accum = 0;
+int hook_runningstack = 0;
+int hook_loadingstack = 0;
+int pilot_hookCleanup = 0;
+HookOwnerOps hook_misnOps;
+HookOwnerOps hook_eventOps;
 
 int hook_recording = 0;
 std::vector<HookRun> hook_runs;
+void (*hook_runObserver)(unsigned int id, const HookParam* param) = nullptr;
 
-int hooks_runParam(const char* stack, const HookParam* param) {
-   if (!hook_recording)
-      return 0;
+static void hook_record(const char* stack, const HookParam* param) {
    HookRun run;
    run.stack = stack;
    for (int i = 0; param != nullptr && param[i].type != HOOK_PARAM_SENTINEL; i++) {
@@ -75,73 +49,663 @@ int hooks_runParam(const char* stack, const HookParam* param) {
       run.strs.push_back(text);
    }
    hook_runs.push_back(std::move(run));
+}
+
+static int hook_playerAlive(void) {
+   return player.p != nullptr && !player_isFlag(PF_DESTROYED);
+}
+
+static const HookOwnerOps* hook_ops(const Hook* h) {
+   if (h->type == HOOK_TYPE_MISN)
+      return &hook_misnOps;
+   if (h->type == HOOK_TYPE_EVENT)
+      return &hook_eventOps;
+   return nullptr;
+}
+
+static vlua_env hook_ownerEnv(const Hook* h) {
+   const HookOwnerOps* ops = hook_ops(h);
+   if (ops == nullptr || ops->env == nullptr || h->parent == 0)
+      return VLUA_NOENV;
+   return ops->env(h->parent);
+}
+
+/*
+ * Ids.
+ */
+static int hook_idUsed(unsigned int id) {
+   for (Hook* h = hook_list; h != nullptr; h = h->next)
+      if (h->id == id)
+         return 1;
    return 0;
+}
+
+static unsigned int hook_nextId(void) {
+   unsigned int id = hook_id;
+   do {
+      id++;
+      if (id == 0) {
+         WARN(_("Hook id wrapped around to zero!"));
+         id = 1;
+      }
+   } while (hook_loadingstack && hook_idUsed(id));
+   hook_id = id;
+   return id;
+}
+
+Hook* hook_new(int type, const char* stack) {
+   Hook* h = new Hook;
+   h->id = hook_nextId();
+   h->stack = (stack != nullptr) ? stack : "";
+   h->type = (HookType)type;
+   h->created = 1;
+   h->once = (h->stack == "safe");
+   h->next = hook_list;
+   hook_list = h;
+   return h;
+}
+
+Hook* hook_get(unsigned int id) {
+   for (Hook* h = hook_list; h != nullptr; h = h->next)
+      if (h->id == id)
+         return h;
+   return nullptr;
+}
+
+vlua_env hook_env(unsigned int id) {
+   const Hook* h = hook_get(id);
+   return (h != nullptr) ? hook_ownerEnv(h) : VLUA_NOENV;
+}
+
+/*
+ * Stored arguments: the owner's table "__hook_arg", keyed by the hook id as a
+ * number. Raw accesses only: nothing of a script's metatables runs here.
+ */
+static int hook_pushArgTable(unsigned int id) {
+   lua_State* L = velkL;
+   vlua_env env = hook_env(id);
+   if (env == VLUA_NOENV)
+      return 0;
+   lua_rawgeti(L, LUA_REGISTRYINDEX, env);
+   if (!lua_istable(L, -1)) {
+      lua_pop(L, 1);
+      return 0;
+   }
+   lua_pushstring(L, "__hook_arg");
+   lua_rawget(L, -2);
+   lua_remove(L, -2);
+   if (!lua_istable(L, -1)) {
+      lua_pop(L, 1);
+      return 0;
+   }
+   return 1;
+}
+
+void hookL_getarg(unsigned int id) {
+   lua_State* L = velkL;
+   if (!hook_pushArgTable(id)) {
+      lua_pushnil(L);
+      return;
+   }
+   lua_pushnumber(L, (lua_Number)id);
+   lua_rawget(L, -2);
+   lua_remove(L, -2);
+}
+
+void hookL_unsetarg(unsigned int id) {
+   lua_State* L = velkL;
+   if (!hook_pushArgTable(id))
+      return;
+   lua_pushnumber(L, (lua_Number)id);
+   lua_pushnil(L);
+   lua_rawset(L, -3);
+   lua_pop(L, 1);
+}
+
+int hook_parseParam(const HookParam* param) {
+   lua_State* L = velkL;
+   int n = 0;
+   for (; param != nullptr && param[n].type != HOOK_PARAM_SENTINEL; n++) {
+      const HookParam* p = &param[n];
+      switch (p->type) {
+         case HOOK_PARAM_NIL:
+            lua_pushnil(L);
+            break;
+         case HOOK_PARAM_NUMBER:
+            lua_pushnumber(L, p->u.num);
+            break;
+         case HOOK_PARAM_STRING:
+            if (p->u.str != nullptr)
+               lua_pushstring(L, p->u.str);
+            else
+               lua_pushnil(L);
+            break;
+         case HOOK_PARAM_BOOL:
+            lua_pushboolean(L, p->u.b);
+            break;
+         case HOOK_PARAM_PILOT:
+            lua_pushpilot(L, p->u.lp);
+            break;
+         case HOOK_PARAM_FACTION:
+            lua_pushfaction(L, p->u.lf);
+            break;
+         case HOOK_PARAM_ASSET:
+            lua_pushplanet(L, p->u.la);
+            break;
+         case HOOK_PARAM_JUMP: {
+            LuaJump lj;
+            lj.srcid = p->u.lj.srcid;
+            lj.destid = p->u.lj.destid;
+            lua_pushjump(L, lj);
+            break;
+         }
+         default:
+            WARN(_("Unknown Lua parameter type."));
+            lua_pushnil(L);
+            break;
+      }
+   }
+   return n;
+}
+
+/*
+ * Running one hook.
+ */
+
+// Pushes the hook's function: only a function its owner's own environment table
+// holds. A lookup through the shared globals would let a crafted saved game name
+// any library function ("os", "print"...), so nothing else is ever called.
+static int hook_pushFunc(const Hook* h, vlua_env env) {
+   lua_State* L = velkL;
+   lua_rawgeti(L, LUA_REGISTRYINDEX, env);
+   if (!lua_istable(L, -1)) {
+      lua_pop(L, 1);
+      return -1;
+   }
+   lua_pushstring(L, h->func.c_str());
+   lua_rawget(L, -2);
+   lua_remove(L, -2);
+   if (!lua_isfunction(L, -1)) {
+      lua_pop(L, 1);
+      return -1;
+   }
+   return 0;
+}
+
+// Calls the owner's function with the parameters and the stored argument.
+static int hook_callScript(Hook* h, const HookOwnerOps* ops, vlua_env env, const HookParam* param) {
+   lua_State* L = velkL;
+   int top = lua_gettop(L);
+   if (ops->run == nullptr || hook_pushFunc(h, env) != 0)
+      return -1;
+   int n = hook_parseParam(param);
+   hookL_getarg(h->id);
+   h->ran_once = 1;
+   int ret = ops->run(h->parent, h->func.c_str(), n + 1);
+   lua_settop(L, top);
+   return ret;
+}
+
+static int hook_runMisn(Hook* h, const HookParam* param, int claims) {
+   vlua_env env = VLUA_NOENV;
+   if (h->parent == 0) {
+      WARN(_("Trying to run hook with nonexistent parent: deleting"));
+      h->is_delete = 1;
+      return 0;
+   }
+   env = hook_ownerEnv(h);
+   if (env == VLUA_NOENV) {
+      WARN(_("Trying to run hook with parent not in player mission stack: deleting"));
+      h->is_delete = 1;
+      return 0;
+   }
+   if (claims == 1) {
+      int sysid = (cur_system != nullptr) ? cur_system->id : -1;
+      if (hook_misnOps.claimsSys == nullptr || hook_misnOps.claimsSys(h->parent, sysid) != 1)
+         return 0;
+   }
+   if (h->once) {
+      h->is_delete = 1;
+      hookL_unsetarg(h->id);
+   }
+   if (hook_runObserver != nullptr)
+      hook_runObserver(h->id, param);
+   if (hook_callScript(h, &hook_misnOps, env, param) < 0)
+      WARN(_("Hook [%s] '%lu' -> '%s' failed"), h->stack.c_str(), (unsigned long)h->id, h->func.c_str());
+   return 0;
+}
+
+static int hook_runEvent(Hook* h, const HookParam* param, int claims) {
+   if (claims == 1) {
+      int sysid = (cur_system != nullptr) ? cur_system->id : -1;
+      int c = (hook_eventOps.claimsSys != nullptr) ? hook_eventOps.claimsSys(h->parent, sysid) : -1;
+      if (c < 0)
+         WARN(_("Trying to test claims of unknown event with id '%d'!"), (int)h->parent);
+      if (c != 1)
+         return 0;
+   }
+   if (h->once) {
+      h->is_delete = 1;
+      hookL_unsetarg(h->id);
+   }
+   vlua_env env = hook_ownerEnv(h);
+   if (env == VLUA_NOENV) {
+      WARN(_("Hook [%s] '%lu' -> '%s' failed, event does not exist. Deleting hook."), h->stack.c_str(),
+           (unsigned long)h->id, h->func.c_str());
+      h->is_delete = 1;
+      return 0;
+   }
+   if (hook_runObserver != nullptr)
+      hook_runObserver(h->id, param);
+   if (hook_callScript(h, &hook_eventOps, env, param) < 0) {
+      h->is_delete = 1;
+      hookL_unsetarg(h->id);
+      WARN(_("Hook [%s] '%lu' -> '%s' failed"), h->stack.c_str(), (unsigned long)h->id, h->func.c_str());
+   }
+   return 0;
+}
+
+int hook_run(Hook* hook, const HookParam* param, int claims) {
+   if (hook == nullptr || (menu_open & MENU_MAIN) || hook->is_delete)
+      return 0;
+   switch (hook->type) {
+      case HOOK_TYPE_FUNC:
+         // No claims: a native hook runs in the second pass only, once per stack
+         // run. It deletes its hook itself when it should run once.
+         if (claims == 1)
+            return 0;
+         if (hook_runObserver != nullptr)
+            hook_runObserver(hook->id, param);
+         if (hook->native != nullptr)
+            hook->native(hook->data);
+         return 0;
+      case HOOK_TYPE_MISN:
+         return hook_runMisn(hook, param, claims);
+      case HOOK_TYPE_EVENT:
+         return hook_runEvent(hook, param, claims);
+      default:
+         WARN(_("Invalid hook type '%u', deleting."), (unsigned int)hook->type);
+         hook->is_delete = 1;
+         return 0;
+   }
+}
+
+/*
+ * Stacks.
+ */
+int hooks_executeParam(const char* stack, const HookParam* param) {
+   for (Hook* h = hook_list; h != nullptr; h = h->next)
+      if (h->stack == stack) {
+         h->ran_once = 0;
+         h->created = 0;
+      }
+   hook_runningstack++;
+   int run = 0;
+   // The claims pass first, then every hook it left; newest first in each. A
+   // hook made meanwhile sits at the head with the created mark and is skipped.
+   for (int claims = 1; claims >= 0; claims--)
+      for (Hook* h = hook_list; h != nullptr; h = h->next) {
+         if (h->is_delete || h->ran_once || h->created || h->stack != stack)
+            continue;
+         run++;
+         hook_run(h, param, claims);
+      }
+   hook_runningstack--;
+   if (run > 0)
+      claim_activateAll();
+   return run;
+}
+
+int hooks_runParam(const char* stack, const HookParam* param) {
+   if (stack == nullptr)
+      return 0;
+   int alive = hook_playerAlive();
+   // A queued run is recorded when the queue carries it out.
+   if (hook_recording && !(alive && hook_atomic))
+      hook_record(stack, param);
+   if (!alive)
+      return 0;
+   if (hook_atomic) {
+      hook_qadd(stack, param);
+      return 0;
+   }
+   return hooks_executeParam(stack, param);
 }
 
 int hooks_run(const char* stack) {
    return hooks_runParam(stack, nullptr);
 }
 
-int pilot_hookCleanup = 0;
-
-void hook_rm(unsigned int id) {
-   (void)id;
-}
-
-std::vector<Hook> hook_list;
-void (*hook_runObserver)(unsigned int id, const HookParam* param) = nullptr;
-
-// No hook owns a script yet: running one only tells the observer.
-int hook_run(Hook* hook, const HookParam* param, int claims) {
-   (void)claims;
-   if (hook_runObserver != nullptr)
-      hook_runObserver(hook->id, param);
+int hook_runIDparam(unsigned int id, const HookParam* param) {
+   // Without a player nothing runs, but the run counts (the claims still rebuild).
+   if (!hook_playerAlive())
+      return 0;
+   Hook* h = hook_get(id);
+   if (h == nullptr) {
+      WARN(_("Attempting to run hook of id '%lu' which is not in the stack"), (unsigned long)id);
+      return -1;
+   }
+   hook_run(h, param, -1);
    return 0;
 }
 
-int hook_runIDparam(unsigned int id, const HookParam* param) {
-   // Without a player nothing runs, but the run counts (the claims still rebuild).
-   if (player.p == nullptr || player_isFlag(PF_DESTROYED))
-      return 0;
-   for (size_t i = 0; i < hook_list.size(); i++) {
-      if (hook_list[i].id == id) {
-         hook_run(&hook_list[i], param, 0);
-         return 0;
+void hook_qadd(const char* stack, const HookParam* params) {
+   HookQueue_t* q = new HookQueue_t;
+   q->stack = stack;
+   int n = 0;
+   for (; params != nullptr && n < 3 && params[n].type != HOOK_PARAM_SENTINEL; n++) {
+      q->hparam[n] = params[n];
+      if (params[n].type == HOOK_PARAM_STRING && params[n].u.str != nullptr) {
+         q->strs[n] = params[n].u.str;
+         q->hparam[n].u.str = q->strs[n].c_str();
       }
    }
-   WARN(_("Attempting to run hook of id '%lu' which is not in the stack"), (unsigned long)id);
+   q->hparam[n].type = HOOK_PARAM_SENTINEL;
+   HookQueue_t** tail = &hook_queue;
+   while (*tail != nullptr)
+      tail = &(*tail)->next;
+   *tail = q;
+}
+
+/*
+ * Removal and freeing.
+ */
+void hook_rm(unsigned int id) {
+   Hook* h = hook_get(id);
+   if (h == nullptr)
+      return;
+   h->is_delete = 1;
+   hookL_unsetarg(id);
+}
+
+void hook_rmMisnParent(unsigned int parent) {
+   for (Hook* h = hook_list; h != nullptr; h = h->next)
+      if (h->type == HOOK_TYPE_MISN && h->parent == parent)
+         h->is_delete = 1;
+}
+
+void hook_rmEventParent(unsigned int parent) {
+   for (Hook* h = hook_list; h != nullptr; h = h->next)
+      if (h->type == HOOK_TYPE_EVENT && h->parent == parent)
+         h->is_delete = 1;
+}
+
+static void hook_dropPilotEntry(PilotHook** list, unsigned int id, int all) {
+   for (int i = 0; *list != nullptr && i < array_size(*list);) {
+      if ((*list)[i].id == id) {
+         array_erase(list, &(*list)[i], &(*list)[i + 1]);
+         if (!all)
+            return;
+      } else
+         i++;
+   }
+}
+
+void hook_free(Hook* h) {
+   if (h == nullptr)
+      return;
+   if (!pilot_hookCleanup) {
+      hook_dropPilotEntry(&pilot_globalHooks, h->id, 0);
+      for (int i = 0; i < array_size(pilot_stack); i++)
+         hook_dropPilotEntry(&pilot_stack[i]->hooks, h->id, 1);
+   }
+   delete h;
+}
+
+void hook_purge(void) {
+   if (hook_runningstack > 0)
+      return;
+   Hook** link = &hook_list;
+   while (*link != nullptr) {
+      Hook* h = *link;
+      if (h->is_delete) {
+         *link = h->next;
+         hook_free(h);
+      } else
+         link = &h->next;
+   }
+}
+
+void hook_cleanup(void) {
+   if (hook_runningstack != 0)
+      WARN(_("Running hook_cleanup while hook stack is being run!"));
+   while (hook_queue != nullptr) {
+      HookQueue_t* q = hook_queue;
+      hook_queue = q->next;
+      delete q;
+   }
+   while (hook_list != nullptr) {
+      Hook* h = hook_list;
+      hook_list = h->next;
+      hook_free(h);
+   }
+}
+
+/*
+ * The end of the world update.
+ */
+
+// One timer or date pass of both kinds: claims pass, then the second pass.
+static void hook_timerPasses(double dt) {
+   for (Hook* h = hook_list; h != nullptr; h = h->next)
+      h->created = 0;
+   hook_runningstack++;
+   for (Hook* h = hook_list; h != nullptr; h = h->next) {
+      if (!h->is_timer || h->is_delete || h->created || h->seconds > 0.)
+         continue;
+      // A timer set with no delay, held by a claimed owner, runs first. A
+      // refused one stays for the second pass (ran_once tells them apart).
+      h->ran_once = 0;
+      hook_run(h, nullptr, 1);
+      if (h->ran_once || h->is_delete) {
+         h->is_delete = 1;
+         hookL_unsetarg(h->id);
+      }
+   }
+   for (Hook* h = hook_list; h != nullptr; h = h->next) {
+      if (!h->is_timer || h->is_delete || h->created)
+         continue;
+      h->seconds -= dt;
+      if (h->seconds > 0.)
+         continue;
+      hook_run(h, nullptr, 0);
+      h->is_delete = 1;
+      hookL_unsetarg(h->id);
+   }
+   hook_runningstack--;
+   hook_purge();
+}
+
+static void hook_datePasses(vtime_t taken) {
+   for (Hook* h = hook_list; h != nullptr; h = h->next)
+      h->created = 0;
+   hook_runningstack++;
+   for (Hook* h = hook_list; h != nullptr; h = h->next) {
+      if (!h->is_date || h->is_delete || h->created || h->resolution <= 0 || h->acc < h->resolution)
+         continue;
+      h->ran_once = 0;
+      hook_run(h, nullptr, 1);
+      if (h->ran_once)
+         h->acc %= h->resolution;
+   }
+   for (Hook* h = hook_list; h != nullptr; h = h->next) {
+      if (!h->is_date || h->is_delete || h->created || h->resolution <= 0)
+         continue;
+      h->acc += taken;
+      if (h->acc < h->resolution)
+         continue;
+      hook_run(h, nullptr, 0);
+      h->acc %= h->resolution;
+   }
+   hook_runningstack--;
+   hook_purge();
+}
+
+void hook_exclusionEnd(double dt) {
+   hook_atomic = 0;
+   // Runs requested by these hooks run at once: the exclusion is over.
+   while (hook_queue != nullptr) {
+      HookQueue_t* q = hook_queue;
+      hook_queue = q->next;
+      if (hook_recording)
+         hook_record(q->stack.c_str(), q->hparam);
+      if (hook_playerAlive())
+         hooks_executeParam(q->stack.c_str(), q->hparam);
+      delete q;
+   }
+   if (player.p == nullptr) {
+      hook_time_accum = 0;
+      hook_purge();
+      return;
+   }
+   if (!player_isFlag(PF_CREATING))
+      hook_timerPasses(dt);
+   if (player.p == nullptr) {
+      hook_time_accum = 0;
+      hook_purge();
+      return;
+   }
+   player_checkJumpArrival();
+   player_checkLandPending();
+   vtime_t taken = hook_time_accum;
+   hook_time_accum = 0;
+   if (player.p != nullptr && !player_isFlag(PF_CREATING))
+      hook_datePasses(taken);
+   hook_purge();
+}
+
+/*
+ * The "hooks" section of saved games.
+ */
+static const char* hook_unsavedStacks[] = {"p_death", "p_board", "p_disable", "p_jump",
+                                           "p_attacked", "p_idle", "timer"};
+
+static int hook_needSave(const Hook* h) {
+   if (h->is_delete || h->type == HOOK_TYPE_FUNC)
+      return 0;
+   if (h->type != HOOK_TYPE_MISN && h->type != HOOK_TYPE_EVENT)
+      return 0;
+   if (h->type == HOOK_TYPE_EVENT &&
+       (hook_ownerEnv(h) == VLUA_NOENV || hook_eventOps.saved == nullptr || !hook_eventOps.saved(h->parent)))
+      return 0;
+   for (const char* s : hook_unsavedStacks)
+      if (h->stack == s)
+         return 0;
+   return 1;
+}
+
+int hook_save(xmlTextWriterPtr writer) {
+   char buf[32];
+   if (xmlTextWriterStartElement(writer, BAD_CAST "hooks") < 0)
+      goto fail;
+   for (const Hook* h = hook_list; h != nullptr; h = h->next) {
+      if (!hook_needSave(h))
+         continue;
+      if (xmlTextWriterStartElement(writer, BAD_CAST "hook") < 0)
+         goto fail;
+      if (xmlTextWriterWriteAttribute(writer, BAD_CAST "type",
+                                      BAD_CAST(h->type == HOOK_TYPE_MISN ? "misn" : "event")) < 0)
+         goto fail;
+      snprintf(buf, sizeof(buf), "%lu", (unsigned long)h->parent);
+      if (xmlTextWriterWriteElement(writer, BAD_CAST "parent", BAD_CAST buf) < 0)
+         goto fail;
+      if (xmlTextWriterWriteElement(writer, BAD_CAST "func", BAD_CAST h->func.c_str()) < 0)
+         goto fail;
+      snprintf(buf, sizeof(buf), "%lu", (unsigned long)h->id);
+      if (xmlTextWriterWriteElement(writer, BAD_CAST "id", BAD_CAST buf) < 0)
+         goto fail;
+      if (xmlTextWriterWriteElement(writer, BAD_CAST "stack", BAD_CAST h->stack.c_str()) < 0)
+         goto fail;
+      if (h->is_date) {
+         snprintf(buf, sizeof(buf), "%lld", (long long)h->resolution);
+         if (xmlTextWriterWriteElement(writer, BAD_CAST "resolution", BAD_CAST buf) < 0)
+            goto fail;
+      }
+      if (xmlTextWriterEndElement(writer) < 0)
+         goto fail;
+   }
+   if (xmlTextWriterEndElement(writer) < 0)
+      goto fail;
+   return 0;
+fail:
+   WARN(_("xmlw: unable to write the hooks"));
    return -1;
 }
 
-int claim_rebuilds = 0;
-
-// No claims exist yet: only the rebuild is counted.
-void claim_activateAll(void) {
-   claim_rebuilds++;
+static void hook_parseOne(xmlNodePtr node) {
+   HookType type = HOOK_TYPE_MISN;
+   xmlChar* t = xmlGetProp(node, BAD_CAST "type");
+   if (t != nullptr) {
+      if (strcmp((const char*)t, "event") == 0)
+         type = HOOK_TYPE_EVENT;
+      else if (strcmp((const char*)t, "misn") != 0) {
+         WARN(_("Hook of unknown type '%s' found, skipping."), (const char*)t);
+         xmlFree(t);
+         return;
+      }
+      xmlFree(t);
+   }
+   unsigned long id = 0, parent = 0;
+   long long resolution = 0;
+   int has_res = 0;
+   std::string stack, func;
+   for (xmlNodePtr n = node->children; n != nullptr; n = n->next) {
+      if (n->type != XML_ELEMENT_NODE)
+         continue;
+      const char* name = (const char*)n->name;
+      xmlChar* c = xmlNodeGetContent(n);
+      const char* text = (c != nullptr) ? (const char*)c : "";
+      if (strcmp(name, "id") == 0)
+         id = strtoul(text, nullptr, 10);
+      else if (strcmp(name, "stack") == 0)
+         stack = text;
+      else if (strcmp(name, "parent") == 0)
+         parent = strtoul(text, nullptr, 10);
+      else if (strcmp(name, "func") == 0)
+         func = text;
+      else if (strcmp(name, "resolution") == 0) {
+         resolution = strtoll(text, nullptr, 10);
+         has_res = 1;
+      } else
+         WARN(_("Save has unknown hook node '%s'."), name);
+      xmlFree(c);
+   }
+   if (parent == 0 || parent > 0xFFFFFFFFul || func.empty() || stack.empty()) {
+      WARN(_("Invalid hook."));
+      return;
+   }
+   // An altered saved game could give a date hook no interval: it would run
+   // every step and its remainder divides by zero.
+   if (has_res && resolution <= 0) {
+      WARN(_("Date hook '%lu' has an invalid resolution '%lld', skipping."), id, resolution);
+      return;
+   }
+   Hook* h = hook_new(type, stack.c_str());
+   h->parent = (unsigned int)parent;
+   h->func = func;
+   if (id != 0 && id <= 0xFFFFFFFFul) {
+      h->id = (unsigned int)id;
+      if (has_res) {
+         h->is_date = 1;
+         h->resolution = (vtime_t)resolution;
+         h->acc = 0;
+      }
+   }
 }
 
-// Stand-in until the hook system is built: a hook of a stack owned by a native
-// function; its id and stack are recorded, and the caller sets the function.
-// Only native hooks on "safe" run (at hook_exclusionEnd).
-Hook* hook_new(int type, const char* stack) {
-   static unsigned int last = 1000000;
-   Hook& h = hook_list.emplace_back();
-   h.id = ++last;
-   h.type = type;
-   h.stack = (stack != nullptr) ? stack : "";
-   return &h;
-}
-
-HookOwnerOps hook_misnOps;
-HookOwnerOps hook_eventOps;
-void hook_rmMisnParent(unsigned int parent) {
-   for (Hook& h : hook_list)
-      if (h.type == HOOK_TYPE_MISN && h.parent == parent)
-         h.is_delete = 1;
-}
-Hook* hook_get(unsigned int id) {
-   for (Hook& h : hook_list)
-      if (h.id == id)
-         return &h;
-   return nullptr;
+int hook_load(xmlNodePtr parent) {
+   hook_cleanup();
+   hook_loadingstack = 1;
+   for (xmlNodePtr n = (parent != nullptr) ? parent->children : nullptr; n != nullptr; n = n->next) {
+      if (n->type != XML_ELEMENT_NODE || strcmp((const char*)n->name, "hooks") != 0)
+         continue;
+      for (xmlNodePtr c = n->children; c != nullptr; c = c->next)
+         if (c->type == XML_ELEMENT_NODE && strcmp((const char*)c->name, "hook") == 0)
+            hook_parseOne(c);
+   }
+   hook_loadingstack = 0;
+   for (const Hook* h = hook_list; h != nullptr; h = h->next)
+      if (h->id > hook_id)
+         hook_id = h->id;
+   return 0;
 }

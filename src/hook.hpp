@@ -1,23 +1,45 @@
-// Hooks: carry game events (named stacks, timers, dates, pilot events) to scripts.
+// Hooks: carry game events (named stacks, timers, dates, pilot events) to the
+// scripts of missions and events, and to a few native functions. Stack runs
+// requested while a game step updates the world are queued until it ends.
 #pragma once
 #include <string>
 #include <vector>
 
+#include <libxml/tree.h>
+#include <libxml/xmlwriter.h>
+
+#include "claim.hpp"
+#include "vlua.hpp"
 #include "vtime.hpp"
 
-// Calendar time advanced since the last date-hook check; every forward move
-// of the calendar adds to it.
-extern vtime_t hook_time_accum;
+// Who owns a hook.
+enum HookType {
+   HOOK_TYPE_NULL = 0,
+   HOOK_TYPE_MISN = 1,  // a mission script: parent is the mission id
+   HOOK_TYPE_EVENT = 2, // an event script: parent is the event id
+   HOOK_TYPE_FUNC = 3,  // a native function called with its data pointer
+};
 
-// Set while a pilot's own hooks are being removed, so that removing them does
-// not edit that pilot's hook list meanwhile.
-extern int pilot_hookCleanup;
-// Removes a hook: marks it deleted and drops its stored argument from the
-// "__hook_arg" table of the script that owns it. Stand-in: no hook exists yet.
-void hook_rm(unsigned int id);
-
-// Set while a game step runs: hook runs are queued until hook_exclusionEnd.
-extern int hook_atomic;
+// One hook. All hooks sit in hook_list, newest first.
+struct Hook {
+   Hook* next = nullptr;
+   unsigned int id = 0; // never 0
+   std::string stack;   // "land", "safe", "timer", "date", "p_death", any custom name
+   int created = 0;     // made during the run or pass under way: skipped by it
+   int is_delete = 0;   // dead: never runs again, freed by the next purge
+   int ran_once = 0;    // already ran in its stack's current run
+   int once = 0;        // one-shot ("safe"): deleted as it runs
+   int is_timer = 0;
+   double seconds = 0.; // timers: game seconds left
+   int is_date = 0;
+   vtime_t resolution = 0; // dates: calendar interval between runs
+   vtime_t acc = 0;        // dates: calendar time gathered since the last run
+   HookType type = HOOK_TYPE_NULL;
+   unsigned int parent = 0;            // mission or event id
+   std::string func;                   // Lua function of the parent's environment
+   int (*native)(void* data) = nullptr; // HOOK_TYPE_FUNC
+   void* data = nullptr;                // handed to native
+};
 
 enum HookParamType {
    HOOK_PARAM_NIL,
@@ -34,7 +56,7 @@ struct HookParam {
    HookParamType type = HOOK_PARAM_NIL;
    union {
       double num;
-      const char* str;
+      const char* str; // borrowed
       int b;
       unsigned int lp; // pilot id
       int lf;          // faction id
@@ -54,84 +76,101 @@ struct HookQueue_t {
    std::string strs[3];
    HookParam hparam[4];
 };
-// FIFO of queued runs, drained by hook_exclusionEnd.
-extern HookQueue_t* hook_queue;
-// Appends a run of the stack with the parameters (closed by HOOK_PARAM_SENTINEL,
-// at most three are kept); the strings are copied.
-void hook_qadd(const char* stack, const HookParam* params);
 
-// Ends hook exclusion: queued runs, timers, the pending jump and landing, date hooks.
-void hook_exclusionEnd(double dt);
-// Runs the named hook stack with parameters closed by HOOK_PARAM_SENTINEL (or none).
+extern Hook* hook_list;           // every hook, newest first
+extern unsigned int hook_id;      // last id handed out
+extern int hook_atomic;           // set while a game step updates the world
+extern HookQueue_t* hook_queue;   // queued stack runs, oldest first
+extern vtime_t hook_time_accum;   // calendar time advanced since the last date check
+extern int hook_runningstack;     // stack runs and passes under way
+extern int hook_loadingstack;     // set while hooks are read from a saved game
+// Set while a pilot removes its own hooks: freeing a hook then leaves that
+// pilot's hook list alone.
+extern int pilot_hookCleanup;
+
+/*
+ * What the hook system needs of the owners of script hooks. The missions and
+ * events modules fill these at start-up; a slot left empty means no owner of
+ * that kind exists (its hooks are deleted when they come to run).
+ */
+struct HookOwnerOps {
+   // The owner's environment; VLUA_NOENV when no such owner runs.
+   vlua_env (*env)(unsigned int parent) = nullptr;
+   // Whether the owner's claim holds the system: 1 yes, 0 no, -1 unknown owner.
+   int (*claimsSys)(unsigned int parent, int sysid) = nullptr;
+   // Calls the function lying below its nargs arguments on the Lua stack the way
+   // the owner runs its own functions (it sets "__misn" or "__evt" and honours
+   // "__done__" and deletion), popping them all; negative on failure.
+   int (*run)(unsigned int parent, const char* func, int nargs) = nullptr;
+   // 1 when the owner is written to saved games (its hooks are then saved too).
+   int (*saved)(unsigned int parent) = nullptr;
+};
+extern HookOwnerOps hook_misnOps;
+extern HookOwnerOps hook_eventOps;
+
+// A new hook on the stack, linked at the head of hook_list with a new id and the
+// created mark; one-shot on "safe". The caller fills the owner and the timer or
+// date fields.
+Hook* hook_new(int type, const char* stack);
+// The hook of that id (deleted ones too), or none.
+Hook* hook_get(unsigned int id);
+// The environment of the hook's owner; VLUA_NOENV for none and for native hooks.
+vlua_env hook_env(unsigned int id);
+// Pushes the argument the owner stored for the hook ("__hook_arg"[id]), or nil.
+void hookL_getarg(unsigned int id);
+// Drops the argument the owner stored for the hook.
+void hookL_unsetarg(unsigned int id);
+// Pushes the parameters up to the end marker; the number pushed.
+int hook_parseParam(const HookParam* param);
+// Runs one hook; claims 1 is the claims pass (script hooks run only when their
+// owner claims the current system), 0 and -1 (pilot hooks) run without that test.
+int hook_run(Hook* hook, const HookParam* param, int claims);
+// Runs every eligible hook of the stack now; the number of hooks counted.
+int hooks_executeParam(const char* stack, const HookParam* param);
+// The entry point of engine code: nothing without a live player pilot; queued
+// while hook_atomic is set (at most three parameters are kept); otherwise run
+// at once. Parameters are closed by HOOK_PARAM_SENTINEL, or null for none.
 int hooks_runParam(const char* stack, const HookParam* param);
+int hooks_run(const char* stack);
+// Runs the hook of an id as a pilot hook: 0 (also when no player pilot is about,
+// which runs nothing), -1 with a warning when no hook has that id.
+int hook_runIDparam(unsigned int id, const HookParam* param);
+// Appends a run of the stack to the queue (at most three parameters are kept;
+// strings are copied).
+void hook_qadd(const char* stack, const HookParam* params);
+// Ends the world-update exclusion: queued runs, timers, the player's pending
+// arrival and landing, date hooks, then the purge of deleted hooks.
+void hook_exclusionEnd(double dt);
+// Marks a hook deleted and drops its stored argument.
+void hook_rm(unsigned int id);
+// Mark deleted every hook of a mission or event.
+void hook_rmMisnParent(unsigned int parent);
+void hook_rmEventParent(unsigned int parent);
+// Releases one hook record already unlinked from hook_list, and drops its id
+// from the pilots' hook lists (unless pilot_hookCleanup is set).
+void hook_free(Hook* h);
+// Frees every deleted hook, unless a stack run or pass is under way.
+void hook_purge(void);
+// Frees every hook and every queued run (loading a game, exit).
+void hook_cleanup(void);
 
-// One run of a hook stack as hooks_runParam saw it. A string parameter's text is
-// in strs at the parameter's index (its pointer in params is cleared).
+// Writes the "hooks" element of a saved game; -1 when the writer failed.
+int hook_save(xmlTextWriterPtr writer);
+// Replaces every hook by those of the "hooks" elements under parent.
+int hook_load(xmlNodePtr parent);
+
+// One run of a hook stack as hooks_runParam took it: at once, or for a run
+// queued during a game step (also with hook_qadd) when the queue carries it out.
+// A string parameter's text is in strs at the parameter's index (its pointer in
+// params is cleared).
 struct HookRun {
    std::string stack;
    std::vector<HookParam> params; // without the end marker
    std::vector<std::string> strs;
 };
 // Observation point: while hook_recording is set, every run is appended to
-// hook_runs (nothing is recorded otherwise).
+// hook_runs, whether a player pilot is about (and hooks run) or not.
 extern int hook_recording;
 extern std::vector<HookRun> hook_runs;
-int hooks_run(const char* stack);
-
-// A hook of the hook layer, as far as pilot hooks need one: its id. The layer's
-// real hooks (stacks, owners, arguments) replace this record.
-// Who owns a hook.
-enum HookType {
-   HOOK_TYPE_NULL = 0,
-   HOOK_TYPE_MISN = 1,
-   HOOK_TYPE_EVENT = 2,
-   HOOK_TYPE_FUNC = 3,
-};
-struct Hook {
-   Hook() = default;
-   explicit Hook(unsigned int hid) : id(hid) {}
-   unsigned int id = 0;
-   int is_delete = 0;
-   std::string stack;           // the stack it is on ("safe", ...), empty for pilot hooks
-   int (*native)(void) = nullptr; // the native function of a native hook
-   int is_timer = 0;
-   double seconds = 0.;
-   int is_date = 0;
-   vtime_t resolution = 0, acc = 0;
-   int type = 0;
-   unsigned int parent = 0;
-   std::string func;
-};
-#include "vlua.hpp"
-// What the hook system needs of the owners of script hooks, filled by the
-// missions and events modules.
-struct HookOwnerOps {
-   vlua_env (*env)(unsigned int parent) = nullptr;
-   int (*claimsSys)(unsigned int parent, int sysid) = nullptr;
-   int (*run)(unsigned int parent, const char* func, int nargs) = nullptr;
-   int (*saved)(unsigned int parent) = nullptr;
-};
-extern HookOwnerOps hook_misnOps;
-extern HookOwnerOps hook_eventOps;
-// The hook of that id (deleted ones too), or none.
-Hook* hook_get(unsigned int id);
-// Marks deleted every hook of a mission.
-void hook_rmMisnParent(unsigned int parent);
-// Every hook, searched by id (first match).
-extern std::vector<Hook> hook_list;
-// Runs one hook at once with parameters closed by HOOK_PARAM_SENTINEL; claims
-// set asks for the claims test first.
-int hook_run(Hook* hook, const HookParam* param, int claims);
-// Runs the hook of an id (pilot hooks): 0 when it counts as run (also when no
-// player pilot is about, which runs nothing), -1 with a warning when no hook has
-// that id.
-int hook_runIDparam(unsigned int id, const HookParam* param);
 // Observation point: called for every hook hook_run runs, with its parameters.
 extern void (*hook_runObserver)(unsigned int id, const HookParam* param);
-
-// Rebuilds every active claim from the running events and accepted missions.
-void claim_activateAll(void);
-// Observation point: the number of claim rebuilds so far.
-extern int claim_rebuilds;
-// Makes a hook on a named stack (type: who owns it); filled in by the caller.
-Hook* hook_new(int type, const char* stack);

@@ -33,3 +33,6 @@ void info_close(void) {
       window_destroy(wid);
    menu_open &= ~MENU_INFO;
 }
+
+// Stand-in until the ship computer shows the galaxy map: nothing to refresh.
+void info_update(void) {}

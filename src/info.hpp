@@ -9,3 +9,6 @@ void info_close(void);
 // Stand-in read-outs: the tab last asked for (-1 none) and how often.
 extern int info_lastWindow;
 extern int info_opens;
+// Refreshes the open ship computer after the map's selection changed (nothing
+// while it is closed).
+void info_update(void);

@@ -29,11 +29,6 @@ extern double ovr_res; // overlay map resolution, game units per pixel
 void ovr_refresh(void);
 // Draws the overlay map.
 void ovr_render(double dt);
-// The systems after the start up to the goal on a route of fewest jumps (a new
-// Array the caller frees, or the old route grown), or none when there is no route
-// or start and goal are the same.
-StarSystem** map_getJumpPath(const char* sysstart, const char* sysend, int ignore_known, int show_hidden,
-                             StarSystem** old_data);
 // Applies a star-map outfit: its systems, real planets and jumps become known
 // (with "all", every system, real planet and jump point, hidden and exit-only
 // jumps included).
@@ -44,14 +39,38 @@ void localmap_map(void);
 
 // Stand-in until the star map is built: opens nothing.
 void map_open(void);
-// The planned route: the systems still to go through, an Array or none.
+/*
+ * Route finding and the planned route.
+ */
+// The systems after the start up to the goal on a route of fewest jumps (a new
+// Array the caller owns), or none when there is none within 1000 expansions or
+// start and goal are the same. Honouring knowledge (ignore_known 0), only known
+// jumps into reachable systems count; hidden jumps need show_hidden; exit-only
+// jumps are never departed. Given an old route, the search starts at its end and
+// the old route is grown and returned, or freed on failure.
+StarSystem** map_getJumpPath(const char* sysstart, const char* sysend, int ignore_known, int show_hidden,
+                             StarSystem** old_data);
+// The planned route: the next system first, the destination last; an Array or none.
 extern StarSystem** map_path;
-// The system selected on the star map (its index), -1 none.
+// The selected system (index in systems_stack), -1 none.
 extern int map_selected;
-// Selects a system on the star map (none: the current one); extend keeps the route.
+// The star map's centre.
+extern double map_xpos, map_ypos;
+// Set while map_select refreshes the landing window (the mission computer) or the
+// information window, so that they keep their map view.
+extern int map_landClicked;
+extern int map_infoClicked;
+// Selects a system and plans the route to it from the current system, pointing
+// the hyperspace target at its first jump (none: the current system). extend
+// (a shift-click) appends to the planned route.
 void map_select(StarSystem* sys, int extend);
-// Selects the current system.
+// Selects the current system and drops the route.
 void map_selectCur(void);
+// After the player arrived through a jump: drops the route's head and targets
+// the jump toward the next route system (or none). Fatal without a current system.
+void map_jump(void);
+// Refreshes the star map window's side texts.
+void map_update(unsigned int wid);
 // 1 when applying the star map would make nothing new known.
 int map_isUseless(const Outfit* map);
 // 1 when a local map would make nothing new known in the current system.

@@ -439,9 +439,13 @@ void pilot_free(Pilot* p) {
    if (p == nullptr)
       return;
 
-   // 1. Hooks (the hook layer keeps no per-pilot state yet).
+   // 1. Hooks: removed from the hook layer, which leaves this list alone meanwhile.
+   pilot_hookCleanup = 1;
+   for (int i = 0; i < array_size(p->hooks); i++)
+      hook_rm(p->hooks[i].id);
    array_free(p->hooks);
    p->hooks = nullptr;
+   pilot_hookCleanup = 0;
 
    // 2. Combat-music bookkeeping of the player's hostile count.
    pilot_rmHostile(p);

@@ -346,7 +346,7 @@ int player_board(void) {
    board_stopboard = 0;
    board_pilot_id = t->id;
    if (board_hook_id == 0) {
-      Hook* h = hook_new(0, "safe");
+      Hook* h = hook_new(HOOK_TYPE_FUNC, "safe");
       h->native = board_hook;
       board_hook_id = h->id;
    }
@@ -390,24 +390,9 @@ void player_checkJumpArrival(void) {
    pp->ptimer = 1.;
    pp->fuel -= pp->fuel_consumption;
    // 7. The planned route moves on.
-   map_selectCur();
-   pp->nav_hyperspace = -1;
-   if (map_path != nullptr && array_size(map_path) > 0)
-      array_erase(&map_path, map_path, map_path + 1);
-   int left = array_size(map_path);
-   if (left > 0) {
-      for (int i = 0; i < array_size(cur_system->jumps); i++)
-         if (cur_system->jumps[i].target == map_path[0]) {
-            player_targetHyperspaceSet(i);
-            break;
-         }
-      map_selected = map_path[left - 1]->id;
-   } else {
-      array_free(map_path); // the route is done
-      map_path = nullptr;
-      player_targetHyperspaceSet(-1);
-   }
+   map_jump();
    gui_setNav();
+   int left = array_size(map_path);
    // 8. Escorts and persistent pilots come along.
    for (int i = 0; i < array_size(pilot_stack); i++) {
       Pilot* o = pilot_stack[i];

@@ -19,6 +19,7 @@ struct glTexture;
 #define SYSTEM_KNOWN 0x1        // the player has visited or learned of it
 #define SYSTEM_MARKED 0x2       // carries a mission marker of kind 0 to 3
 #define SYSTEM_CMARKED 0x4      // marked by the mission computer's listing
+#define SYSTEM_CLAIMED 0x8      // held by an active claim of a mission or event
 #define SYSTEM_HIDDEN 0x20      // never shown on the map (set from scripts)
 #define SYSTEM_PMARKED 0x40     // marked for the mission selected in the mission computer
 #define sys_isFlag(s, f) (((s)->flags & (f)) != 0)

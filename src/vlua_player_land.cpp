@@ -143,14 +143,7 @@ int playerL_unboard(lua_State* L) {
 
 // A system hook stack of the teleport: at once, or after the game step when one runs.
 static void playerL_teleportHook(const char* stack) {
-   if (player.p == nullptr || player_isFlag(PF_DESTROYED))
-      return;
-   if (hook_atomic) {
-      HookParam end[1];
-      end[0].type = HOOK_PARAM_SENTINEL;
-      hook_qadd(stack, end);
-   } else
-      hooks_run(stack);
+   hooks_run(stack);
 }
 
 int playerL_teleport(lua_State* L) {

@@ -10,6 +10,7 @@
 #include "commodity.hpp"
 #include "faction.hpp"
 #include "harness.hpp"
+#include "menu.hpp"
 #include "pilot.hpp"
 #include "pilot_cargo.hpp"
 #include "player.hpp"
@@ -72,7 +73,7 @@ TEST_F(BoardWindow, ShowsTheLootAtTheBoardersRateAndLootsIt) {
 
    // Nothing to gain at loot_mod 0: fuel and cargo read "none".
    pp->stats.loot_mod = 0.;
-   board_hook();
+   board_hook(nullptr);
    unsigned int wid = window_get("wdwBoarding");
    ASSERT_NE(wid, 0u);
    EXPECT_EQ(text("txtDataFuel"), "none");
@@ -81,7 +82,7 @@ TEST_F(BoardWindow, ShowsTheLootAtTheBoardersRateAndLootsIt) {
 
    pp->stats.loot_mod = 1.;
    board_boarded = 1;
-   board_hook();
+   board_hook(nullptr);
    wid = window_get("wdwBoarding");
    ASSERT_NE(wid, 0u);
    EXPECT_EQ(text("txtDataFuel"), "30 kL");
@@ -113,13 +114,17 @@ TEST_F(BoardWindow, TheRequestOpensTheWindowAfterTheStep) {
    EXPECT_EQ(board_boarded, 1);
    EXPECT_NE(board_hook_id, 0u);
    EXPECT_EQ(window_get("wdwBoarding"), 0u);
+   // In flight, as boarding is: no hook runs while the main menu is open.
+   int menus = menu_open;
+   menu_open &= ~MENU_MAIN;
    harness_frame(16);
+   menu_open = menus;
    EXPECT_NE(window_get("wdwBoarding"), 0u);
    EXPECT_EQ(board_hook_id, 0u);
 }
 
 TEST_F(BoardWindow, AVanishedTargetClosesTheWindow) {
-   board_hook();
+   board_hook(nullptr);
    unsigned int wid = window_get("wdwBoarding");
    ASSERT_NE(wid, 0u);
    t->credits = 100;

@@ -185,7 +185,7 @@ TEST_F(BoardTest, HookRunsAllThreeHooksAndACancelKeepsTheWindowShut) {
    board_stopboard = 1; // a hook script cancelled
    hook_recording = 1;
    hook_runs.clear();
-   EXPECT_EQ(board_hook(), 0);
+   EXPECT_EQ(board_hook(nullptr), 0);
    hook_recording = 0;
    // The "board" stack, the player's "boarding" hooks and the target's "board" hooks.
    ASSERT_EQ(hook_runs.size(), 3u);
@@ -204,7 +204,7 @@ TEST_F(BoardTest, HookRunsAllThreeHooksAndACancelKeepsTheWindowShut) {
    pilot_delete(t);
    hook_recording = 1;
    hook_runs.clear();
-   board_hook();
+   board_hook(nullptr);
    hook_recording = 0;
    EXPECT_TRUE(hook_runs.empty());
    EXPECT_EQ(board_boarded, 1);

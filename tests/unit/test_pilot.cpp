@@ -421,7 +421,11 @@ struct DamageTest : PilotFixture {
    void SetUp() override {
       PilotFixture::SetUp();
       ASSERT_EQ(dtype_load(), 0);
-      hook_list = {Hook{1}, Hook{2}, Hook{3}};
+      // Three native hooks with the ids 1, 2 and 3.
+      hook_cleanup();
+      hook_id = 0;
+      for (int i = 0; i < 3; i++)
+         hook_new(HOOK_TYPE_FUNC, "p_test");
       hook_recording = 1;
       hook_runs.clear();
       claim_rebuilds = 0;
@@ -434,7 +438,7 @@ struct DamageTest : PilotFixture {
       hook_runObserver = nullptr;
       hook_recording = 0;
       hook_runs.clear();
-      hook_list.clear();
+      hook_cleanup();
       dtype_free();
       player = Player{};
       PilotFixture::TearDown();

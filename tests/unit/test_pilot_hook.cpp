@@ -14,7 +14,11 @@ struct HookTest : PilotFixture {
    static Pilot* clearer; // a pilot whose own hooks hook 1 clears
    void SetUp() override {
       PilotFixture::SetUp();
-      hook_list = {Hook{1}, Hook{2}, Hook{3}};
+      // Three native hooks with the ids 1, 2 and 3.
+      hook_cleanup();
+      hook_id = 0;
+      for (int i = 0; i < 3; i++)
+         hook_new(HOOK_TYPE_FUNC, "p_test");
       runs.clear();
       clearer = nullptr;
       claim_rebuilds = 0;
@@ -31,7 +35,7 @@ struct HookTest : PilotFixture {
    }
    void TearDown() override {
       hook_runObserver = nullptr;
-      hook_list.clear();
+      hook_cleanup();
       player = Player{};
       PilotFixture::TearDown();
    }

@@ -1,0 +1,592 @@
+// Hooks: stack runs and their queue, the claims pass, one-shot and nested runs,
+// timers and dates on a stepped clock, owners that fail or vanish, and the
+// "hooks" section of saved games with crafted fragments.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include <libxml/parser.h>
+
+#include "hook.hpp"
+#include "log.hpp"
+#include "lua_test.hpp"
+#include "menu.hpp"
+#include "pilot.hpp"
+#include "player.hpp"
+#include "space.hpp"
+#include "vlua_pilot.hpp"
+
+namespace {
+
+// Every call a script or native hook made, as "name arg arg ...".
+std::vector<std::string> calls;
+
+// rec(name, ...): appends the call with its arguments to `calls`.
+int rec(lua_State* L) {
+   std::string s;
+   for (int i = 1; i <= lua_gettop(L); i++) {
+      if (i > 1)
+         s += " ";
+      if (vlua_isudata(L, i, PILOT_METATABLE))
+         s += "pilot" + std::to_string(*(unsigned int*)lua_touserdata(L, i));
+      else if (lua_isboolean(L, i))
+         s += lua_toboolean(L, i) ? "true" : "false";
+      else if (lua_isnil(L, i))
+         s += "nil";
+      else
+         s += lua_tostring(L, i) ? lua_tostring(L, i) : luaL_typename(L, i);
+   }
+   calls.push_back(s);
+   return 0;
+}
+
+// A mission or event standing in for the real ones: its environment, whether
+// its claim holds the current system and whether it is saved.
+struct Owner {
+   vlua_env env = VLUA_NOENV;
+   int claims = 0;
+   int saved = 1;
+};
+std::map<unsigned int, Owner> misns, events;
+
+vlua_env envOf(std::map<unsigned int, Owner>& m, unsigned int id) {
+   auto it = m.find(id);
+   return it == m.end() ? VLUA_NOENV : it->second.env;
+}
+
+int runIn(vlua_env env, int nargs) {
+   if (vlua_pcall(env, nargs, 0) != 0) {
+      lua_pop(velkL, 1);
+      return -1;
+   }
+   return 0;
+}
+
+const char* kScript = R"(
+__hook_arg = { __save = true }
+function f(...) rec("f", ...) end
+function g(...) rec("g", ...) end
+function bad() error("boom") end
+)";
+
+struct HookTest : ::testing::Test {
+   LuaTestState lua;
+   Pilot pilot;
+   size_t seen = 0;
+
+   void SetUp() override {
+      log_copy(1);
+      warnings();
+      hook_cleanup();
+      hook_id = 0;
+      hook_atomic = 0;
+      hook_time_accum = 0;
+      calls.clear();
+      player = Player{};
+      player.p = &pilot;
+      claim_rebuilds = 0;
+      hook_misnOps.env = [](unsigned int id) { return envOf(misns, id); };
+      hook_misnOps.claimsSys = [](unsigned int id, int) {
+         return misns.count(id) ? misns[id].claims : -1;
+      };
+      hook_misnOps.run = [](unsigned int id, const char*, int nargs) { return runIn(envOf(misns, id), nargs); };
+      hook_eventOps.env = [](unsigned int id) { return envOf(events, id); };
+      hook_eventOps.claimsSys = [](unsigned int id, int) {
+         return events.count(id) ? events[id].claims : -1;
+      };
+      hook_eventOps.run = [](unsigned int id, const char*, int nargs) { return runIn(envOf(events, id), nargs); };
+      hook_eventOps.saved = [](unsigned int id) { return events.count(id) ? events[id].saved : 0; };
+   }
+   void TearDown() override {
+      hook_cleanup();
+      for (auto* m : {&misns, &events}) {
+         for (auto& o : *m)
+            vlua_freeEnv(o.second.env);
+         m->clear();
+      }
+      hook_misnOps = HookOwnerOps{};
+      hook_eventOps = HookOwnerOps{};
+      menu_open = 0;
+      player = Player{};
+      log_copy(0);
+   }
+   std::string warnings() {
+      std::string all = log_copyText(stderr);
+      std::string fresh = all.substr(seen < all.size() ? seen : all.size());
+      seen = all.size();
+      return fresh;
+   }
+   Owner& owner(std::map<unsigned int, Owner>& m, unsigned int id) {
+      Owner& o = m[id];
+      if (o.env == VLUA_NOENV) {
+         o.env = vlua_newEnv(1);
+         vlua_loadStandard(o.env);
+         lua_pushcfunction(velkL, rec);
+         vlua_setenv(o.env, "rec");
+         EXPECT_EQ(vlua_dobufenv(o.env, kScript, strlen(kScript), "=owner"), 0);
+         lua_settop(velkL, 0);
+      }
+      return o;
+   }
+   Hook* misnHook(unsigned int parent, const char* stack, const char* func) {
+      owner(misns, parent);
+      Hook* h = hook_new(HOOK_TYPE_MISN, stack);
+      h->parent = parent;
+      h->func = func;
+      return h;
+   }
+   Hook* eventHook(unsigned int parent, const char* stack, const char* func) {
+      owner(events, parent);
+      Hook* h = hook_new(HOOK_TYPE_EVENT, stack);
+      h->parent = parent;
+      h->func = func;
+      return h;
+   }
+   // Stores an argument for the hook in its owner's "__hook_arg".
+   void setArg(std::map<unsigned int, Owner>& m, const Hook* h, const std::string& value) {
+      std::string code = "__hook_arg[" + std::to_string(h->id) + "] = '" + value + "'";
+      ASSERT_EQ(vlua_dobufenv(m[h->parent].env, code.c_str(), code.size(), "=arg"), 0);
+      lua_settop(velkL, 0);
+   }
+   int count(const char* stack) {
+      int n = 0;
+      for (Hook* h = hook_list; h != nullptr; h = h->next)
+         if (!h->is_delete && h->stack == stack)
+            n++;
+      return n;
+   }
+};
+
+// Native hooks for the re-entrancy cases: each records its name, then acts.
+int nativeDepth = 0;
+int nativeRunB(void* data) {
+   calls.push_back(std::string("a>") + (const char*)data);
+   hooks_run("b");
+   calls.push_back("a<");
+   return 0;
+}
+int nativeRec(void* data) {
+   calls.push_back((const char*)data);
+   return 0;
+}
+int nativeAdd(void* data) {
+   calls.push_back((const char*)data);
+   Hook* h = hook_new(HOOK_TYPE_FUNC, "land");
+   h->native = nativeRec;
+   h->data = (void*)"new";
+   return 0;
+}
+int nativeNested(void* data) {
+   calls.push_back((const char*)data);
+   if (nativeDepth++ == 0)
+      hooks_run("x");
+   return 0;
+}
+Hook* native(const char* stack, int (*fn)(void*), const char* name) {
+   Hook* h = hook_new(HOOK_TYPE_FUNC, stack);
+   h->native = fn;
+   h->data = (void*)name;
+   return h;
+}
+
+} // namespace
+
+TEST_F(HookTest, QueuedRunsKeepTheirParametersAndOrder) {
+   misnHook(1, "a", "f");
+   misnHook(1, "b", "g");
+   hook_atomic = 1;
+   std::string text = "cargo";
+   HookParam p[5];
+   p[0].type = HOOK_PARAM_NUMBER;
+   p[0].u.num = 2.5;
+   p[1].type = HOOK_PARAM_STRING;
+   p[1].u.str = text.c_str();
+   p[2].type = HOOK_PARAM_PILOT;
+   p[2].u.lp = 42;
+   p[3].type = HOOK_PARAM_BOOL; // a fourth is dropped
+   p[4].type = HOOK_PARAM_SENTINEL;
+   EXPECT_EQ(hooks_runParam("b", nullptr), 0);
+   EXPECT_EQ(hooks_runParam("a", p), 0);
+   text = "changed"; // the queue holds its own copy
+   EXPECT_TRUE(calls.empty());
+   hook_exclusionEnd(0.);
+   EXPECT_EQ(hook_atomic, 0);
+   EXPECT_EQ(calls, (std::vector<std::string>{"g nil", "f 2.5 cargo pilot42 nil"}));
+}
+
+TEST_F(HookTest, RunRequestedWhileTheQueueDrainsRunsAtOnce) {
+   native("a", nativeRunB, "1");
+   native("b", nativeRec, "b");
+   hook_atomic = 1;
+   hooks_run("a");
+   hook_exclusionEnd(0.);
+   EXPECT_EQ(calls, (std::vector<std::string>{"a>1", "b", "a<"}));
+}
+
+TEST_F(HookTest, HookMadeDuringItsStacksRunWaits) {
+   native("land", nativeAdd, "adder");
+   hooks_run("land");
+   EXPECT_EQ(calls, (std::vector<std::string>{"adder"}));
+   calls.clear();
+   hooks_run("land");
+   // Newest first: the hook the first run made, then the adder (which adds another).
+   EXPECT_EQ(calls, (std::vector<std::string>{"new", "adder"}));
+}
+
+TEST_F(HookTest, NestedRunOfTheSameStackRunsItAgain) {
+   nativeDepth = 0;
+   native("x", nativeNested, "x");
+   hooks_run("x");
+   EXPECT_EQ(calls, (std::vector<std::string>{"x", "x"}));
+}
+
+TEST_F(HookTest, SafeHookRunsOnceAndLosesItsArgument) {
+   Hook* h = misnHook(1, "safe", "f");
+   EXPECT_EQ(h->once, 1);
+   setArg(misns, h, "stored");
+   hooks_run("safe");
+   hooks_run("safe");
+   EXPECT_EQ(calls, (std::vector<std::string>{"f nil"})); // deleted (and its argument) before it ran
+   EXPECT_EQ(count("safe"), 0);
+}
+
+TEST_F(HookTest, StoredArgumentFollowsTheParameters) {
+   Hook* h = misnHook(1, "land", "f");
+   setArg(misns, h, "stored");
+   HookParam p[2];
+   p[0].type = HOOK_PARAM_NUMBER;
+   p[0].u.num = 7;
+   p[1].type = HOOK_PARAM_SENTINEL;
+   hooks_runParam("land", p);
+   EXPECT_EQ(calls, (std::vector<std::string>{"f 7 stored"}));
+}
+
+TEST_F(HookTest, NothingRunsOrQueuesWithoutALivePlayer) {
+   misnHook(1, "land", "f");
+   struct Case {
+      const char* what;
+      bool pilot;
+      bool destroyed;
+      int atomic;
+   } cases[] = {
+       {"no pilot", false, false, 0},
+       {"no pilot, in a step", false, false, 1},
+       {"destroyed", true, true, 0},
+       {"destroyed, in a step", true, true, 1},
+   };
+   for (const Case& c : cases) {
+      player.p = c.pilot ? &pilot : nullptr;
+      if (c.destroyed)
+         player_setFlag(PF_DESTROYED);
+      else
+         player_rmFlag(PF_DESTROYED);
+      hook_atomic = c.atomic;
+      EXPECT_EQ(hooks_run("land"), 0) << c.what;
+      EXPECT_EQ(hook_queue, nullptr) << c.what;
+      hook_atomic = 0;
+      EXPECT_TRUE(calls.empty()) << c.what;
+   }
+}
+
+TEST_F(HookTest, MainMenuRunsNothingButCountsAndRebuildsClaims) {
+   misnHook(1, "land", "f");
+   native("land", nativeRec, "native");
+   menu_open = MENU_MAIN;
+   EXPECT_GT(hooks_run("land"), 0);
+   EXPECT_TRUE(calls.empty());
+   EXPECT_EQ(claim_rebuilds, 1);
+   EXPECT_EQ(hooks_run("nothing here"), 0);
+   EXPECT_EQ(claim_rebuilds, 1);
+}
+
+TEST_F(HookTest, ClaimedOwnersRunFirstThenNewestFirst) {
+   misnHook(1, "enter", "f");  // claimed, oldest
+   misnHook(2, "enter", "g");  // unclaimed
+   eventHook(3, "enter", "g"); // claimed event
+   misnHook(2, "enter", "f");  // unclaimed, newest
+   misns[1].claims = 1;
+   events[3].claims = 1;
+   hooks_run("enter");
+   EXPECT_EQ(calls, (std::vector<std::string>{"g nil", "f nil", "f nil", "g nil"}));
+   // The claimed event ran first (newest of the claimed), then mission 1's f;
+   // mission 2's newest f then its older g.
+}
+
+TEST_F(HookTest, FailuresAndMissingOwners) {
+   Hook* mbad = misnHook(1, "land", "bad");
+   Hook* ebad = eventHook(2, "land", "bad");
+   setArg(events, ebad, "x");
+   Hook* gone = misnHook(9, "land", "f");
+   misns.erase(9); // its mission ended without cleaning up
+   Hook* orphan = eventHook(8, "land", "f");
+   vlua_freeEnv(events[8].env);
+   events.erase(8);
+   Hook* zero = hook_new(HOOK_TYPE_MISN, "land");
+   zero->func = "f";
+   Hook* odd = hook_new(7, "land");
+   warnings();
+   hooks_run("land");
+   std::string w = warnings();
+   EXPECT_FALSE(mbad->is_delete); // a mission keeps a failing hook
+   EXPECT_TRUE(ebad->is_delete);  // an event does not
+   EXPECT_TRUE(gone->is_delete);
+   EXPECT_TRUE(orphan->is_delete);
+   EXPECT_TRUE(zero->is_delete);
+   EXPECT_TRUE(odd->is_delete);
+   for (const char* text : {"Hook [land] '1' -> 'bad' failed", "Hook [land] '2' -> 'bad' failed",
+                            "Trying to run hook with parent not in player mission stack: deleting",
+                            "Hook [land] '4' -> 'f' failed, event does not exist. Deleting hook.",
+                            "Trying to run hook with nonexistent parent: deleting",
+                            "Invalid hook type '7', deleting."})
+      EXPECT_NE(w.find(text), std::string::npos) << text << "\n" << w;
+   // The failed event's argument went with it.
+   lua_settop(velkL, 0);
+   ASSERT_EQ(vlua_dobufenv(events[2].env, "return __hook_arg[2]", 20, "=t"), 0);
+   EXPECT_TRUE(lua_isnil(velkL, -1));
+   lua_settop(velkL, 0);
+   // Deleted hooks go at the next purge, and only when no run is under way.
+   hook_runningstack = 1;
+   hook_purge();
+   EXPECT_EQ(hook_get(zero->id), zero);
+   hook_runningstack = 0;
+   hook_purge();
+   EXPECT_EQ(hook_get(zero->id), nullptr);
+   EXPECT_EQ(hook_get(mbad->id), mbad);
+}
+
+TEST_F(HookTest, OnlyTheOwnersOwnFunctionsRun) {
+   // Names the shared globals hold, and a non-function of the owner.
+   Owner& o = owner(misns, 1);
+   ASSERT_EQ(vlua_dobufenv(o.env, "notfn = 3", 9, "=t"), 0);
+   lua_settop(velkL, 0);
+   for (const char* fn : {"print", "os", "rec", "notfn", "__hook_arg", ""}) {
+      if (std::string(fn) == "rec")
+         continue; // rec is the owner's own (set in its table): it may run
+      misnHook(1, "land", fn);
+   }
+   warnings();
+   hooks_run("land");
+   EXPECT_TRUE(calls.empty());
+   EXPECT_NE(warnings().find("Hook [land] '1' -> 'print' failed"), std::string::npos);
+   EXPECT_EQ(lua_gettop(velkL), 0);
+}
+
+TEST_F(HookTest, RemovingHooksAndParents) {
+   Hook* a = misnHook(1, "land", "f");
+   Hook* b = misnHook(2, "land", "f");
+   Hook* c = eventHook(1, "land", "f");
+   setArg(misns, a, "x");
+   hook_rm(a->id);
+   EXPECT_TRUE(a->is_delete);
+   hookL_getarg(a->id);
+   EXPECT_TRUE(lua_isnil(velkL, -1));
+   lua_settop(velkL, 0);
+   hook_rmMisnParent(2);
+   EXPECT_TRUE(b->is_delete);
+   EXPECT_FALSE(c->is_delete); // same id, other kind
+   hook_rmEventParent(1);
+   EXPECT_TRUE(c->is_delete);
+}
+
+TEST_F(HookTest, IdsNeverZeroAndSkipUsedOnesWhileLoading) {
+   hook_id = 0xFFFFFFFFu;
+   warnings();
+   Hook* h = hook_new(HOOK_TYPE_FUNC, "x");
+   EXPECT_EQ(h->id, 1u);
+   EXPECT_NE(warnings().find("Hook id wrapped around to zero!"), std::string::npos);
+   hook_new(HOOK_TYPE_FUNC, "x"); // 2
+   hook_id = 0;
+   hook_loadingstack = 1;
+   EXPECT_EQ(hook_new(HOOK_TYPE_FUNC, "x")->id, 3u);
+   hook_loadingstack = 0;
+}
+
+/*
+ * Timers and dates.
+ */
+TEST_F(HookTest, TwoSecondTimerFiresAtStepSixtyOrSixtyOne) {
+   Hook* h = misnHook(1, "timer", "f");
+   h->is_timer = 1;
+   h->seconds = 2.;
+   int fired = 0;
+   for (int step = 1; step <= 70 && fired == 0; step++) {
+      hook_atomic = 1;
+      hook_exclusionEnd(1. / 30.);
+      if (!calls.empty())
+         fired = step;
+   }
+   EXPECT_TRUE(fired == 60 || fired == 61) << fired;
+   EXPECT_EQ(count("timer"), 0); // gone once fired
+}
+
+TEST_F(HookTest, ZeroTimerFiresInTheFirstPassAlsoWhilePaused) {
+   Hook* later = misnHook(2, "timer", "g");
+   later->is_timer = 1;
+   later->seconds = 0.;
+   Hook* claimed = misnHook(1, "timer", "f");
+   claimed->is_timer = 1;
+   claimed->seconds = 0.;
+   misns[1].claims = 1;
+   hook_exclusionEnd(0.);
+   // The claimed owner's timer runs in the claims pass, before the older one.
+   EXPECT_EQ(calls, (std::vector<std::string>{"f nil", "g nil"}));
+   EXPECT_EQ(count("timer"), 0);
+}
+
+TEST_F(HookTest, DateHooksKeepTheRemainder) {
+   const vtime_t period = vtime_create(0, 1, 0);
+   struct Case {
+      vtime_t advance;
+      int runs;
+      vtime_t left;
+   } cases[] = {
+       {period + period / 2, 1, period / 2},
+       {3 * period, 1, 0},
+       {period / 2, 0, period / 2},
+   };
+   for (const Case& c : cases) {
+      hook_cleanup();
+      calls.clear();
+      Hook* h = misnHook(1, "date", "f");
+      h->is_date = 1;
+      h->resolution = period;
+      hook_time_accum = c.advance;
+      hook_exclusionEnd(0.);
+      EXPECT_EQ((int)calls.size(), c.runs) << c.advance;
+      EXPECT_EQ(h->acc, c.left) << c.advance;
+      EXPECT_EQ(hook_time_accum, 0);
+   }
+}
+
+TEST_F(HookTest, NothingCountsWhileThePlayerIsCreated) {
+   Hook* t = misnHook(1, "timer", "f");
+   t->is_timer = 1;
+   t->seconds = 1.;
+   Hook* d = misnHook(1, "date", "g");
+   d->is_date = 1;
+   d->resolution = 10;
+   player_setFlag(PF_CREATING);
+   hook_time_accum = 100;
+   hook_exclusionEnd(5.);
+   EXPECT_TRUE(calls.empty());
+   EXPECT_EQ(t->seconds, 1.);
+   EXPECT_EQ(d->acc, 0);
+   EXPECT_EQ(hook_time_accum, 0); // dropped, not made up later
+   player_rmFlag(PF_CREATING);
+   hook_exclusionEnd(0.);
+   EXPECT_TRUE(calls.empty());
+   // Without a player pilot the gathered time is dropped too.
+   player.p = nullptr;
+   hook_time_accum = 100;
+   hook_exclusionEnd(5.);
+   EXPECT_EQ(hook_time_accum, 0);
+   EXPECT_TRUE(calls.empty());
+}
+
+/*
+ * Saved games.
+ */
+namespace {
+std::string saveHooks() {
+   xmlBufferPtr buf = xmlBufferCreate();
+   xmlTextWriterPtr w = xmlNewTextWriterMemory(buf, 0);
+   xmlTextWriterStartDocument(w, nullptr, "UTF-8", nullptr);
+   xmlTextWriterStartElement(w, BAD_CAST "player");
+   EXPECT_EQ(hook_save(w), 0);
+   xmlTextWriterEndElement(w);
+   xmlTextWriterEndDocument(w);
+   xmlFreeTextWriter(w);
+   std::string out((const char*)buf->content);
+   xmlBufferFree(buf);
+   return out;
+}
+void loadHooks(const std::string& text) {
+   xmlDocPtr doc = xmlReadMemory(text.data(), (int)text.size(), "save", nullptr, 0);
+   ASSERT_NE(doc, nullptr);
+   hook_load(xmlDocGetRootElement(doc));
+   xmlFreeDoc(doc);
+}
+} // namespace
+
+TEST_F(HookTest, SavedHooksComeBackWithTheirIds) {
+   Hook* land = misnHook(1, "land", "f");
+   Hook* hail = misnHook(1, "p_hail", "g");
+   Hook* date = eventHook(2, "date", "f");
+   date->is_date = 1;
+   date->resolution = 5000;
+   date->acc = 100;
+   for (const char* skipped : {"p_death", "p_board", "p_disable", "p_jump", "p_attacked", "p_idle", "timer"})
+      misnHook(1, skipped, "f");
+   misnHook(1, "land", "f")->is_delete = 1;
+   native("land", nativeRec, "n");
+   eventHook(3, "land", "f");
+   events[3].saved = 0;
+   hook_id = 500; // later ids must stay clear of the loaded ones
+   Hook* high = misnHook(1, "enter", "f");
+   std::string xml = saveHooks();
+   EXPECT_NE(xml.find("<hook type=\"misn\"><parent>1</parent><func>f</func><id>501</id><stack>enter</stack></hook>"),
+             std::string::npos)
+       << xml;
+   EXPECT_NE(xml.find("<resolution>5000</resolution>"), std::string::npos) << xml;
+   unsigned int ids[] = {land->id, hail->id, date->id, high->id};
+
+   hook_id = 0;
+   loadHooks(xml);
+   int n = 0;
+   for (Hook* h = hook_list; h != nullptr; h = h->next)
+      n++;
+   EXPECT_EQ(n, 4);
+   for (unsigned int id : ids)
+      EXPECT_NE(hook_get(id), nullptr) << id;
+   EXPECT_EQ(hook_get(date->id == 0 ? 0 : ids[2])->type, HOOK_TYPE_EVENT);
+   EXPECT_EQ(hook_get(ids[2])->resolution, 5000);
+   EXPECT_EQ(hook_get(ids[2])->acc, 0);
+   EXPECT_EQ(hook_get(ids[0])->is_date, 0);
+   EXPECT_EQ(hook_id, 501u);
+   EXPECT_GT(hook_new(HOOK_TYPE_FUNC, "x")->id, 501u);
+}
+
+TEST_F(HookTest, CraftedHookSectionsCallNothing) {
+   owner(misns, 1);
+   struct Case {
+      const char* hook;
+      const char* warning;
+      int kept;
+   } cases[] = {
+       {"<hook type=\"weird\"><parent>1</parent><func>f</func><id>5</id><stack>land</stack></hook>",
+        "Hook of unknown type 'weird' found, skipping.", 0},
+       {"<hook><parent>1</parent><func>f</func><id>5</id><stack>kept</stack><colour>red</colour></hook>",
+        "Save has unknown hook node 'colour'.", 1},
+       {"<hook type=\"misn\"><func>f</func><id>5</id><stack>land</stack></hook>", "Invalid hook.", 0},
+       {"<hook type=\"misn\"><parent>1</parent><func>f</func><id>5</id><stack>date</stack>"
+        "<resolution>0</resolution></hook>",
+        "invalid resolution", 0},
+       {"<hook type=\"misn\"><parent>1</parent><func>f</func><id>5</id><stack>date</stack>"
+        "<resolution>-7</resolution></hook>",
+        "invalid resolution", 0},
+       {"<hook type=\"misn\"><parent>1</parent><func>print</func><id>5</id><stack>land</stack></hook>",
+        "Hook [land] '5' -> 'print' failed", 1},
+       {"<hook type=\"misn\"><parent>1</parent><func>os</func><id>5</id><stack>land</stack></hook>",
+        "Hook [land] '5' -> 'os' failed", 1},
+       {"<hook type=\"event\"><parent>77</parent><func>f</func><id>5</id><stack>land</stack></hook>",
+        "Hook [land] '5' -> 'f' failed, event does not exist. Deleting hook.", 1},
+       {"<hook type=\"misn\"><parent>99999999999</parent><func>f</func><id>5</id><stack>land</stack></hook>",
+        "Invalid hook.", 0},
+   };
+   for (const Case& c : cases) {
+      warnings();
+      loadHooks(std::string("<player><hooks>") + c.hook + "</hooks></player>");
+      int n = 0;
+      for (Hook* h = hook_list; h != nullptr; h = h->next)
+         n++;
+      EXPECT_EQ(n, c.kept) << c.hook;
+      hooks_run("land");
+      hook_time_accum = 1000000;
+      hook_exclusionEnd(1.);
+      std::string w = warnings();
+      EXPECT_NE(w.find(c.warning), std::string::npos) << c.hook << "\n" << w;
+      EXPECT_TRUE(calls.empty()) << c.hook;
+   }
+}
