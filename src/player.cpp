@@ -17,6 +17,7 @@
 #include "ai.hpp"
 #include "array.hpp"
 #include "camera.hpp"
+#include "claim.hpp"
 #include "conf.hpp"
 #include "dialogue.hpp"
 #include "event.hpp"
@@ -445,6 +446,7 @@ int player_cleanup(void) {
    // 5.-6. Nothing known, no landing, no route or selection on the star map
    // (autonav would follow an old game's route), no dynamic factions.
    space_clearKnown();
+   claim_clear(); // no system or name stays claimed by an ended game
    land_cleanup();
    player_mapReset();
    factions_clearDynamic();

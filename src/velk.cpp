@@ -321,6 +321,7 @@ int velk_shutdown(void) {
    map_system_exit();
    map_exit();
    ovr_mrkFree();
+   hook_cleanup();
    toolkit_exit();
    ai_exit();
    joystick_exit();
