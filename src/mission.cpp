@@ -412,8 +412,12 @@ int misn_runFunc(Mission* mission, const char* func, int nargs) {
    int del = lua_toboolean(L, -1);
    lua_pop(L, 1);
    if (del) {
+      int was_accepted = cur->accepted;
       mission_cleanup(cur);
       mission_shiftSlots(cur);
+      // Its markers leave the map with it.
+      if (was_accepted && cur_system != nullptr)
+         mission_sysMark();
       return MISN_RUN_DELETED;
    }
 

@@ -121,7 +121,9 @@ static int misnL_accept(lua_State* L) {
    *cur = Mission();
    slot->accepted = 1;
    misn_setEnv(slot);
-   mission_sysMark();
+   // Markers set before accepting show from now on.
+   if (cur_system != nullptr)
+      mission_sysMark();
    lua_pushboolean(L, 1);
    return 1;
 }

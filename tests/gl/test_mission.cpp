@@ -659,3 +659,41 @@ TEST_F(MisnLib, DestinationHighlightsTheJumpTowardAMarkAndMarkedPlanets) {
    EXPECT_TRUE(planet_isFlag(planet("Aster"), PLANET_MARKED)) << "only planets of the current system are cleared";
    EXPECT_EQ(warnings().find("Jump point to"), std::string::npos);
 }
+/*
+ * Mission hooks on the hook system.
+ */
+
+TEST_F(MisnLib, ClaimedMissionsRunFirstAndFailingHooksStay) {
+   def("Claimer", std::string(misn_harness) + "function ping(a) record('claimer', a) end\n");
+   def("Plain", std::string(misn_harness) + "function ping(a) record('plain', a) end\n"
+                                            "function fail() error('lamp out') end\n");
+   ASSERT_EQ(mission_start("Claimer", nullptr), MISN_RUN_ACCEPTED);
+   ASSERT_EQ(mission_start("Plain", nullptr), MISN_RUN_ACCEPTED);
+   Mission* claimer = slotOf("Claimer");
+   Mission* plain = slotOf("Plain");
+   // The claimer's hook is the older one: newest first alone would run it last.
+   in(claimer, "hook.custom('ping', 'ping', 1)");
+   in(plain, "hook.custom('ping', 'ping', 2)");
+   records().clear();
+   hooks_runParam("ping", nullptr);
+   EXPECT_EQ(records(), (std::vector<std::string>{"plain 2", "claimer 1"}));
+
+   EXPECT_EQ(in(claimer, "record(misn.claim(system.cur()))"), std::vector<std::string>{"true"});
+   records().clear();
+   hooks_runParam("ping", nullptr);
+   EXPECT_EQ(records(), (std::vector<std::string>{"claimer 1", "plain 2"}));
+
+   // A failing mission hook is reported and stays registered.
+   std::vector<std::string> rec = in(plain, "record(hook.custom('lamp', 'fail'))");
+   ASSERT_EQ(rec.size(), 1u);
+   unsigned int id = (unsigned int)std::stoul(rec[0]);
+   warnings();
+   hooks_runParam("lamp", nullptr);
+   EXPECT_NE(warnings().find("Hook [lamp] '" + rec[0] + "' -> 'fail' failed"), std::string::npos);
+   ASSERT_NE(hook_get(id), nullptr);
+   EXPECT_EQ(hook_get(id)->is_delete, 0);
+
+   // Ending a mission takes its hooks with it.
+   mission_cleanup(plain);
+   EXPECT_EQ(hook_get(id) == nullptr || hook_get(id)->is_delete, true);
+}

@@ -54,7 +54,9 @@ class MissionTest : public UniverseTest {
       missions_free();
       for (Mission*& m : player_missions)
          m = new Mission();
-      mission_stack = array_create<MissionDef>();
+      // Room enough that adding a definition never moves the others: instances
+      // point into mission_stack.
+      mission_stack = array_create_size<MissionDef>(def_room);
       mission_records().clear();
       cur_system = sys("Alpha");
       warnings();
@@ -65,13 +67,23 @@ class MissionTest : public UniverseTest {
       missions_free();
       array_free(missions_done);
       missions_done = nullptr;
+      // The test's pilot holds what scripts gave it.
+      if (player.p != nullptr) {
+         array_free(player.p->commodities);
+         player.p->commodities = nullptr;
+         array_free(player.p->hooks);
+         player.p->hooks = nullptr;
+      }
+      array_free(pilot_globalHooks);
+      pilot_globalHooks = nullptr;
       UniverseTest::TearDown();
    }
 
-   // Adds a definition running `lua` (a fixture script text). Add every definition
-   // before starting missions: instances point into mission_stack.
+   static constexpr int def_room = 64;
+   // Adds a definition running `lua` (a fixture script text); at most def_room.
    MissionDef& def(const char* name, const std::string& lua, int loc = MIS_AVAIL_NONE, int chance = 0,
                    unsigned int flags = 0, int priority = 50) {
+      EXPECT_LT(array_size(mission_stack), def_room);
       MissionDef& d = array_grow(&mission_stack);
       d.name = name;
       d.lua = lua;

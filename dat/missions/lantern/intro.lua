@@ -38,8 +38,7 @@ function create()
    })
    marker = misn.markerAdd(target, "plot")
 
-   lantern.msg(string.format(_("Welcome aboard, pilot. The %s beacon is dark: we need that relay key in %s."),
-      target:name(), target:name()))
+   lantern.msg(string.format(_("The %s beacon is dark. Fly the relay key there."), target:name()))
 
    hook.timer(hint_delay, "hint")
    hook.enter("entered")
@@ -50,8 +49,7 @@ function hint()
    if system.cur() == target then
       return
    end
-   lantern.msg(string.format(_("Open the star map, select %s (it is marked) and jump: it is one jump from %s."),
-      target:name(), system.cur():name()))
+   lantern.msg(string.format(_("Open the star map, select %s and jump."), target:name()))
 end
 
 function entered()
@@ -60,7 +58,7 @@ function entered()
    end
    player.pay(reward, false, "lantern_intro")
    var.push(lantern.var_intro_done, true)
-   lantern.msg(string.format(_("Handshake received. The %s lantern is lit again: %s is yours. Keep your receiver open, pilot; the Line has more work."),
-      target:name(), lantern.credits(reward)))
+   lantern.msg(string.format(_("Handshake received. The %s lantern is lit: %s paid."), target:name(),
+      lantern.credits(reward)))
    misn.finish(true)
 end

@@ -36,8 +36,7 @@ function create()
       string.format(_("Make %d jumps starting from %s"), jumps_needed, origin:name()),
       _("Within two periods"),
    })
-   lantern.msg(string.format(_("Lane survey from %s logged as started. Two jumps, pilot, and mind the clock."),
-      origin:name()))
+   lantern.msg(string.format(_("Lane survey from %s: two jumps, two periods."), origin:name()))
 
    hook.jumpin("jumped")
    hook.date(time.create(0, 2, 0), "expired")
@@ -50,13 +49,11 @@ function jumped()
       return
    end
    player.pay(reward, false, "lantern_survey")
-   lantern.msg(string.format(_("Survey complete: the lanes out of %s are logged. %s sent your way."),
-      origin:name(), lantern.credits(reward)))
+   lantern.msg(string.format(_("Survey complete: %s paid."), lantern.credits(reward)))
    misn.finish(true)
 end
 
 function expired()
-   lantern.msg(string.format(_("The survey from %s ran past its window. The readings have drifted; we'll start over another time."),
-      origin:name()))
+   lantern.msg(string.format(_("The survey from %s ran out of time."), origin:name()))
    misn.finish(false)
 end

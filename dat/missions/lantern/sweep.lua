@@ -32,8 +32,7 @@ function create()
    misn.osdCreate(_("Lantern Line: Beacon Sweep"), {
       string.format(_("Stay in %s while the sweep is logged"), sys:name()),
    })
-   lantern.msg(string.format(_("Your receiver picked up the %s beacon. Hold in the system and we'll pay for the log."),
-      sys:name()))
+   lantern.msg(string.format(_("Stay in %s: we pay for a log of its beacon."), sys:name()))
 
    hook.timer(sweep_time, "logged")
    hook.jumpout("left")
@@ -42,11 +41,11 @@ end
 function logged()
    player.pay(reward, false, "lantern_sweep")
    var.push(lantern.var_sweeps, lantern.sweepsFlown() + 1)
-   lantern.msg(string.format(_("Sweep log of %s received: %s sent your way."), sys:name(), lantern.credits(reward)))
+   lantern.msg(string.format(_("Sweep log of %s received: %s paid."), sys:name(), lantern.credits(reward)))
    misn.finish(true)
 end
 
 function left()
-   lantern.msg(string.format(_("The %s log broke off when you jumped. No pay for half a sweep."), sys:name()))
+   lantern.msg(string.format(_("The %s log broke off when you jumped."), sys:name()))
    misn.finish(false)
 end

@@ -1,0 +1,158 @@
+// The Lantern Line missions of dat/ in a running game: a new game starts the start
+// mission (objective list on screen, the plot marker, the dispatch hint after its
+// timer); flying to the marked system pays and finishes it; with a seeded
+// generator, entering systems starts one of the thread's Space missions, whose
+// hooks then fire. Screenshot: mission_start_osd.png in the test's working directory.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "array.hpp"
+#include "gui_osd.hpp"
+#include "harness.hpp"
+#include "hook.hpp"
+#include "map.hpp"
+#include "messages.hpp"
+#include "mission.hpp"
+#include "pilot.hpp"
+#include "player.hpp"
+#include "player_autonav.hpp"
+#include "player_save.hpp"
+#include "quiet_systems.hpp"
+#include "rng.hpp"
+#include "space.hpp"
+#include "velk.hpp"
+
+namespace {
+
+::testing::Environment* const harness_env = ::testing::AddGlobalTestEnvironment(new HarnessEnvironment());
+
+std::string lua(const std::string& code) {
+   std::string res;
+   if (!harness_lua("return " + code, &res))
+      return "ERROR: " + res;
+   return res;
+}
+
+bool hasLine(const std::string& part) {
+   for (const std::string& l : test_messageLines())
+      if (l.find(part) != std::string::npos)
+         return true;
+   return false;
+}
+
+Mission* slotOf(const char* name) {
+   for (Mission* m : player_missions)
+      if (m != nullptr && m->data != nullptr && m->data->name == name)
+         return m;
+   return nullptr;
+}
+
+// Game steps without drawing (each ends with the end-of-step processing).
+void steps(double seconds) {
+   for (int i = 0; i < (int)(seconds * 30.) || i == 0; i++)
+      update_routine(1. / 30.);
+}
+
+class LanternLine : public ::testing::Test {
+ protected:
+   static inline QuietSystems* quiet = nullptr;
+   static void SetUpTestSuite() {
+      harness_closeMenus();
+      quiet = new QuietSystems();
+   }
+   static void TearDownTestSuite() {
+      delete quiet;
+      quiet = nullptr;
+   }
+};
+
+} // namespace
+
+TEST_F(LanternLine, StartMissionLeadsToSefariAndPays) {
+   ASSERT_TRUE(harness_newGame("Lamplighter"));
+   for (int i = 0; i < 4; i++)
+      harness_frame(16);
+   ASSERT_NE(cur_system, nullptr);
+   ASSERT_EQ(cur_system->name, "Tessaly");
+
+   // A running, accepted start mission with its objective list and plot marker.
+   Mission* m = slotOf("Lantern Intro");
+   ASSERT_NE(m, nullptr);
+   EXPECT_EQ(player_missions[0], m);
+   ASSERT_NE(m->osd, 0u);
+   EXPECT_EQ(std::string(osd_getTitle(m->osd)), "Lantern Line: A Key for Sefari");
+   StarSystem* sefari = system_get("Sefari");
+   ASSERT_NE(sefari, nullptr);
+   EXPECT_TRUE(sys_isFlag(sefari, SYSTEM_MARKED));
+   EXPECT_EQ(sefari->marker_counts[SYSMARKER_PLOT], 1);
+   int toward = -1;
+   for (int i = 0; i < array_size(cur_system->jumps); i++)
+      if (cur_system->jumps[i].target == sefari)
+         toward = i;
+   ASSERT_GE(toward, 0);
+
+   // The objective list on screen.
+   harness_frame(16);
+   EXPECT_NE(std::find(osd_lastPrinted.begin(), osd_lastPrinted.end(), "Lantern Line: A Key for Sefari"),
+             osd_lastPrinted.end());
+   harness_screenshot("mission_start_osd.png");
+
+   // The hint after its timer, not before.
+   EXPECT_FALSE(hasLine("Open the star map"));
+   steps(21.);
+   EXPECT_TRUE(hasLine("Open the star map, select Sefari"));
+
+   // Flying there finishes it.
+   int64_t credits = player.p->credits;
+   player_targetHyperspaceSet(toward);
+   player.p->fuel = std::max(player.p->fuel_max, player.p->fuel_consumption);
+   player_autonavStart();
+   for (int frames = 0; player_isFlag(PF_AUTONAV) && frames < 20000; frames++)
+      harness_frame(33);
+   ASSERT_EQ(cur_system, sefari);
+   EXPECT_EQ(player.p->credits, credits + 15000);
+   EXPECT_EQ(slotOf("Lantern Intro"), nullptr);
+   EXPECT_EQ(player_missions[0]->data, nullptr) << "its slot is free";
+   int id = mission_getID("Lantern Intro");
+   EXPECT_NE(std::find(missions_done, missions_done + array_size(missions_done), id),
+             missions_done + array_size(missions_done));
+   EXPECT_EQ(lua("var.peek('lantern_intro_done')"), "true");
+   EXPECT_FALSE(sys_isFlag(sefari, SYSTEM_MARKED));
+   EXPECT_TRUE(hasLine("Handshake received."));
+}
+
+TEST_F(LanternLine, SpaceMissionsStartOnArrivalAndTheirHooksFire) {
+   ASSERT_EQ(lua("var.peek('lantern_intro_done')"), "true");
+   // Jump back and forth until a Space mission of the thread starts itself.
+   rng_seed(4242);
+   const char* places[] = {"Tessaly", "Sefari"};
+   Mission* m = nullptr;
+   for (int i = 0; i < 40 && m == nullptr; i++) {
+      ASSERT_EQ(lua(std::string("player.teleport('") + places[i % 2] + "')"), "");
+      steps(0.1);
+      m = slotOf("Lantern Beacon Sweep");
+      if (m == nullptr)
+         m = slotOf("Lantern Lane Survey");
+   }
+   ASSERT_NE(m, nullptr) << "no Space mission started";
+   std::string name = m->data->name;
+   int64_t credits = player.p->credits;
+   if (name == "Lantern Beacon Sweep") {
+      // Its timer: the sweep is logged after 40 s in the system.
+      steps(41.);
+      EXPECT_TRUE(hasLine("Sweep log of"));
+   } else {
+      // Its jumpin hook: two jumps complete the survey.
+      ASSERT_EQ(lua("player.teleport('Tessaly')"), "");
+      steps(0.1);
+      ASSERT_EQ(lua("player.teleport('Sefari')"), "");
+      steps(0.1);
+      EXPECT_TRUE(hasLine("Survey complete"));
+   }
+   EXPECT_EQ(slotOf(name.c_str()), nullptr);
+   EXPECT_GT(player.p->credits, credits);
+   EXPECT_EQ(harness_stderr().find("Warning"), std::string::npos) << harness_stderr();
+}
