@@ -1041,6 +1041,9 @@ static alGroup* sound_al_findGroup(int group) {
 }
 
 void sound_al_playGroup(int group, const alSound* s, int once) {
+   sound_groupPlays.emplace_back(group, (int)(s - sound_list));
+   if (sound_disabled)
+      return;
    alGroup* g = sound_al_findGroup(group);
    if (g == nullptr) {
       WARN(_("Group '%d' not found."), group);
@@ -1077,11 +1080,10 @@ void sound_al_playGroup(int group, const alSound* s, int once) {
 }
 
 int sound_playGroup(int group, int sound, int once) {
-   sound_groupPlays.emplace_back(group, sound);
-   if (sound_disabled)
+   if (sound_disabled || sound < 0 || sound >= array_size(sound_list)) {
+      sound_groupPlays.emplace_back(group, sound);
       return 0;
-   if (sound < 0 || sound >= array_size(sound_list))
-      return 0;
+   }
    sound_al_playGroup(group, &sound_list[sound], once);
    return 0;
 }
