@@ -117,7 +117,7 @@ track() {
     sox -n -r $RATE -c 1 -b 16 "$w/drum.wav" synth "$dur" brownnoise tremolo 2 100 lowpass 200 vol 0.12
     layers+=("$w/pulse.wav" "$w/drum.wav")
   fi
-  sox -m "${layers[@]}" "$w/mix.wav" reverb 30 fade 3 "$dur" 4 norm -4
+  sox -m "${layers[@]}" "$w/mix.wav" reverb 30 fade 0.5 "$dur" 4 norm -4
   oggenc -Q -q 0 -o "$mus/$name.ogg" "$w/mix.wav"
   # ReplayGain against an RMS reference of -18 dBFS, and the peak (linear).
   local stats rms pk
