@@ -10,7 +10,7 @@ PACKAGES=(
   python3-glad libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth libgl1-mesa-dri libegl-mesa0 mesa-utils
   libopenal1 gettext unicode-data fonts-cabin fonts-nanum fonts-nanum-coding
-  imagemagick sox fonts-naver-d2coding fonts-dejavu-core python3-fonttools
+  imagemagick sox vorbis-tools fonts-naver-d2coding fonts-dejavu-core python3-fonttools
   python3-pil webp
 )
 

@@ -3,6 +3,8 @@
 // console environment; results are printed. The buffer keeps every line from
 // start-up on, whether or not the window was ever opened.
 #include "console.hpp"
+#include "vlua_audio.hpp"
+#include "vlua_music.hpp"
 
 #include <algorithm>
 #include <cctype>
@@ -185,9 +187,10 @@ int cli_init(void) {
    if (cli_env == VLUA_NOENV && velkL != nullptr) {
       cli_env = vlua_newEnv(1);
       vlua_loadStandard(cli_env);
-      // The interface libraries that exist so far (music and audio come with
-      // their subsystems); "cli" is an empty library.
+      // The interface libraries; "cli" is an empty library.
       vlua_loadBackground(cli_env);
+      vlua_loadMusic(cli_env);
+      vlua_loadAudio(cli_env);
       vlua_register(cli_env, "cli", cli_noMethods);
       vlua_loadCamera(cli_env);
       vlua_loadGFX(cli_env);

@@ -8,10 +8,16 @@
 int paused = 0;
 int player_paused = 0;
 
-// The player's engine and hyperspace sounds, each group when it exists. The
-// sound system keeps no free voices yet, so there is no voice to walk.
+// Every voice, then the player's engine and hyperspace sounds, each group when
+// it exists.
 static void pause_playerSounds(int resume) {
-   if (player.p == nullptr || sound_disabled)
+   if (sound_disabled)
+      return;
+   if (resume)
+      sound_resume();
+   else
+      sound_pause();
+   if (player.p == nullptr)
       return;
    for (int group : {player_engine_group, player_hyper_group}) {
       if (group <= 0)

@@ -330,7 +330,7 @@ int velk_shutdown(void) {
    vlua_exit();
    render_exit();
    gl_exit();
-   if (!sound_disabled)
+   if (sound_initialized)
       sound_exit();
    news_exit();
    conf_cleanup();
@@ -375,18 +375,7 @@ void velk_frameTiming(void) {
 
 // The music and sound steps shared by both frame forms.
 static void velk_audioStep(void) {
-   if (!music_disabled && !music_temp_disabled) {
-      if (music_timer > 0.) {
-         music_timer -= real_dt;
-         if (music_timer <= 0.)
-            music_runchoose = 1;
-      }
-      SDL_LockMutex(music_lock);
-      if (music_runchoose)
-         music_update();  // releases the lock
-      else
-         SDL_UnlockMutex(music_lock);
-   }
+   music_frame(real_dt);
    if (!sound_disabled) {
       sound_al_update();
       if (voice_active)

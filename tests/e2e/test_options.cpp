@@ -269,21 +269,27 @@ TEST_F(Options, GameplayDefaultsThenCancelKeepConf) {
    EXPECT_EQ(conf.language, before.language);
 }
 
-// Sound and music on, one sound loaded as "target", for one test.
+// Sound and music on for one test: the program's own (OpenAL Soft's null
+// output), or else one sound faked as "target".
 struct SoundOn {
+   bool fake = !sound_initialized;
    SoundOn() {
-      sound_disabled = 0;
-      music_disabled = 0;
-      sound_list = array_create<alSound>();
-      array_grow(&sound_list).name = "target";
-      snd_target = 0;
+      if (fake) {
+         sound_disabled = 0;
+         music_disabled = 0;
+         sound_list = array_create<alSound>();
+         array_grow(&sound_list).name = "target";
+         snd_target = 0;
+      }
       sound_groupPlays.clear();
    }
    ~SoundOn() {
-      sound_disabled = 1;
-      music_disabled = 1;
-      array_free(sound_list);
-      sound_list = nullptr;
+      if (fake) {
+         sound_disabled = 1;
+         music_disabled = 1;
+         array_free(sound_list);
+         sound_list = nullptr;
+      }
       sound_groupPlays.clear();
    }
 };
@@ -328,7 +334,7 @@ TEST_F(Options, AudioLevelsAppliedLiveWithTheGainLaw) {
       clickMid(a, d.fader);
       EXPECT_EQ(sound_groupPlays.size(), d.beeps) << d.fader;
       for (const auto& p : sound_groupPlays)
-         EXPECT_EQ(p, std::make_pair(player_gui_group, 0)) << d.fader;
+         EXPECT_EQ(p, std::make_pair(player_gui_group, snd_target)) << d.fader;
    }
    press(SDLK_k);
 }
