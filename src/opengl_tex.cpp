@@ -368,24 +368,24 @@ static bool tex_collisionCachePath(SDL_RWops* rw, char* path, size_t size) {
    Sint64 len = SDL_RWseek(rw, 0, RW_SEEK_END);
    if (len < 0 || SDL_RWseek(rw, 0, RW_SEEK_SET) < 0)
       return false;
-   std::vector<uint8_t> data;
-   try {
-      data.resize(static_cast<size_t>(len));
-   } catch (const std::bad_alloc&) {
+   // Every byte is read over: no need to zero the buffer first.
+   size_t n = static_cast<size_t>(len);
+   std::unique_ptr<uint8_t[]> data(new (std::nothrow) uint8_t[n > 0 ? n : 1]);
+   if (data == nullptr) {
       WARN(_("Out of Memory"));
       return false;
    }
-   if (len > 0 && SDL_RWread(rw, data.data(), static_cast<size_t>(len), 1) != 1)
+   if (len > 0 && SDL_RWread(rw, data.get(), n, 1) != 1)
       return false;
    md5_state_t md5;
    uint8_t digest[16];
    md5_init(&md5);
    // md5_append takes an int count; feed large files in pieces.
-   for (size_t off = 0; off < data.size();) {
-      size_t chunk = data.size() - off;
+   for (size_t off = 0; off < n;) {
+      size_t chunk = n - off;
       if (chunk > (1u << 30))
          chunk = 1u << 30;
-      md5_append(&md5, data.data() + off, static_cast<int>(chunk));
+      md5_append(&md5, data.get() + off, static_cast<int>(chunk));
       off += chunk;
    }
    md5_finish(&md5, digest);
