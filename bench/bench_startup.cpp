@@ -11,6 +11,10 @@
 // All runs share one scratch home (its caches, e.g. collision bitmaps and the GL
 // driver's shader cache, are warm after the first run, which is not counted).
 // Needs an X display: ./velk.sh bench starts Xvfb when there is none.
+//
+// BENCH_STARTUP_COPIES=N measures on a pack N times the size of dat/ instead,
+// written by tools/make_bench_pack.py (as bench_universe_load does) into the scratch
+// folder: how start-up grows with the pack's ships, outfits and their images.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -59,14 +63,14 @@ static void child_loadMark(const char* step) {
    child_mark(name.c_str());
 }
 
-static int child_main(const char* result_path) {
+static int child_main(const char* result_path, const char* dat_path) {
    child_out = fopen(result_path, "w");
    if (child_out == nullptr)
       return 1;
    velk_stepHook = child_mark;
    load_stepHook = child_loadMark;
    char arg0[] = "corvane";
-   std::string dat = VELK_SOURCE_DAT;
+   std::string dat = dat_path;
    char* argv[] = {arg0, dat.data(), nullptr};
    int r = velk_startup(2, argv);
    fclose(child_out);
@@ -87,6 +91,7 @@ struct StartupRun {
 
 static std::string bench_self;
 static fs::path bench_home;
+static std::string bench_dat = VELK_SOURCE_DAT;  // the pack the children load
 static std::vector<StartupRun> bench_runs;
 
 static bool bench_runOnce(StartupRun* run) {
@@ -105,7 +110,7 @@ static bool bench_runOnce(StartupRun* run) {
       setenv("XDG_DATA_HOME", (home + "/.local/share").c_str(), 1);
       setenv("ALSOFT_DRIVERS", "null", 1);
       setenv("SDL_AUDIODRIVER", "dummy", 1);
-      execl(bench_self.c_str(), bench_self.c_str(), "--child", result.c_str(), (char*)nullptr);
+      execl(bench_self.c_str(), bench_self.c_str(), "--child", result.c_str(), bench_dat.c_str(), (char*)nullptr);
       _exit(127);
    }
    int status = 0;
@@ -193,8 +198,8 @@ static void bench_printTable(void) {
 }
 
 int main(int argc, char** argv) {
-   if (argc == 3 && strcmp(argv[1], "--child") == 0)
-      return child_main(argv[2]);
+   if (argc == 4 && strcmp(argv[1], "--child") == 0)
+      return child_main(argv[2], argv[3]);
 
    bench_self = fs::canonical("/proc/self/exe").string();
    const char* tmp = getenv("TMPDIR");
@@ -204,6 +209,21 @@ int main(int argc, char** argv) {
       return 1;
    }
    bench_home = templ;
+
+   const char* copies = getenv("BENCH_STARTUP_COPIES");
+   if (copies != nullptr && atoi(copies) > 1) {
+      fs::path dat = VELK_SOURCE_DAT;
+      fs::path pack = bench_home / "pack";
+      std::string cmd = "python3 '" + (dat.parent_path() / "tools/make_bench_pack.py").string() + "' '" +
+                        dat.string() + "' '" + pack.string() + "' " + std::to_string(atoi(copies));
+      if (std::system(cmd.c_str()) != 0) {
+         fprintf(stderr, "The pack generator failed: %s\n", cmd.c_str());
+         fs::remove_all(bench_home);
+         return 1;
+      }
+      bench_dat = pack.string();
+      printf("On a pack of %d copies of dat/\n", atoi(copies));
+   }
 
    // Warm-up: the first run fills the scratch home's caches and is not counted.
    StartupRun warm;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "log.hpp"
 #include "opengl.hpp"
@@ -207,20 +208,73 @@ GLuint gl_program_make(GLuint vertex_shader, GLuint fragment_shader) {
    return program;
 }
 
+// Compiled stages kept while a set of programs is built (gl_shaderShareBegin), by
+// file name: the same prefix serves every program, so a vertex file that many
+// programs use is read and compiled once.
+struct ShaderShared {
+   std::string file;
+   GLenum type;
+   GLuint shader;
+};
+static std::vector<ShaderShared> shader_shared;
+static bool shader_sharing = false;
+
+void gl_shaderShareBegin(void) {
+   shader_sharing = true;
+}
+
+void gl_shaderShareEnd(void) {
+   // Programs linked with them keep them alive for as long as they need them.
+   for (const ShaderShared& s : shader_shared)
+      glDeleteShader(s.shader);
+   shader_shared.clear();
+   shader_sharing = false;
+}
+
+// One stage of a file with the standard prefix; shared while sharing is on.
+static GLuint gl_shader_stage(GLenum type, const char* file, const char* prefix, bool* shared) {
+   *shared = false;
+   if (shader_sharing)
+      for (const ShaderShared& s : shader_shared)
+         if (s.type == type && s.file == file) {
+            *shared = true;
+            return s.shader;
+         }
+   size_t len = 0;
+   char* text = gl_shader_loadfile(file, &len, prefix);
+   GLuint shader = gl_shader_compile(type, text, static_cast<GLint>(len), file);
+   free(text);
+   if (shader_sharing && shader != 0) {
+      shader_shared.push_back({file, type, shader});
+      *shared = true;
+   }
+   return shader;
+}
+
 GLuint gl_program_vert_frag(const char* vertfile, const char* fragfile) {
    char prefix[4096];
    snprintf(prefix, sizeof(prefix), "#version 140\n\n%s",
             (gl_screen.flags & SCREEN_SUBROUTINES) ? "#define HAS_GL_ARB_shader_subroutine 1\n" : "");
 
-   size_t vlen = 0, flen = 0;
-   char* vtext = gl_shader_loadfile(vertfile, &vlen, prefix);
-   char* ftext = gl_shader_loadfile(fragfile, &flen, prefix);
-   GLuint vs = gl_shader_compile(GL_VERTEX_SHADER, vtext, static_cast<GLint>(vlen), vertfile);
-   GLuint fs = gl_shader_compile(GL_FRAGMENT_SHADER, ftext, static_cast<GLint>(flen), fragfile);
-   free(vtext);
-   free(ftext);
+   bool vshared = false, fshared = false;
+   GLuint vs = gl_shader_stage(GL_VERTEX_SHADER, vertfile, prefix, &vshared);
+   GLuint fs = gl_shader_stage(GL_FRAGMENT_SHADER, fragfile, prefix, &fshared);
 
-   GLuint program = gl_program_make(vs, fs);
+   GLuint program = 0;
+   if (vs != 0 && fs != 0) {
+      program = glCreateProgram();
+      glAttachShader(program, vs);
+      glAttachShader(program, fs);
+      if (!gl_program_link(program)) {
+         glDeleteProgram(program);
+         program = 0;
+      }
+   }
+   // Stages of this program alone go with it; shared ones at gl_shaderShareEnd.
+   if (vs != 0 && !vshared)
+      glDeleteShader(vs);
+   if (fs != 0 && !fshared)
+      glDeleteShader(fs);
    if (program == 0)
       ERR(_("Failed to link vertex shader '%s' and fragment shader '%s'!"), vertfile, fragfile);
    return program;

@@ -9,6 +9,11 @@
 // Builds one program from two files of "glsl/" with the standard prefix; a program
 // that fails to build is fatal.
 GLuint gl_program_vert_frag(const char* vertfile, const char* fragfile);
+// Between these two, gl_program_vert_frag compiles each file once and shares the
+// compiled stage among the programs that use it (a vertex stage most programs have
+// in common, say); gl_shaderShareEnd releases the stages to their programs.
+void gl_shaderShareBegin(void);
+void gl_shaderShareEnd(void);
 
 // Reads "glsl/" + filename and preprocesses it with prefix (null for none). Returns
 // malloc'ed text (caller frees) and its length, or null with *length = 0 after

@@ -4,6 +4,7 @@
 // "collisions/" of the cache directory, named by the MD5 of the image file.
 #include "opengl_tex.hpp"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <condition_variable>
@@ -123,8 +124,115 @@ GLuint gl_texParameters(unsigned int flags) {
    return tex;
 }
 
+/*
+ * Mipmap levels made on the thread pool. A mipmapped image decoded ahead gets its
+ * levels below the first made by the job that decoded it (an average of each 2 x 2
+ * block in linear light, as the driver's own generation does for sRGB textures); the
+ * main thread then only uploads them. The levels wait in tex_pendingLevels for the
+ * one upload of the surface they were made from: the next gl_loadSurface takes them
+ * when its surface is that one and drops them in any case, so they never outlive the
+ * surface or reach another texture.
+ */
+
+struct TexLevels {
+   const SDL_Surface* surface = nullptr;       // the image they were made from
+   std::vector<std::vector<uint8_t>> pixels;  // levels 1.., rows packed, the surface's pixel size
+   std::vector<int> w, h;
+};
+
+static TexLevels tex_pendingLevels;
+
+// Levels up to this one are kept: the texture's maximum level.
+#define TEX_MAX_LEVEL 9
+
+// sRGB bytes to linear light in 16 bits, and back (rounded to the nearest byte).
+struct TexSrgbTables {
+   uint16_t to_linear[256];
+   uint8_t to_srgb[65536];
+   TexSrgbTables() {
+      for (int i = 0; i < 256; i++) {
+         double c = i / 255.;
+         double l = (c <= 0.04045) ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+         to_linear[i] = static_cast<uint16_t>(std::lround(l * 65535.));
+      }
+      for (int i = 0; i < 65536; i++) {
+         double l = i / 65535.;
+         double c = (l <= 0.0031308) ? l * 12.92 : 1.055 * std::pow(l, 1. / 2.4) - 0.055;
+         to_srgb[i] = static_cast<uint8_t>(std::lround(std::min(1., std::max(0., c)) * 255.));
+      }
+   }
+};
+
+static const TexSrgbTables& tex_srgb(void) {
+   static const TexSrgbTables tables;  // made once, by whichever thread asks first
+   return tables;
+}
+
+// The levels below the first of an RGBA32 or RGB24 surface, down to 1 x 1 or the
+// maximum level. Colour channels are averaged in linear light, alpha as it is.
+// False when there is no memory for them.
+static bool tex_makeLevels(const SDL_Surface* s, TexLevels* out) {
+   const TexSrgbTables& t = tex_srgb();
+   const int bpp = s->format->BytesPerPixel;
+   int w = s->w, h = s->h;
+   const uint8_t* src = static_cast<const uint8_t*>(s->pixels);
+   size_t pitch = static_cast<size_t>(s->pitch);
+   try {
+      for (int level = 1; level <= TEX_MAX_LEVEL && (w > 1 || h > 1); level++) {
+         int dw = std::max(1, w / 2), dh = std::max(1, h / 2);
+         std::vector<uint8_t> dst(static_cast<size_t>(dw) * static_cast<size_t>(dh) * static_cast<size_t>(bpp));
+         uint8_t* d = dst.data();
+         for (int y = 0; y < dh; y++) {
+            const uint8_t* r0 = src + static_cast<size_t>(std::min(2 * y, h - 1)) * pitch;
+            const uint8_t* r1 = src + static_cast<size_t>(std::min(2 * y + 1, h - 1)) * pitch;
+            for (int x = 0; x < dw; x++) {
+               size_t x0 = static_cast<size_t>(std::min(2 * x, w - 1)) * bpp;
+               size_t x1 = static_cast<size_t>(std::min(2 * x + 1, w - 1)) * bpp;
+               for (int c = 0; c < 3; c++) {
+                  uint32_t sum = t.to_linear[r0[x0 + c]] + t.to_linear[r0[x1 + c]] + t.to_linear[r1[x0 + c]] +
+                                 t.to_linear[r1[x1 + c]];
+                  *d++ = t.to_srgb[(sum + 2) / 4];
+               }
+               if (bpp == 4)
+                  *d++ = static_cast<uint8_t>((r0[x0 + 3] + r0[x1 + 3] + r1[x0 + 3] + r1[x1 + 3] + 2) / 4);
+            }
+         }
+         out->pixels.push_back(std::move(dst));
+         out->w.push_back(dw);
+         out->h.push_back(dh);
+         src = out->pixels.back().data();
+         pitch = static_cast<size_t>(dw) * static_cast<size_t>(bpp);
+         w = dw;
+         h = dh;
+      }
+   } catch (const std::bad_alloc&) {
+      return false;
+   }
+   out->surface = s;
+   return true;
+}
+
+// Whether the job can make the levels of this surface itself: the layouts
+// gl_loadSurface uploads without converting them.
+static bool tex_canMakeLevels(const SDL_Surface* s) {
+   Uint32 fmt = s->format->format;
+   return (fmt == SDL_PIXELFORMAT_RGBA32 || fmt == SDL_PIXELFORMAT_RGB24) && !SDL_HasColorKey(const_cast<SDL_Surface*>(s));
+}
+
 GLuint gl_loadSurface(SDL_Surface* surface, unsigned int flags, int free_surface) {
+   // Levels made ahead serve this upload only when they were made from this surface.
+   TexLevels levels = std::move(tex_pendingLevels);
+   tex_pendingLevels = TexLevels{};
+   bool made = (flags & TEX_FLAG_MIPMAPS) && levels.surface == surface && !levels.pixels.empty();
+
    surface = tex_toRGBA(surface, &free_surface);
+   // An image not decoded ahead gets its levels here: the driver's own generation
+   // renders them, which costs far more than averaging on the processor (on a
+   // software renderer it first compiles a program for it).
+   if ((flags & TEX_FLAG_MIPMAPS) && !made && tex_canMakeLevels(surface)) {
+      levels = TexLevels{};
+      made = tex_makeLevels(surface, &levels) && !levels.pixels.empty();
+   }
    GLuint tex = gl_texParameters(flags);
 
    SDL_LockSurface(surface);
@@ -134,6 +242,14 @@ GLuint gl_loadSurface(SDL_Surface* surface, unsigned int flags, int free_surface
       align = 8;
    glPixelStorei(GL_UNPACK_ALIGNMENT, align);
    GLenum format = (surface->format->Amask != 0) ? GL_RGBA : GL_RGB;
+   GLint min_filter = 0;
+   if (made) {
+      // With a mipmapped filter while the first level is given, the driver can make
+      // room for the whole chain at once instead of moving the texture when the
+      // next level comes; the filter set above is put back after.
+      glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &min_filter);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+   }
    glTexImage2D(GL_TEXTURE_2D, 0, GL_SRGB_ALPHA, surface->w, surface->h, 0, format, GL_UNSIGNED_BYTE,
                 surface->pixels);
    SDL_UnlockSurface(surface);
@@ -145,8 +261,16 @@ GLuint gl_loadSurface(SDL_Surface* surface, unsigned int flags, int free_surface
          glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY, aniso);
       }
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
-      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 9);
-      glGenerateMipmap(GL_TEXTURE_2D);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, TEX_MAX_LEVEL);
+      if (made) {
+         // Rows of the levels are packed: byte alignment serves every width.
+         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+         for (size_t i = 0; i < levels.pixels.size(); i++)
+            glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(i + 1), GL_SRGB_ALPHA, levels.w[i], levels.h[i], 0,
+                         format, GL_UNSIGNED_BYTE, levels.pixels[i].data());
+         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, min_filter);
+      } else
+         glGenerateMipmap(GL_TEXTURE_2D);
    }
 
    if (free_surface)
@@ -244,24 +368,24 @@ static bool tex_collisionCachePath(SDL_RWops* rw, char* path, size_t size) {
    Sint64 len = SDL_RWseek(rw, 0, RW_SEEK_END);
    if (len < 0 || SDL_RWseek(rw, 0, RW_SEEK_SET) < 0)
       return false;
-   std::vector<uint8_t> data;
-   try {
-      data.resize(static_cast<size_t>(len));
-   } catch (const std::bad_alloc&) {
+   // Every byte is read over: no need to zero the buffer first.
+   size_t n = static_cast<size_t>(len);
+   std::unique_ptr<uint8_t[]> data(new (std::nothrow) uint8_t[n > 0 ? n : 1]);
+   if (data == nullptr) {
       WARN(_("Out of Memory"));
       return false;
    }
-   if (len > 0 && SDL_RWread(rw, data.data(), static_cast<size_t>(len), 1) != 1)
+   if (len > 0 && SDL_RWread(rw, data.get(), n, 1) != 1)
       return false;
    md5_state_t md5;
    uint8_t digest[16];
    md5_init(&md5);
    // md5_append takes an int count; feed large files in pieces.
-   for (size_t off = 0; off < data.size();) {
-      size_t chunk = data.size() - off;
+   for (size_t off = 0; off < n;) {
+      size_t chunk = n - off;
       if (chunk > (1u << 30))
          chunk = 1u << 30;
-      md5_append(&md5, data.data() + off, static_cast<int>(chunk));
+      md5_append(&md5, data.get() + off, static_cast<int>(chunk));
       off += chunk;
    }
    md5_finish(&md5, digest);
@@ -441,8 +565,10 @@ void gl_freeTexture(glTexture* texture) {
 struct TexPrefetch {
    enum State { PENDING, FAILED, READY };
    std::string path;
+   unsigned int flags = 0;  // TEX_FLAG_MIPMAPS: the job makes the lower levels too
    std::vector<uint8_t> bytes;
    SDL_Surface* surface = nullptr;
+   TexLevels levels;
    State state = PENDING;
    std::mutex lock;
    std::condition_variable done;
@@ -462,6 +588,7 @@ static int tex_prefetchJob(void* data) {
    TexPrefetch::State state = TexPrefetch::FAILED;
    std::vector<uint8_t> bytes;
    SDL_Surface* surface = nullptr;
+   TexLevels levels;
    if (PHYSFS_File* f = PHYSFS_openRead(p.path.c_str())) {
       PHYSFS_sint64 len = PHYSFS_fileLength(f);
       bool ok = len >= 0 && len <= INT_MAX;
@@ -476,10 +603,15 @@ static int tex_prefetchJob(void* data) {
          if (surface != nullptr)
             state = TexPrefetch::READY;
       }
+      // Without the levels (no memory, another layout) the upload makes them itself.
+      if (surface != nullptr && (p.flags & TEX_FLAG_MIPMAPS) && tex_canMakeLevels(surface) &&
+          !tex_makeLevels(surface, &levels))
+         levels = TexLevels{};
    }
    std::lock_guard<std::mutex> g(p.lock);
    p.bytes = std::move(bytes);
    p.surface = surface;
+   p.levels = std::move(levels);
    p.state = state;
    p.done.notify_all();
    return 0;
@@ -492,7 +624,7 @@ static bool tex_cacheHasName(const char* name) {
    return false;
 }
 
-void gl_texPrefetch(const char* path) {
+void gl_texPrefetch(const char* path, unsigned int flags) {
    // Without a pool (tools and tests that never start one) files decode when asked for.
    if (path == nullptr || !threadpool_running() || tex_cacheHasName(path))
       return;
@@ -508,6 +640,7 @@ void gl_texPrefetch(const char* path) {
    }
    auto entry = std::make_shared<TexPrefetch>();
    entry->path = path;
+   entry->flags = flags;
    auto* share = new std::shared_ptr<TexPrefetch>(entry);
    if (threadpool_submit(tex_prefetchJob, share) != 0) {
       delete share;  // the file is decoded when it is asked for
@@ -553,10 +686,13 @@ bool gl_texTakeDecoded(const char* path, SDL_Surface** surface, std::vector<uint
    *surface = entry->surface;
    entry->surface = nullptr;
    *bytes = std::move(entry->bytes);
+   // For the upload of this surface, which comes next when it is mipmapped.
+   tex_pendingLevels = std::move(entry->levels);
    return true;
 }
 
 void gl_texPrefetchEnd(void) {
+   tex_pendingLevels = TexLevels{};
    for (const auto& entry : tex_prefetched) {
       std::unique_lock<std::mutex> g(entry->lock);
       entry->done.wait(g, [&] { return entry->state != TexPrefetch::PENDING; });

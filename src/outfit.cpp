@@ -1176,16 +1176,16 @@ static void outfit_prefetchGFX(xmlDocPtr doc) {
       if (xml_isNode(node, "general")) {
          for (xmlNodePtr c = node->children; c != nullptr; c = c->next) {
             if (xml_isNode(c, "gfx_store"))
-               xml_prefetchTexture(c, OUTFIT_GFX_PATH "store/%s");
+               xml_prefetchTexture(c, OUTFIT_GFX_PATH "store/%s", TEX_FLAG_MIPMAPS);
             else if (xml_isNode(c, "gfx_overlays"))
                for (xmlNodePtr o = c->children; o != nullptr; o = o->next)
                   if (xml_isNode(o, "gfx_overlay"))
-                     xml_prefetchTexture(o, OVERLAY_GFX_PATH "%s");
+                     xml_prefetchTexture(o, OVERLAY_GFX_PATH "%s", TEX_FLAG_MIPMAPS);
          }
       } else if (xml_isNode(node, "specific")) {
          for (xmlNodePtr c = node->children; c != nullptr; c = c->next)
             if (xml_isNode(c, "gfx") || xml_isNode(c, "gfx_end"))
-               xml_prefetchTexture(c, OUTFIT_GFX_PATH "space/%s");
+               xml_prefetchTexture(c, OUTFIT_GFX_PATH "space/%s", TEX_FLAG_MIPMAPS);
       }
    }
 }

@@ -64,6 +64,7 @@ void shaders_load(void) {
    velk_step("shader programs");
    const bool sub = (gl_screen.flags & SCREEN_SUBROUTINES) != 0;
    GLuint p;
+   gl_shaderShareBegin();
 
    p = shaders.circle_partial.program = gl_program_vert_frag("circle.vert", "circle_partial.frag");
    shaders.circle_partial.vertex = shaders_attrib(p, "vertex");
@@ -257,6 +258,7 @@ void shaders_load(void) {
    shaders_loadShape(&shaders.hilight_pos, "hilight_pos.frag");
    shaders_loadShape(&shaders.hilight_circle, "hilight_circle.frag");
    shaders_loadShape(&shaders.progressbar, "progressbar.frag");
+   gl_shaderShareEnd();
 }
 
 void shaders_unload(void) {

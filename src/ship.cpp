@@ -97,28 +97,22 @@ static bool ship_readGrid(const Ship* temp, xmlNodePtr node, int* sx, int* sy) {
 // Cuts the frame the targeting display shows (heading 225 degrees) out of the
 // decoded sheet: gfx_target holds it alone, gfx_store centres it on 128 x 128.
 static int ship_genTargetGFX(Ship* temp, SDL_Surface* surface, int sx, int sy) {
-   // Work on RGBA whatever the file held, so one copy path serves every format.
-   SDL_Surface* rgba = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_RGBA32, 0);
-   if (rgba == nullptr) {
-      WARN(_("Unable to create ship '%s' targeting surface."), temp->name.c_str());
-      return -1;
-   }
-   SDL_SetSurfaceBlendMode(rgba, SDL_BLENDMODE_NONE);
+   // The one frame is copied, converted to RGBA whatever the file held, straight
+   // out of the sheet (no copy of the whole sheet): as it is, without blending.
+   SDL_BlendMode blend = SDL_BLENDMODE_NONE;
+   SDL_GetSurfaceBlendMode(surface, &blend);
+   SDL_SetSurfaceBlendMode(surface, SDL_BLENDMODE_NONE);
 
    int w = static_cast<int>(temp->gfx_space->w / sx);
    int h = static_cast<int>(temp->gfx_space->h / sy);
    SDL_Surface* gfx = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
-   if (gfx == nullptr) {
-      WARN(_("Unable to create ship '%s' targeting surface."), temp->name.c_str());
-      SDL_FreeSurface(rgba);
-      return -1;
-   }
-   SDL_Surface* store = SDL_CreateRGBSurfaceWithFormat(0, SHIP_TARGET_SIZE, SHIP_TARGET_SIZE, 32,
-                                                       SDL_PIXELFORMAT_RGBA32);
+   SDL_Surface* store = (gfx == nullptr) ? nullptr
+                                         : SDL_CreateRGBSurfaceWithFormat(0, SHIP_TARGET_SIZE, SHIP_TARGET_SIZE, 32,
+                                                                          SDL_PIXELFORMAT_RGBA32);
    if (store == nullptr) {
       WARN(_("Unable to create ship '%s' targeting surface."), temp->name.c_str());
       SDL_FreeSurface(gfx);
-      SDL_FreeSurface(rgba);
+      SDL_SetSurfaceBlendMode(surface, blend);
       return -1;
    }
 
@@ -129,10 +123,10 @@ static int ship_genTargetGFX(Ship* temp, SDL_Surface* surface, int sx, int sy) {
       k %= cells;
    SDL_Rect src = {(k % sx) * w, (k / sx) * h, w, h};
    SDL_Rect dst = {0, 0, w, h};
-   SDL_BlitSurface(rgba, &src, gfx, &dst);
+   SDL_BlitSurface(surface, &src, gfx, &dst);
    SDL_Rect sdst = {(SHIP_TARGET_SIZE - w) / 2, (SHIP_TARGET_SIZE - h) / 2, w, h};
-   SDL_BlitSurface(rgba, &src, store, &sdst); // clipped when the frame is larger
-   SDL_FreeSurface(rgba);
+   SDL_BlitSurface(surface, &src, store, &sdst); // clipped when the frame is larger
+   SDL_SetSurfaceBlendMode(surface, blend);
 
    std::string store_name = temp->name + "_gfx_store";
    std::string target_name = temp->name + "_gfx_target";
@@ -226,12 +220,12 @@ static void ship_prefetchGFX(xmlNodePtr parent) {
          const char* b = base.c_str();
          const char* ext = ship_gfxExt(b, buf);
          snprintf(str, sizeof(str), SHIP_GFX_PATH "%s/%s%s", b, buf, ext);
-         gl_texPrefetch(str);
+         gl_texPrefetch(str, TEX_FLAG_MIPMAPS);
          snprintf(str, sizeof(str), SHIP_GFX_PATH "%s/%s" SHIP_ENGINE "%s", b, buf, ext);
          if (!ship_propInt(node, "noengine", 0) && PHYSFS_exists(str))
-            gl_texPrefetch(str);
+            gl_texPrefetch(str, TEX_FLAG_MIPMAPS);
       } else if (xml_isNode(node, "gfx_space") || xml_isNode(node, "gfx_engine"))
-         gl_texPrefetch((std::string("gfx/") + buf).c_str());
+         gl_texPrefetch((std::string("gfx/") + buf).c_str(), TEX_FLAG_MIPMAPS);
    }
 }
 

@@ -434,7 +434,7 @@ void space_gfxLoad(StarSystem* sys) {
    for (int i = 0; i < array_size(sys->planets); i++) {
       const Planet* p = sys->planets[i];
       if (p->real && p->space_image == nullptr && !p->space_image_path.empty())
-         gl_texPrefetch(p->space_image_path.c_str());
+         gl_texPrefetch(p->space_image_path.c_str(), TEX_FLAG_MIPMAPS);
    }
    for (int i = 0; i < array_size(sys->planets); i++) {
       Planet* p = sys->planets[i];

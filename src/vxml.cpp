@@ -32,11 +32,11 @@ static int xml_texturePath(char* path, size_t size, const char* text, const char
    return (n < 0 || (size_t)n >= size) ? -1 : 0;
 }
 
-void xml_prefetchTexture(xmlNodePtr node, const char* format) {
+void xml_prefetchTexture(xmlNodePtr node, const char* format, unsigned int flags) {
    const char* text = (node != nullptr) ? xml_get(node) : nullptr;
    char path[260];
    if (text != nullptr && xml_texturePath(path, sizeof(path), text, format) == 0)
-      gl_texPrefetch(path);
+      gl_texPrefetch(path, flags);
 }
 
 glTexture* xml_parseTexture(xmlNodePtr node, const char* format, int sx, int sy, unsigned int flags) {

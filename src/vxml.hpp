@@ -17,8 +17,8 @@ xmlDocPtr xml_parsePhysFS(const char* path);
 // attributes "sx"/"sy" override the default sprite grid.
 glTexture* xml_parseTexture(xmlNodePtr node, const char* format, int sx, int sy, unsigned int flags);
 // Names that same image for decoding ahead (gl_texPrefetch), for a loader that parses
-// its files first and makes their textures after.
-void xml_prefetchTexture(xmlNodePtr node, const char* format);
+// its files first and makes their textures after; `flags` are those it will load with.
+void xml_prefetchTexture(xmlNodePtr node, const char* format, unsigned int flags = 0);
 // Writes the element `name` holding a real-world time stamp (seconds since the epoch).
 void xmlw_saveTime(xmlTextWriterPtr writer, const char* name, time_t t);
 // 0: the bytes cannot be XML text; 1: plain ASCII that can; 2: valid UTF-8 with

@@ -1,6 +1,7 @@
 // Textures, sprite sheets and the texture cache: sharing by name and grid, the
 // collision bitmap and its disk cache, colours of paletted and greyscale images,
 // orientation and sampling parameters, decoding ahead on the thread pool.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -364,4 +365,77 @@ TEST_F(TexTest, PrefetchedImagesMatchLoadsOnDemand) {
    gl_texPrefetchEnd();
    EXPECT_EQ(w.count("Warning"), 1) << w.text();
    gl_freeTexture(kept);
+}
+
+namespace {
+
+// Every level of the texture's chain as RGBA bytes, from level 1 down.
+std::vector<Bytes> lowerLevels(GLuint tex) {
+   std::vector<Bytes> out;
+   glBindTexture(GL_TEXTURE_2D, tex);
+   glPixelStorei(GL_PACK_ALIGNMENT, 1);
+   for (int level = 1;; level++) {
+      GLint w = 0, h = 0;
+      glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_WIDTH, &w);
+      glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_HEIGHT, &h);
+      if (w == 0 || h == 0)
+         break;
+      Bytes b(static_cast<size_t>(w * h * 4));
+      glGetTexImage(GL_TEXTURE_2D, level, GL_RGBA, GL_UNSIGNED_BYTE, b.data());
+      out.push_back(std::move(b));
+   }
+   return out;
+}
+
+} // namespace
+
+// Mipmap levels are averaged on the processor (by the decoding job when the image
+// was decoded ahead, else at upload): the chain and its texels are those the
+// driver's own generation gives, within a step of rounding, and the sampling
+// parameters are the usual ones.
+TEST_F(TexTest, MipmapLevelsMatchTheDriversOwn) {
+   glTexture* plain = gl_newImage("tex/mip.png", 0);
+   ASSERT_NE(plain, nullptr);
+   Bytes base = texels(plain);
+   gl_freeTexture(plain);
+   GLuint ref = 0;
+   glGenTextures(1, &ref);
+   glBindTexture(GL_TEXTURE_2D, ref);
+   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+   glTexImage2D(GL_TEXTURE_2D, 0, GL_SRGB_ALPHA, 32, 16, 0, GL_RGBA, GL_UNSIGNED_BYTE, base.data());
+   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 9);
+   glGenerateMipmap(GL_TEXTURE_2D);
+   std::vector<Bytes> want = lowerLevels(ref);
+   glDeleteTextures(1, &ref);
+   ASSERT_EQ(want.size(), 5u);  // 16 x 8 down to 1 x 1
+
+   if (!threadpool_running())
+      threadpool_init();
+   for (bool ahead : {false, true}) {
+      SCOPED_TRACE(ahead ? "decoded ahead" : "at upload");
+      if (ahead)
+         gl_texPrefetch("tex/mip.png", TEX_FLAG_MIPMAPS);
+      glTexture* t = gl_newImage("tex/mip.png", TEX_FLAG_MIPMAPS);
+      ASSERT_NE(t, nullptr);
+      EXPECT_EQ(texels(t), base);
+      std::vector<Bytes> got = lowerLevels(t->texture);
+      ASSERT_EQ(got.size(), want.size());
+      for (size_t l = 0; l < want.size(); l++) {
+         ASSERT_EQ(got[l].size(), want[l].size());
+         int worst = 0;
+         for (size_t i = 0; i < want[l].size(); i++)
+            worst = std::max(worst, std::abs(int(got[l][i]) - int(want[l][i])));
+         EXPECT_LE(worst, 1) << "level " << l + 1;
+      }
+      GLint min = 0, max_level = 0;
+      glBindTexture(GL_TEXTURE_2D, t->texture);
+      glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &min);
+      glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, &max_level);
+      EXPECT_EQ(min, GL_LINEAR);
+      EXPECT_EQ(max_level, 9);
+      gl_freeTexture(t);
+      if (ahead)
+         gl_texPrefetchEnd();
+   }
+   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }

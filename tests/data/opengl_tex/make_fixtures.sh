@@ -26,3 +26,8 @@ convert -size 5x5 xc:none -fill white -draw 'point 4,4' \
 convert \( xc:'#ff0000' xc:'#00ff00' xc:'#0000ff' xc:'#ffff00' +append \) \
         \( xc:'#00ffff' xc:'#ff00ff' xc:'#ffffff' xc:'#000000' +append \) \
         -append -scale 200% -define png:color-type=2 sheet.png
+
+# 32 x 16 RGBA with colours and alpha changing everywhere (a radial gradient from
+# opaque orange to faint blue under a half-transparent green box), for mipmap levels.
+convert -size 32x16 radial-gradient:'rgba(255,200,0,1)'-'rgba(0,40,255,0.2)' \
+   -fill 'rgba(10,250,30,0.6)' -draw 'rectangle 3,2 12,9' PNG32:mip.png
