@@ -152,10 +152,12 @@ static int gui_nameValid(const char* name) {
 // The windows laid out around the HUD are built again for the new one.
 static void gui_rebuildWindows(void) {
    gui_windowRebuilds++;
-   // The landing window and the star map are rebuilt by their modules once
-   // they exist (land_genWindows, map_destroy/map_open).
-   if (landed)
-      land_updateTabs();
+   // The star map is rebuilt by its module once it exists (map_destroy/map_open).
+   if (landed) {
+      land_genWindows(0, 1);
+      if (land_wid != 0)
+         window_lower(land_wid);
+   }
 }
 
 int gui_load(const char* name) {

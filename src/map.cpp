@@ -8,6 +8,7 @@
 #include "array.hpp"
 #include "outfit.hpp"
 #include "space.hpp"
+#include "toolkit.hpp"
 
 int map_init(void) {
    return 0;
@@ -229,4 +230,19 @@ void map_clear(void) {
    array_free(map_path);
    map_path = nullptr;
    map_selected = -1;
+}
+
+double map_zoom = 1.;
+double map_xpos = 0.;
+double map_ypos = 0.;
+int map_mode = 0;
+int map_minimal = 0;
+void map_show(unsigned int wid, int x, int y, int w, int h, double zoom) {
+   map_zoom = zoom;
+   if (cur_system != nullptr) {
+      map_xpos = cur_system->pos.x * zoom;
+      map_ypos = cur_system->pos.y * zoom;
+   }
+   window_addCust(wid, x, y, w, h, "cstMap", 1, nullptr, nullptr, nullptr);
+   window_custSetClipping(wid, "cstMap", 1);
 }

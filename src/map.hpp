@@ -61,3 +61,14 @@ int localmap_isUseless(void);
 // (no window exists yet), and the map reset (route freed, nothing selected).
 void map_close(void);
 void map_clear(void);
+
+// The star map's view: zoom and centre (map coordinates times the zoom). Stand-in
+// until the star map is built: kept, read by nothing.
+extern double map_zoom;
+extern double map_xpos;
+extern double map_ypos;
+// Adds the galaxy map widget "cstMap" to a window at that place, size and zoom.
+// Stand-in until the star map is built: an empty bordered area.
+void map_show(unsigned int wid, int x, int y, int w, int h, double zoom);
+extern int map_mode;    // 0: travel
+extern int map_minimal; // fewer decorations
