@@ -3,6 +3,7 @@
 
 #include "array.hpp"
 #include "log.hpp"
+#include "vlua.hpp"
 
 int events_load(void) {
    return 0;
@@ -31,3 +32,16 @@ void events_trigger(int trigger) {
 
 // Stand-in until events are built: no definitions.
 EventDef* event_data = nullptr;
+
+// Stand-ins until events are built: no event runs, so nothing is pushed or called.
+int event_runStart(unsigned int id, const char* func) {
+   (void)id;
+   (void)func;
+   return -1;
+}
+int event_runFunc(unsigned int id, const char* func, int nargs) {
+   (void)id;
+   (void)func;
+   lua_pop(velkL, nargs + 1);
+   return -1;
+}

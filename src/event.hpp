@@ -34,3 +34,8 @@ struct EventDef {
 };
 // Event definitions (an Array, none until events load).
 extern EventDef* event_data;
+// Stores `__evt` and pushes the named function of a running event's environment:
+// 0, or -1 with nothing pushed when no running event has that id.
+int event_runStart(unsigned int id, const char* func);
+// Calls the function event_runStart pushed, below its nargs arguments.
+int event_runFunc(unsigned int id, const char* func, int nargs);

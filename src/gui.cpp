@@ -152,10 +152,13 @@ static int gui_nameValid(const char* name) {
 // The windows laid out around the HUD are built again for the new one.
 static void gui_rebuildWindows(void) {
    gui_windowRebuilds++;
-   // The landing window is rebuilt by its module once it exists
-   // (land_genWindows); an open star map is made again for the new layout.
-   if (landed)
-      land_updateTabs();
+   // The landing window is made again for the new layout, below the windows
+   // on top of it; an open star map likewise.
+   if (landed) {
+      land_genWindows(0, 1);
+      if (land_wid != 0)
+         window_lower(land_wid);
+   }
    if (map_isOpen()) {
       map_destroy();
       map_open();

@@ -1,12 +1,21 @@
-// The outfitter tab of the landing window (not built yet: the least its callers need).
+// The outfitter tab of the landing window (not built yet: the least its callers
+// need, a tab with its take-off button).
 #include "land_outfits.hpp"
 
 #include "array.hpp"
 #include "gettext.hpp"
+#include "equipment.hpp"
+#include "land.hpp"
 #include "toolkit.hpp"
 
-// No landing window exists yet, so there is no list to refresh.
+// The outfitter's and the equipment tab's lists, while they are up.
 void outfits_updateEquipmentOutfits(void) {
+   if (!landed || !land_loaded)
+      return;
+   if (land_windowsMap[LAND_WINDOW_OUTFITS] >= 0)
+      outfits_update(land_getWid(LAND_WINDOW_OUTFITS), nullptr);
+   if (land_windowsMap[LAND_WINDOW_EQUIPMENT] >= 0)
+      equipment_updateOutfits(land_getWid(LAND_WINDOW_EQUIPMENT), nullptr);
 }
 
 // Stand-in until the outfitter is built: a close button only; the list is
@@ -23,5 +32,14 @@ void outfits_open(unsigned int wid, const Outfit** outfits) {
       window_setData(wid, outfits);
       window_onClose(wid, outfits_closeList);
    }
-   window_addButtonKey(wid, -20, 20, 120, 30, "btnCloseOutfits", _("Close"), window_close, SDLK_c);
+   // In the landing window the tab offers the take-off; elsewhere it closes.
+   if (outfits == nullptr && wid != 0 && wid == land_getWid(LAND_WINDOW_OUTFITS)) {
+      land_generated |= LAND_GEN_OUTFITS;
+      window_addButtonKey(wid, -20, 20, 200, 40, "btnCloseOutfits", _("&Take Off"), land_buttonTakeoff, SDLK_t);
+   } else
+      window_addButtonKey(wid, -20, 20, 120, 30, "btnCloseOutfits", _("Close"), window_close, SDLK_c);
+}
+void outfits_update(unsigned int wid, const char* str) {
+   (void)wid;
+   (void)str;
 }

@@ -8,3 +8,5 @@ struct Outfit;
 // Builds the outfitter in the window; with a list (an Array the window then
 // owns and frees when it closes) it sells exactly that list.
 void outfits_open(unsigned int wid, const Outfit** outfits);
+// Refreshes the outfitter tab.
+void outfits_update(unsigned int wid, const char* str);

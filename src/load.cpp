@@ -27,6 +27,7 @@
 #include "gettext.hpp"
 #include "gui.hpp"
 #include "land.hpp"
+#include "npc.hpp"
 #include "log.hpp"
 #include "map.hpp"
 #include "mission.hpp"

@@ -14,3 +14,8 @@ int save_reload(void) {
    save_reloadCalls++;
    return 0;
 }
+
+int save_snapshot(const char* name) {
+   (void)name;
+   return 0;
+}

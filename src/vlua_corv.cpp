@@ -16,6 +16,7 @@
 #include "input.hpp"
 #include "log.hpp"
 #include "mission.hpp"
+#include "npc.hpp"
 #include "player.hpp"
 #include "vlua_time.hpp"
 
@@ -119,7 +120,9 @@ static int corvL_eventStart(lua_State* L) {
       unsigned int eid = 0;
       ret = event_create(id, &eid);
    }
-   // The console's rebuild of the bar list waits for the spaceport (landing).
+   // A character the event placed shows at once in an open bar.
+   if (ret == 0)
+      bar_genListIfLoaded();
    lua_pushboolean(L, ret == 0);
    return 1;
 }
@@ -128,7 +131,10 @@ static int corvL_missionStart(lua_State* L) {
    VLUA_CHECKRW(L);
    const char* name = luaL_checkstring(L, 1);
    unsigned int id = 0;
-   lua_pushboolean(L, mission_start(name, &id) == 0);
+   int ret = mission_start(name, &id);
+   if (ret == 0)
+      bar_genListIfLoaded();
+   lua_pushboolean(L, ret == 0);
    return 1;
 }
 

@@ -18,6 +18,7 @@
 #include "gui.hpp"
 #include "hook.hpp"
 #include "land.hpp"
+#include "toolkit.hpp"
 #include "map.hpp"
 #include "mission.hpp"
 #include "opengl.hpp"
@@ -123,8 +124,8 @@ int playerL_landWindow(lua_State* L) {
       lua_pushboolean(L, 0);
       return 1;
    }
-   int old = (last_window >= 0 && last_window < LAND_NUMWINDOWS) ? land_windowsMap[last_window] : 0;
-   land_changeTab(land_wid, "tabLand", old, pos);
+   // Making the tab active runs the change handler once: its hooks run once.
+   window_tabWinSetActive(land_wid, "tabLand", pos);
    lua_pushboolean(L, 1);
    return 1;
 }

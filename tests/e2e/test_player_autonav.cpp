@@ -116,9 +116,11 @@ TEST_F(PlayerAutonav, FliesARouteOfThreeSystemsThenLands) {
    EXPECT_EQ(land_planet, pl);
    EXPECT_TRUE(player_isFlag(PF_LAND_CLEARED));
    land_cleanup();
-   // Back in space for the next test: the landing state of the ship undone.
+   // Back in space for the next test: the landing state of the ship undone, and
+   // a frame for the toolkit to close after the landing window.
    pilot_rmFlag(player.p, PILOT_LANDING);
    player_rmFlag(PF_LAND_CLEARED);
+   harness_frame(16);
 }
 
 // Autonav towards a planet that refuses landing hails it once and says so;

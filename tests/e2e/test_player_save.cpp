@@ -266,7 +266,15 @@ TEST_F(PlayerSave, FixtureGameRoundTrips) {
    const double rem = velk_remainder;
 
    clock_now = 2000;
-   ASSERT_NE(loadPlayer(first), nullptr);
+   // The landing refuels for free: the saved fuel is read back only where no
+   // refuelling happens.
+   Planet* home = planet_get("Lumen Hollow");
+   ASSERT_NE(home, nullptr);
+   const unsigned int home_services = home->services;
+   home->services &= ~PLANET_SERVICE_REFUEL;
+   Planet* loaded_at = loadPlayer(first);
+   home->services = home_services;
+   ASSERT_NE(loaded_at, nullptr);
    EXPECT_EQ(velk_time, t);
    EXPECT_DOUBLE_EQ(velk_remainder, rem);
    ASSERT_NE(player.p, nullptr);

@@ -453,6 +453,7 @@ TEST_F(PlayerLua, TakeoffAllowLandAndLandingTabs) {
    ASSERT_EQ(run("player.takeoff()"), "");
    EXPECT_EQ(land_takeoff, 1);
    EXPECT_TRUE(landed); // only asked
+   land_takeoff = 0;    // a tab change would honour it, and there is no system to take off into
 
    const struct {
       const char* code;
