@@ -118,8 +118,6 @@ TEST(UniversePack, JumpGraphIsTheDesignedOne) {
    const std::set<Link> oneway = {{"Brannock", "Tessaly"}, {"Hollowmere", "Calder"}};
    const std::set<Link> express = {{"Verrin", "Ashmere"}, {"Ashmere", "Sefari"}, {"Verrin", "Calder"},
                                    {"Sefari", "Marrow"}};
-   // Buoyed lanes out of the start system: express on Tessaly's side only.
-   const std::set<Link> express_out = {{"Tessaly", "Sefari"}, {"Tessaly", "Ilvane"}};
    const std::set<Link> longrange = {{"Verrin", "Marrow"}};
    auto has = [](const std::set<Link>& set, const std::string& a, const std::string& b) {
       return set.count({a, b}) != 0 || set.count({b, a}) != 0;
@@ -139,7 +137,7 @@ TEST(UniversePack, JumpGraphIsTheDesignedOne) {
             continue;
          EXPECT_TRUE(has(links, a, b)) << "a link the design does not have";
          EXPECT_EQ(jp_isFlag(jp, JP_HIDDEN), has(hidden, a, b));
-         EXPECT_EQ(jp_isFlag(jp, JP_EXPRESS), has(express, a, b) || express_out.count({a, b}) != 0);
+         EXPECT_EQ(jp_isFlag(jp, JP_EXPRESS), has(express, a, b));
          EXPECT_EQ(jp_isFlag(jp, JP_LONGRANGE), has(longrange, a, b));
          // A one-way passage: the arrival end is exit only, the departure end is not.
          EXPECT_EQ(jp_isFlag(jp, JP_EXITONLY), oneway.count({b, a}) != 0);
