@@ -39,7 +39,7 @@ TEST_F(Start, DataPackDefaultLoadsCleanly) {
    EXPECT_NE(start_system(), nullptr);
    EXPECT_GT(start_credits(), 0u);
    EXPECT_GT(start_date(), 0);
-   EXPECT_EQ(start_mission(), nullptr);
+   EXPECT_STREQ(start_mission(), "Lantern Intro");
    EXPECT_EQ(start_event(), nullptr);
 }
 
