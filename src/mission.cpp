@@ -30,9 +30,11 @@
 #include "space.hpp"
 #include "vdata.hpp"
 #include "velk.hpp"
+#include "vlua_audio.hpp"
 #include "vlua_bkg.hpp"
 #include "vlua_camera.hpp"
 #include "vlua_hook.hpp"
+#include "vlua_music.hpp"
 #include "vlua_tk.hpp"
 #include "vstring.hpp"
 #include "vxml.hpp"
@@ -356,6 +358,8 @@ int mission_init(Mission* mission, const MissionDef* def, int newid, int create)
    vlua_loadBackground(mission->env);
    vlua_loadTk(mission->env);
    vlua_loadGFX(mission->env);
+   vlua_loadMusic(mission->env);
+   vlua_loadAudio(mission->env);
 
    // 5. The script itself.
    lua_State* L = velkL;

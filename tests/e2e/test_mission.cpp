@@ -115,7 +115,10 @@ TEST_F(LanternLine, StartMissionLeadsToSefariAndPays) {
    ASSERT_EQ(cur_system, sefari);
    EXPECT_EQ(player.p->credits, credits + 15000);
    EXPECT_EQ(slotOf("Lantern Intro"), nullptr);
-   EXPECT_EQ(player_missions[0]->data, nullptr) << "its slot is free";
+   // Its slot is free, or holds a Space mission that arriving started (the
+   // Line's sweeps need the intro done): the intro has left no hole behind.
+   EXPECT_TRUE(player_missions[0]->data == nullptr || player_missions[0]->data->name != "Lantern Intro")
+      << "its slot is free";
    int id = mission_getID("Lantern Intro");
    EXPECT_NE(std::find(missions_done, missions_done + array_size(missions_done), id),
              missions_done + array_size(missions_done));
