@@ -872,17 +872,23 @@ void sound_stopAll(void) {
       SDL_UnlockMutex(voice_mutex);
 }
 
-void sound_pause(void) {
-   if (sound_disabled)
-      return;
+// Pauses the sources that play, or plays again those paused: the game's pause
+// and its end walk every source alike, then the compression group.
+static void sound_walkSources(ALint from, void (*act)(ALuint)) {
    soundLock();
    for (int i = 0; i < source_ntotal; i++) {
       ALint state = 0;
       alGetSourcei(source_total[i], AL_SOURCE_STATE, &state);
-      if (state == AL_PLAYING)
-         alSourcePause(source_total[i]);
+      if (state == from)
+         act(source_total[i]);
    }
    soundUnlock();
+}
+
+void sound_pause(void) {
+   if (sound_disabled)
+      return;
+   sound_walkSources(AL_PLAYING, [](ALuint src) { alSourcePause(src); });
    if (snd_compression >= 0)
       sound_al_pauseGroup(snd_compressionG);
 }
@@ -890,14 +896,7 @@ void sound_pause(void) {
 void sound_resume(void) {
    if (sound_disabled)
       return;
-   soundLock();
-   for (int i = 0; i < source_ntotal; i++) {
-      ALint state = 0;
-      alGetSourcei(source_total[i], AL_SOURCE_STATE, &state);
-      if (state == AL_PAUSED)
-         alSourcePlay(source_total[i]);
-   }
-   soundUnlock();
+   sound_walkSources(AL_PAUSED, [](ALuint src) { alSourcePlay(src); });
    if (snd_compression >= 0)
       sound_al_resumeGroup(snd_compressionG);
 }
