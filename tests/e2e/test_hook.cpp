@@ -36,15 +36,7 @@ int lineAt(const std::string& text) {
    return it == l.end() ? -1 : (int)(it - l.begin());
 }
 
-class EndOfStep : public ::testing::Test {
- protected:
-   static inline QuietSystems* quiet = nullptr;
-   static void SetUpTestSuite() { quiet = new QuietSystems(); }
-   static void TearDownTestSuite() {
-      delete quiet;
-      quiet = nullptr;
-   }
-};
+class EndOfStep : public QuietSuite {};
 
 } // namespace
 

@@ -67,18 +67,13 @@ int countLines(const char* text) {
    return n;
 }
 
-class InputGame : public ::testing::Test {
+class InputGame : public QuietSuite {
  protected:
-   static inline QuietSystems* quiet = nullptr; // the player flies alone
    static void SetUpTestSuite() {
-      quiet = new QuietSystems();
+      quietBegin();
       input_setDefault(1);
       harness_newGame("Keys");
       frames(3);
-   }
-   static void TearDownTestSuite() {
-      delete quiet;
-      quiet = nullptr;
    }
    void SetUp() override {
       ASSERT_NE(player.p, nullptr);

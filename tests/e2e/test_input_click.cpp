@@ -34,12 +34,11 @@ HarnessOptions windowOptions(void) {
 }
 ::testing::Environment* const harness_env = ::testing::AddGlobalTestEnvironment(new HarnessEnvironment(windowOptions()));
 
-class Click : public ::testing::Test {
+class Click : public QuietSuite {
  protected:
    static unsigned int other;
-   static inline QuietSystems* quiet = nullptr; // no traffic to click on by chance
    static void SetUpTestSuite() {
-      quiet = new QuietSystems();
+      quietBegin();
       ASSERT_TRUE(harness_newGame("Clicker"));
       // Nothing else in space but one ship beside the player, at rest.
       for (int i = 0; i < array_size(pilot_stack); i++)
@@ -53,10 +52,6 @@ class Click : public ::testing::Test {
       other = pilot_create(&ship_stack[0], nullptr, faction_get("Bastion"), nullptr, 0., &pos, nullptr, flags, 0, -1);
       ASSERT_NE(other, 0u);
       harness_frame(16);
-   }
-   static void TearDownTestSuite() {
-      delete quiet;
-      quiet = nullptr;
    }
    void SetUp() override {
       conf.mouse_doubleclick = 0.5;

@@ -64,18 +64,13 @@ std::string text(int tab, const char* name) {
    return window_getwgt(land_getWid(tab), name)->dat.txt.text;
 }
 
-class Land : public ::testing::Test {
+class Land : public QuietSuite {
  protected:
-   static inline QuietSystems* quiet = nullptr;
    static void SetUpTestSuite() {
-      quiet = new QuietSystems();
+      quietBegin();
       ASSERT_TRUE(harness_newGame("Lamplighter"));
       for (int i = 0; i < 4; i++)
          harness_frame(16);
-   }
-   static void TearDownTestSuite() {
-      delete quiet;
-      quiet = nullptr;
    }
    void SetUp() override {
       ASSERT_NE(cur_system, nullptr);

@@ -25,16 +25,11 @@ namespace {
 
 ::testing::Environment* const harness_env = ::testing::AddGlobalTestEnvironment(new HarnessEnvironment());
 
-class MapE2E : public ::testing::Test {
+class MapE2E : public QuietSuite {
  protected:
-   static inline QuietSystems* quiet = nullptr;
    static void SetUpTestSuite() {
       ASSERT_TRUE(harness_newGame("Cartographer"));
-      quiet = new QuietSystems();
-   }
-   static void TearDownTestSuite() {
-      delete quiet;
-      quiet = nullptr;
+      quietBegin();
    }
    static void frames(int n) {
       for (int i = 0; i < n; i++)

@@ -56,16 +56,11 @@ void steps(double seconds) {
       update_routine(1. / 30.);
 }
 
-class LanternLine : public ::testing::Test {
+class LanternLine : public QuietSuite {
  protected:
-   static inline QuietSystems* quiet = nullptr;
    static void SetUpTestSuite() {
       harness_closeMenus();
-      quiet = new QuietSystems();
-   }
-   static void TearDownTestSuite() {
-      delete quiet;
-      quiet = nullptr;
+      quietBegin();
    }
 };
 

@@ -36,15 +36,7 @@ bool hasLine(const std::string& text) {
 }
 
 // The player travels alone: no faction traffic to fight on the way.
-class PlayerAutonav : public ::testing::Test {
- protected:
-   static inline QuietSystems* quiet = nullptr;
-   static void SetUpTestSuite() { quiet = new QuietSystems(); }
-   static void TearDownTestSuite() {
-      delete quiet;
-      quiet = nullptr;
-   }
-};
+class PlayerAutonav : public QuietSuite {};
 
 } // namespace
 

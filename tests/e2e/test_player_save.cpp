@@ -152,12 +152,11 @@ int owned(const char* name) {
    return player_outfitOwned(out(name));
 }
 
-class PlayerSave : public ::testing::Test {
+class PlayerSave : public QuietSuite {
  protected:
-   static inline QuietSystems* quiet = nullptr;
    static inline int64_t (*wall_clock)(void) = nullptr;
    static void SetUpTestSuite() {
-      quiet = new QuietSystems();
+      quietBegin();
       wall_clock = player_saveClock;
       player_saveClock = testClock;
       // The updater of the tests answers before the pack's own.
@@ -179,8 +178,7 @@ class PlayerSave : public ::testing::Test {
    }
    static void TearDownTestSuite() {
       player_saveClock = wall_clock;
-      delete quiet;
-      quiet = nullptr;
+      QuietSuite::TearDownTestSuite();
    }
    void SetUp() override { freshLog(); }
    void TearDown() override {

@@ -63,17 +63,12 @@ std::string hookStacks(void) {
    return s;
 }
 
-class PlayerLuaGame : public ::testing::Test {
+class PlayerLuaGame : public QuietSuite {
  protected:
-   static inline QuietSystems* quiet = nullptr; // the player flies alone
    static void SetUpTestSuite() {
-      quiet = new QuietSystems();
+      quietBegin();
       ASSERT_TRUE(harness_newGame("Lua Pilot"));
       frames(3);
-   }
-   static void TearDownTestSuite() {
-      delete quiet;
-      quiet = nullptr;
    }
    void SetUp() override {
       ASSERT_NE(player.p, nullptr);

@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "array.hpp"
 #include "faction.hpp"
 #include "vlua.hpp"
@@ -22,4 +24,17 @@ struct QuietSystems {
    }
    QuietSystems(const QuietSystems&) = delete;
    QuietSystems& operator=(const QuietSystems&) = delete;
+};
+
+// A test suite whose systems stay quiet from its set-up to its tear-down. A
+// suite with a set-up of its own calls quietBegin() in it.
+class QuietSuite : public ::testing::Test {
+ protected:
+   static inline QuietSystems* quiet = nullptr;
+   static void quietBegin() { quiet = new QuietSystems(); }
+   static void SetUpTestSuite() { quietBegin(); }
+   static void TearDownTestSuite() {
+      delete quiet;
+      quiet = nullptr;
+   }
 };
