@@ -13,7 +13,7 @@
 #include "vtime.hpp"
 
 // Who owns a hook.
-enum HookType {
+enum HookType : int {
    HOOK_TYPE_NULL = 0,
    HOOK_TYPE_MISN = 1,  // a mission script: parent is the mission id
    HOOK_TYPE_EVENT = 2, // an event script: parent is the event id

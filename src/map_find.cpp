@@ -245,7 +245,7 @@ static int map_findSystems(unsigned int wid, const char* name) {
    int n = 0;
    const char** names = system_searchFuzzyCase(name, &n);
    if (exact != nullptr && n == 1 && sys_isKnown(exact)) {
-      free(names);
+      delete[] names;
       map_findShow(exact);
       map_findClose(wid, nullptr);
       return 1;
@@ -258,7 +258,7 @@ static int map_findSystems(unsigned int wid, const char* name) {
          continue;
       map_findAccumulateResult(found, nf++, sys, nullptr);
    }
-   free(names);
+   delete[] names;
    if (nf == 0) {
       delete[] found;
       map_findNotFound(_("System"), name);
@@ -285,7 +285,7 @@ static int map_findPlanets(unsigned int wid, const char* name) {
    if (exact != nullptr && n == 1 && planet_isKnown(exact)) {
       StarSystem* sys = map_findPlanetSystem(exact);
       if (sys != nullptr) {
-         free(names);
+         delete[] names;
          map_findShow(sys);
          map_findClose(wid, nullptr);
          return 1;
@@ -302,7 +302,7 @@ static int map_findPlanets(unsigned int wid, const char* name) {
          continue;
       map_findAccumulateResult(found, nf++, sys, p);
    }
-   free(names);
+   delete[] names;
    if (nf == 0) {
       delete[] found;
       map_findNotFound(_("Planet"), name);
