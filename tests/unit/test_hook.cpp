@@ -347,12 +347,13 @@ TEST_F(HookTest, FailuresAndMissingOwners) {
    EXPECT_TRUE(lua_isnil(velkL, -1));
    lua_settop(velkL, 0);
    // Deleted hooks go at the next purge, and only when no run is under way.
+   const auto zero_id = zero->id; // the record itself is gone after the purge
    hook_runningstack = 1;
    hook_purge();
-   EXPECT_EQ(hook_get(zero->id), zero);
+   EXPECT_EQ(hook_get(zero_id), zero);
    hook_runningstack = 0;
    hook_purge();
-   EXPECT_EQ(hook_get(zero->id), nullptr);
+   EXPECT_EQ(hook_get(zero_id), nullptr);
    EXPECT_EQ(hook_get(mbad->id), mbad);
 }
 
@@ -540,7 +541,7 @@ TEST_F(HookTest, SavedHooksComeBackWithTheirIds) {
    EXPECT_EQ(n, 4);
    for (unsigned int id : ids)
       EXPECT_NE(hook_get(id), nullptr) << id;
-   EXPECT_EQ(hook_get(date->id == 0 ? 0 : ids[2])->type, HOOK_TYPE_EVENT);
+   EXPECT_EQ(hook_get(ids[2])->type, HOOK_TYPE_EVENT);
    EXPECT_EQ(hook_get(ids[2])->resolution, 5000);
    EXPECT_EQ(hook_get(ids[2])->acc, 0);
    EXPECT_EQ(hook_get(ids[0])->is_date, 0);
