@@ -152,6 +152,20 @@ int owned(const char* name) {
    return player_outfitOwned(out(name));
 }
 
+// Puts mission 9, holding the cargo id 77, in the first free slot: the owner
+// the saved mission cargo names. None when every slot is taken.
+Mission* cargoOwner(void) {
+   for (Mission* m : player_missions)
+      if (m->data == nullptr) {
+         m->data = &mission_stack[0];
+         m->id = 9;
+         m->cargo = array_create<unsigned int>();
+         array_push_back(&m->cargo, 77u);
+         return m;
+      }
+   return nullptr;
+}
+
 class PlayerSave : public QuietSuite {
  protected:
    static inline int64_t (*wall_clock)(void) = nullptr;
@@ -227,15 +241,7 @@ TEST_F(PlayerSave, FixtureGameRoundTrips) {
    ASSERT_NE(c, nullptr);
    pilot_cargoAddRaw(p, c, 4, 0);
    pilot_cargoAddRaw(p, c, 2, 77);
-   Mission* owner = nullptr;
-   for (Mission* m : player_missions)
-      if (owner == nullptr && m->data == nullptr)
-         owner = m;
-   ASSERT_NE(owner, nullptr);
-   owner->data = &mission_stack[0];
-   owner->id = 9;
-   owner->cargo = array_create<unsigned int>();
-   array_push_back(&owner->cargo, 77u);
+   ASSERT_NE(cargoOwner(), nullptr);
 
    // Inventory, two licences, a persistent bay escort, finished work.
    player_addOutfit(out("Wideband Sensor Suite"), 3);
@@ -289,15 +295,7 @@ TEST_F(PlayerSave, FixtureGameRoundTrips) {
 
    // Loading cleaned the slots; the missions section (read after the player) gives
    // the cargo its owner back, as here.
-   owner = nullptr;
-   for (Mission* m : player_missions)
-      if (owner == nullptr && m->data == nullptr)
-         owner = m;
-   ASSERT_NE(owner, nullptr);
-   owner->data = &mission_stack[0];
-   owner->id = 9;
-   owner->cargo = array_create<unsigned int>();
-   array_push_back(&owner->cargo, 77u);
+   ASSERT_NE(cargoOwner(), nullptr);
    clock_now = 2045;
    std::string second = writePlayer(&r);
    ASSERT_EQ(r, 0);

@@ -193,13 +193,9 @@ function __land(target)
 end
 __land_shoot = __land
 
--- Docks with a disabled ship and plunders it.
-function __board(target)
-   if target == nil or not target:exists() or not ai.canboard(target) then
-      ai.poptask()
-      return
-   end
-   ai.settarget(target)
+-- Flies up to a ship and stops beside it, creeping closer when it stopped
+-- short: the approach of boarding and of a fuel hand-over.
+local function come_alongside(target)
    local dist = ai.dist(target)
    if dist > ai.minbrakedist() + 10 then
       if ai.face(target, nil, true) < 10 then
@@ -208,10 +204,19 @@ function __board(target)
    elseif not ai.isstopped() then
       ai.brake()
    elseif dist > 10 then
-      -- Stopped short of it: creep closer.
       ai.face(target)
       ai.accel(0.3)
    end
+end
+
+-- Docks with a disabled ship and plunders it.
+function __board(target)
+   if target == nil or not target:exists() or not ai.canboard(target) then
+      ai.poptask()
+      return
+   end
+   ai.settarget(target)
+   come_alongside(target)
    if ai.board() then
       ai.poptask()
    end
@@ -241,15 +246,5 @@ function refuel(target)
       ai.poptask()
       return
    end
-   local dist = ai.dist(target)
-   if dist > ai.minbrakedist() + 10 then
-      if ai.face(target, nil, true) < 10 then
-         ai.accel()
-      end
-   elseif not ai.isstopped() then
-      ai.brake()
-   elseif dist > 10 then
-      ai.face(target)
-      ai.accel(0.3)
-   end
+   come_alongside(target)
 end
