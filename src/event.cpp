@@ -45,3 +45,15 @@ int event_runFunc(unsigned int id, const char* func, int nargs) {
    lua_pop(velkL, nargs + 1);
    return -1;
 }
+
+// Stand-ins until events are built: no event is saved or read back.
+int events_saveActive(xmlTextWriterPtr writer) {
+   (void)writer;
+   return 0;
+}
+int events_parseActive(xmlNodePtr root) {
+   (void)root;
+   return 0;
+}
+void event_checkValidity(void) {
+}

@@ -1,6 +1,9 @@
 // Events: definitions and running instances.
 #pragma once
 
+#include <libxml/tree.h>
+#include <libxml/xmlwriter.h>
+
 int events_load(void);
 // Index of the event definition of that name; -1 with a warning when none.
 int event_dataID(const char* name);
@@ -39,3 +42,11 @@ extern EventDef* event_data;
 int event_runStart(unsigned int id, const char* func);
 // Calls the function event_runStart pushed, below its nargs arguments.
 int event_runFunc(unsigned int id, const char* func, int nargs);
+
+// The saved game's "events" section: the running events that are saved, written
+// inside the "events" element the caller opened; 0, or -1 on a write failure.
+int events_saveActive(xmlTextWriterPtr writer);
+// Reads the "events" elements among the saved game's root's children; 0 or -1.
+int events_parseActive(xmlNodePtr root);
+// Removes the running events that own no hook (after the hooks were read).
+void event_checkValidity(void);

@@ -16,3 +16,11 @@ void news_render(double bx, double by, double w, double h, void* data) {
    (void)h;
    (void)data;
 }
+int news_saveArticles(xmlTextWriterPtr writer) {
+   (void)writer;
+   return 0;
+}
+int news_loadArticles(xmlNodePtr root) {
+   (void)root;
+   return 0;
+}

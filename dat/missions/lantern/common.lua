@@ -10,6 +10,11 @@ lantern.dispatch = _("Lantern Dispatch")
 -- Script variables the thread's steps leave for the next ones.
 lantern.var_intro_done = "lantern_intro_done"
 lantern.var_sweeps = "lantern_sweeps"
+-- Set when the bar's relay job is delivered: the thread's land event reads it.
+lantern.var_relay_done = "lantern_relay_done"
+
+-- The thread's ship log, addressed by this id string.
+lantern.log_id = "lantern_line"
 
 -- An amount of credits as the game writes them: digits grouped by thousands, a
 -- no-break space and the credit sign ("12,500 ¢").
@@ -33,6 +38,15 @@ end
 -- Counts the sweeps the player has flown for the guild so far.
 function lantern.sweepsFlown()
    return var.peek(lantern.var_sweeps) or 0
+end
+
+-- Adds one line to the thread's ship log, opening the log on first use.
+function lantern.log(text)
+   if shiplog.create == nil then
+      return -- a build without the ship log
+   end
+   shiplog.create(lantern.log_id, lantern.guild, false)
+   shiplog.append(lantern.log_id, text)
 end
 
 return lantern
