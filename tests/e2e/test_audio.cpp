@@ -2,8 +2,9 @@
 // into a WAV file (its "wave" output, set up by an alsoft.conf of the test).
 // The test finds each sound by the dominant tone of a stretch of that file: the
 // menu theme (220 Hz) fading in over 2 s, the landing track (294 Hz), the
-// weapon of a ship in flight (the Ember Cannon, 1760 Hz) and the time
-// compression whine (1000 Hz). A run with sound switched off writes nothing.
+// weapon of a ship in flight (the Ember Cannon, a sweep from 1760 Hz down to
+// 880 Hz) and the time compression whine (1000 Hz). A run with sound switched
+// off writes nothing.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -20,6 +21,9 @@
 #include "faction.hpp"
 #include "harness.hpp"
 #include "land.hpp"
+#include <SDL.h>
+
+#include "dialogue.hpp"
 #include "music.hpp"
 #include "pilot.hpp"
 #include "pilot_weapon.hpp"
@@ -29,6 +33,7 @@
 #include "ship.hpp"
 #include "sound.hpp"
 #include "space.hpp"
+#include "velk.hpp"
 
 namespace {
 
@@ -112,11 +117,7 @@ double seconds(const std::vector<float>& w) {
 
 } // namespace
 
-// Not run by default yet: the menu theme's fade-in, the landing track and the
-// compression whine are found as described, but the Dart's cannons fire no
-// voice in this set-up and the program does not get through shutdown under the
-// wave output. Run it by hand with --gtest_also_run_disabled_tests.
-TEST(AudioRun, DISABLED_WaveOutputCarriesMusicAndSounds) {
+TEST(AudioRun, WaveOutputCarriesMusicAndSounds) {
    std::string wav = (scratch() / "out.wav").string();
    setenv("ALSOFT_CONF", writeConf(wav).c_str(), 1);
    setenv("ALSOFT_DRIVERS", "wave", 1);
@@ -151,7 +152,7 @@ TEST(AudioRun, DISABLED_WaveOutputCarriesMusicAndSounds) {
    Pilot* p = player.p;
    t = seconds(readWave(wav));
    int voices = 0;
-   pilot_weapSetPress(p, 0, 1);
+   player_setFlag(PF_FIRE_PRIMARY); // the fire key held
    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(800);
    while (std::chrono::steady_clock::now() < end) {
       // Game time runs ahead of real time, so the cannons fire often.
@@ -163,10 +164,14 @@ TEST(AudioRun, DISABLED_WaveOutputCarriesMusicAndSounds) {
          voices += v->name != nullptr && std::strcmp(v->name, "ember") == 0;
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
    }
-   pilot_weapSetPress(p, 0, 0);
+   player_rmFlag(PF_FIRE_PRIMARY);
    EXPECT_GT(voices, 0);
    w = waitSamples(wav, (size_t)((t + 0.8) * RATE));
-   EXPECT_NEAR(dominant(w, t + 0.2, 0.5), 1760., 30.);
+   // Each shot sweeps down from 1760 Hz to 880 Hz: the stretch's strongest tone lies
+   // in that band, far above the ambient track.
+   const double shot = dominant(w, t + 0.2, 0.5);
+   EXPECT_GE(shot, 860.);
+   EXPECT_LE(shot, 1780.);
 
    // Time compression: the compression whine, and other sounds fall silent.
    sound_setSpeed(6.);
@@ -175,8 +180,16 @@ TEST(AudioRun, DISABLED_WaveOutputCarriesMusicAndSounds) {
    EXPECT_NEAR(dominant(w, t + 0.3, 0.6), 1000., 8.);
    sound_setSpeed(1.);
 
+   // Quitting in flight asks first; yes ends the run, and shutdown stops the music
+   // thread and closes the device.
+   dialogue_frameHook = [] {
+      harness_pushKey(SDLK_y, 1);
+      harness_pushKey(SDLK_y, 0);
+   };
    harness_pushQuit();
    harness_frame(16);
+   dialogue_frameHook = nullptr;
+   ASSERT_TRUE(quit);
    EXPECT_EQ(harness_shutdown(), 0);
 }
 
