@@ -126,27 +126,47 @@ TEST(AudioRun, WaveOutputCarriesMusicAndSounds) {
    ASSERT_EQ(harness_start(opt), 0);
    ASSERT_TRUE(sound_initialized);
 
-   // The menu theme, chosen for "load" at start-up, fades in over 2 s.
-   std::vector<float> w = waitSamples(wav, (size_t)(3.4 * RATE));
-   ASSERT_GE(seconds(w), 3.4);
-   double full = rms(w, 2.6, 0.6);
+   // The menu theme, chosen for "load" at start-up, fades in over 2 s. The file
+   // begins with silence while the program loads, and the first buffer may be
+   // heard a little after the fade's clock started: the test measures the rise
+   // from the first sound to nine tenths of the full level.
+   std::vector<float> w = waitSamples(wav, (size_t)(4.5 * RATE));
+   ASSERT_GE(seconds(w), 4.5);
+   double onset = -1.;
+   for (double at = 0.; at + 0.05 < seconds(w) && onset < 0.; at += 0.01)
+      if (rms(w, at, 0.05) > 0.002)
+         onset = at;
+   ASSERT_GE(onset, 0.) << "no music in the file";
+   w = waitSamples(wav, (size_t)((onset + 3.4) * RATE));
+   const double full = rms(w, onset + 2.6, 0.6);
    EXPECT_GT(full, 0.005);
-   EXPECT_LT(rms(w, 0.1, 0.3), 0.35 * full);
-   double mid = rms(w, 0.8, 0.4) / full;
-   EXPECT_GT(mid, 0.15);
-   EXPECT_LT(mid, 0.8);
-   EXPECT_NEAR(dominant(w, 2.6, 0.6), 220., 5.);
+   double nine = -1.;
+   for (double at = onset; at + 0.1 < seconds(w) && nine < 0.; at += 0.02)
+      if (rms(w, at, 0.1) >= 0.9 * full)
+         nine = at;
+   EXPECT_LT(rms(w, onset, 0.1), 0.5 * full);
+   EXPECT_GT(nine - onset, 0.9) << "the theme came in at once";
+   EXPECT_LT(nine - onset, 2.2);
+   EXPECT_NEAR(dominant(w, onset + 2.6, 0.6), 220., 5.);
 
    // A new game, then landing: the landing track replaces the theme (after the
    // 2 s fade-in).
    ASSERT_TRUE(harness_newGame("Audio"));
    ASSERT_NE(player.p, nullptr);
-   music_choose("land");
+   Planet* port = planet_get("Lumen Hollow");
+   ASSERT_NE(port, nullptr);
    double t = seconds(readWave(wav));
+   land(port, 0);
+   ASSERT_TRUE(landed);
    w = waitSamples(wav, (size_t)((t + 3.) * RATE));
    EXPECT_NEAR(dominant(w, t + 2.3, 0.6), 294., 5.);
 
    // In flight: the player's Dart fires its Ember Cannons.
+   takeoff(0);
+   ASSERT_FALSE(landed);
+   for (int i = 0; i < 600 && pilot_isFlag(player.p, PILOT_TAKINGOFF); i++)
+      harness_step(33); // no shots before the take-off is over
+   ASSERT_FALSE(pilot_isFlag(player.p, PILOT_TAKINGOFF));
    music_choose("ambient");
    harness_frame(16);
    Pilot* p = player.p;
