@@ -407,3 +407,92 @@ TEST_F(LandOffers, TheComputerListsGuildContractsMarksThemAndTakesOneThatFits) {
    EXPECT_NE(mainInfo().find("#nMoney:#0 " + creditsText()), std::string::npos) << mainInfo();
    EXPECT_EQ(harness_stderr().find("Warning"), std::string::npos) << harness_stderr();
 }
+
+TEST_F(LandOffers, EdgesOfTheBarAndTheComputer) {
+   ASSERT_NO_FATAL_FAILURE(travelTo(planet_get(HOME)));
+   Planet* home = planet_get(HOME);
+   for (int tries = 0; tries < 30 && mission_ncomputer < 2; tries++) {
+      if (landed)
+         land_cleanup();
+      land(home, 0);
+      ASSERT_TRUE(landed);
+   }
+   ASSERT_GE(mission_ncomputer, 2);
+
+   // Script characters: the mark at priority 50 and not at 51; equal priorities
+   // and names in the order they came; a background drawn once and kept.
+   selectTab(LAND_WINDOW_BAR);
+   const unsigned int bar = land_getWid(LAND_WINDOW_BAR);
+   const unsigned int parent = 4000000000u; // no mission of the game
+   unsigned int ids[3];
+   const int prio[3] = {51, 50, 50};
+   for (int i = 0; i < 3; i++)
+      ids[i] = npc_add_mission(parent, "f", "Aster", prio[i], npc_texture("lantern_keeper.webp"), "A regular.",
+                               nullptr);
+   bar_genList(bar);
+   std::vector<int> cells; // the cells of the three, in list order
+   Widget* iar = window_getwgt(bar, "iarMissions");
+   for (int i = 1; i < iar->dat.iar.nelements; i++)
+      if (iar->dat.iar.images[i].caption == "Aster")
+         cells.push_back(i);
+   ASSERT_EQ(cells.size(), 3u);
+   EXPECT_EQ(npc_array[cells[0] - 1].id, ids[1]);
+   EXPECT_EQ(npc_array[cells[1] - 1].id, ids[2]);
+   EXPECT_EQ(npc_array[cells[2] - 1].id, ids[0]);
+   EXPECT_EQ(iar->dat.iar.images[cells[0]].nlayers, 2) << "portrait and mark over the background";
+   EXPECT_EQ(iar->dat.iar.images[cells[2]].nlayers, 1) << "no mark at 51";
+   const glTexture* bg = npc_getBackground(cells[0] - 1);
+   ASSERT_NE(bg, nullptr);
+   bar_genList(bar);
+   EXPECT_EQ(npc_getBackground(cells[0] - 1), bg);
+   for (unsigned int id : ids)
+      EXPECT_EQ(npc_rm_mission(id, parent), 0);
+
+   // A giver started by a script at the bar; with all twelve slots taken the bar
+   // and the computer only say so, and keep their offers.
+   lua("corv.missionStart('Driftborn Salvage Haul')");
+   iar = window_getwgt(bar, "iarMissions");
+   int giver = -1;
+   for (int i = 1; i < iar->dat.iar.nelements; i++)
+      if (iar->dat.iar.images[i].caption == "Drift Salvager")
+         giver = i;
+   ASSERT_GT(giver, 0) << "the started giver is not in the bar";
+   std::vector<Mission*> filled;
+   for (Mission* m : player_missions)
+      if (m != nullptr && m->data == nullptr) {
+         m->data = mission_get(mission_getID("Guild Passage"));
+         filled.push_back(m);
+      }
+   const int chars = window_getwgt(bar, "iarMissions")->dat.iar.nelements;
+   toolkit_setImageArrayPos(bar, "iarMissions", giver);
+   bar_approach(bar, "btnApproach");
+   EXPECT_EQ(seen, (std::vector<std::string>{"dlgMsg:Alert"}));
+   EXPECT_EQ(window_getwgt(bar, "iarMissions")->dat.iar.nelements, chars);
+
+   selectTab(LAND_WINDOW_MISSION);
+   const unsigned int wid = land_getWid(LAND_WINDOW_MISSION);
+   const int offers = mission_ncomputer;
+   seen.clear();
+   toolkit_setListPos(wid, "lstMission", 0);
+   misn_accept(wid, "btnAcceptMission");
+   EXPECT_EQ(seen, (std::vector<std::string>{"dlgMsg:Alert"}));
+   EXPECT_EQ(mission_ncomputer, offers);
+   for (Mission* m : filled)
+      m->data = nullptr;
+
+   // An offer that happens to carry the placeholder's title is an offer like any
+   // other: it can be chosen and taken, and it leaves the board; the selection
+   // stays at its place.
+   mission_computer[0].title = "No Missions";
+   land_updateTabs();
+   toolkit_setListPos(wid, "lstMission", 0);
+   EXPECT_FALSE(window_getwgt(wid, "btnAcceptMission")->dat.btn.disabled);
+   EXPECT_EQ(window_getwgt(wid, "txtDesc")->dat.txt.text.find("#nReward:#0 None"), std::string::npos);
+   seen.clear();
+   misn_accept(wid, "btnAcceptMission");
+   ASSERT_FALSE(seen.empty());
+   EXPECT_EQ(seen[0], "dlgYesNo:Accept Mission");
+   EXPECT_EQ(mission_ncomputer, offers - 1);
+   EXPECT_EQ(toolkit_getListPos(wid, "lstMission"), 0);
+   EXPECT_EQ(harness_stderr().find("Warning"), std::string::npos) << harness_stderr();
+}
