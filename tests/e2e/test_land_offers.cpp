@@ -317,9 +317,15 @@ TEST_F(LandOffers, TheComputerListsGuildContractsMarksThemAndTakesOneThatFits) {
       ASSERT_GE(array_size(mission_computer[i].markers), 1) << mission_computer[i].title;
       EXPECT_TRUE(sys_isFlag(&systems_stack[mission_computer[i].markers[0].sys], SYSTEM_CMARKED));
    }
+   auto markedIn = [](int offer, int sys) {
+      for (int k = 0; k < array_size(mission_computer[offer].markers); k++)
+         if (mission_computer[offer].markers[k].sys == sys)
+            return true;
+      return false;
+   };
    const int selsys = mission_computer[1].markers[0].sys;
    for (int s = 0; s < array_size(systems_stack); s++)
-      EXPECT_EQ(sys_isFlag(&systems_stack[s], SYSTEM_PMARKED) != 0, s == selsys) << systems_stack[s].name;
+      EXPECT_EQ(sys_isFlag(&systems_stack[s], SYSTEM_PMARKED) != 0, markedIn(1, s)) << systems_stack[s].name;
    EXPECT_NE(window_getwgt(wid, "txtDesc")->dat.txt.text.find(mission_computer[1].reward), std::string::npos);
    EXPECT_FALSE(window_getwgt(wid, "btnAcceptMission")->dat.btn.disabled);
 
@@ -327,7 +333,7 @@ TEST_F(LandOffers, TheComputerListsGuildContractsMarksThemAndTakesOneThatFits) {
    // grey and the selection steps through those with one, wrapping around.
    std::vector<int> there;
    for (int i = 0; i < mission_ncomputer; i++)
-      if (mission_computer[i].markers[0].sys == selsys)
+      if (markedIn(i, selsys))
          there.push_back(i);
    map_select(&systems_stack[selsys], 0);
    r = rows();
