@@ -502,3 +502,56 @@ TEST_F(LandOffers, EdgesOfTheBarAndTheComputer) {
    EXPECT_EQ(toolkit_getListPos(wid, "lstMission"), 0);
    EXPECT_EQ(harness_stderr().find("Warning"), std::string::npos) << harness_stderr();
 }
+
+TEST_F(LandOffers, TheBeaconSurveyPaysOnEnteringItsSecondSystem) {
+   // Alone: what earlier tests took on would pay or mark on the way.
+   for (Mission* m : player_missions)
+      if (m != nullptr && m->data != nullptr)
+         mission_cleanup(m);
+   ASSERT_NO_FATAL_FAILURE(travelTo(planet_get(HOME)));
+   Planet* home = planet_get(HOME);
+   int offer = -1;
+   for (int tries = 0; tries < 40 && offer < 0; tries++) {
+      if (landed)
+         land_cleanup();
+      land(home, 0);
+      ASSERT_TRUE(landed);
+      for (int i = 0; i < mission_ncomputer; i++)
+         if (mission_computer[i].data->name == "Guild Beacon Survey")
+            offer = i;
+   }
+   ASSERT_GE(offer, 0) << "no survey on the board";
+   ASSERT_EQ(array_size(mission_computer[offer].markers), 2);
+   const int a = mission_computer[offer].markers[0].sys, b = mission_computer[offer].markers[1].sys;
+   EXPECT_NE(a, b);
+   selectTab(LAND_WINDOW_MISSION);
+   const unsigned int wid = land_getWid(LAND_WINDOW_MISSION);
+   toolkit_setListPos(wid, "lstMission", offer);
+   // The running instance, told apart from any survey an earlier test took.
+   const unsigned int id = mission_computer[offer].id;
+   auto running = [id] {
+      for (Mission* m : player_missions)
+         if (m != nullptr && m->data != nullptr && m->id == id)
+            return true;
+      return false;
+   };
+   misn_accept(wid, "btnAcceptMission");
+   ASSERT_TRUE(running());
+   EXPECT_TRUE(sys_isFlag(&systems_stack[a], SYSTEM_MARKED));
+   EXPECT_TRUE(sys_isFlag(&systems_stack[b], SYSTEM_MARKED));
+
+   // The first system logs its beacon and loses its mark; the second pays.
+   const credits_t before = player.p->credits;
+   takeoff(0);
+   ASSERT_FALSE(landed);
+   lua("player.teleport(system.get('" + systems_stack[a].name + "'))");
+   update_routine(1. / 30.);
+   ASSERT_TRUE(running());
+   EXPECT_FALSE(sys_isFlag(&systems_stack[a], SYSTEM_MARKED));
+   EXPECT_EQ(player.p->credits, before);
+   lua("player.teleport(system.get('" + systems_stack[b].name + "'))");
+   update_routine(1. / 30.);
+   EXPECT_FALSE(running());
+   EXPECT_GT(player.p->credits, before);
+   EXPECT_EQ(harness_stderr().find("Warning"), std::string::npos) << harness_stderr();
+}
