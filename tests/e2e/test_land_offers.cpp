@@ -4,6 +4,8 @@
 // the mission computer's Guild contracts (the list, the map's marks and
 // highlights, stepping through the offers with clicks on the map, a contract
 // refused for want of cargo space, one accepted and delivered on landing).
+// Screenshots: land_bar_offers.png and land_mission_computer.png in the test's
+// working directory.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -213,6 +215,9 @@ TEST_F(LandOffers, TheRelayIsOfferedInTheBarAndTheKeeperTakesItAtTheDestination)
    EXPECT_NE(window_getwgt(bar, "txtMission")->dat.txt.text.find("Lantern Line"), std::string::npos);
    EXPECT_NE(window_getwgt(bar, "imgPortrait"), nullptr);
    EXPECT_FALSE(window_getwgt(bar, "btnApproach")->dat.btn.disabled);
+   for (int i = 0; i < 3; i++)
+      harness_frame(16);
+   harness_screenshot("land_bar_offers.png");
    const int chars = iar->dat.iar.nelements - 1;
    bar_approach(bar, "btnApproach");
    ASSERT_EQ(seen.size(), 2u);
@@ -328,6 +333,9 @@ TEST_F(LandOffers, TheComputerListsGuildContractsMarksThemAndTakesOneThatFits) {
       EXPECT_EQ(sys_isFlag(&systems_stack[s], SYSTEM_PMARKED) != 0, markedIn(1, s)) << systems_stack[s].name;
    EXPECT_NE(window_getwgt(wid, "txtDesc")->dat.txt.text.find(mission_computer[1].reward), std::string::npos);
    EXPECT_FALSE(window_getwgt(wid, "btnAcceptMission")->dat.btn.disabled);
+   for (int i = 0; i < 3; i++)
+      harness_frame(16);
+   harness_screenshot("land_mission_computer.png");
 
    // A click on the map at a marked system: the rows without a marker there turn
    // grey and the selection steps through those with one, wrapping around.

@@ -52,12 +52,12 @@ function create()
 
    local where = string.format(_("%s (%s)"), dest:name(), dest_sys:name())
    if rush then
-      misn.setTitle(string.format(_("Rush Freight: %d t of %s to %s"), tonnes, cargo_name, where))
+      misn.setTitle(string.format(_("Rush Freight: %d kt of %s to %s"), tonnes, cargo_name, where))
    else
-      misn.setTitle(string.format(_("Freight: %d t of %s to %s"), tonnes, cargo_name, where))
+      misn.setTitle(string.format(_("Freight: %d kt of %s to %s"), tonnes, cargo_name, where))
    end
    local desc = string.format(
-      _("The Free Traders' Guild needs %d tonnes of %s carried to %s in the %s system, %s. The load is sealed and goes aboard when you sign."),
+      _("The Free Traders' Guild needs %d kt of %s carried to %s in the %s system, %s. The load is sealed and goes aboard when you sign."),
       tonnes, cargo_name, dest:name(), dest_sys:name(), guild.distanceText(jumps))
    if rush then
       desc = desc .. "\n\n" .. string.format(_("Rush job: it must arrive before %s, or the contract is void."),
@@ -72,7 +72,7 @@ function accept()
    local free = player.pilot():cargoFree()
    if free < tonnes then
       tk.msg(_("Not Enough Cargo Space"), string.format(
-         _("The load is %d tonnes and your hold has room for %d. The contract goes back on the board."), tonnes, free))
+         _("The load is %d kt and your hold has room for %d kt. The contract goes back on the board."), tonnes, free))
       return
    end
    if not misn.accept() then

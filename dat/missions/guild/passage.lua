@@ -38,7 +38,7 @@ function create()
 
    misn.setTitle(string.format(_("Passage: a passenger to %s (%s)"), dest:name(), dest_sys:name()))
    misn.setDesc(string.format(
-      _("A berth booked through the Free Traders' Guild: %s, who is %s, needs passage to %s in the %s system, %s. The berth and luggage take %d tonne of hold.\n\nArrive before %s for the full fare; a late arrival earns half."),
+      _("A berth booked through the Free Traders' Guild: %s, who is %s, needs passage to %s in the %s system, %s. The berth and luggage take %d kt of hold.\n\nArrive before %s for the full fare; a late arrival earns half."),
       who, why, dest:name(), dest_sys:name(), guild.distanceText(jumps), tonnes, time.str(deadline, 1)))
    misn.setReward(guild.credits(fare))
    marker = misn.markerAdd(dest_sys, "computer", dest)

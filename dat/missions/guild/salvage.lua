@@ -31,14 +31,14 @@ end
 
 function accept()
    local text = string.format(
-      _([["Plate off a hulk we cut open in the ice. Good alloy, no serial numbers, and the buyers at %s in %s pay for that kind. I've %d tonnes of it and no ship. You fly it, you get %s. Deal?"]]),
+      _([["Plate off a hulk we cut open in the ice. Good alloy, no serial numbers, and the buyers at %s in %s pay for that kind. I've %d kt of it and no ship. You fly it, you get %s. Deal?"]]),
       dest:name(), dest_sys:name(), tonnes, guild.credits(reward))
    if not tk.yesno(giver_name, text) then
       return
    end
    local free = player.pilot():cargoFree()
    if free < tonnes then
-      tk.msg(giver_name, string.format(_([["%d tonnes, pilot, and you've room for %d. Come back lighter."]]), tonnes,
+      tk.msg(giver_name, string.format(_([["%d kt, pilot, and you've room for %d. Come back lighter."]]), tonnes,
          free))
       return
    end
@@ -49,7 +49,7 @@ function accept()
       _("Slabs of old hull alloy cut from a derelict in the ice, serial numbers ground off."))
    cargo = misn.cargoAdd(c, tonnes)
    misn.setTitle(string.format(_("Salvage for %s"), dest:name()))
-   misn.setDesc(string.format(_("Carry %d tonnes of salvaged plate for a Driftborn salvager to the buyers at %s in the %s system."),
+   misn.setDesc(string.format(_("Carry %d kt of salvaged plate for a Driftborn salvager to the buyers at %s in the %s system."),
       tonnes, dest:name(), dest_sys:name()))
    misn.setReward(guild.credits(reward))
    misn.osdCreate(_("Salvage Haul"), {

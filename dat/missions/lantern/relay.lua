@@ -83,7 +83,7 @@ end
 
 function accept()
    local text = string.format(
-      _([["You flew the key to Sefari, didn't you? The keepers talk. Listen: the squall took out more than one lantern. The keeper at %s in the %s system has a dead beacon and no spares, and this crate holds the relay parts to light it again. It's %d jumps, and the crate needs %d tonnes of hold. The Line pays %s when the parts are in the keeper's hands. Will you take it?"]]),
+      _([["You flew the key to Sefari, didn't you? The keepers talk. Listen: the squall took out more than one lantern. The keeper at %s in the %s system has a dead beacon and no spares, and this crate holds the relay parts to light it again. It's %d jumps, and the crate needs %d kt of hold. The Line pays %s when the parts are in the keeper's hands. Will you take it?"]]),
       dest:name(), dest_sys:name(), jumps, parts_tonnes, lantern.credits(reward))
    if not tk.yesno(giver_name, text) then
       return
@@ -91,7 +91,7 @@ function accept()
    local free = player.pilot():cargoFree()
    if free < parts_tonnes then
       tk.msg(giver_name, string.format(
-         _([["The crate is %d tonnes and you have room for %d. Clear your hold and come back; I'll be here."]]),
+         _([["The crate is %d kt and you have room for %d kt. Clear your hold and come back; I'll be here."]]),
          parts_tonnes, free))
       return
    end
