@@ -120,10 +120,10 @@ static int newsL_rm(lua_State* L) {
 
 static int newsL_get(lua_State* L) {
    int type = lua_type(L, 1);
-   vtime_t date = 0;
+   double date = 0.;
    const char* s = nullptr;
    if (type == LUA_TNUMBER)
-      date = (vtime_t)lua_tonumber(L, 1);
+      date = lua_tonumber(L, 1);
    else if (type == LUA_TSTRING)
       s = lua_tostring(L, 1);
    else if (type != LUA_TNONE && type != LUA_TNIL)
@@ -131,7 +131,7 @@ static int newsL_get(lua_State* L) {
    lua_newtable(L);
    int k = 1;
    for (NewsArticle* a = news_list; a != nullptr && a->next != nullptr; a = a->next) {
-      if (type == LUA_TNUMBER && a->date != date)
+      if (type == LUA_TNUMBER && (double)a->date != date)
          continue;
       if (s != nullptr && a->title != s && a->desc != s && a->faction != s && a->tag != s)
          continue;
