@@ -192,8 +192,10 @@ TEST_F(EventsPack, TheLanternKeeperStartsTheCrossingAndItsEndIsNews) {
    ASSERT_TRUE(harness_lua("return player.numOutfit('Driftborn Star Notes')", &charts));
    EXPECT_EQ(charts, "1");
 
-   // Through to Soot: the buoy anchors and the crossing is news.
+   // Through the crossing from Ilvane to Soot: the buoy anchors and it is news.
    land_cleanup();
+   ASSERT_TRUE(harness_lua("player.teleport('Ilvane')"));
+   harness_step(16);
    ASSERT_TRUE(harness_lua("player.teleport('Soot')"));
    harness_step(16);
    ASSERT_NE(cur_system, nullptr);

@@ -48,10 +48,16 @@ function create()
    })
    marker = misn.markerAdd(target, "plot")
 
+   hook.jumpout("leaving")
    hook.enter("entered")
    -- While the crossing stays dark, the dispatch office keeps asking.
    hook.date(time.create(0, 2, 0), "remind")
    lantern.log(_("Took a relay buoy for the Soot crossing, the last dark stretch of the Lantern Line."))
+end
+
+-- Where the ship comes from: the buoy is keyed to the crossing's own lane.
+function leaving()
+   last = system.cur():nameRaw()
 end
 
 function entered()
@@ -59,6 +65,11 @@ function entered()
    if cur == gate then
       misn.osdActive(2)
    elseif cur == target then
+      if last ~= gate:nameRaw() then
+         lantern.msg(string.format(_("The buoy is keyed to the Driftborn crossing. Go back and come in from %s."),
+            gate:name()))
+         return
+      end
       misn.osdActive(3)
       lantern.msg(_("Buoy away. Hold position while it anchors."))
       if anchor ~= nil then
