@@ -133,7 +133,7 @@ static int newsL_get(lua_State* L) {
    for (NewsArticle* a = news_list; a != nullptr && a->next != nullptr; a = a->next) {
       if (type == LUA_TNUMBER && (double)a->date != date)
          continue;
-      if (s != nullptr && a->title != s && a->desc != s && a->faction != s && a->tag != s)
+      if (s != nullptr && a->title != s && a->desc != s && a->faction != s && (a->tag.empty() || a->tag != s))
          continue;
       lua_pushnews(L, a->id);
       lua_rawseti(L, -2, k++);

@@ -170,6 +170,7 @@ TEST_F(NewsTest, LuaModule) {
    EXPECT_EQ(eval("#news.get('Body')"), "1");
    EXPECT_EQ(eval("#news.get('One Date')"), "1");
    EXPECT_EQ(eval("#news.get('Red')"), "2");
+   EXPECT_EQ(eval("#news.get('')"), "0"); // an article without a tag has none, not ""
    EXPECT_EQ(eval("news.get('lantern')[1] == a"), "true");
    EXPECT_EQ(eval("news.get('lantern')[1] == c"), "false");
    EXPECT_NE(run("news.get(true)").find("Invalid parameter for newsL_get."), std::string::npos);
