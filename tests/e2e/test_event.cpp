@@ -12,6 +12,7 @@
 #include "event.hpp"
 #include "harness.hpp"
 #include "land.hpp"
+#include "messages.hpp"
 #include "mission.hpp"
 #include "modal_script.hpp"
 #include "news.hpp"
@@ -136,6 +137,59 @@ TEST_F(EventsPack, NewswirePublishesAndTheBarTickerShowsIt) {
    for (int i = 0; i < 3; i++)
       harness_frame(16);
    harness_screenshot("events_bar_news.png");
+   EXPECT_EQ(harness_stderr().find("Warning"), std::string::npos) << harness_stderr();
+}
+
+TEST_F(EventsPack, GossipChatterAndWelcomeRunTheirCourse) {
+   // A new game greets the player once.
+   auto count = [](const std::string& part) {
+      int n = 0;
+      for (const std::string& l : test_messageLines())
+         n += l.find(part) != std::string::npos;
+      return n;
+   };
+   EXPECT_EQ(count("Ship's log resumed."), 1);
+   EXPECT_FALSE(runningEvent("Welcome Back"));
+
+   // The dock hand: one rumour, then gone with the event. (The landing itself may
+   // have brought one: only the one started here stays.)
+   landAtBar();
+   for (int i = array_size(event_active) - 1; i >= 0; i--)
+      if (event_data[event_active[i].data].name == "Dock Gossip")
+         event_remove(event_active[i].id);
+   ASSERT_LT(npcIndex("Talkative Dock Hand"), 0);
+   std::string started;
+   ASSERT_TRUE(harness_lua("return corv.eventStart('Dock Gossip')", &started));
+   EXPECT_EQ(started, "true");
+   unsigned int wid = land_getWid(LAND_WINDOW_BAR);
+   window_tabWinSetActive(land_wid, "tabLand", land_windowsMap[LAND_WINDOW_BAR]);
+   int k = npcIndex("Talkative Dock Hand");
+   ASSERT_GE(k, 0);
+   std::vector<std::string> seen;
+   dialogue_frameHook = modal_frameHook;
+   modal_script = [&] {
+      Window* t = toolkit_getActiveWindow();
+      if (t != nullptr && t->name == "dlgMsg") {
+         seen.push_back(t->name);
+         pressButton("btnOK");
+      }
+   };
+   toolkit_setImageArrayPos(wid, "iarMissions", k + 1);
+   bar_approach(wid, nullptr);
+   dialogue_frameHook = nullptr;
+   EXPECT_EQ(seen, std::vector<std::string>{"dlgMsg"});
+   EXPECT_LT(npcIndex("Talkative Dock Hand"), 0);
+   EXPECT_FALSE(runningEvent("Dock Gossip"));
+
+   // Chatter on the relay band: a few lines on a timer, then the event ends.
+   land_cleanup();
+   const int before = count("Relay band:");
+   ASSERT_TRUE(harness_lua("return corv.eventStart('Beacon Chatter')", &started));
+   EXPECT_EQ(started, "true");
+   for (int i = 0; i < 30 * 30 && runningEvent("Beacon Chatter"); i++)
+      update_routine(1. / 30.);
+   EXPECT_FALSE(runningEvent("Beacon Chatter"));
+   EXPECT_GT(count("Relay band:"), before);
    EXPECT_EQ(harness_stderr().find("Warning"), std::string::npos) << harness_stderr();
 }
 
