@@ -132,9 +132,11 @@ static int corvL_missionStart(lua_State* L) {
    const char* name = luaL_checkstring(L, 1);
    unsigned int id = 0;
    int ret = mission_start(name, &id);
-   if (ret == 0)
+   // A mission that accepts itself in `create` started as well as one that waits.
+   int started = (ret == MISN_RUN_OK || ret == MISN_RUN_ACCEPTED);
+   if (started)
       bar_genListIfLoaded();
-   lua_pushboolean(L, ret == 0);
+   lua_pushboolean(L, started);
    return 1;
 }
 

@@ -480,6 +480,10 @@ TEST_F(MisnLib, FinishDoneListsUniqueMissionsOnce) {
    EXPECT_EQ(missions_done[0], mission_getID("Once"));
    EXPECT_EQ(slotOf("Once"), nullptr);
    EXPECT_EQ(mission_meetReq(mission_getID("Once"), -1, nullptr, nullptr), 0);
+   // A script starting a mission that accepts itself is told it started.
+   def("Self Starter", "function create() misn.accept() end", MIS_AVAIL_NONE, 0, 0);
+   EXPECT_EQ(in("record(corv.missionStart('Self Starter'))"), (std::vector<std::string>{"true"}));
+   EXPECT_NE(slotOf("Self Starter"), nullptr);
    // A non-unique mission finished with true is not listed.
    in("misn.finish(true)");
    EXPECT_EQ(array_size(missions_done), 1);

@@ -25,8 +25,9 @@ class NewsTest : public UniverseTest {
    static void SetUpTestSuite() {
       GLTest::SetUpTestSuite();
       // The pack's font, while dat/ is still mounted.
-      if (gl_defFont.h == 0)
+      if (gl_defFont.h == 0) {
          ASSERT_EQ(gl_fontInit(&gl_defFont, FONT_DEFAULT_PATH, 14, FONT_PATH_PREFIX, 0), 0);
+      }
       UniverseTest::SetUpTestSuite();
    }
 
