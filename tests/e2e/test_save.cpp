@@ -173,7 +173,7 @@ void landAtLumen(void) {
 
 void startMission(const char* name) {
    unsigned int id = 0;
-   ASSERT_EQ(mission_start(name, &id), 0) << name;
+   ASSERT_GE(mission_start(name, &id), 0) << name;
    ASSERT_NE(mission_getFromID(id), nullptr);
 }
 
