@@ -399,7 +399,8 @@ static int save_toDisk(const std::string& dir, const std::string& file, const st
 
 int save_all(void) {
    save_allCalls++;
-   if (player_isFlag(PF_NO_SAVE))
+   // Forbidden by a script, or no game to save: nothing is written.
+   if (player_isFlag(PF_NO_SAVE) || player.p == nullptr)
       return 0;
    const std::string path = save_path(player.name.c_str());
    if (path.empty()) {
