@@ -122,12 +122,11 @@ static int save_missions(xmlTextWriterPtr writer) {
    return missions_saveActive(writer);
 }
 
+// "events" is opened here and closed by the events' writer.
 static int save_events(xmlTextWriterPtr writer) {
    if (xmlTextWriterStartElement(writer, BAD_CAST "events") < 0)
       return -1;
-   if (events_saveActive(writer) < 0)
-      return -1;
-   return xmlTextWriterEndElement(writer) < 0 ? -1 : 0;
+   return events_saveActive(writer);
 }
 
 struct SaveSection {

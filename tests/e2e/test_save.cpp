@@ -531,7 +531,7 @@ TEST_F(Save, FuzzedSavesNeverCrash) {
    const std::string doc = readFile(savePath());
    std::mt19937 rng(47);
    int loads = 0;
-   for (int round = 0; round < 120; round++) {
+   for (int round = 0; round < 200; round++) {
       std::string m = doc;
       std::uniform_int_distribution<size_t> at(0, m.size() - 1);
       int kind = round % 4;
@@ -553,8 +553,8 @@ TEST_F(Save, FuzzedSavesNeverCrash) {
       if (d == nullptr)
          continue;
       xmlFreeDoc(d);
-      // Full loads only for every few that parse: they are what costs.
-      if (round % 3 == 0 && loads < 30) {
+      // Full loads for the first ones that parse: they are what costs.
+      if (loads < 30) {
          loads++;
          load_gameInternal("saves/f.vs", "0.12.0");
          if (player.p == nullptr) {
