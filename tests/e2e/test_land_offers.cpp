@@ -5,7 +5,8 @@
 // highlights, stepping through the offers with clicks on the map, a contract
 // refused for want of cargo space, one accepted and delivered on landing).
 // Screenshots: land_bar_offers.png and land_mission_computer.png in the test's
-// working directory.
+// working directory. Orison's harbour pilot, a landing's dialogue-only mission,
+// speaks now and then.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -567,5 +568,22 @@ TEST_F(LandOffers, TheBeaconSurveyPaysOnEnteringItsSecondSystem) {
    update_routine(1. / 30.);
    EXPECT_FALSE(running());
    EXPECT_GT(player.p->credits, before);
+   EXPECT_EQ(warningsSinceStart().find("Warning"), std::string::npos) << warningsSinceStart();
+}
+
+TEST_F(LandOffers, OrisonsHarbourPilotSometimesMeetsTheShip) {
+   Planet* orison = planet_get("Orison");
+   ASSERT_NE(orison, nullptr);
+   ASSERT_NO_FATAL_FAILURE(travelTo(orison));
+   // A small chance per landing: land until the pilot has spoken.
+   int tries = 0;
+   for (; tries < 200 && seen.empty(); tries++) {
+      if (landed)
+         land_cleanup();
+      land(orison, 0);
+      ASSERT_TRUE(landed);
+   }
+   ASSERT_EQ(seen, (std::vector<std::string>{"dlgMsg:Port Anselm"})) << tries << " landings";
+   EXPECT_EQ(activeMission("Tidewater Storm Warning"), nullptr) << "a dialogue only: nothing stays";
    EXPECT_EQ(warningsSinceStart().find("Warning"), std::string::npos) << warningsSinceStart();
 }
