@@ -87,7 +87,7 @@ PY
 # rising progress and the relative order of the steps they name.
 status=0
 tests=(unit_test_start e2e_test_universe e2e_test_space e2e_test_loop e2e_test_catalogue e2e_test_gui
-       e2e_test_player_autonav)
+       e2e_test_player_autonav e2e_test_land_offers)
 for t in "${tests[@]}"; do
   echo "== $t on the extended pack"
   if ! (cd "$build/tests" && VELK_TEST_DAT="$pack" ALSOFT_DRIVERS=null LIBGL_ALWAYS_SOFTWARE=1 \

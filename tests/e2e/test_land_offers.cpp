@@ -5,7 +5,8 @@
 // highlights, stepping through the offers with clicks on the map, a contract
 // refused for want of cargo space, one accepted and delivered on landing).
 // Screenshots: land_bar_offers.png and land_mission_computer.png in the test's
-// working directory.
+// working directory. Orison's harbour pilot, a landing's dialogue-only mission,
+// speaks now and then.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -104,9 +105,15 @@ std::vector<std::string> rows(void) {
 
 class LandOffers : public QuietSuite {
  protected:
+   // What was logged since the new game began (a pack of more content may warn of
+   // its own start data and start event, which are no concern here).
+   static inline size_t err0 = 0;
+   static std::string warningsSinceStart() { return harness_stderr().substr(err0); }
+
    static void SetUpTestSuite() {
       quietBegin();
       ASSERT_TRUE(harness_newGame("Lamplighter"));
+      err0 = harness_stderr().size();
       for (int i = 0; i < 4; i++)
          harness_frame(16);
       // The thread's start done: the relay job is on offer from now on.
@@ -282,7 +289,7 @@ TEST_F(LandOffers, TheRelayIsOfferedInTheBarAndTheKeeperTakesItAtTheDestination)
    // Done once: never offered again.
    const int id = mission_getID("Lantern Relay");
    EXPECT_FALSE(mission_meetReq(id, land_planet->faction, land_planet->name.c_str(), cur_system->name.c_str()));
-   EXPECT_EQ(harness_stderr().find("Warning"), std::string::npos) << harness_stderr();
+   EXPECT_EQ(warningsSinceStart().find("Warning"), std::string::npos) << warningsSinceStart();
 }
 
 TEST_F(LandOffers, TheComputerListsGuildContractsMarksThemAndTakesOneThatFits) {
@@ -419,7 +426,7 @@ TEST_F(LandOffers, TheComputerListsGuildContractsMarksThemAndTakesOneThatFits) {
    EXPECT_GT(player.p->credits, before);
    EXPECT_EQ(player.p->cargo_free, free);
    EXPECT_NE(mainInfo().find("#nMoney:#0 " + creditsText()), std::string::npos) << mainInfo();
-   EXPECT_EQ(harness_stderr().find("Warning"), std::string::npos) << harness_stderr();
+   EXPECT_EQ(warningsSinceStart().find("Warning"), std::string::npos) << warningsSinceStart();
 }
 
 TEST_F(LandOffers, EdgesOfTheBarAndTheComputer) {
@@ -508,7 +515,7 @@ TEST_F(LandOffers, EdgesOfTheBarAndTheComputer) {
    EXPECT_EQ(seen[0], "dlgYesNo:Accept Mission");
    EXPECT_EQ(mission_ncomputer, offers - 1);
    EXPECT_EQ(toolkit_getListPos(wid, "lstMission"), 0);
-   EXPECT_EQ(harness_stderr().find("Warning"), std::string::npos) << harness_stderr();
+   EXPECT_EQ(warningsSinceStart().find("Warning"), std::string::npos) << warningsSinceStart();
 }
 
 TEST_F(LandOffers, TheBeaconSurveyPaysOnEnteringItsSecondSystem) {
@@ -561,5 +568,22 @@ TEST_F(LandOffers, TheBeaconSurveyPaysOnEnteringItsSecondSystem) {
    update_routine(1. / 30.);
    EXPECT_FALSE(running());
    EXPECT_GT(player.p->credits, before);
-   EXPECT_EQ(harness_stderr().find("Warning"), std::string::npos) << harness_stderr();
+   EXPECT_EQ(warningsSinceStart().find("Warning"), std::string::npos) << warningsSinceStart();
+}
+
+TEST_F(LandOffers, OrisonsHarbourPilotSometimesMeetsTheShip) {
+   Planet* orison = planet_get("Orison");
+   ASSERT_NE(orison, nullptr);
+   ASSERT_NO_FATAL_FAILURE(travelTo(orison));
+   // A small chance per landing: land until the pilot has spoken.
+   int tries = 0;
+   for (; tries < 200 && seen.empty(); tries++) {
+      if (landed)
+         land_cleanup();
+      land(orison, 0);
+      ASSERT_TRUE(landed);
+   }
+   ASSERT_EQ(seen, (std::vector<std::string>{"dlgMsg:Port Anselm"})) << tries << " landings";
+   EXPECT_EQ(activeMission("Tidewater Storm Warning"), nullptr) << "a dialogue only: nothing stays";
+   EXPECT_EQ(warningsSinceStart().find("Warning"), std::string::npos) << warningsSinceStart();
 }
