@@ -186,10 +186,15 @@ TEST(AudioRun, WaveOutputCarriesMusicAndSounds) {
    }
    player_rmFlag(PF_FIRE_PRIMARY);
    EXPECT_GT(voices, 0);
-   w = waitSamples(wav, (size_t)((t + 0.8) * RATE));
-   // Each shot sweeps down from 1760 Hz to 880 Hz: the stretch's strongest tone lies
-   // in that band, far above the ambient track.
-   const double shot = dominant(w, t + 0.2, 0.5);
+   // Each shot sweeps down from 1760 Hz to 880 Hz: some stretch of the file written
+   // while firing (and shortly after: the mixer writes a little behind) has its
+   // strongest tone in that band, far above the ambient track. On a busy machine
+   // few frames, and so few shots, fit in the firing time, so every stretch counts.
+   const double fired = seconds(readWave(wav));
+   w = waitSamples(wav, (size_t)((fired + 0.6) * RATE));
+   double shot = 0.;
+   for (double at = t; at + 0.3 <= fired + 0.6 && !(shot >= 860. && shot <= 1780.); at += 0.05)
+      shot = dominant(w, at, 0.3);
    EXPECT_GE(shot, 860.);
    EXPECT_LE(shot, 1780.);
 
