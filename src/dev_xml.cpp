@@ -104,7 +104,11 @@ void dxml_free(DevXml* x) {
 std::string dxml_path(const std::string& dir, const std::string& file) {
    if (file.empty() || file[0] == '.' || file.find('/') != std::string::npos || file.find('\\') != std::string::npos)
       return "";
-   return dir + "/" + file + ".xml";
+   // The configured folders end in "/" by custom.
+   std::string d = dir;
+   while (d.size() > 1 && d.back() == '/')
+      d.pop_back();
+   return d + "/" + file + ".xml";
 }
 
 // Writes the whole text to a new file; 0 or -1 (errno set).

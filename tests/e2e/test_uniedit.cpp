@@ -536,6 +536,9 @@ TEST_F(UniEdit, ThePropertyEditorScalesChecksAndKeepsItsValues) {
    uniedit_btnEdit(uniedit_window(), "btnEdit");
    unsigned int w = window_get("wdwStarSystemPropertyEditor");
    EXPECT_STREQ(window_getInput(w, "inpHue"), "180");
+   harness_frame(16);
+   harness_frame(16);
+   harness_screenshot("uniedit_properties.png");
    // The number filter: letters and signs cannot be typed.
    window_setFocus(w, "inpStars");
    window_setInput(w, "inpStars", "");
