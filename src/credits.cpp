@@ -25,6 +25,7 @@
 #define INTRO_FONTS N_("Cabin-SemiBold.otf,NanumBarunGothicBold.ttf,SourceCodePro-Semibold.ttf")
 
 void (*intro_frameHook)(const IntroScroll* s) = nullptr;
+int (*intro_drawFilter)(const IntroScroll* s) = nullptr;
 
 /*
  * Commands.
@@ -297,7 +298,8 @@ int intro_display(void) {
          else
             SDL_UnlockMutex(music_lock);
       }
-      intro_render(&s);
+      if (intro_drawFilter == nullptr || intro_drawFilter(&s))
+         intro_render(&s);
       if (intro_frameHook != nullptr)
          intro_frameHook(&s);
       SDL_GL_SwapWindow(gl_screen.window);

@@ -17,6 +17,10 @@ int intro_display(void);
 // Observation point for tests, null unless set: called once per credits frame,
 // after drawing and before the swap and that frame's events.
 extern void (*intro_frameHook)(const struct IntroScroll* s);
+// For tests: when set, asked before each frame is drawn; a frame it answers 0 for
+// is stepped, timed and swapped but not drawn (software GL spends most of the
+// scroll's time drawing frames nobody looks at).
+extern int (*intro_drawFilter)(const struct IntroScroll* s);
 
 /*
  * The scroller's state, open to tests so it can be stepped without drawing.

@@ -63,6 +63,12 @@ int misn_hasMarkerIn(const Mission* m, int sys) {
    return 0;
 }
 
+// Whether this refresh follows a click on the embedded map: the star map flags its
+// refresh of the landing tabs with `map_landClicked`, the accept path with our own.
+int misn_mapClicked(void) {
+   return map_clicked || map_landClicked;
+}
+
 // The list's scroll offset held between 0 and the rows that stay hidden.
 void misn_restoreOffset(unsigned int wid, int off) {
    Widget* wgt = lst_getWgt(wid, "lstMission");
@@ -153,7 +159,12 @@ void misn_genList(unsigned int wid, int first) {
    if (mission_ncomputer > 0) {
       nrows = mission_ncomputer;
       rows = (char**)malloc(sizeof(char*) * nrows);
-      const int S = map_selected;
+      // The map opens on the current system when nothing else is chosen: that is
+      // where the player stands, not a choice of destination, so it filters nothing
+      // (else every offer would be grey at every landing).
+      int S = map_selected;
+      if (cur_system != nullptr && S == cur_system->id)
+         S = -1;
       int after = -1, firstElig = -1;
       for (int i = 0; i < mission_ncomputer; i++) {
          const Mission* m = &mission_computer[i];
@@ -176,7 +187,7 @@ void misn_genList(unsigned int wid, int first) {
                after = i;
          }
       }
-      if (first || map_clicked)
+      if (first || misn_mapClicked())
          sel = (after >= 0) ? after : (firstElig >= 0 ? firstElig : prev);
    } else {
       nrows = 1;
@@ -229,7 +240,7 @@ void misn_update(unsigned int wid, const char* str) {
    // 6.-7.
    map_mode = 0;
    map_minimal = window_checkboxState(wid, "chkMinimal");
-   if (array_size(m->markers) > 0 && !updating_tabs && !map_clicked) {
+   if (array_size(m->markers) > 0 && !updating_tabs && !misn_mapClicked()) {
       int s = m->markers[0].sys;
       if (s >= 0 && s < array_size(systems_stack)) {
          map_xpos = systems_stack[s].pos.x * map_zoom;

@@ -1673,17 +1673,30 @@ static void map_renderMarkers(double x0, double y0, double r, double a) {
    }
 }
 
-void map_renderSysBlack(double bx, double by, double x0, double y0, double w, double h, double r) {
+// Calls f(system, x, y) for every known, shown system with planets whose circle lies on
+// the widget: the systems the commodity view writes a price beside.
+template <typename F>
+static void map_eachPricedSystem(double bx, double by, double x0, double y0, double w, double h, double r, F f) {
    for (int i = 0; i < array_size(systems_stack); i++) {
       const StarSystem* sys = &systems_stack[i];
       if (sys_isFlag(sys, SYSTEM_HIDDEN) || !map_isSelectable(sys) || !sys_isKnown(sys) ||
           array_size(sys->planets) == 0)
          continue;
       double tx = x0 + sys->pos.x * map_zoom, ty = y0 + sys->pos.y * map_zoom;
-      if (!map_onWidget(tx, ty, bx, by, w, h, r))
-         continue;
-      gl_drawCircle(tx, ty, r, &cGrey10, 1);
+      if (map_onWidget(tx, ty, bx, by, w, h, r))
+         f(sys, tx, ty);
    }
+}
+
+void map_renderSysBlack(double bx, double by, double x0, double y0, double w, double h, double r) {
+   map_eachPricedSystem(bx, by, x0, y0, w, h, r,
+                        [&](const StarSystem*, double tx, double ty) { gl_drawCircle(tx, ty, r, &cGrey10, 1); });
+}
+
+// A price difference as the map writes it: rounded to whole credits, never "-0".
+static double map_wholeCredits(double v) {
+   double rounded = std::round(v);
+   return rounded == 0. ? 0. : rounded;
 }
 
 // Mixes two colours in linear light.
@@ -1714,20 +1727,13 @@ static void map_renderCommod(double bx, double by, double x0, double y0, double 
       }
    }
    const glFont* font = &gl_smallFont;
-   for (int i = 0; i < array_size(systems_stack); i++) {
-      const StarSystem* sys = &systems_stack[i];
-      if (sys_isFlag(sys, SYSTEM_HIDDEN) || !map_isSelectable(sys) || !sys_isKnown(sys) ||
-          array_size(sys->planets) == 0)
-         continue;
-      double tx = x0 + sys->pos.x * map_zoom, ty = y0 + sys->pos.y * map_zoom;
-      if (!map_onWidget(tx, ty, bx, by, w, h, r))
-         continue;
+   map_eachPricedSystem(bx, by, x0, y0, w, h, r, [&](const StarSystem* sys, double tx, double ty) {
       double lo, hi;
       double mean = map_sysMeanPrice(sys, c, &lo, &hi);
       if (hi <= 0.) {
          gl_drawCircle(tx, ty, r, &cGrey10, 1);
          map_record("price", sys, tx, ty, 0., 0., &cGrey10);
-         continue;
+         return;
       }
       char buf[64];
       glColour tint;
@@ -1747,7 +1753,7 @@ static void map_renderCommod(double bx, double by, double x0, double y0, double 
             tint = map_mix(&cFontOrange, &cFontYellow, tanh(2. * profit / ref));
             textc = &cFontOrange;
          } else {
-            snprintf(buf, sizeof(buf), _("%+.0f ¢/kt"), lo - href);
+            snprintf(buf, sizeof(buf), _("%+.0f ¢/kt"), map_wholeCredits(lo - href));
             tint = map_mix(&cFontYellow, &cFontBlue, tanh(-2. * (lo - href) / href));
             textc = &cFontBlue;
          }
@@ -1755,7 +1761,7 @@ static void map_renderCommod(double bx, double by, double x0, double y0, double 
       gl_drawCircle(tx, ty, r, &tint, 1);
       gl_printRaw(font, x0 + (12. + sys->pos.x) * map_zoom, ty - font->h / 2., textc, -1., buf);
       map_record("price", sys, tx, ty, 0., 0., textc);
-   }
+   });
 }
 
 void map_render(double bx, double by, double w, double h, void* data) {

@@ -2,8 +2,9 @@
 // into a WAV file (its "wave" output, set up by an alsoft.conf of the test).
 // The test finds each sound by the dominant tone of a stretch of that file: the
 // menu theme (220 Hz) fading in over 2 s, the landing track (294 Hz), the
-// weapon of a ship in flight (the Ember Cannon, 1760 Hz) and the time
-// compression whine (1000 Hz). A run with sound switched off writes nothing.
+// weapon of a ship in flight (the Ember Cannon, a sweep from 1760 Hz down to
+// 880 Hz) and the time compression whine (1000 Hz). A run with sound switched
+// off writes nothing.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -20,6 +21,9 @@
 #include "faction.hpp"
 #include "harness.hpp"
 #include "land.hpp"
+#include <SDL.h>
+
+#include "dialogue.hpp"
 #include "music.hpp"
 #include "pilot.hpp"
 #include "pilot_weapon.hpp"
@@ -29,6 +33,7 @@
 #include "ship.hpp"
 #include "sound.hpp"
 #include "space.hpp"
+#include "velk.hpp"
 
 namespace {
 
@@ -112,11 +117,7 @@ double seconds(const std::vector<float>& w) {
 
 } // namespace
 
-// Not run by default yet: the menu theme's fade-in, the landing track and the
-// compression whine are found as described, but the Dart's cannons fire no
-// voice in this set-up and the program does not get through shutdown under the
-// wave output. Run it by hand with --gtest_also_run_disabled_tests.
-TEST(AudioRun, DISABLED_WaveOutputCarriesMusicAndSounds) {
+TEST(AudioRun, WaveOutputCarriesMusicAndSounds) {
    std::string wav = (scratch() / "out.wav").string();
    setenv("ALSOFT_CONF", writeConf(wav).c_str(), 1);
    setenv("ALSOFT_DRIVERS", "wave", 1);
@@ -125,33 +126,53 @@ TEST(AudioRun, DISABLED_WaveOutputCarriesMusicAndSounds) {
    ASSERT_EQ(harness_start(opt), 0);
    ASSERT_TRUE(sound_initialized);
 
-   // The menu theme, chosen for "load" at start-up, fades in over 2 s.
-   std::vector<float> w = waitSamples(wav, (size_t)(3.4 * RATE));
-   ASSERT_GE(seconds(w), 3.4);
-   double full = rms(w, 2.6, 0.6);
+   // The menu theme, chosen for "load" at start-up, fades in over 2 s. The file
+   // begins with silence while the program loads, and the first buffer may be
+   // heard a little after the fade's clock started: the test measures the rise
+   // from the first sound to nine tenths of the full level.
+   std::vector<float> w = waitSamples(wav, (size_t)(4.5 * RATE));
+   ASSERT_GE(seconds(w), 4.5);
+   double onset = -1.;
+   for (double at = 0.; at + 0.05 < seconds(w) && onset < 0.; at += 0.01)
+      if (rms(w, at, 0.05) > 0.002)
+         onset = at;
+   ASSERT_GE(onset, 0.) << "no music in the file";
+   w = waitSamples(wav, (size_t)((onset + 3.4) * RATE));
+   const double full = rms(w, onset + 2.6, 0.6);
    EXPECT_GT(full, 0.005);
-   EXPECT_LT(rms(w, 0.1, 0.3), 0.35 * full);
-   double mid = rms(w, 0.8, 0.4) / full;
-   EXPECT_GT(mid, 0.15);
-   EXPECT_LT(mid, 0.8);
-   EXPECT_NEAR(dominant(w, 2.6, 0.6), 220., 5.);
+   double nine = -1.;
+   for (double at = onset; at + 0.1 < seconds(w) && nine < 0.; at += 0.02)
+      if (rms(w, at, 0.1) >= 0.9 * full)
+         nine = at;
+   EXPECT_LT(rms(w, onset, 0.1), 0.5 * full);
+   EXPECT_GT(nine - onset, 0.9) << "the theme came in at once";
+   EXPECT_LT(nine - onset, 2.2);
+   EXPECT_NEAR(dominant(w, onset + 2.6, 0.6), 220., 5.);
 
    // A new game, then landing: the landing track replaces the theme (after the
    // 2 s fade-in).
    ASSERT_TRUE(harness_newGame("Audio"));
    ASSERT_NE(player.p, nullptr);
-   music_choose("land");
+   Planet* port = planet_get("Lumen Hollow");
+   ASSERT_NE(port, nullptr);
    double t = seconds(readWave(wav));
+   land(port, 0);
+   ASSERT_TRUE(landed);
    w = waitSamples(wav, (size_t)((t + 3.) * RATE));
    EXPECT_NEAR(dominant(w, t + 2.3, 0.6), 294., 5.);
 
    // In flight: the player's Dart fires its Ember Cannons.
+   takeoff(0);
+   ASSERT_FALSE(landed);
+   for (int i = 0; i < 600 && pilot_isFlag(player.p, PILOT_TAKINGOFF); i++)
+      harness_step(33); // no shots before the take-off is over
+   ASSERT_FALSE(pilot_isFlag(player.p, PILOT_TAKINGOFF));
    music_choose("ambient");
    harness_frame(16);
    Pilot* p = player.p;
    t = seconds(readWave(wav));
    int voices = 0;
-   pilot_weapSetPress(p, 0, 1);
+   player_setFlag(PF_FIRE_PRIMARY); // the fire key held
    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(800);
    while (std::chrono::steady_clock::now() < end) {
       // Game time runs ahead of real time, so the cannons fire often.
@@ -163,10 +184,14 @@ TEST(AudioRun, DISABLED_WaveOutputCarriesMusicAndSounds) {
          voices += v->name != nullptr && std::strcmp(v->name, "ember") == 0;
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
    }
-   pilot_weapSetPress(p, 0, 0);
+   player_rmFlag(PF_FIRE_PRIMARY);
    EXPECT_GT(voices, 0);
    w = waitSamples(wav, (size_t)((t + 0.8) * RATE));
-   EXPECT_NEAR(dominant(w, t + 0.2, 0.5), 1760., 30.);
+   // Each shot sweeps down from 1760 Hz to 880 Hz: the stretch's strongest tone lies
+   // in that band, far above the ambient track.
+   const double shot = dominant(w, t + 0.2, 0.5);
+   EXPECT_GE(shot, 860.);
+   EXPECT_LE(shot, 1780.);
 
    // Time compression: the compression whine, and other sounds fall silent.
    sound_setSpeed(6.);
@@ -175,8 +200,16 @@ TEST(AudioRun, DISABLED_WaveOutputCarriesMusicAndSounds) {
    EXPECT_NEAR(dominant(w, t + 0.3, 0.6), 1000., 8.);
    sound_setSpeed(1.);
 
+   // Quitting in flight asks first; yes ends the run, and shutdown stops the music
+   // thread and closes the device.
+   dialogue_frameHook = [] {
+      harness_pushKey(SDLK_y, 1);
+      harness_pushKey(SDLK_y, 0);
+   };
    harness_pushQuit();
    harness_frame(16);
+   dialogue_frameHook = nullptr;
+   ASSERT_TRUE(quit);
    EXPECT_EQ(harness_shutdown(), 0);
 }
 

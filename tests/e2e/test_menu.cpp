@@ -408,12 +408,17 @@ TEST_F(Menu, CreditsFromTheMainMenu) {
       if (frames > 20000)
          press(SDLK_ESCAPE);
    };
+   // Only the frame of the screenshot is drawn.
+   intro_drawFilter = [](const IntroScroll* s) {
+      return (!shot && s->img[0].tex != nullptr && s->img[0].c.a >= 1.f && intro_shown(s) > 10) ? 1 : 0;
+   };
    size_t err0 = harness_stderr().size();
    int music_was = music_disabled;
    music_disabled = 0; // the menu chooses its music again only with music on
    press(SDLK_c);
    harness_frame(16);
    music_disabled = music_was;
+   intro_drawFilter = nullptr;
    EXPECT_LT(frames, 20000) << "the credits end by themselves";
    EXPECT_GT(pictures, 0);
    EXPECT_TRUE(shot);
