@@ -682,7 +682,8 @@ TEST_F(UniEdit, ANewSystemJoinedToTwoOthersIsThereAfterARestart) {
                           {std::string(RESTART_ENV) + "=" + root().string()}, "/proc/self/exe");
    int status = proc_wait(p, 240);
    EXPECT_EQ(status, 0) << proc_stdout(p) << proc_stderr(p);
-   EXPECT_NE(proc_stdout(p).find("[  PASSED  ] 1 test"), std::string::npos) << proc_stdout(p);
+   // The exit status alone would pass a run whose filter matched nothing.
+   EXPECT_NE(proc_stdout(p).find("[       OK ] UniEditRestart.DISABLED_Restart"), std::string::npos) << proc_stdout(p);
 }
 
 // Runs only in the restarted program (see above).
