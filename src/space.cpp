@@ -427,6 +427,14 @@ int system_rmPlanet(StarSystem* sys, const char* planetname) {
    return 0;
 }
 
+void system_setName(StarSystem* sys, const char* name) {
+   if (sys == nullptr || name == nullptr)
+      return;
+   sys->name = name;
+   // The name lists borrow the name, which may have moved.
+   space_refreshNameLists();
+}
+
 void space_gfxLoad(StarSystem* sys) {
    if (sys == nullptr)
       return;

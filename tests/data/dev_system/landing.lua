@@ -1,0 +1,2 @@
+function land(p) return true, "Welcome." end
+function dock(p) return true, "Dock at the ring." end
