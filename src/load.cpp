@@ -236,7 +236,23 @@ static void load_universe(void) {
 }
 
 // Step 15: what a game needs beyond the catalogues.
+// The printable ASCII glyphs of the game's own fonts, made here with their
+// distance fields on the thread pool: made one by one as flight first shows
+// each text, every new glyph's upload into an atlas in use cost the driver a
+// copy of the atlas, and the first seconds of flight stuttered.
+static void load_prefetchFlightGlyphs(void) {
+   std::string ascii;
+   for (char c = ' '; c <= '~'; c++) {
+      ascii += c;
+      if (c == '#') // "##" is the escape for the sign itself
+         ascii += c;
+   }
+   for (const glFont* f : {&gl_defFont, &gl_smallFont, &gl_defFontMono})
+      gl_fontPrefetch(f, ascii.c_str());
+}
+
 static void load_details(void) {
+   load_prefetchFlightGlyphs();
    player_guiInit();
    background_init();
    map_load();

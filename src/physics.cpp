@@ -3,6 +3,8 @@
 #include "physics.hpp"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 #include <limits>
 #include <new>
@@ -80,22 +82,55 @@ static void solid_turnLimit(Solid* s, double start, double turned) {
       s->dir += TWO_PI;
 }
 
+// The same double, bit for bit (0 and -0 have sines of different signs).
+static inline bool same_bits(double a, double b) {
+   return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b);
+}
+
+void solid_dirCosSin(Solid* s, double* c, double* sn) {
+   if (!same_bits(s->dir, s->dir_cs)) {
+      s->dir_cos = std::cos(s->dir);
+      s->dir_sin = std::sin(s->dir);
+      s->dir_cs = s->dir;
+   }
+   *c = s->dir_cos;
+   *sn = s->dir_sin;
+}
+
+void solid_polar(Solid* s) {
+   vect_cset(&s->pos, s->pos.x, s->pos.y);
+   vect_cset(&s->vel, s->vel.x, s->vel.y);
+}
+
+// Sets a vector of the body, in full or (Solid::polar off) only x and y.
+static inline void solid_set(const Solid* s, vec2* v, double x, double y) {
+   if (s->polar)
+      vect_cset(v, x, y);
+   else {
+      v->x = x;
+      v->y = y;
+   }
+}
+
 void solid_update_euler(Solid* s, double dt) {
    double start = s->dir;
    s->dir += s->dir_vel * dt;
    solid_turnLimit(s, start, s->dir_vel * dt);
 
    double a = s->thrust / s->mass;
-   double dvx = a * std::cos(s->dir) * dt;
-   double dvy = a * std::sin(s->dir) * dt;
+   double c, sn;
+   solid_dirCosSin(s, &c, &sn);
+   double dvx = a * c * dt;
+   double dvy = a * sn * dt;
    double vx = s->vel.x, vy = s->vel.y;
-   vect_cset(&s->pos, s->pos.x + (vx + dvx / 2.) * dt, s->pos.y + (vy + dvy / 2.) * dt);
-   vect_cset(&s->vel, vx + dvx, vy + dvy);
+   solid_set(s, &s->pos, s->pos.x + (vx + dvx / 2.) * dt, s->pos.y + (vy + dvy / 2.) * dt);
+   solid_set(s, &s->vel, vx + dvx, vy + dvy);
 }
 
 void solid_update_rk4(Solid* s, double dt) {
    // One sub-step per 100 units/s; long steps get at least one per 1/100 s.
-   int n = (int)(std::floor(std::floor(s->vel.mod) * 0.01));
+   double speed = s->polar ? s->vel.mod : std::hypot(s->vel.x, s->vel.y);
+   int n = (int)(std::floor(std::floor(speed) * 0.01));
    if (dt > 0.01)
       n = std::max(n, (int)std::floor(100. * dt));
    if (n < 1)
@@ -108,8 +143,17 @@ void solid_update_rk4(Solid* s, double dt) {
    double px = s->pos.x, py = s->pos.y;
    double dir = s->dir;
    for (int i = 0; i < n; i++) {
-      double ax = a0 * std::cos(dir);
-      double ay = a0 * std::sin(dir);
+      // The heading's cos and sin come from the body's cache while the heading
+      // is the one it holds (a body that does not turn never takes them apart).
+      double c, sn;
+      if (same_bits(dir, s->dir))
+         solid_dirCosSin(s, &c, &sn);
+      else {
+         c = std::cos(dir);
+         sn = std::sin(dir);
+      }
+      double ax = a0 * c;
+      double ay = a0 * sn;
       double v = std::hypot(vx, vy);
       if (s->speed_max >= 0. && v > s->speed_max) {
          double brake = 3. * (v - s->speed_max);
@@ -131,7 +175,7 @@ void solid_update_rk4(Solid* s, double dt) {
       dir += s->dir_vel * h;
    }
    s->dir = dir;
-   vect_cset(&s->vel, vx, vy);
-   vect_cset(&s->pos, px, py);
+   solid_set(s, &s->vel, vx, vy);
+   solid_set(s, &s->pos, px, py);
    solid_turnLimit(s, start, n * s->dir_vel * h);
 }

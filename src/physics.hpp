@@ -14,6 +14,13 @@ struct Solid {
    double thrust = 0.;     // engine force along the heading (not acceleration)
    double speed_max = -1.; // limit enforced by solid_update_rk4; negative: none
    void (*update)(Solid*, double dt) = nullptr;
+   // 0: the integrators keep only x and y of pos and vel, and leave mod and
+   // angle as they were (solid_polar fills them). For bodies no reader asks
+   // the polar form of: it costs an atan2 and a hypot per vector and step.
+   int polar = 1;
+   // cos and sin of dir_cs (solid_dirCosSin): a heading that does not change
+   // between steps is not taken apart again.
+   double dir_cs = -1., dir_cos = 1., dir_sin = 0.;
 };
 
 enum SolidIntegrator {
@@ -30,6 +37,10 @@ Solid* solid_create(double mass, double dir, const vec2* pos, const vec2* vel, i
 void solid_free(Solid* s);
 void solid_update_euler(Solid* s, double dt);
 void solid_update_rk4(Solid* s, double dt);
+// cos and sin of the heading, the same values std::cos and std::sin give.
+void solid_dirCosSin(Solid* s, double* c, double* sn);
+// Fills the polar half of pos and vel from x and y (see Solid::polar).
+void solid_polar(Solid* s);
 
 // Signed difference from ref to target in (-pi, pi].
 double angle_diff(double ref, double target);

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <new>
 #include <unordered_set>
+#include <vector>
 
 #include <lua.hpp>
 
@@ -31,6 +32,7 @@
 #include "ship.hpp"
 #include "sound.hpp"
 #include "space.hpp"
+#include "spatial_grid.hpp"
 #include "spfx.hpp"
 #include "velk.hpp"
 #include "vlua.hpp"
@@ -92,9 +94,20 @@ static int pilot_placeHint[4096];
 // as they do after the counter wraps.
 static int pilot_getStackPos(unsigned int id) {
    int& hint = pilot_placeHint[id & 4095u];
-   if (hint < array_size(pilot_stack) && pilot_stack[hint]->id == id)
+   int n = array_size(pilot_stack);
+   if (hint < n && pilot_stack[hint]->id == id)
       return hint;
-   int lo = 0, hi = array_size(pilot_stack) - 1;
+   // Pilots leaving the stack move the later ones down by a few places, and
+   // new ones go to the end: look just below the old place first (the stack is
+   // in id order, so the walk stops at the first smaller id).
+   for (int k = std::min(hint, n) - 1, stop = std::max(0, hint - 8); k >= stop; k--) {
+      unsigned int kid = pilot_stack[k]->id;
+      if (kid == id)
+         return hint = k;
+      if (kid < id)
+         break;
+   }
+   int lo = 0, hi = n - 1;
    while (lo <= hi) {
       int m = lo + (hi - lo) / 2;
       unsigned int mid = pilot_stack[m]->id;
@@ -610,6 +623,9 @@ static void pilot_tidy(Pilot* p) {
 }
 
 void pilots_clean(int persist) {
+   // Grids of pilots made before are made again (new pilots may take the
+   // places and the records of these).
+   sgrid_pilotPlaced();
    // Outfits of the pilots that go are switched off first.
    for (int i = 0; i < array_size(pilot_stack); i++) {
       Pilot* p = pilot_stack[i];
@@ -734,34 +750,144 @@ static int pilot_isPlayerSide(const Pilot* p) {
    return p->faction == FACTION_PLAYER || p->parent == PLAYER_ID;
 }
 
+// Whether r is an enemy that p sees: the tests of the nearest-enemy scan after
+// the distance. p_hostile caches pilot_isHostile(p) (-1: not asked yet).
+static bool pilot_enemyInRange(const Pilot* p, const Pilot* r, int p_side, int* p_hostile) {
+   int enemy = areEnemies(p->faction, r->faction);
+   if (!enemy && pilot_isPlayerSide(r)) {
+      if (*p_hostile < 0)
+         *p_hostile = pilot_isHostile(p);
+      enemy = *p_hostile;
+   }
+   if (!enemy && p_side)
+      enemy = pilot_isHostile(r);
+   return enemy && pilot_inRangePilot(p, r) == 1;
+}
+
+static bool pilot_enemyCandidate(const Pilot* p, const Pilot* r) {
+   return r != p && !pilot_isDisabled(r) && !pilot_isFlag(r, PILOT_INVINCIBLE) && !pilot_isFlag(r, PILOT_DELETE) &&
+          !pilot_isFlag(r, PILOT_DEAD) && !pilot_isFlag(r, PILOT_INVISIBLE) && !pilot_isFlag(r, PILOT_HIDE);
+}
+
+/*
+ * Nearest enemies during the think pass: the pilots' positions do not change
+ * between the first and the last think of a step (physics runs after it), so a
+ * grid of them made on the first question answers the rest. It is made again
+ * when the stack changed or a script placed a pilot (sgrid_pilotPlaced).
+ */
+namespace {
+struct PilotNearGrid {
+   SpatialGrid grid;
+   std::vector<SGridBox> boxes;
+   std::vector<int> found;
+   bool ok = false;
+   bool finite = true; // every position finite (else the scan decides)
+   int n = -1;
+   Pilot** stack = nullptr;
+   unsigned int placed = 0;
+};
+PilotNearGrid pilot_near;
+int pilot_thinking = 0;
+// Cells of about this size (units); rings of them are searched outward.
+constexpr double PILOT_NEAR_CELL = 512.;
+} // namespace
+
+void pilot_thinkPass(int on) {
+   pilot_thinking = on;
+   pilot_near.ok = false;
+}
+
+static void pilot_nearGridMake(void) {
+   int n = array_size(pilot_stack);
+   if (pilot_near.ok && pilot_near.n == n && pilot_near.stack == pilot_stack && pilot_near.placed == sgrid_placed)
+      return;
+   pilot_near.boxes.resize((size_t)n);
+   pilot_near.finite = true;
+   for (int i = 0; i < n; i++) {
+      const vec2& q = pilot_stack[i]->solid.pos;
+      pilot_near.boxes[(size_t)i] = SGridBox{q.x, q.y, q.x, q.y};
+      pilot_near.finite = pilot_near.finite && std::isfinite(q.x) && std::isfinite(q.y);
+   }
+   sgrid_build(&pilot_near.grid, pilot_near.boxes.data(), n, PILOT_NEAR_CELL);
+   pilot_near.ok = true;
+   pilot_near.n = n;
+   pilot_near.stack = pilot_stack;
+   pilot_near.placed = sgrid_placed;
+}
+
+// The scan below through the grid, ring of cells by ring outward from p: a
+// pilot of a farther ring is farther than the distance its ring starts at, so
+// the search stops once that exceeds the best distance found (a tie still
+// looks: the earlier pilot of the stack wins it, as in the scan). False when
+// the scan must answer: one cell, or a position that is not finite.
+static bool pilot_nearestEnemyGrid(const Pilot* p, unsigned int* id) {
+   pilot_nearGridMake();
+   const SpatialGrid& g = pilot_near.grid;
+   const double px = p->solid.pos.x, py = p->solid.pos.y;
+   if ((g.nx <= 1 && g.ny <= 1) || !pilot_near.finite || !std::isfinite(px) || !std::isfinite(py) || !(g.inv > 0.))
+      return false;
+   const double cell = 1. / g.inv;
+   auto clampCell = [](double v, int n) { return !(v >= 0.) ? 0 : (v >= (double)(n - 1)) ? n - 1 : (int)v; };
+   int cx = clampCell((px - g.ox) * g.inv, g.nx), cy = clampCell((py - g.oy) * g.inv, g.ny);
+   int p_side = pilot_isPlayerSide(p), p_hostile = -1;
+   int best = -1;
+   double bestD = 0.;
+   int rings = std::max(g.nx, g.ny);
+   for (int r = 0; r <= rings; r++) {
+      if (r > 0 && best >= 0) {
+         // Distance from p out of the block of the rings before this one (a
+         // unit short, against rounding); 0 when p lies outside that block.
+         double gap = std::min({px - (g.ox + (cx - r + 1) * cell), g.ox + (cx + r) * cell - px,
+                                py - (g.oy + (cy - r + 1) * cell), g.oy + (cy + r) * cell - py}) - 1.;
+         if (gap > 0. && gap * gap > bestD)
+            break;
+      }
+      for (int y = cy - r; y <= cy + r; y++) {
+         if (y < 0 || y >= g.ny)
+            continue;
+         bool edgeRow = (y == cy - r || y == cy + r);
+         for (int x = cx - r; x <= cx + r; x += (edgeRow || r == 0) ? 1 : 2 * r) {
+            if (x < 0 || x >= g.nx)
+               continue;
+            size_t c = (size_t)y * (size_t)g.nx + (size_t)x;
+            for (int k = g.start[c]; k < g.start[c + 1]; k++) {
+               int i = g.items[(size_t)k];
+               const Pilot* q = pilot_stack[i];
+               if (!pilot_enemyCandidate(p, q))
+                  continue;
+               double td = vect_dist2(&q->solid.pos, &p->solid.pos);
+               if (best >= 0 && (td > bestD || (td == bestD && i > best)))
+                  continue;
+               if (!pilot_enemyInRange(p, q, p_side, &p_hostile))
+                  continue;
+               best = i;
+               bestD = td;
+            }
+         }
+      }
+   }
+   *id = (best >= 0) ? pilot_stack[best]->id : 0;
+   return true;
+}
+
 unsigned int pilot_getNearestEnemy(const Pilot* p) {
+   unsigned int id;
+   if (pilot_thinking && !sgrid_fullScan && array_size(pilot_stack) >= 64 && pilot_nearestEnemyGrid(p, &id))
+      return id;
    unsigned int tp = 0;
    double d = 0.;
    int p_side = pilot_isPlayerSide(p);
    int p_hostile = -1; // asked once, when first needed
    for (int i = 0; i < array_size(pilot_stack); i++) {
       const Pilot* r = pilot_stack[i];
-      if (r == p)
-         continue;
-      if (pilot_isDisabled(r) || pilot_isFlag(r, PILOT_INVINCIBLE) || pilot_isFlag(r, PILOT_DELETE) ||
-          pilot_isFlag(r, PILOT_DEAD) || pilot_isFlag(r, PILOT_INVISIBLE) || pilot_isFlag(r, PILOT_HIDE))
+      if (!pilot_enemyCandidate(p, r))
          continue;
       // Only a nearer pilot can win (a tie keeps the earlier one), so the
       // distance is the cheapest test left.
       double td = vect_dist2(&r->solid.pos, &p->solid.pos);
       if (tp != 0 && td >= d)
          continue;
-      int enemy = areEnemies(p->faction, r->faction);
-      if (!enemy && pilot_isPlayerSide(r)) {
-         if (p_hostile < 0)
-            p_hostile = pilot_isHostile(p);
-         enemy = p_hostile;
-      }
-      if (!enemy && p_side)
-         enemy = pilot_isHostile(r);
-      if (!enemy)
-         continue;
-      if (pilot_inRangePilot(p, r) != 1)
+      if (!pilot_enemyInRange(p, r, p_side, &p_hostile))
          continue;
       d = td;
       tp = r->id;

@@ -417,6 +417,9 @@ double pilot_aimAngle(const Pilot* p, const Pilot* target);
 int pilot_isHostile(const Pilot* p);
 char pilot_getFactionColourChar(const Pilot* p);
 unsigned int pilot_getNearestEnemy(const Pilot* p);
+// Set by pilots_update around its think pass, where no pilot moves but by a
+// script's placing: nearest-enemy questions then go through a grid.
+void pilot_thinkPass(int on);
 // Ids of the escorts, each followed by its own followers (an Array; caller frees).
 unsigned int* pilot_getRecursiveFollowers(const Pilot* p);
 void pilot_choosePoint(vec2* vp, Planet** planet, JumpPoint** jump, int lf, int ignore_rules, int guerilla);

@@ -77,6 +77,7 @@ void pilots_update(double dt) {
 
    // 2. Think pass. The stack is read again after every call: thinking may
    // create or mark pilots.
+   pilot_thinkPass(1);
    for (int i = 0; i < array_size(pilot_stack); i++) {
       Pilot* p = pilot_stack[i];
       if (pilot_isFlag(p, PILOT_HIDE) || p->think == nullptr || pilot_isDisabled(p) ||
@@ -100,6 +101,8 @@ void pilots_update(double dt) {
       // The player's engine sound and hail beeps are player_update's: counting
       // the beeps here as well would halve their spacing.
    }
+
+   pilot_thinkPass(0);
 
    // 3. Update pass.
    for (int i = 0; i < array_size(pilot_stack); i++) {

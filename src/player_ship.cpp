@@ -32,6 +32,7 @@
 #include "ship.hpp"
 #include "space.hpp"
 #include "spfx.hpp"
+#include "spatial_grid.hpp"
 
 static const Ship* player_ship = nullptr; // class of the ship player_newShip makes
 
@@ -186,6 +187,7 @@ void player_swapShip(const char* shipname, int move_cargo) {
    // 10. Flying it: at the old ship's place and heading (its velocity stays behind).
    player.p = ship;
    ship->solid.pos = pos;
+   sgrid_pilotPlaced();
    ship->solid.dir = dir;
 
    // 11. A planet with fuel fills the new tank.

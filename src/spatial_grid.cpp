@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 int sgrid_fullScan = 0;
 unsigned int sgrid_placed = 0;
@@ -90,31 +91,85 @@ void sgrid_build(SpatialGrid* g, const SGridBox* boxes, int n, double cell) {
    g->start[0] = 0;
 }
 
-void sgrid_query(SpatialGrid* g, const SGridBox& q, std::vector<int>* out) {
+// Starts a query: false when q misses every box.
+static bool sgrid_queryStart(SpatialGrid* g, const SGridBox& q, std::vector<int>* out) {
    out->clear();
    if (g->boxes.empty() || q.x1 < g->x0 || g->x1 < q.x0 || q.y1 < g->y0 || g->y1 < q.y0)
-      return;
+      return false;
    if (++g->query == 0) { // wrapped: old marks could match
       std::fill(g->seen.begin(), g->seen.end(), 0);
       g->query = 1;
    }
+   return true;
+}
+
+// Gathers the items of cells cx0..cx1 of row cy that overlap q, once each.
+static inline void sgrid_queryRow(SpatialGrid* g, const SGridBox& q, int cy, int cx0, int cx1, std::vector<int>* out) {
+   for (int cx = cx0; cx <= cx1; cx++) {
+      size_t c = (size_t)cy * (size_t)g->nx + (size_t)cx;
+      for (int k = g->start[c]; k < g->start[c + 1]; k++) {
+         int i = g->items[(size_t)k];
+         if (g->seen[(size_t)i] == g->query)
+            continue;
+         g->seen[(size_t)i] = g->query;
+         const SGridBox& b = g->boxes[(size_t)i];
+         if (b.x1 < q.x0 || q.x1 < b.x0 || b.y1 < q.y0 || q.y1 < b.y0)
+            continue;
+         out->push_back(i);
+      }
+   }
+}
+
+void sgrid_query(SpatialGrid* g, const SGridBox& q, std::vector<int>* out) {
+   if (!sgrid_queryStart(g, q, out))
+      return;
    int cx0 = sgrid_clampCell((q.x0 - g->ox) * g->inv, g->nx);
    int cx1 = sgrid_clampCell((q.x1 - g->ox) * g->inv, g->nx);
    int cy0 = sgrid_clampCell((q.y0 - g->oy) * g->inv, g->ny);
    int cy1 = sgrid_clampCell((q.y1 - g->oy) * g->inv, g->ny);
    for (int cy = cy0; cy <= cy1; cy++)
-      for (int cx = cx0; cx <= cx1; cx++) {
-         size_t c = (size_t)cy * (size_t)g->nx + (size_t)cx;
-         for (int k = g->start[c]; k < g->start[c + 1]; k++) {
-            int i = g->items[(size_t)k];
-            if (g->seen[(size_t)i] == g->query)
-               continue;
-            g->seen[(size_t)i] = g->query;
-            const SGridBox& b = g->boxes[(size_t)i];
-            if (b.x1 < q.x0 || q.x1 < b.x0 || b.y1 < q.y0 || q.y1 < b.y0)
-               continue;
-            out->push_back(i);
-         }
+      sgrid_queryRow(g, q, cy, cx0, cx1, out);
+   std::sort(out->begin(), out->end());
+}
+
+void sgrid_querySegment(SpatialGrid* g, const SGridBox& q, double sx, double sy, double ex, double ey, double margin,
+                        std::vector<int>* out) {
+   if (!sgrid_queryStart(g, q, out))
+      return;
+   int cx0 = sgrid_clampCell((q.x0 - g->ox) * g->inv, g->nx);
+   int cx1 = sgrid_clampCell((q.x1 - g->ox) * g->inv, g->nx);
+   int cy0 = sgrid_clampCell((q.y0 - g->oy) * g->inv, g->ny);
+   int cy1 = sgrid_clampCell((q.y1 - g->oy) * g->inv, g->ny);
+   double dx = ex - sx, dy = ey - sy;
+   const double inf = std::numeric_limits<double>::infinity();
+   bool finite = std::isfinite(dx) && std::isfinite(dy) && g->inv > 0.;
+   double cell = finite ? 1. / g->inv : 0.;
+   for (int cy = cy0; cy <= cy1; cy++) {
+      if (!finite) { // nothing to walk along: the whole rows
+         sgrid_queryRow(g, q, cy, cx0, cx1, out);
+         continue;
       }
+      // The row's band of y (the edge rows hold everything beyond them), grown
+      // by the margin; the part of the segment inside it gives the columns.
+      double ylo = (cy == 0) ? -inf : g->oy + cy * cell - margin;
+      double yhi = (cy == g->ny - 1) ? inf : g->oy + (cy + 1) * cell + margin;
+      double t0 = 0., t1 = 1.;
+      if (dy == 0.) {
+         if (sy < ylo || sy > yhi)
+            continue;
+      } else {
+         double a = (ylo - sy) / dy, b = (yhi - sy) / dy;
+         if (a > b)
+            std::swap(a, b);
+         t0 = std::max(t0, a);
+         t1 = std::min(t1, b);
+         if (t0 > t1)
+            continue;
+      }
+      double xa = sx + t0 * dx, xb = sx + t1 * dx;
+      int ca = sgrid_clampCell((std::min(xa, xb) - margin - g->ox) * g->inv, g->nx);
+      int cb = sgrid_clampCell((std::max(xa, xb) + margin - g->ox) * g->inv, g->nx);
+      sgrid_queryRow(g, q, cy, std::max(ca, cx0), std::min(cb, cx1), out);
+   }
    std::sort(out->begin(), out->end());
 }

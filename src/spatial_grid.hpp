@@ -40,3 +40,8 @@ void sgrid_pilotPlaced(void);
 void sgrid_build(SpatialGrid* g, const SGridBox* boxes, int n, double cell);
 // Appends to out (cleared first) the items whose boxes overlap q, ascending.
 void sgrid_query(SpatialGrid* g, const SGridBox& q, std::vector<int>* out);
+// The same, walking only the cells that the segment (sx, sy)-(ex, ey) crosses
+// when grown by margin on every side: every item whose box comes within margin
+// of the segment and overlaps q is answered (q normally holds the segment).
+void sgrid_querySegment(SpatialGrid* g, const SGridBox& q, double sx, double sy, double ex, double ey, double margin,
+                        std::vector<int>* out);

@@ -36,6 +36,7 @@
 #include "vlua_planet.hpp"
 #include "vlua_player_rows.hpp"
 #include "vlua_system.hpp"
+#include "spatial_grid.hpp"
 
 int playerL_isLanded(lua_State* L) {
    lua_pushboolean(L, landed);
@@ -88,6 +89,7 @@ int playerL_land(lua_State* L) {
    if (cur_system == nullptr || cur_system->name != sysname) {
       playerL_enterSystem(sysname);
       player.p->solid.pos = pnt->pos;
+      sgrid_pilotPlaced();
    }
    space_landQueuePlanet = pnt;
    return 0;
@@ -200,8 +202,10 @@ int playerL_teleport(lua_State* L) {
    events_trigger(EVENT_TRIGGER_ENTER);
    missions_run(MIS_AVAIL_SPACE, -1, nullptr, nullptr);
    // 8.
-   if (pnt != nullptr && player.p != nullptr)
+   if (pnt != nullptr && player.p != nullptr) {
       player.p->solid.pos = pnt->pos;
+      sgrid_pilotPlaced();
+   }
    return 0;
 }
 

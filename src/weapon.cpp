@@ -71,8 +71,12 @@ static Weapon* weapon_new(void) {
 static Solid* weapon_newSolid(double mass, double dir, const vec2* pos, const vec2* vel, int update) {
    Solid* s = weapon_solidPool.take();
    if (s == nullptr)
-      return solid_create(mass, dir, pos, vel, update);
-   solid_init(s, mass, dir, pos, vel, update);
+      s = solid_create(mass, dir, pos, vel, update);
+   else
+      solid_init(s, mass, dir, pos, vel, update);
+   // Nothing reads the length or angle of a weapon's position or velocity:
+   // its integrator keeps x and y only.
+   s->polar = 0;
    return s;
 }
 
@@ -387,6 +391,7 @@ struct WeaponGrids {
    std::vector<SGridBox> boxes; // scratch of the builds
    std::vector<std::pair<int, int>> astAt; // by asteroid item: field, index
    std::vector<int> found;      // answer of the last asteroid query
+   std::vector<std::pair<vec2, double>> fieldCircles; // centre, radius holding every asteroid box
    std::vector<int> foundPilots; // answer of the last pilot query
    std::vector<std::pair<const Ship*, double>> shipReach; // by ship class
    std::vector<std::pair<const Outfit*, double>> outfitReach; // by bolt or ammunition
@@ -447,7 +452,9 @@ struct BeamSegment {
 BeamSegment beam_segment(const Weapon* w) {
    const vec2& c = w->solid->pos;
    double L = w->outfit->u.bem.range;
-   return BeamSegment{c.x, c.y, c.x + L * std::cos(w->solid->dir), c.y + L * std::sin(w->solid->dir)};
+   double dc, ds;
+   solid_dirCosSin(w->solid, &dc, &ds);
+   return BeamSegment{c.x, c.y, c.x + L * dc, c.y + L * ds};
 }
 
 // Whether the segment can meet the box (grown by a unit against rounding): a
@@ -501,15 +508,21 @@ static void weapon_gridAsteroids(void) {
       return;
    wgrid.boxes.clear();
    wgrid.astAt.clear();
+   wgrid.fieldCircles.clear();
    for (int f = 0; cur_system != nullptr && f < array_size(cur_system->asteroid_fields); f++) {
       const AsteroidAnchor* field = &cur_system->asteroid_fields[f];
+      double far = 0.;
       for (int i = 0; i < field->count; i++) {
          const Asteroid* a = &field->asteroids[i];
          const AsteroidType* at = &asteroid_types[a->type];
          double r = (a->image >= 0 && a->image < array_size(at->images)) ? texture_reach(at->images[a->image]) : 0.;
          wgrid.boxes.push_back(box_around(a->pos, r + WGRID_SLACK));
          wgrid.astAt.emplace_back(f, i);
+         // The box's far corner (a NaN makes the circle NaN: never skipped).
+         double reach = vect_dist(&a->pos, &field->pos) + (r + WGRID_SLACK) * M_SQRT2 + 1.;
+         far = (reach > far || std::isnan(reach)) ? reach : far;
       }
+      wgrid.fieldCircles.emplace_back(field->pos, far);
    }
    sgrid_build(&wgrid.asteroids, wgrid.boxes.data(), (int)wgrid.boxes.size(), WGRID_CELL);
    wgrid.asteroidsOk = true;
@@ -525,6 +538,28 @@ static SGridBox weapon_reachBox(const Weapon* w, int beam) {
                       std::max(b.sx, b.ex) + WGRID_SLACK, std::max(b.sy, b.ey) + WGRID_SLACK};
    }
    return box_around(c, outfit_reach(w->outfit));
+}
+
+// Whether the box reaches the circle of any field (every asteroid's box lies
+// in its field's circle): most weapons fly far from every field.
+static bool weapon_nearField(const SGridBox& b) {
+   for (const auto& fc : wgrid.fieldCircles) {
+      const vec2& c = fc.first;
+      double dx = std::max({b.x0 - c.x, 0., c.x - b.x1});
+      double dy = std::max({b.y0 - c.y, 0., c.y - b.y1});
+      if (!(dx * dx + dy * dy > fc.second * fc.second))
+         return true;
+   }
+   return false;
+}
+
+// A grid's items in reach: for a beam only those of the cells its segment
+// crosses (with room for segment_meetsBox's unit of growth).
+static void weapon_gridQuery(SpatialGrid* g, const SGridBox& reach, const BeamSegment* seg, std::vector<int>* out) {
+   if (seg == nullptr)
+      sgrid_query(g, reach, out);
+   else
+      sgrid_querySegment(g, reach, seg->sx, seg->sy, seg->ex, seg->ey, 2., out);
 }
 
 // A bolt or missile whose life ran out: its blowup effect, then removal.
@@ -683,8 +718,10 @@ static int weapon_testAsteroids(Weapon* w, double dt, int layer, int beam) {
       return 0;
    }
    weapon_gridAsteroids();
-   sgrid_query(&wgrid.asteroids, reach, &wgrid.found);
+   if (!weapon_nearField(reach))
+      return 0;
    BeamSegment seg = beam ? beam_segment(w) : BeamSegment{};
+   weapon_gridQuery(&wgrid.asteroids, reach, beam ? &seg : nullptr, &wgrid.found);
    for (int item : wgrid.found) {
       if (beam && !segment_meetsBox(seg, wgrid.asteroids.boxes[(size_t)item]))
          continue;
@@ -711,8 +748,8 @@ static int weapon_testPilots(Weapon* w, double dt, int beam, int usePoly, const 
    }
    std::vector<int>& cand = wgrid.foundPilots;
    weapon_gridPilots();
-   sgrid_query(&wgrid.pilots, reach, &cand);
    BeamSegment seg = beam ? beam_segment(w) : BeamSegment{};
+   weapon_gridQuery(&wgrid.pilots, reach, beam ? &seg : nullptr, &cand);
    for (size_t k = 0; k < cand.size();) {
       int i = cand[k];
       if (beam && !segment_meetsBox(seg, wgrid.pilots.boxes[(size_t)i])) {
@@ -725,7 +762,7 @@ static int weapon_testPilots(Weapon* w, double dt, int beam, int usePoly, const 
       if (wgrid.npilots != array_size(pilot_stack) || wgrid.placed != sgrid_placed) {
          // The scene changed under the hit: ask again for what follows pilot i.
          weapon_gridPilots();
-         sgrid_query(&wgrid.pilots, reach, &cand);
+         weapon_gridQuery(&wgrid.pilots, reach, beam ? &seg : nullptr, &cand);
          k = (size_t)(std::upper_bound(cand.begin(), cand.end(), i) - cand.begin());
       } else
          k++;
@@ -789,9 +826,9 @@ int weapon_update(Weapon* w, double dt, int layer) {
       const OutfitAmmoData& a = w->outfit->u.amm;
       int mode = (w->solid->thrust > 0.) ? MODE_AFTERBURN : (w->solid->dir_vel != 0.) ? MODE_GLOW : MODE_IDLE;
       if (a.trail_spec->style[mode].scale > 0.f) {
-         double L = a.trail_x, th = w->solid->dir;
-         spfx_trail_sample(w->trail, w->solid->pos.x + L * std::cos(th),
-                           w->solid->pos.y + L * std::sin(th) * 0.7071067811865476, mode);
+         double L = a.trail_x, dc, ds;
+         solid_dirCosSin(w->solid, &dc, &ds);
+         spfx_trail_sample(w->trail, w->solid->pos.x + L * dc, w->solid->pos.y + L * ds * 0.7071067811865476, mode);
       }
    }
    return 0;
@@ -823,7 +860,14 @@ void think_seeker(Weapon* w, double dt) {
    w->solid->dir_vel = std::clamp(10. * a.turn * diff, -k * a.turn, k * a.turn);
    w->solid->dir_target = angle_norm(want);
    w->speed = std::min(w->speed + a.thrust * dt, a.speed);
-   vect_pset(&w->solid->vel, w->speed, w->solid->dir);
+   // vect_pset's values, with the heading's cos and sin from the body's cache.
+   double dc, ds;
+   solid_dirCosSin(w->solid, &dc, &ds);
+   vec2& v = w->solid->vel;
+   v.mod = w->speed;
+   v.angle = w->solid->dir;
+   v.x = w->speed * dc;
+   v.y = w->speed * ds;
 }
 
 void think_beam(Weapon* w, double dt) {
@@ -858,7 +902,8 @@ void think_beam(Weapon* w, double dt) {
    vec2 off{};
    if (slot != nullptr && slot->sslot != nullptr)
       pilot_getMount(p->ship, p->tsx, p->tsy, &slot->sslot->mount, &off);
-   vect_cset(&w->solid->pos, p->solid.pos.x + off.x, p->solid.pos.y + off.y);
+   w->solid->pos.x = p->solid.pos.x + off.x; // x and y only (Solid::polar is off)
+   w->solid->pos.y = p->solid.pos.y + off.y;
 
    double want = p->solid.dir;
    const Asteroid* ast = nullptr;

@@ -130,3 +130,59 @@ TEST(SpatialGridBattle, FastPathsEndAsTheFullScans) {
          break; // the first parting is what tells
    }
 }
+
+// The nearest enemy through the think pass's grid is the plain scan's for every
+// pilot of a crowd that holds the cases a ring search could get wrong: enemies
+// at exactly the same distance (the earlier of the stack wins), pilots seen at
+// any distance (marked visible, or the asker's own escort far away), pilots
+// far outside everyone's radar, and a crowd spread wider than a radar range.
+TEST(SpatialGridBattle, NearestEnemyThroughTheGridIsTheScans) {
+   ASSERT_TRUE(harness_running());
+   weapon_clear();
+   pilots_clean(0);
+   rng_seed(77);
+   space_init(SYSTEM);
+   pilots_clean(0);
+   PilotFlags flags;
+   std::memset(flags, 0, sizeof(flags));
+   std::vector<Pilot*> made;
+   auto make = [&](int k, double x, double y) {
+      const Kind& kind = KINDS[(size_t)k % std::size(KINDS)];
+      vec2 pos;
+      vect_cset(&pos, x, y);
+      made.push_back(pilot_get(pilot_create(ship_get(kind.ship), nullptr, faction_get(kind.faction), kind.ai, 0.,
+                                            &pos, nullptr, flags, 0, -1)));
+      return made.back();
+   };
+   for (int i = 0; i < 300; i++)
+      make(i, 30000. * (randfp() - 0.5), 30000. * (randfp() - 0.5));
+   // Rings of enemies at one distance around some pilots, in both stack orders.
+   for (int k = 0; k < 6; k++) {
+      const Pilot* c = made[(size_t)(k * 7)];
+      for (int j = 0; j < 4; j++) {
+         double a = 0.5 * M_PI * j;
+         make(k + j + 2, c->solid.pos.x + 900. * std::cos(a), c->solid.pos.y + 900. * std::sin(a));
+      }
+   }
+   // Far away, but seen: visible ones, and an escort of pilot 3.
+   for (int k = 0; k < 4; k++)
+      pilot_setFlag(make(k, 400000. + 1000. * k, -300000.), PILOT_VISIBLE);
+   make(5, -500000., 500000.)->parent = made[3]->id;
+   // Alone far out: nobody in its radar range.
+   make(1, 900000., 900000.);
+   ASSERT_GT(array_size(pilot_stack), 64);
+
+   int found = 0;
+   pilot_thinkPass(1);
+   for (Pilot* p : made) {
+      sgrid_fullScan = 1;
+      unsigned int scan = pilot_getNearestEnemy(p);
+      sgrid_fullScan = 0;
+      unsigned int grid = pilot_getNearestEnemy(p);
+      EXPECT_EQ(grid, scan) << "pilot " << p->id;
+      found += scan != 0;
+   }
+   pilot_thinkPass(0);
+   EXPECT_GT(found, 50); // the crowd does meet its enemies
+   pilots_clean(0);
+}

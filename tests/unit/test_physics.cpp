@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "physics.hpp"
@@ -144,3 +145,46 @@ TEST(Physics, CreateAndEuler) {
 }
 
 } // namespace
+
+// A body that keeps its heading's cos and sin between steps, and keeps only x
+// and y (polar off), moves bit for bit as one that takes the heading apart
+// afresh every step: through turns, stops, a heading set from outside (0 and
+// -0 included) and both integrators; its polar half, once filled, is the one
+// the plain body keeps.
+TEST(Physics, CachedHeadingAndCartesianBodiesMoveAlike) {
+   const double headings[] = {0.3, 0.3, 0., -0., 0., 1.7, 1.7, 6.2, 6.2, 6.2};
+   for (int integ : {SOLID_UPDATE_RK4, SOLID_UPDATE_EULER}) {
+      SCOPED_TRACE(integ == SOLID_UPDATE_RK4 ? "rk4" : "euler");
+      vec2 v;
+      vect_cset(&v, 120., -40.);
+      Solid fast, plain;
+      solid_init(&fast, 2., 0.3, nullptr, &v, integ);
+      solid_init(&plain, 2., 0.3, nullptr, &v, integ);
+      fast.polar = 0;
+      for (int step = 0; step < 200; step++) {
+         for (Solid* s : {&fast, &plain}) {
+            int k = step / 20;
+            if (step % 20 == 0) // set from outside, as a beam's turret is
+               s->dir = headings[k];
+            s->dir_vel = (k % 3 == 1) ? 0. : 0.4 * (k % 2 ? -1. : 1.);
+            s->thrust = (k % 4 == 3) ? 0. : 300.;
+            s->speed_max = 400.;
+         }
+         plain.dir_cs = std::nan(""); // never matches: taken apart afresh
+         fast.update(&fast, 1. / 30.);
+         plain.update(&plain, 1. / 30.);
+         ASSERT_EQ(std::memcmp(&fast.pos.x, &plain.pos.x, 2 * sizeof(double)), 0) << "step " << step;
+         ASSERT_EQ(std::memcmp(&fast.vel.x, &plain.vel.x, 2 * sizeof(double)), 0) << "step " << step;
+         ASSERT_EQ(std::memcmp(&fast.dir, &plain.dir, sizeof(double)), 0) << "step " << step;
+      }
+      solid_polar(&fast);
+      EXPECT_EQ(fast.pos.mod, plain.pos.mod);
+      EXPECT_EQ(fast.pos.angle, plain.pos.angle);
+      EXPECT_EQ(fast.vel.mod, plain.vel.mod);
+      EXPECT_EQ(fast.vel.angle, plain.vel.angle);
+      double c, sn;
+      solid_dirCosSin(&fast, &c, &sn);
+      EXPECT_EQ(c, std::cos(fast.dir));
+      EXPECT_EQ(sn, std::sin(fast.dir));
+   }
+}

@@ -73,6 +73,75 @@ TEST(SpatialGrid, AnswersAsTheFullScan) {
    }
 }
 
+// Whether the segment comes within m of the box (slab test on the grown box).
+bool segmentNear(double sx, double sy, double ex, double ey, const SGridBox& b, double m) {
+   double t0 = 0., t1 = 1.;
+   const double lo[2] = {b.x0 - m, b.y0 - m}, hi[2] = {b.x1 + m, b.y1 + m};
+   const double o[2] = {sx, sy}, d[2] = {ex - sx, ey - sy};
+   for (int k = 0; k < 2; k++) {
+      if (d[k] == 0.) {
+         if (o[k] < lo[k] || o[k] > hi[k])
+            return false;
+         continue;
+      }
+      double a = (lo[k] - o[k]) / d[k], c = (hi[k] - o[k]) / d[k];
+      t0 = std::max(t0, std::min(a, c));
+      t1 = std::min(t1, std::max(a, c));
+      if (t0 > t1)
+         return false;
+   }
+   return true;
+}
+
+// Walking only the cells a segment crosses loses no box within the margin of
+// the segment: long and short, diagonal and axis-aligned, points, segments
+// leaving the grid and starting outside it, on fine and coarse grids. What it
+// answers is ascending and overlaps the query.
+TEST(SpatialGrid, SegmentWalkFindsEveryBoxNearTheSegment) {
+   const Scene scenes[] = {
+      {"crowd", 300, 2000., 20., 64.},
+      {"sparse", 600, 20000., 40., 256.},
+      {"tiny cells", 200, 500., 3., 1.},
+      {"no cell size", 50, 100., 10., 0.},
+   };
+   const double margin = 2., slack = 4.;
+   for (const Scene& sc : scenes) {
+      SCOPED_TRACE(sc.name);
+      std::mt19937 rng(11);
+      std::uniform_real_distribution<double> u(-1., 1.);
+      std::vector<SGridBox> boxes;
+      for (int i = 0; i < sc.n; i++) {
+         double x = sc.spread * u(rng), y = sc.spread * u(rng);
+         double hw = sc.size * std::fabs(u(rng)), hh = sc.size * std::fabs(u(rng));
+         boxes.push_back(SGridBox{x - hw, y - hh, x + hw, y + hh});
+      }
+      SpatialGrid g;
+      sgrid_build(&g, boxes.data(), sc.n, sc.cell);
+      std::vector<int> got;
+      for (int k = 0; k < 400; k++) {
+         double sx = 1.3 * sc.spread * u(rng), sy = 1.3 * sc.spread * u(rng);
+         double len = (k % 4 == 0) ? 3. * sc.spread : 0.3 * sc.spread * std::fabs(u(rng));
+         double a = M_PI * u(rng);
+         if (k % 5 == 1)
+            a = 0.5 * M_PI * (k % 4); // along an axis
+         double ex = sx + len * std::cos(a), ey = sy + len * std::sin(a);
+         if (k % 7 == 3)
+            ex = sx, ey = sy; // a point
+         SGridBox q{std::min(sx, ex) - slack, std::min(sy, ey) - slack, std::max(sx, ex) + slack,
+                    std::max(sy, ey) + slack};
+         sgrid_querySegment(&g, q, sx, sy, ex, ey, margin, &got);
+         ASSERT_TRUE(std::is_sorted(got.begin(), got.end()));
+         std::vector<int> all = fullScan(boxes, q);
+         for (int i : got)
+            ASSERT_TRUE(std::binary_search(all.begin(), all.end(), i)) << "box " << i << " is out of the query";
+         for (int i : all)
+            if (segmentNear(sx, sy, ex, ey, boxes[(size_t)i], 0.5 * margin)) {
+               ASSERT_TRUE(std::binary_search(got.begin(), got.end(), i)) << "segment " << k << " lost box " << i;
+            }
+      }
+   }
+}
+
 // Boxes that are not finite never break the grid: the finite ones are still
 // all found.
 TEST(SpatialGrid, NonFiniteBoxesLeaveTheRestFound) {

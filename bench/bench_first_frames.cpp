@@ -1,0 +1,159 @@
+// The first seconds of flight: a New Game on dat/ through the main menu's own
+// steps (name prompt answered), then 600 frames of the real frame loop, drawn
+// and swapped, each frame's main-thread CPU time and wall time kept. A frame
+// that costs far more than the hundredth is work the program does on first use
+// (programs and states the driver meets for the first time, buffers growing):
+// loading is where that belongs.
+//   FirstFrames: per-frame CPU (ms) over frames 1-60, 61-600 and the first
+//   frame, the worst frame, the total of the 600, and how many frames cost more
+//   than twice the steady median.
+// BENCH_FRAMES_OUT=FILE writes the frames one by one; BENCH_PERF_CTL=FIFO
+// turns a waiting perf record on for frames 1-60 (perf's --control fifo:FIFO -D -1).
+// One process is one player's first flight: the driver's caches live in the
+// scratch home, so they start cold. Run the program several times for medians.
+// Needs a display (./velk.sh bench runs it under Xvfb).
+#include <benchmark/benchmark.h>
+
+#include "bench_program.hpp"
+
+#include <SDL2/SDL.h>
+#include <time.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <numeric>
+#include <vector>
+
+#include "dialogue.hpp"
+#include "menu.hpp"
+#include "opengl.hpp"
+#include "pause.hpp"
+#include "player.hpp"
+#include "toolkit.hpp"
+#include "velk.hpp"
+
+namespace {
+
+constexpr int FRAMES = 600;
+
+BenchProgram& program() {
+   static BenchProgram p("bench_first_frames", nullptr);
+   return p;
+}
+
+double threadSeconds() {
+   timespec ts;
+   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+   return (double)ts.tv_sec + 1e-9 * (double)ts.tv_nsec;
+}
+
+void pushKey(SDL_Keycode k, int down) {
+   SDL_Event e;
+   std::memset(&e, 0, sizeof(e));
+   e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+   e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+   e.key.keysym.sym = k;
+   e.key.keysym.scancode = SDL_GetScancodeFromKey(k);
+   e.key.windowID = SDL_GetWindowID(gl_screen.window);
+   SDL_PushEvent(&e);
+}
+
+// Answers the name prompt (and yes to replacing a pilot of that name) from
+// inside the dialogues' modal frames.
+unsigned int answered = 0;
+void answerPrompts(void) {
+   Window* t = toolkit_getActiveWindow();
+   if (t == nullptr || t->id == answered)
+      return;
+   if (t->name == "dlgInput" && SDL_EventState(SDL_TEXTINPUT, SDL_QUERY) != SDL_DISABLE) {
+      answered = t->id;
+      SDL_Event e;
+      std::memset(&e, 0, sizeof(e));
+      e.type = SDL_TEXTINPUT;
+      std::snprintf(e.text.text, sizeof(e.text.text), "%s", "Bench");
+      e.text.windowID = SDL_GetWindowID(gl_screen.window);
+      SDL_PushEvent(&e);
+      pushKey(SDLK_RETURN, 1);
+      pushKey(SDLK_RETURN, 0);
+   } else if (t->name == "dlgYesNo") {
+      answered = t->id;
+      pushKey(SDLK_y, 1);
+      pushKey(SDLK_y, 0);
+   }
+}
+
+// BENCH_PERF_CTL names the control fifo of a `perf record --control fifo:CTL -D -1`:
+// the profile then holds frames 1-60 only.
+void perfControl(const char* cmd) {
+   const char* ctl = std::getenv("BENCH_PERF_CTL");
+   if (ctl == nullptr)
+      return;
+   if (FILE* f = std::fopen(ctl, "w")) {
+      std::fprintf(f, "%s\n", cmd);
+      std::fclose(f);
+   }
+}
+
+double median(std::vector<double> v) {
+   if (v.empty())
+      return 0.;
+   std::sort(v.begin(), v.end());
+   return v[v.size() / 2];
+}
+
+void BM_FirstFrames(benchmark::State& state) {
+   if (!program().ok) {
+      state.SkipWithError("the program could not start on dat/ (no display?)");
+      return;
+   }
+   std::vector<double> cpu, wall;
+   for (auto _ : state) {
+      BenchQuiet quiet(program());
+      // The main menu's "New Game", then the frames of flight.
+      toolkit_destroyAll();
+      menu_open = 0;
+      pause_game();
+      dialogue_frameHook = answerPrompts;
+      player_new();
+      dialogue_frameHook = nullptr;
+      cpu.clear();
+      wall.clear();
+      for (int i = 0; i < FRAMES && !quit; i++) {
+         if (i == 0 || i == 60)
+            perfControl(i == 0 ? "enable" : "disable");
+         auto t0 = std::chrono::steady_clock::now();
+         double c0 = threadSeconds();
+         velk_frame();
+         cpu.push_back((threadSeconds() - c0) * 1e3);
+         wall.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+      }
+   }
+   if (cpu.size() < (size_t)FRAMES || player.p == nullptr) {
+      state.SkipWithError("the new game did not reach 600 frames of flight");
+      return;
+   }
+   std::vector<double> first(cpu.begin(), cpu.begin() + 60), rest(cpu.begin() + 60, cpu.end());
+   double steady = median(rest);
+   state.counters["cpu_first_ms"] = cpu[0];
+   state.counters["cpu_med_1_60_ms"] = median(first);
+   state.counters["cpu_med_61_600_ms"] = steady;
+   state.counters["cpu_max_ms"] = *std::max_element(cpu.begin(), cpu.end());
+   state.counters["cpu_sum_1_60_ms"] = std::accumulate(first.begin(), first.end(), 0.);
+   state.counters["cpu_sum_ms"] = std::accumulate(cpu.begin(), cpu.end(), 0.);
+   state.counters["slow_frames"] =
+      (double)std::count_if(cpu.begin(), cpu.end(), [&](double c) { return c > 2. * steady; });
+   state.counters["wall_med_1_60_ms"] = median(std::vector<double>(wall.begin(), wall.begin() + 60));
+   state.counters["wall_med_61_600_ms"] = median(std::vector<double>(wall.begin() + 60, wall.end()));
+   // BENCH_FRAMES_OUT names a file for the frames one by one (frame, CPU ms, wall ms).
+   if (const char* out = std::getenv("BENCH_FRAMES_OUT")) {
+      if (FILE* f = std::fopen(out, "w")) {
+         for (size_t i = 0; i < cpu.size(); i++)
+            std::fprintf(f, "%zu\t%.3f\t%.3f\n", i + 1, cpu[i], wall[i]);
+         std::fclose(f);
+      }
+   }
+}
+BENCHMARK(BM_FirstFrames)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+} // namespace
