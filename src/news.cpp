@@ -2,6 +2,8 @@
 // the scrolling ticker of the bar's "News" cell and the saved game's "news" section.
 #include "news.hpp"
 
+#include <vector>
+
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -287,7 +289,8 @@ static std::string news_clean(const std::string& s) {
       } else
          out += c;
    }
-   return out;
+   // Other bytes XML cannot carry would make the whole saved game unreadable.
+   return vxml_cleanString(out.data(), out.size());
 }
 
 std::string get_fromclean(const char* text) {
@@ -316,7 +319,8 @@ int news_saveArticles(xmlTextWriterPtr writer) {
          return -1;
       if (xmlTextWriterWriteAttribute(writer, BAD_CAST "title", BAD_CAST news_clean(a->title).c_str()) < 0 ||
           xmlTextWriterWriteAttribute(writer, BAD_CAST "desc", BAD_CAST news_clean(a->desc).c_str()) < 0 ||
-          xmlTextWriterWriteAttribute(writer, BAD_CAST "faction", BAD_CAST a->faction.c_str()) < 0)
+          xmlTextWriterWriteAttribute(writer, BAD_CAST "faction",
+                                      BAD_CAST vxml_cleanString(a->faction.data(), a->faction.size()).c_str()) < 0)
          return -1;
       snprintf(buf, sizeof(buf), "%lli", (long long)a->date);
       if (xmlTextWriterWriteAttribute(writer, BAD_CAST "date", BAD_CAST buf) < 0)
@@ -327,7 +331,9 @@ int news_saveArticles(xmlTextWriterPtr writer) {
       snprintf(buf, sizeof(buf), "%i", a->id);
       if (xmlTextWriterWriteAttribute(writer, BAD_CAST "id", BAD_CAST buf) < 0)
          return -1;
-      if (!a->tag.empty() && xmlTextWriterWriteAttribute(writer, BAD_CAST "tag", BAD_CAST a->tag.c_str()) < 0)
+      if (!a->tag.empty() &&
+          xmlTextWriterWriteAttribute(writer, BAD_CAST "tag",
+                                      BAD_CAST vxml_cleanString(a->tag.data(), a->tag.size()).c_str()) < 0)
          return -1;
       if (xmlTextWriterEndElement(writer) < 0)
          return -1;
@@ -342,9 +348,14 @@ static int news_largestId = 1;
 
 void news_parseArticle(xmlNodePtr parent) {
    static const char* const attrs[] = {"title", "desc", "faction", "date", "date_to_rm", "id"};
-   for (xmlNodePtr node = parent->children; node != nullptr; node = node->next) {
-      if (node->type != XML_ELEMENT_NODE || !xml_isNode(node, "article"))
-         continue;
+   // The file is newest first and a new article goes before those of its date:
+   // read from the last, so that articles of one date keep their saved order.
+   std::vector<xmlNodePtr> nodes;
+   for (xmlNodePtr node = parent->children; node != nullptr; node = node->next)
+      if (node->type == XML_ELEMENT_NODE && xml_isNode(node, "article"))
+         nodes.push_back(node);
+   for (auto it = nodes.rbegin(); it != nodes.rend(); ++it) {
+      xmlNodePtr node = *it;
       XmlStr v[6];
       int ok = 1;
       for (int i = 0; i < 6 && ok; i++) {

@@ -17,6 +17,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <libxml/parser.h>
 #include <physfs.h>
 #include <zlib.h>
 
@@ -219,6 +220,14 @@ static int save_buildDoc(const char* annotation, std::string* out) {
       WARN(_("Trying to save game data"));
       return -1;
    }
+   // The last guard: a document that would not read back never replaces a save.
+   xmlDocPtr check = xmlReadMemory(xml.data(), (int)xml.size(), "save", nullptr,
+                                   XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+   if (check == nullptr) {
+      WARN(_("The saved game would not read back; keeping the previous one."));
+      return -1;
+   }
+   xmlFreeDoc(check);
    if (!conf.save_compress) {
       *out = std::move(xml);
       return 0;

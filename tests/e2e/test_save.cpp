@@ -718,6 +718,7 @@ TEST(SaveFresh, RoundTripInAFreshProcess) {
    ASSERT_TRUE(harness_lua("faction.get('Reavers'):setPlayerStanding(-3.25)"));
    ASSERT_TRUE(harness_lua("diff.apply('Vesper Relay')"));
    ASSERT_TRUE(harness_lua("shiplog.create('rt', 'Round Trip', false, 4) shiplog.append('rt', 'line one')"));
+   ASSERT_TRUE(harness_lua("news.add('Guild', 'Saved headline', 'Kept \\1across a load.')"));
    vtime_inc(5000);
    ASSERT_TRUE(harness_lua("shiplog.append('rt', 'line two') shiplog.create('', 'Other', false)"));
    ASSERT_NE(missionNamed("Lantern Intro"), nullptr);
@@ -756,6 +757,10 @@ TEST(SaveFresh, RoundTripInAFreshProcess) {
       EXPECT_NE(a.find("temp=\"1\""), std::string::npos);
       EXPECT_NE(a.find("<diff>Vesper Relay</diff>"), std::string::npos);
       EXPECT_NE(a.find("s=\"lantern_line\""), std::string::npos);
+      // The start event runs with its hook, and the news keep their article.
+      EXPECT_NE(a.find("<event name=\"Reach Newswire\""), std::string::npos);
+      EXPECT_NE(a.find("<hook type=\"event\">"), std::string::npos);
+      EXPECT_NE(a.find("title=\"Saved headline\""), std::string::npos);
    }
    conf.save_compress = 0;
 }
