@@ -1,7 +1,8 @@
 // A player's afternoon at the shops on dat/, driven like a player: land, buy a
 // cheap good, plan the route on the star map to a port that pays more and fly
 // it with autonav, sell at a profit, buy an outfit, buy a new ship typing its
-// name, trade the flown one in.
+// name, trade the flown one in; then save by quitting to the title and load
+// the game again: money, hold, inventory and fleet are as they were.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,7 +15,9 @@
 #include "land_outfits.hpp"
 #include "land_shipyard.hpp"
 #include "land_trade.hpp"
+#include "load.hpp"
 #include "map.hpp"
+#include "menu.hpp"
 #include "outfit.hpp"
 #include "player_autonav.hpp"
 #include "ship.hpp"
@@ -190,6 +193,50 @@ TEST_F(Shops, ATradeRunThenAnOutfitAndTwoShips) {
    harness_frame(16);
    harness_frame(16);
    harness_screenshot("shops_after_trade.png");
+
+   // 6. A hold to carry home, then quit to the title (which saves the landed
+   // game) and load it from the load window.
+   window_tabWinSetActive(land_wid, "tabLand", land_windowsMap[LAND_WINDOW_COMMODITY]);
+   wid = land_getWid(LAND_WINDOW_COMMODITY);
+   ASSERT_TRUE(shop_select(wid, "iarTrade", _(good->name.c_str())));
+   commodity_buy(wid, "btnCommodityBuy");
+   ASSERT_EQ(held(good), 10);
+   auto state = [] {
+      std::vector<std::string> v;
+      v.push_back("credits " + std::to_string(player.p->credits));
+      v.push_back("flown " + player.p->name + " (" + player.p->ship->name + ")");
+      for (int i = 0; i < array_size(player.p->commodities); i++)
+         v.push_back("cargo " + player.p->commodities[i].commodity->name + " " +
+                     std::to_string(player.p->commodities[i].quantity));
+      std::vector<std::string> ships, outfits;
+      for (int i = 0; i < array_size(player_stack); i++)
+         ships.push_back("ship " + player_stack[i].p->name + " (" + player_stack[i].p->ship->name + ")");
+      for (int i = 0; i < array_size(player_outfits); i++)
+         outfits.push_back("outfit " + player_outfits[i].o->name + " " + std::to_string(player_outfits[i].q));
+      std::sort(ships.begin(), ships.end());
+      std::sort(outfits.begin(), outfits.end());
+      v.insert(v.end(), ships.begin(), ships.end());
+      v.insert(v.end(), outfits.begin(), outfits.end());
+      return v;
+   };
+   const std::vector<std::string> before = state();
+   modal_script = shop_answer;
+   menu_small();
+   unsigned int menu = window_get("wdwMenuSmall");
+   ASSERT_NE(menu, 0u);
+   shop_press(menu, "btnExit");
+   harness_step(16);
+   ASSERT_TRUE(menu_open & MENU_MAIN);
+   EXPECT_FALSE(landed);
+   load_loadGameMenu();
+   unsigned int lw = window_get("wdwLoadGameMenu");
+   ASSERT_NE(lw, 0u);
+   load_menu_load(lw, "btnLoad");
+   ASSERT_TRUE(landed);
+   EXPECT_EQ(land_planet, dest);
+   EXPECT_EQ(state(), before);
+   EXPECT_NE(player_getShip("Kittiwake"), nullptr);
+   EXPECT_EQ(player.p->name, "Long Haul");
 }
 
 } // namespace
