@@ -122,12 +122,11 @@ static int save_missions(xmlTextWriterPtr writer) {
    return missions_saveActive(writer);
 }
 
+// "events" is opened here and closed by the events' writer.
 static int save_events(xmlTextWriterPtr writer) {
    if (xmlTextWriterStartElement(writer, BAD_CAST "events") < 0)
       return -1;
-   if (events_saveActive(writer) < 0)
-      return -1;
-   return xmlTextWriterEndElement(writer) < 0 ? -1 : 0;
+   return events_saveActive(writer);
 }
 
 struct SaveSection {
@@ -399,7 +398,8 @@ static int save_toDisk(const std::string& dir, const std::string& file, const st
 
 int save_all(void) {
    save_allCalls++;
-   if (player_isFlag(PF_NO_SAVE))
+   // Forbidden by a script, or no game to save: nothing is written.
+   if (player_isFlag(PF_NO_SAVE) || player.p == nullptr)
       return 0;
    const std::string path = save_path(player.name.c_str());
    if (path.empty()) {
