@@ -285,10 +285,30 @@ void equipment_genOutfitList(unsigned int wid) {
       const char* names[EQ_TABS];
       for (int i = 0; i < EQ_TABS; i++)
          names[i] = gettext_pgettext((std::string("outfit_type\004") + eq_tabNames[i]).c_str(), eq_tabNames[i]);
-      window_addTabbedWindow(wid, 10, (2 * h - 200) / 3 - 10, e, 30, "tabOutfits", EQ_TABS, names, 1);
+      // The bar's pages are windows named after their captions: they get names
+      // of their own, so they never meet the outfitter's pages of the same captions.
+      // A rebuilt landing window makes its bar before the old pages are purged:
+      // each bar's pages have names of their own.
+      static unsigned int bars = 0;
+      bars++;
+      std::string pagenames[EQ_TABS];
+      const char* pages[EQ_TABS];
+      for (int i = 0; i < EQ_TABS; i++) {
+         pagenames[i] = "eqOutfits" + std::to_string(i) + "." + std::to_string(bars);
+         pages[i] = pagenames[i].c_str();
+      }
+      window_addTabbedWindow(wid, 10, (2 * h - 200) / 3 - 10, e, 30, "tabOutfits", EQ_TABS, pages, 1);
       Widget* tw = tab_getWgt(wid, "tabOutfits");
-      if (tw != nullptr)
+      if (tw != nullptr) {
          tw->dat.tab.font = &gl_smallFont;
+         for (int i = 0; i < EQ_TABS && i < (int)tw->dat.tab.tabnames.size(); i++) {
+            tw->dat.tab.tabnames[i] = names[i];
+            tw->dat.tab.namelength[i] = gl_printWidthRaw(&gl_smallFont, names[i]);
+            Window* pg = window_wget(tw->dat.tab.windows[i]);
+            if (pg != nullptr)
+               pg->displayname = names[i];
+         }
+      }
       window_tabWinOnChange(wid, "tabOutfits", equipment_changeTab);
       // The name filter goes right of the tab captions when there is room.
       int t = 18;
@@ -467,7 +487,9 @@ int equipment_shipPanel(char* buf, int size, const Pilot* p) {
 
    double mass = p->solid.mass;
    double acc = eq_div(p->thrust, mass);
-   EqMark m_acc = eq_mark(acc, cs.thrust_mod * eq_div(sh->thrust + cs.thrust, sh->mass), acc <= 0.5);
+   // A class's thrust is already per tonne here (the pilot's thrust is that
+   // times its mass), so the class's acceleration is not divided by its mass.
+   EqMark m_acc = eq_mark(acc, cs.thrust_mod * (sh->thrust + cs.thrust), acc <= 0.5);
    EqMark m_spd = eq_mark(p->speed, (sh->speed + cs.speed) * cs.speed_mod, p->speed <= 0.5);
    double turn = p->turn * R2D;
    EqMark m_turn = eq_mark(turn, (sh->turn * R2D + cs.turn) * cs.turn_mod, p->turn <= 0.008726646259971648);
@@ -649,6 +671,10 @@ void equipment_transChangeShip(unsigned int wid, const char* str) {
          player_swapShip(name.c_str(), 1);
          if (player.p != nullptr)
             eq_heal(player.p);
+         // A new ship may bring its own GUI, which rebuilds the landing window.
+         wid = equipment_wid;
+         if (wid == 0 || !window_existsID(wid))
+            return;
          window_tabWinSetActive(wid, "tabOutfits", tab);
          iar_data[tab] = keep;
          if (widget_exists(wid, "inpFilterOutfits"))

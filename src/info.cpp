@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <string>
 
 #include "array.hpp"
 #include "commodity.hpp"
@@ -60,10 +61,18 @@ static void info_build(int tab) {
    info_wid = window_create("wdwInfo", _("Ship Computer"), -1, -1, INFO_W, INFO_H);
    window_setCancel(info_wid, info_close);
    // 3.
-   const char* names[INFO_WINDOWS];
-   for (int i = 0; i < INFO_WINDOWS; i++)
-      names[i] = _(info_names[i]);
-   info_windows = window_addTabbedWindow(info_wid, 0, 0, INFO_W, INFO_H, "tabInfo", INFO_WINDOWS, names, 0);
+   // The pages are windows named after what they are given: names of their own
+   // (the pages of a window closed this frame live until the purge), then the
+   // captions.
+   static unsigned int opened = 0;
+   opened++;
+   std::string pagenames[INFO_WINDOWS];
+   const char* pages[INFO_WINDOWS];
+   for (int i = 0; i < INFO_WINDOWS; i++) {
+      pagenames[i] = "infoTab" + std::to_string(i) + "." + std::to_string(opened);
+      pages[i] = pagenames[i].c_str();
+   }
+   info_windows = window_addTabbedWindow(info_wid, 0, 0, INFO_W, INFO_H, "tabInfo", INFO_WINDOWS, pages, 0);
    Widget* tw = tab_getWgt(info_wid, "tabInfo");
    if (info_windows == nullptr || tw == nullptr) {
       window_destroy(info_wid);
@@ -72,6 +81,13 @@ static void info_build(int tab) {
       return;
    }
    tw->dat.tab.font = &gl_smallFont;
+   for (int i = 0; i < INFO_WINDOWS && i < (int)tw->dat.tab.tabnames.size(); i++) {
+      tw->dat.tab.tabnames[i] = _(info_names[i]);
+      tw->dat.tab.namelength[i] = gl_printWidthRaw(&gl_smallFont, _(info_names[i]));
+      Window* pg = window_wget(info_windows[i]);
+      if (pg != nullptr)
+         pg->displayname = _(info_names[i]);
+   }
    // 4.
    info_openMain(info_windows[INFO_WIN_MAIN]);
    info_openShip(info_windows[INFO_WIN_SHIP]);

@@ -15,7 +15,7 @@ void outfits_updateEquipmentOutfits(void) {
    if (land_windowsMap[LAND_WINDOW_OUTFITS] >= 0)
       outfits_update(land_getWid(LAND_WINDOW_OUTFITS), nullptr);
    if (land_windowsMap[LAND_WINDOW_EQUIPMENT] >= 0)
-      equipment_updateOutfits(land_getWid(LAND_WINDOW_EQUIPMENT), nullptr);
+      equipment_regenLists(land_getWid(LAND_WINDOW_EQUIPMENT), 1, 0);
 }
 
 // Stand-in until the outfitter is built: a close button only; the list is
