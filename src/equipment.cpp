@@ -831,6 +831,7 @@ void equipment_renameShip(unsigned int wid, const char* str) {
    if (iar != nullptr && pos >= 0 && pos < iar->dat.iar.nelements)
       iar->dat.iar.images[pos].caption = name;
    equipment_regenLists(wid, 0, 1);
+   gui_setShip(); // the HUD shows the flown ship's name
 }
 
 /*

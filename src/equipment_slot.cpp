@@ -109,6 +109,7 @@ void equipment_slotWidget(unsigned int wid, double x, double w, double h, SlotWi
    window_addCust(wid, (int)x, -40, (int)w, (int)h, "cstEquipment", 0, equipment_renderSlots, equipment_mouseSlots,
                   state);
    window_custSetOverlay(wid, "cstEquipment", equipment_renderOverlaySlots);
+   window_custSetClipping(wid, "cstEquipment", 0); // the column labels sit above the area
 }
 
 /*

@@ -203,6 +203,9 @@ TEST_F(Equipment, FitByRightClickAndTakeOffAgain) {
       if (equipment_slotByIndex(player.p, k) == fitted)
          index = k;
    ASSERT_GE(index, 0);
+   eq_wgt.slot = 0; // the preview marks the first weapon's mount
+   harness_frame(16);
+   harness_screenshot("equipment_tab.png");
    rightClickSlot(wid, &eq_wgt, index);
    EXPECT_EQ(fitted->outfit, nullptr);
    EXPECT_EQ(player_outfitOwned(pod), 1);
@@ -368,6 +371,9 @@ TEST_F(Equipment, ShipComputerKeyTabsAndOverview) {
       EXPECT_STREQ(lic->dat.lst.options[0], "None");
    }
 
+   harness_frame(16);
+   harness_screenshot("info_overview.png");
+
    // Switching to the cargo tab recentres the shared map at zoom 0.75.
    map_zoom = 2.;
    window_tabWinSetActive(info_wid, "tabInfo", INFO_WIN_CARGO);
@@ -434,6 +440,9 @@ TEST_F(Equipment, SelectGuiAsksBeforeOverriding) {
    EXPECT_EQ(gui_loaded, "slim");
    // The slim GUI draws without a warning.
    info_close();
+   harness_frame(16);
+   harness_frame(16);
+   harness_screenshot("gui_slim.png");
    std::string err = harness_stderr();
    for (int i = 0; i < 3; i++)
       harness_frame(16);
@@ -453,6 +462,9 @@ TEST_F(Equipment, WeaponSetsEditedOnTheWeaponsTabFireInFlight) {
    ASSERT_EQ(lst->dat.lst.noptions, 10);
    EXPECT_EQ(std::string(lst->dat.lst.options[0]).rfind("1 - ", 0), 0u);
    EXPECT_EQ(std::string(lst->dat.lst.options[9]).rfind("0 - ", 0), 0u);
+
+   harness_frame(16);
+   harness_screenshot("info_weapons.png");
 
    // Row 5 (set 4): a weapon as secondary by right click on its slot.
    toolkit_setListPos(w, "lstWeapSets", 4);
@@ -483,6 +495,28 @@ TEST_F(Equipment, WeaponSetsEditedOnTheWeaponsTabFireInFlight) {
    ASSERT_EQ(seen.size(), 1u);
    EXPECT_NE(seen[0].find("Instant mode is unavailable for activated outfit weapon sets."), std::string::npos);
    EXPECT_EQ(window_checkboxState(w, "chkFire"), 0);
+   // A change that leaves weapons to fire: automatic handling goes off, and a
+   // switched active set gives way to the lowest switched set.
+   p->autoweap = 1;
+   p->weapon_sets[7].type = WEAPSET_TYPE_CHANGE;
+   pilot_weapSetAdd(p, 7, &p->outfit_weapon[1], 1);
+   p->weapon_sets[9].type = WEAPSET_TYPE_CHANGE;
+   p->active_set = 9;
+   toolkit_setListPos(w, "lstWeapSets", 7);
+   window_checkboxSet(w, "chkAutoweap", 1);
+   window_checkboxSet(w, "chkFire", 1);
+   weapons_fire(w, "chkFire");
+   EXPECT_EQ(p->weapon_sets[7].type, WEAPSET_TYPE_WEAPON);
+   ASSERT_EQ(array_size(p->weapon_sets[7].slots), 1);
+   EXPECT_EQ(p->weapon_sets[7].slots[0].level, 0);
+   EXPECT_EQ(p->autoweap, 0);
+   EXPECT_EQ(window_checkboxState(w, "chkAutoweap"), 0);
+   EXPECT_EQ(toolkit_getListPos(w, "lstWeapSets"), 7);
+   int lowest = 0;
+   while (p->weapon_sets[lowest].type != WEAPSET_TYPE_CHANGE)
+      lowest++;
+   EXPECT_EQ(p->active_set, lowest);
+
    std::vector<int> kinds;
    for (int k = 0; k < 10; k++)
       if (k != 4 && p->weapon_sets[k].type == WEAPSET_TYPE_CHANGE) {
