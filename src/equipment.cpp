@@ -155,6 +155,12 @@ static int eq_refused(const char* name, const char* kind) {
          add(_("You can't sell the ship you're piloting!"));
    } else if (strcmp(kind, "sellOutfit") == 0) {
       const Outfit* o = outfit_getW(name);
+      if (o != nullptr && (o->properties & OUTFIT_PROP_UNIQUE))
+         add(_("You can't sell a unique outfit."));
+      if (o != nullptr && (outfit_isMap(o) || outfit_isLocalMap(o)))
+         add(_("You can't sell a map."));
+      if (o != nullptr && outfit_isLicense(o))
+         add(_("You can't sell a license."));
       if (o == nullptr || player_outfitOwned(o) <= 0)
          add(_("You can't sell something you don't have!"));
    }

@@ -22,12 +22,24 @@
 #include "pilot.hpp"
 #include "pilot_outfit.hpp"
 #include "pilot_weapon.hpp"
+#include "player.hpp"
 #include "ship.hpp"
 #include "shaders.hpp"
 #include "slots.hpp"
 #include "toolkit.hpp"
 #include "velk.hpp"
 #include "vstring.hpp"
+
+// Both users show ships of the player's fleet: a ship sold or traded in
+// elsewhere before the widget was told is drawn and clicked as none.
+static Pilot* eq_fleetShip(Pilot* p) {
+   if (p == nullptr || p == player.p)
+      return p;
+   for (int i = 0; i < array_size(player_stack); i++)
+      if (player_stack[i].p == p)
+         return p;
+   return nullptr;
+}
 
 /*
  * Slots by index and the column layout.
@@ -192,7 +204,7 @@ static void eq_renderColumn(const SlotWidgetState* wgt, int col, const SlotLayou
 
 void equipment_renderSlots(double x, double y, double w, double h, void* data) {
    const SlotWidgetState* wgt = (const SlotWidgetState*)data;
-   if (wgt == nullptr || wgt->selected == nullptr)
+   if (wgt == nullptr || eq_fleetShip(wgt->selected) == nullptr)
       return;
    SlotLayout l = equipment_slotLayout(wgt->selected, x, y, w, h);
    int base = 0;
@@ -245,7 +257,7 @@ static const char* eq_slotSizeName(int size) {
 
 void equipment_renderOverlaySlots(double x, double y, double w, double h, void* data) {
    const SlotWidgetState* wgt = (const SlotWidgetState*)data;
-   if (wgt == nullptr || wgt->selected == nullptr || wgt->mouseover < 0)
+   if (wgt == nullptr || eq_fleetShip(wgt->selected) == nullptr || wgt->mouseover < 0)
       return;
    const PilotOutfitSlot* s = equipment_slotByIndex(wgt->selected, wgt->mouseover);
    if (s == nullptr)
@@ -361,7 +373,7 @@ int equipment_mouseSlots(unsigned int wid, SDL_Event* event, double x, double y,
    (void)rx;
    (void)ry;
    SlotWidgetState* wgt = (SlotWidgetState*)data;
-   if (wgt == nullptr || wgt->selected == nullptr)
+   if (wgt == nullptr || eq_fleetShip(wgt->selected) == nullptr)
       return 0;
    if (event->type != SDL_MOUSEMOTION && event->type != SDL_MOUSEBUTTONDOWN)
       return 0;
@@ -394,7 +406,7 @@ int equipment_mouseSlots(unsigned int wid, SDL_Event* event, double x, double y,
  */
 void equipment_renderMisc(double x, double y, double w, double h, void* data) {
    (void)data;
-   Pilot* p = eq_wgt.selected;
+   Pilot* p = eq_fleetShip(eq_wgt.selected);
    if (p == nullptr)
       return;
    double T = y + h;

@@ -27,6 +27,7 @@
 #include "outfit.hpp"
 #include "pilot.hpp"
 #include "pilot_cargo.hpp"
+#include "pilot_outfit.hpp"
 #include "pilot_weapon.hpp"
 #include "player.hpp"
 #include "player_save.hpp"
@@ -321,6 +322,26 @@ TEST_F(Equipment, FleetSwapRenameStripAndSell) {
    for (const HookRun& r : hook_runs)
       hooked |= (r.stack == "ship_sell");
    EXPECT_TRUE(hooked);
+
+   // Stripping is refused, before any question, while fighters are out.
+   const Outfit* bay = outfit_get("Wisp Fighter Bay");
+   ASSERT_NE(bay, nullptr);
+   PilotOutfitSlot* ws = &player.p->outfit_weapon[0];
+   const Outfit* gun = ws->outfit;
+   pilot_rmOutfitRaw(player.p, ws);
+   pilot_addOutfitRaw(player.p, bay, ws);
+   ws->deployed = 1;
+   selectShip(wid, player.p->name);
+   answer({{"btnOK", ""}});
+   equipment_unequipShip(wid, "btnUnequipShip");
+   ASSERT_EQ(seen.size(), 1u);
+   EXPECT_NE(seen[0].find("You can not unequip your ship while you have deployed fighters!"), std::string::npos)
+      << seen[0];
+   EXPECT_EQ(ws->outfit, bay);
+   ws->deployed = 0;
+   pilot_rmOutfitRaw(player.p, ws);
+   pilot_addOutfitRaw(player.p, gun, ws);
+   pilot_calcStats(player.p);
 }
 
 TEST_F(Equipment, ShipComputerKeyTabsAndOverview) {
