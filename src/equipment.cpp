@@ -18,6 +18,7 @@
 #include "hook.hpp"
 #include "info.hpp"
 #include "land.hpp"
+#include "land_err.hpp"
 #include "land_outfits.hpp"
 #include "log.hpp"
 #include "opengl_tex.hpp"
@@ -36,7 +37,6 @@
 #include "vtime.hpp"
 
 #define EQ_TABS 5
-#define CREDITS_MAX ((int64_t)1 << 53)
 
 unsigned int equipment_wid = 0;
 SlotWidgetState eq_wgt;
@@ -50,124 +50,15 @@ static ImageArrayData iar_data[EQ_TABS];
 
 static const char* eq_tabNames[EQ_TABS] = {N_("All"), N_(" W "), N_(" U "), N_(" S "), N_("Core")};
 
-/*
- * Outfit filters and cells of the outfit list.
- */
-static int eq_outfitIsCore(const Outfit* o) {
-   return o->slot.spid != 0 && sp_required(o->slot.spid);
-}
-static int eq_filter(int tab, const Outfit* o) {
-   switch (tab) {
-   case 1: return o->slot.type == OUTFIT_SLOT_WEAPON && !eq_outfitIsCore(o);
-   case 2: return o->slot.type == OUTFIT_SLOT_UTILITY && !eq_outfitIsCore(o);
-   case 3: return o->slot.type == OUTFIT_SLOT_STRUCTURE && !eq_outfitIsCore(o);
-   case 4: return eq_outfitIsCore(o);
-   default: return 1;
-   }
-}
-// The name filter: the translated name contains the text, ignoring ASCII case.
-static int eq_nameMatches(const Outfit* o, const char* text) {
-   return text == nullptr || text[0] == '\0' || strcasestr(_(o->name.c_str()), text) != nullptr;
-}
+// The filter of each tab ("All" has none).
+static int (*const eq_filters[EQ_TABS])(const Outfit*) = {nullptr, outfit_filterWeapon, outfit_filterUtility,
+                                                          outfit_filterStructure, outfit_filterCore};
 
-static const glColour* eq_sizeColour(int size) {
-   switch (size) {
-   case OUTFIT_SLOT_SIZE_SMALL: return &cSlotSmall;
-   case OUTFIT_SLOT_SIZE_MEDIUM: return &cSlotMedium;
-   case OUTFIT_SLOT_SIZE_LARGE: return &cSlotLarge;
-   default: return &cBlack;
-   }
-}
-
-static ImageArrayCell* eq_outfitCells(const Outfit** list, int* n) {
-   ImageArrayCell* cells = array_create<ImageArrayCell>();
-   if (*n == 0) {
-      ImageArrayCell& c = array_grow(&cells);
-      c.caption = _("None");
-      c.bg = cBlack;
-      *n = 1;
-      return cells;
-   }
-   for (int i = 0; i < *n; i++) {
-      const Outfit* o = list[i];
-      ImageArrayCell& c = array_grow(&cells);
-      c.image = gl_dupTexture(o->gfx_store);
-      c.caption = _(o->name.c_str());
-      if (o->summary != nullptr && o->summary[0] != '\0')
-         c.alt = std::string(_(o->name.c_str())) + "\n\n" + o->summary;
-      c.quantity = player_outfitOwned(o);
-      c.bg = *eq_sizeColour(o->slot.size);
-      switch (o->slot.type) {
-      case OUTFIT_SLOT_WEAPON: c.slottype = p_("outfit_type", "W"); break;
-      case OUTFIT_SLOT_UTILITY: c.slottype = p_("outfit_type", "U"); break;
-      case OUTFIT_SLOT_STRUCTURE: c.slottype = p_("outfit_type", "S"); break;
-      default: break;
-      }
-      for (int k = 0; k < array_size(o->gfx_overlays); k++) {
-         if (c.layers == nullptr)
-            c.layers = array_create<glTexture*>();
-         array_push_back(&c.layers, gl_dupTexture(o->gfx_overlays[k]));
-         c.nlayers++;
-      }
-   }
-   return cells;
-}
-
-/*
- * Refusals: the reasons an action on a ship or an outfit is not allowed,
- * shown together in one alert. 1 when refused.
- */
 static int eq_cargoCarried(const Pilot* p) {
    int n = 0;
    for (int i = 0; i < array_size(p->commodities); i++)
       n += p->commodities[i].quantity;
    return n;
-}
-
-static int eq_refused(const char* name, const char* kind) {
-   std::string reasons;
-   auto add = [&](const char* r) {
-      if (!reasons.empty())
-         reasons += "\n";
-      reasons += r;
-   };
-   char buf[1024];
-   if (strcmp(kind, "swapEquipment") == 0) {
-      if (player.p != nullptr && player.p->name == name) {
-         snprintf(buf, sizeof(buf), _("You're already onboard the %s."), name);
-         add(buf);
-      }
-      const Pilot* s = player_getShip(name);
-      if (s != nullptr && player.p != nullptr) {
-         int carried = eq_cargoCarried(player.p);
-         int capacity = s->cargo_free + eq_cargoCarried(s);
-         if (capacity < carried) {
-            int n = carried - s->cargo_free;
-            snprintf(buf, sizeof(buf),
-                     n_("You have %d tonne more cargo than the new ship can hold.",
-                        "You have %d tonnes more cargo than the new ship can hold.", n),
-                     n);
-            add(buf);
-         }
-      }
-   } else if (strcmp(kind, "sellShip") == 0) {
-      if (player.p != nullptr && player.p->name == name)
-         add(_("You can't sell the ship you're piloting!"));
-   } else if (strcmp(kind, "sellOutfit") == 0) {
-      const Outfit* o = outfit_getW(name);
-      if (o != nullptr && (o->properties & OUTFIT_PROP_UNIQUE))
-         add(_("You can't sell a unique outfit."));
-      if (o != nullptr && (outfit_isMap(o) || outfit_isLocalMap(o)))
-         add(_("You can't sell a map."));
-      if (o != nullptr && outfit_isLicense(o))
-         add(_("You can't sell a license."));
-      if (o == nullptr || player_outfitOwned(o) <= 0)
-         add(_("You can't sell something you don't have!"));
-   }
-   if (reasons.empty())
-      return 0;
-   dialogue_alert("%s", reasons.c_str());
-   return 1;
 }
 
 /*
@@ -248,6 +139,15 @@ void equipment_genShipList(unsigned int wid) {
       }
       if (flown) {
          glTexture* t = gl_newImage("gfx/overlays/active.webp", TEX_FLAG_MIPMAPS);
+         if (t != nullptr) {
+            if (c.layers == nullptr)
+               c.layers = array_create<glTexture*>();
+            array_push_back(&c.layers, t);
+            c.nlayers++;
+         }
+      }
+      if (p->ship->rarity > 0) {
+         glTexture* t = rarity_texture(p->ship->rarity);
          if (t != nullptr) {
             if (c.layers == nullptr)
                c.layers = array_create<glTexture*>();
@@ -340,14 +240,11 @@ void equipment_genOutfitList(unsigned int wid) {
       qsort(player_outfits, n, sizeof(PlayerOutfit), player_outfitCompare);
    free(iar_outfits[tab]);
    iar_outfits[tab] = (const Outfit**)calloc(std::max(n, 1), sizeof(const Outfit*));
-   int k = 0;
-   for (int i = 0; i < n; i++) {
-      const Outfit* o = player_outfits[i].o;
-      if (eq_filter(tab, o) && eq_nameMatches(o, text))
-         iar_outfits[tab][k++] = o;
-   }
+   for (int i = 0; i < n; i++)
+      iar_outfits[tab][i] = player_outfits[i].o;
+   int k = outfits_filter(iar_outfits[tab], n, eq_filters[tab], text);
    iar_n[tab] = k;
-   ImageArrayCell* cells = eq_outfitCells(iar_outfits[tab], &k);
+   ImageArrayCell* cells = outfits_imageArrayCells(iar_outfits[tab], &k);
    window_addImageArray(wid, 14, 23, w - 846, (2 * h - 200) / 3 - 37, "iarAvailOutfits", 96, 96, cells, k,
                         equipment_updateOutfits, equipment_rightClickOutfits, equipment_rightClickOutfits);
    toolkit_setImageArrayAccept(wid, "iarAvailOutfits", equipment_rightClickOutfits);
@@ -668,7 +565,7 @@ void equipment_transChangeShip(unsigned int wid, const char* str) {
    const char* sel = eq_selectedShipName(wid);
    if (sel != nullptr && player_getShip(sel) != nullptr) {
       std::string name = sel;
-      if (!eq_refused(name.c_str(), "swapEquipment")) {
+      if (!land_errDialogue(name.c_str(), "swapEquipment")) {
          int tab = eq_activeTab(wid);
          toolkit_saveImageArrayData(wid, "iarAvailOutfits", &iar_data[tab]);
          ImageArrayData keep = iar_data[tab];
@@ -696,9 +593,8 @@ void equipment_transChangeShip(unsigned int wid, const char* str) {
 }
 
 static void eq_addCredits(int64_t amount) {
-   if (player.p == nullptr || amount <= 0)
-      return;
-   player.p->credits = (player.p->credits > CREDITS_MAX - amount) ? CREDITS_MAX : player.p->credits + amount;
+   if (player.p != nullptr)
+      player.p->credits = credits_add(player.p->credits, amount);
 }
 
 void equipment_sellShip(unsigned int wid, const char* str) {
@@ -707,7 +603,7 @@ void equipment_sellShip(unsigned int wid, const char* str) {
    if (sel == nullptr)
       return;
    std::string name = sel;
-   if (eq_refused(name.c_str(), "sellShip"))
+   if (land_errDialogue(name.c_str(), "sellShip"))
       return;
    Pilot* s = player_getShip(name.c_str());
    if (s == nullptr)
@@ -742,7 +638,7 @@ void equipment_sellOutfit(unsigned int wid, const char* str) {
    const Outfit* o = eq_wgt.outfit;
    if (o == nullptr)
       return;
-   if (eq_refused(o->name.c_str(), "sellOutfit"))
+   if (land_errDialogue(o->name.c_str(), "sellOutfit"))
       return;
    char pricestr[ECON_CRED_STRLEN];
    credits2str(pricestr, o->price, 2);
