@@ -21,6 +21,7 @@
 #include "ship.hpp"
 #include "log.hpp"
 #include "commodity.hpp"
+#include "mission_save.hpp"
 #include "space.hpp"
 #include "vlua_commodity.hpp"
 #include "vlua_faction.hpp"
@@ -75,10 +76,15 @@ static void persist_numberText(char* buf, size_t sz, double n) {
  * Writing.
  */
 
+// A write failure is remembered rather than fatal: the saved-game writer then
+// drops the whole document and keeps the previous save.
+static int persist_failed = 0;
 #define XMLW_CHECK(expr, what)                                      \
    do {                                                            \
-      if ((expr) < 0)                                              \
-         ERR("xmlw: unable to %s", what);                          \
+      if ((expr) < 0 && !persist_failed) {                         \
+         WARN("xmlw: unable to %s", what);                         \
+         persist_failed = 1;                                       \
+      }                                                            \
    } while (0)
 
 void vxml_saveNameAttribute(xmlTextWriterPtr writer, const char* name, size_t name_len) {
@@ -89,8 +95,10 @@ void vxml_saveNameAttribute(xmlTextWriterPtr writer, const char* name, size_t na
    }
    size_t len;
    char* enc = base64_encode(&len, name, name_len);
-   if (enc == nullptr)
-      ERR("xmlw: unable to write element attribute");
+   if (enc == nullptr) {
+      XMLW_CHECK(-1, "write element attribute");
+      return;
+   }
    XMLW_CHECK(xmlTextWriterWriteAttribute(writer, BAD_CAST "name_base64", BAD_CAST enc),
               "write element attribute");
    free(enc);
@@ -230,8 +238,11 @@ static int persist_node(lua_State* L, xmlTextWriterPtr writer, int nested, Persi
          else {
             size_t elen;
             char* enc = base64_encode(&elen, s, len);
-            if (enc == nullptr)
-               ERR("xmlw: unable to write element data");
+            if (enc == nullptr) {
+               WARN("xmlw: unable to write element data");
+               persist_failed = 1;
+               break;
+            }
             vxml_saveData(writer, "string_base64", name, name_len, enc, keynum);
             free(enc);
          }
@@ -289,7 +300,17 @@ static int persist_node(lua_State* L, xmlTextWriterPtr writer, int nested, Persi
             const Commodity* c = *static_cast<Commodity**>(lua_touserdata(L, -1));
             if (c == nullptr || c->name.empty())
                WARN(_("Failed to save invalid commodity."));
-            else if (vxml_canWriteString(c->name.data(), c->name.size()))
+            else if (c->temporary) {
+               // A mission's own commodity carries what makes it anew on loading.
+               persist_open(writer, "commodity", name, name_len, keynum);
+               XMLW_CHECK(xmlTextWriterWriteAttribute(writer, BAD_CAST "temp", BAD_CAST "1"),
+                          "write element attribute");
+               XMLW_CHECK(xmlTextWriterStartElement(writer, BAD_CAST "commodity"), "create start element");
+               if (missions_saveTempCommodity(writer, c) < 0)
+                  persist_failed = 1;
+               XMLW_CHECK(xmlTextWriterEndElement(writer), "create end element");
+               persist_close(writer);
+            } else if (vxml_canWriteString(c->name.data(), c->name.size()))
                vxml_saveData(writer, "commodity", name, name_len, c->name.c_str(), keynum);
          }
          // Every other userdata is not saved.
@@ -303,7 +324,9 @@ static int persist_node(lua_State* L, xmlTextWriterPtr writer, int nested, Persi
 
 int vxml_persistDataNode(lua_State* L, xmlTextWriterPtr writer, int nested) {
    PersistState st;
-   return persist_node(L, writer, nested, &st);
+   persist_failed = 0;
+   persist_node(L, writer, nested, &st);
+   return persist_failed ? -1 : 0;
 }
 
 struct PersistCall {
@@ -336,12 +359,13 @@ static int persist_envCall(lua_State* L) {
 
 int vxml_persistLua(vlua_env env, xmlTextWriterPtr writer) {
    PersistCall c = {env, writer, nullptr, -1};
+   persist_failed = 0;
    if (lua_cpcall(velkL, persist_envCall, &c) != 0) {
       WARN(_("Failed to save the Lua data of environment %d: %s"), env, lua_tostring(velkL, -1));
       lua_pop(velkL, 1);
       return -1;
    }
-   return c.ret;
+   return persist_failed ? -1 : c.ret;
 }
 
 /*
@@ -458,7 +482,20 @@ static int unpersist_value(lua_State* L, xmlNodePtr node, const char* type, int 
       lua_pushoutfit(L, o);
    } else if (strcmp(type, "commodity") == 0) {
       // A value must hold a record: a name that is gone leaves the pair out.
-      Commodity* c = (text != nullptr) ? commodity_get(text) : nullptr;
+      XmlStr temp = xml_getProp(node, "temp");
+      Commodity* c = nullptr;
+      if (temp.get() != nullptr && strtol(temp.get(), nullptr, 10) != 0) {
+         xmlNodePtr last = nullptr;
+         for (xmlNodePtr k = node->children; k != nullptr; k = k->next)
+            if (xml_isNode(k, "commodity"))
+               last = k;
+         c = (last != nullptr) ? missions_loadTempCommodity(last) : nullptr;
+         if (c == nullptr)
+            return 0;
+         lua_pushcommodity(L, c);
+         return 1;
+      }
+      c = (text != nullptr) ? commodity_get(text) : nullptr;
       if (c == nullptr) {
          WARN(_("Failed to load nonexistent %s '%s'"), type, text ? text : "");
          return 0;

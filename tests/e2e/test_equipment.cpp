@@ -32,6 +32,8 @@
 #include "player.hpp"
 #include "player_save.hpp"
 #include "quiet_systems.hpp"
+#include "save.hpp"
+#include "load.hpp"
 #include "ship.hpp"
 #include "space.hpp"
 #include "toolkit.hpp"
@@ -569,4 +571,60 @@ TEST_F(Equipment, WeaponSetsEditedOnTheWeaponsTabFireInFlight) {
    p->outfit_weapon[0].timer = 0.;
    int shots = pilot_shoot(p, 1);
    EXPECT_GE(shots, 1);
+}
+
+// What the tab and the ship computer changed survives a save, quitting the
+// game and loading it again.
+TEST_F(Equipment, SaveQuitLoadKeepsFittingNamesSetsAndGui) {
+   unsigned int wid = openEquipment();
+   ASSERT_NE(wid, 0u);
+   const Outfit* pod = outfit_get("Cargo Pod");
+   player_addOutfit(pod, 1);
+   outfits_updateEquipmentOutfits();
+   eq_wgt.outfit = pod;
+   equipment_rightClickOutfits(wid, "iarAvailOutfits");
+   int podSlot = -1;
+   for (int i = 0; i < array_size(player.p->outfits); i++)
+      if (player.p->outfits[i]->outfit == pod)
+         podSlot = i;
+   ASSERT_GE(podSlot, 0);
+   answer({{"btnClose", "Harbour Moth"}});
+   equipment_renameShip(wid, "btnRenameShip");
+   ASSERT_EQ(player.p->name, "Harbour Moth");
+
+   menu_info(INFO_WIN_WEAP);
+   unsigned int w = info_windows[INFO_WIN_WEAP];
+   toolkit_setListPos(w, "lstWeapSets", 5);
+   Pilot* p = player.p;
+   p->weapon_sets[5].type = WEAPSET_TYPE_CHANGE;
+   pilot_weapSetRmSlot(p, 5, OUTFIT_SLOT_WEAPON);
+   pilot_weapSetRmSlot(p, 5, OUTFIT_SLOT_UTILITY);
+   equipment_weapSetClick(&info_eq_weaps, 1, SDL_BUTTON_RIGHT);
+   ASSERT_EQ(array_size(p->weapon_sets[5].slots), 1);
+   info_close();
+   player.gui = "slim";
+   player.guiOverride = 1;
+   gui_load(info_guiInEffect());
+   harness_frame(16);
+
+   ASSERT_EQ(save_all(), 0);
+   const std::string file = save_path(player.name.c_str());
+   land_cleanup();
+   player_cleanup();
+   harness_frame(16);
+   ASSERT_EQ(load_gameInternal(file.c_str(), "0.12.0"), 0);
+   harness_frame(16);
+
+   ASSERT_NE(player.p, nullptr);
+   EXPECT_EQ(player.p->name, "Harbour Moth");
+   ASSERT_GT(array_size(player.p->outfits), podSlot);
+   EXPECT_EQ(player.p->outfits[podSlot]->outfit, pod);
+   const PilotWeaponSet* ws = &player.p->weapon_sets[5];
+   EXPECT_EQ(ws->type, WEAPSET_TYPE_CHANGE);
+   ASSERT_EQ(array_size(ws->slots), 1);
+   EXPECT_EQ(ws->slots[0].slot, &player.p->outfit_weapon[1]);
+   EXPECT_EQ(ws->slots[0].level, 1);
+   EXPECT_EQ(player.gui, "slim");
+   EXPECT_EQ(player.guiOverride, 1);
+   EXPECT_EQ(gui_loaded, "slim");
 }
