@@ -170,6 +170,12 @@ void land_runTabHooks(const char* stack) {
 void land_destroyWindow(void) {
    unsigned int wid = land_wid;
    land_wid = 0;
+   // A window closed from outside (every window destroyed at once) took its tab
+   // data with it: nothing is left to read.
+   if (wid == 0 || !window_existsID(wid)) {
+      land_windows = nullptr;
+      return;
+   }
    if (land_windows != nullptr)
       for (int i = 0; i < LAND_NUMWINDOWS; i++)
          if (land_windowsMap[i] >= 0)

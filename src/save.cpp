@@ -17,6 +17,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <libxml/parser.h>
 #include <physfs.h>
 #include <zlib.h>
 
@@ -122,12 +123,11 @@ static int save_missions(xmlTextWriterPtr writer) {
    return missions_saveActive(writer);
 }
 
+// "events" is opened here and closed by the events' writer.
 static int save_events(xmlTextWriterPtr writer) {
    if (xmlTextWriterStartElement(writer, BAD_CAST "events") < 0)
       return -1;
-   if (events_saveActive(writer) < 0)
-      return -1;
-   return xmlTextWriterEndElement(writer) < 0 ? -1 : 0;
+   return events_saveActive(writer);
 }
 
 struct SaveSection {
@@ -220,6 +220,14 @@ static int save_buildDoc(const char* annotation, std::string* out) {
       WARN(_("Trying to save game data"));
       return -1;
    }
+   // The last guard: a document that would not read back never replaces a save.
+   xmlDocPtr check = xmlReadMemory(xml.data(), (int)xml.size(), "save", nullptr,
+                                   XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+   if (check == nullptr) {
+      WARN(_("The saved game would not read back; keeping the previous one."));
+      return -1;
+   }
+   xmlFreeDoc(check);
    if (!conf.save_compress) {
       *out = std::move(xml);
       return 0;
@@ -399,7 +407,8 @@ static int save_toDisk(const std::string& dir, const std::string& file, const st
 
 int save_all(void) {
    save_allCalls++;
-   if (player_isFlag(PF_NO_SAVE))
+   // Forbidden by a script, or no game to save: nothing is written.
+   if (player_isFlag(PF_NO_SAVE) || player.p == nullptr)
       return 0;
    const std::string path = save_path(player.name.c_str());
    if (path.empty()) {

@@ -7,11 +7,13 @@
 // exact ("%.17g" reads back to the same double).
 #include "vxml_persist.hpp"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "array.hpp"
@@ -148,6 +150,45 @@ void vxml_saveVec2(xmlTextWriterPtr writer, const char* name, size_t name_len, i
 
 static int persist_node(lua_State* L, xmlTextWriterPtr writer, int nested, PersistState* st);
 
+// Writes every pair of the table on top of the stack in a fixed order (number
+// keys ascending, then string keys in byte order): Lua's own order depends on
+// how the table was filled, and a game saved, loaded and saved again must give
+// the same document. Keys of other types are never saved.
+static void persist_pairs(lua_State* L, xmlTextWriterPtr writer, int nested, PersistState* st) {
+   struct Key {
+      int num;
+      double n;
+      std::string s;
+   };
+   std::vector<Key> keys;
+   lua_pushnil(L);
+   while (lua_next(L, -2) != 0) {
+      lua_pop(L, 1);
+      if (lua_type(L, -1) == LUA_TNUMBER)
+         keys.push_back(Key{1, lua_tonumber(L, -1), std::string()});
+      else if (lua_type(L, -1) == LUA_TSTRING) {
+         size_t len;
+         const char* k = lua_tolstring(L, -1, &len);
+         keys.push_back(Key{0, 0., std::string(k, len)});
+      }
+   }
+   std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
+      if (a.num != b.num)
+         return a.num > b.num;
+      return a.num ? a.n < b.n : a.s < b.s;
+   });
+   for (const Key& k : keys) {
+      if (k.num)
+         lua_pushnumber(L, k.n);
+      else
+         lua_pushlstring(L, k.s.data(), k.s.size());
+      lua_pushvalue(L, -1);
+      lua_rawget(L, -3);
+      persist_node(L, writer, nested, st);
+      lua_pop(L, 1);
+   }
+}
+
 // Whether the table at idx has a true "__save", its own or one inherited through
 // tables set as __index. No script code runs while saving: an __index function
 // is not called (it could raise, loop or change state), and the chain is bounded.
@@ -190,9 +231,7 @@ static void persist_table(lua_State* L, xmlTextWriterPtr writer, const char* nam
    }
    persist_open(writer, "table", name, name_len, keynum);
    st->path.push_back(self);
-   lua_pushnil(L);
-   while (lua_next(L, -2) != 0)
-      persist_node(L, writer, 1, st);
+   persist_pairs(L, writer, 1, st);
    st->path.pop_back();
    persist_close(writer);
 }
@@ -350,9 +389,7 @@ static int persist_envCall(lua_State* L) {
    // The environment itself is on the path: a saved table holding the
    // environment would otherwise write it again.
    st.path.push_back(lua_topointer(L, -1));
-   lua_pushnil(L);
-   while (lua_next(L, -2) != 0)
-      persist_node(L, c->writer, 0, &st);
+   persist_pairs(L, c->writer, 0, &st);
    c->ret = 0;
    return 0;
 }

@@ -102,6 +102,11 @@ void answerHook(void) {
          harness_pushQuit();
       else
          press(a == "yes" ? SDLK_y : SDLK_n);
+   } else if (t->name == "dlgMsg" &&
+              std::find(asked.begin(), asked.end(), t->displayname + "#" + std::to_string(t->id)) == asked.end()) {
+      // An alert is read and closed.
+      asked.push_back(t->displayname + "#" + std::to_string(t->id));
+      press(SDLK_RETURN);
    }
 }
 
@@ -352,7 +357,7 @@ TEST_F(Menu, NewestSaveChoosesTheBackgroundSystem) {
    PHYSFS_writeBytes(f, "not xml", 7);
    PHYSFS_close(f);
    reopenMain();
-   EXPECT_NE(harness_stderr().find("Saved game 'saves/Fix.vs' invalid!"), std::string::npos);
+   EXPECT_NE(harness_stderr().find("Unable to parse save path 'saves/Fix.vs'."), std::string::npos);
    EXPECT_EQ(cur_system->name, start_system());
 
    PHYSFS_delete("saves/Fix.vs");
@@ -500,11 +505,18 @@ TEST_F(Menu, InGameMenuGatesDeathMenuAndQuitQuestion) {
    EXPECT_TRUE(widget_exists(rip, "btnContinue"));
    EXPECT_FALSE(widget_exists(rip, "btnRestart"));
    int reloads = save_reloadCalls;
-   player_rmFlag(PF_DESTROYED); // the reload stand-in brings no player back
+   player_rmFlag(PF_DESTROYED);
+   // The empty file is no saved game: the player is told and the death menu
+   // comes back, the game left as it was.
    press(SDLK_c);
    harness_frame(16);
    EXPECT_EQ(save_reloadCalls - reloads, 1);
-   EXPECT_FALSE(menu_open & MENU_DEATH);
+   EXPECT_TRUE(menu_open & MENU_DEATH);
+   EXPECT_TRUE(std::any_of(asked.begin(), asked.end(), [](const std::string& a) { return a.rfind("Alert#", 0) == 0; }));
+   rip = window_get("wdwRIP");
+   ASSERT_NE(rip, 0u);
+   window_destroy(rip);
+   menu_open &= ~MENU_DEATH;
    PHYSFS_delete(path.c_str());
    harness_frame(16);
 

@@ -186,9 +186,13 @@ class PlayerSave : public QuietSuite {
          pack[i].factions = nullptr; // the copy owns the list now
       }
       array_free(pack);
+      EventDef* epack = event_data;
       event_data = array_create<EventDef>();
       array_grow(&event_data).name = "Harbour Festival";
       array_grow(&event_data).name = "Quiet Signal";
+      for (int i = 0; i < array_size(epack); i++)
+         array_push_back(&event_data, epack[i]);
+      array_free(epack);
    }
    static void TearDownTestSuite() {
       player_saveClock = wall_clock;

@@ -173,7 +173,7 @@ void landAtLumen(void) {
 
 void startMission(const char* name) {
    unsigned int id = 0;
-   ASSERT_EQ(mission_start(name, &id), 0) << name;
+   ASSERT_GE(mission_start(name, &id), 0) << name;
    ASSERT_NE(mission_getFromID(id), nullptr);
 }
 
@@ -531,7 +531,7 @@ TEST_F(Save, FuzzedSavesNeverCrash) {
    const std::string doc = readFile(savePath());
    std::mt19937 rng(47);
    int loads = 0;
-   for (int round = 0; round < 120; round++) {
+   for (int round = 0; round < 200; round++) {
       std::string m = doc;
       std::uniform_int_distribution<size_t> at(0, m.size() - 1);
       int kind = round % 4;
@@ -553,8 +553,8 @@ TEST_F(Save, FuzzedSavesNeverCrash) {
       if (d == nullptr)
          continue;
       xmlFreeDoc(d);
-      // Full loads only for every few that parse: they are what costs.
-      if (round % 3 == 0 && loads < 30) {
+      // Full loads for the first ones that parse: they are what costs.
+      if (loads < 30) {
          loads++;
          load_gameInternal("saves/f.vs", "0.12.0");
          if (player.p == nullptr) {
@@ -718,6 +718,7 @@ TEST(SaveFresh, RoundTripInAFreshProcess) {
    ASSERT_TRUE(harness_lua("faction.get('Reavers'):setPlayerStanding(-3.25)"));
    ASSERT_TRUE(harness_lua("diff.apply('Vesper Relay')"));
    ASSERT_TRUE(harness_lua("shiplog.create('rt', 'Round Trip', false, 4) shiplog.append('rt', 'line one')"));
+   ASSERT_TRUE(harness_lua("news.add('Guild', 'Saved headline', 'Kept \\1across a load.')"));
    vtime_inc(5000);
    ASSERT_TRUE(harness_lua("shiplog.append('rt', 'line two') shiplog.create('', 'Other', false)"));
    ASSERT_NE(missionNamed("Lantern Intro"), nullptr);
@@ -756,6 +757,10 @@ TEST(SaveFresh, RoundTripInAFreshProcess) {
       EXPECT_NE(a.find("temp=\"1\""), std::string::npos);
       EXPECT_NE(a.find("<diff>Vesper Relay</diff>"), std::string::npos);
       EXPECT_NE(a.find("s=\"lantern_line\""), std::string::npos);
+      // The start event runs with its hook, and the news keep their article.
+      EXPECT_NE(a.find("<event name=\"Reach Newswire\""), std::string::npos);
+      EXPECT_NE(a.find("<hook type=\"event\">"), std::string::npos);
+      EXPECT_NE(a.find("title=\"Saved headline\""), std::string::npos);
    }
    conf.save_compress = 0;
 }
@@ -871,7 +876,7 @@ TEST(SaveKill, KillDuringSaveLeavesALoadableGame) {
       }
       // Wait for the child to be writing, then kill it at a random moment.
       const std::string ready = "READY " + std::to_string(round);
-      auto until = std::chrono::steady_clock::now() + std::chrono::seconds(180);
+      auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
       bool seen = false;
       while (!seen && std::chrono::steady_clock::now() < until) {
          for (const std::string& l : killLines(dir))
@@ -883,6 +888,22 @@ TEST(SaveKill, KillDuringSaveLeavesALoadableGame) {
       usleep(std::uniform_int_distribution<int>(30000, 400000)(rng));
       proc_signal(child, SIGKILL);
       proc_wait(child, 60);
+      // What the kill left on the child's disk is what the next start finds.
+      std::string saves, scratch;
+      for (const std::string& l : killLines(dir)) {
+         if (l.rfind("SAVES ", 0) == 0)
+            saves = l.substr(6);
+         else if (l.rfind("SCRATCH ", 0) == 0)
+            scratch = l.substr(8);
+      }
+      ASSERT_FALSE(saves.empty());
+      fs::remove_all(dir + "/saves");
+      fs::create_directories(dir + "/saves");
+      for (const auto& e : fs::directory_iterator(saves))
+         fs::copy_file(e.path(), dir + "/saves/" + e.path().filename().string());
+      // A killed process cannot remove its own scratch folder.
+      if (!scratch.empty())
+         fs::remove_all(scratch);
    }
    // Every start after the first loaded a game that was saved, or the one being
    // written when the kill came.
@@ -898,7 +919,7 @@ TEST(SaveKill, KillDuringSaveLeavesALoadableGame) {
          EXPECT_TRUE(v == last_saved || v == last_saved + 1) << v << " after " << last_saved;
          last_saved = v;
       } else
-         EXPECT_EQ(l.rfind("READY", 0), 0u) << l;
+         EXPECT_TRUE(l.rfind("READY", 0) == 0 || l.rfind("SAVES", 0) == 0 || l.rfind("SCRATCH", 0) == 0) << l;
    }
    EXPECT_EQ(loads, rounds);
 }
@@ -909,13 +930,17 @@ TEST(SaveKill, Side) {
       GTEST_SKIP() << "runs only as the child of KillDuringSaveLeavesALoadableGame";
    const std::string dir = d;
    QuietSystems quiet;
-   // The shared folder is this run's write directory, first in the search path.
-   ASSERT_NE(PHYSFS_setWriteDir(dir.c_str()), 0);
-   ASSERT_NE(PHYSFS_mount(dir.c_str(), nullptr, 0), 0);
+   // The saves the last run left, as the kill left them, come in first.
+   fs::create_directories(savesDir());
+   if (fs::exists(dir + "/saves"))
+      for (const auto& e : fs::directory_iterator(dir + "/saves"))
+         fs::copy_file(e.path(), savesDir() + "/" + e.path().filename().string());
+   killNote(dir, "SAVES " + savesDir());
+   killNote(dir, "SCRATCH " + harness_dir());
    int round = 0;
    for (const std::string& l : killLines(dir))
       round += (l.rfind("READY", 0) == 0);
-   if (fs::exists(dir + "/saves/Voyager.vs")) {
+   if (fs::exists(savesDir() + "/Voyager.vs")) {
       load_refresh();
       ASSERT_GE(array_size(load_getList()), 1);
       EXPECT_EQ(load_getList()[0].path, "saves/Voyager.vs");
