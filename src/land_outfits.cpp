@@ -680,13 +680,8 @@ void outfits_updateEquipmentOutfits(void) {
       outfits_regenList(land_getWid(LAND_WINDOW_OUTFITS), nullptr);
    if (!planet_hasService(land_planet, PLANET_SERVICE_OUTFITS | PLANET_SERVICE_SHIPYARD))
       return;
-   if (player.p != nullptr) {
-      pilot_fillAmmo(player.p);
-      if (player.p->autoweap)
-         pilot_weaponAuto(player.p);
-      pilot_weaponSafe(player.p);
-      gui_setShip();
-   }
+   // Ammunition of the ship the equipment tab shows (the flown one when none).
+   equipment_addAmmo();
    if (land_windowsMap[LAND_WINDOW_EQUIPMENT] >= 0)
-      equipment_updateOutfits(land_getWid(LAND_WINDOW_EQUIPMENT), nullptr);
+      equipment_regenLists(land_getWid(LAND_WINDOW_EQUIPMENT), 1, 0);
 }
