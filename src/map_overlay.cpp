@@ -357,7 +357,8 @@ static void ovr_renderAsteroids(void) {
 void ovr_render(double dt) {
    (void)dt;
    Pilot* pp = player.p;
-   if (!ovr_open || pp == nullptr || cur_system == nullptr)
+   // Markers are sized by the ship class: without one there is no game to show.
+   if (!ovr_open || pp == nullptr || pp->ship == nullptr || cur_system == nullptr)
       return;
    const MapOverlayBounds& b = map_overlay;
    double w = gl_screen.w - b.left - b.right, h = gl_screen.h - b.top - b.bottom;
