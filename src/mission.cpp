@@ -133,6 +133,18 @@ static void mission_parseXML(MissionDef* temp, xmlNodePtr parent, const char* pa
       WARN_IN("mission_parseXML", _("Mission '%s' missing/invalid '%s' element"), temp->name.c_str(), "chance");
 }
 
+xmlDocPtr script_headerDoc(const char* buf, size_t len, const char* path, int* missing) {
+   *missing = 0;
+   const char* start = strnstr(buf, "<?xml ", len);
+   const char* end = strnstr(buf, "--]]", len);
+   if (start == nullptr || end == nullptr || end < start) {
+      *missing = 1;
+      return nullptr;
+   }
+   return xmlReadMemory(start, (int)(end - start), path, nullptr,
+                        XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+}
+
 void mission_parseFile(const char* path) {
    size_t len = 0;
    std::unique_ptr<char, decltype(&free)> buf(vdata_read(path, &len), &free);
@@ -146,16 +158,13 @@ void mission_parseFile(const char* path) {
    if (strnstr(buf.get(), "</mission>", len) == nullptr)
       return;
 
-   const char* start = strnstr(buf.get(), "<?xml ", len);
-   const char* end = strnstr(buf.get(), "--]]", len);
-   if (start == nullptr || end == nullptr || end < start) {
-      WARN(_("Mission file '%s' has missing XML header!"), path);
-      return;
-   }
-   xmlDocPtr doc = xmlReadMemory(start, (int)(end - start), path, nullptr, XML_PARSE_NONET | XML_PARSE_NOERROR |
-                                                                              XML_PARSE_NOWARNING);
+   int missing = 0;
+   xmlDocPtr doc = script_headerDoc(buf.get(), len, path, &missing);
    if (doc == nullptr) {
-      WARN(_("Unable to parse document XML header for Mission '%s'"), path);
+      if (missing)
+         WARN(_("Mission file '%s' has missing XML header!"), path);
+      else
+         WARN(_("Unable to parse document XML header for Mission '%s'"), path);
       return;
    }
    xmlNodePtr root = xmlDocGetRootElement(doc);

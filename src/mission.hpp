@@ -4,6 +4,8 @@
 #pragma once
 #include <string>
 
+#include <libxml/tree.h>
+
 #include "vlua.hpp"
 
 struct glTexture;
@@ -90,6 +92,9 @@ int missions_load(void);
 void missions_free(void);
 // Reads one file into mission_stack when it is a mission definition.
 void mission_parseFile(const char* path);
+// The XML header of a mission or event file (from the first "<?xml " to just before
+// the first "--]]"), parsed; none when it is missing (*missing set) or unparsable.
+xmlDocPtr script_headerDoc(const char* buf, size_t len, const char* path, int* missing);
 // Order of mission_stack: priority, then name.
 int missions_cmp(const MissionDef* a, const MissionDef* b);
 // Order of offers: priority, then NPC name, title or definition name.
@@ -144,5 +149,10 @@ void mission_sysMark(void);
 // Highlights the current system's jumps toward marked systems and the marked planets.
 void mission_destHilight(void);
 
+// A new inactive claim of a claim parameter (misn.claim, evt.claim): a table gives
+// each of its values, a system value or a string itself (system values as systems,
+// strings and numbers as strings, anything else passed over). None when the
+// parameter is of none of these kinds.
+Claim* vlua_claimParam(lua_State* L, int ind);
 // Registers the Lua library "misn" in a mission environment.
 int vlua_loadMisn(vlua_env env);

@@ -368,7 +368,8 @@ void bar_update(unsigned int wid, const char* str) {
       window_disableButton(wid, "btnApproach");
       window_modifyText(wid, "txtPortrait", nullptr);
       window_modifyText(wid, "txtMission", nullptr);
-      window_addCust(wid, w - 516, -(80 + th), 476, h - th - 160, "cstNews", 1, news_render, nullptr, nullptr);
+      news_tickerReset(h - th - 160);
+      window_addCust(wid, w - 516, -(80 + th), 476, h - th - 160, "cstNews", 1, news_render, news_mouse, nullptr);
       window_custSetClipping(wid, "cstNews", 1);
       return;
    }

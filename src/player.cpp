@@ -412,8 +412,8 @@ void player_new(void) {
 
       // 16. The star map: no route, the start system selected.
       // 17. Prices were set up while loading.
-      // 18.-19. Ship log and news start empty (their modules reset themselves
-      // until they exist).
+      // 18.-19. Ship log and news start empty.
+      news_init();
       player_mapReset();
       map_selectCur();
       // 20. Music.
@@ -427,6 +427,7 @@ void player_new(void) {
          if (id < 0 || event_create(id, nullptr) != 0)
             WARN(_("Failed to run start event '%s'."), start_event());
       }
+      events_trigger(EVENT_TRIGGER_LOAD);
 
       // 24. The GUI.
       gui_load(player_guiChoice());
@@ -483,6 +484,8 @@ int player_cleanup(void) {
    missions_done = nullptr;
    array_free(events_done);
    events_done = nullptr;
+   // The running events go with their hooks, bar characters and claims.
+   events_cleanup();
    if (player_licenses != nullptr) {
       for (char** l = player_licenses; l != array_end(player_licenses); l++)
          free(*l);

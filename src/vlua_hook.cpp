@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "array.hpp"
+#include "event.hpp"
 #include "gettext.hpp"
 #include "hook.hpp"
 #include "log.hpp"
@@ -65,10 +66,8 @@ static unsigned int hook_generic(lua_State* L, const char* stack, double seconds
    unsigned int parent;
    vlua_env env;
    Mission* m = misn_getFromLua(L);
-   vlua_getenv(__VLUA_CURENV, "__evt");
-   int isevt = lua_isnumber(L, -1);
-   unsigned int evtid = isevt ? (unsigned int)lua_tonumber(L, -1) : 0;
-   lua_pop(L, 1);
+   unsigned int evtid = event_curId(L);
+   int isevt = evtid != 0;
    if (m != nullptr) {
       if (!m->accepted || mission_getFromID(m->id) != m) {
          WARN(_("Mission not in stack trying to hook, forgot to run misn.accept()?"));

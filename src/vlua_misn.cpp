@@ -408,24 +408,31 @@ static void misnL_claimAdd(lua_State* L, int ind, Claim* claim) {
       claim_addStr(claim, lua_tostring(L, ind));
 }
 
+Claim* vlua_claimParam(lua_State* L, int ind) {
+   int type = lua_type(L, ind);
+   if (type != LUA_TTABLE && !lua_issystem(L, ind) && type != LUA_TSTRING)
+      return nullptr;
+   Claim* claim = claim_create();
+   if (type == LUA_TTABLE) {
+      lua_pushnil(L);
+      while (lua_next(L, ind) != 0) {
+         misnL_claimAdd(L, lua_gettop(L), claim);
+         lua_pop(L, 1);
+      }
+   } else
+      misnL_claimAdd(L, ind, claim);
+   return claim;
+}
+
 static int misnL_claim(lua_State* L) {
    Mission* m = misnL_cur(L);
    // 1. One claim per mission (an empty one does not count).
    if (m->claims != nullptr && (!m->claims->systems.empty() || !m->claims->strings.empty()))
       return luaL_error(L, "%s", _("Mission trying to claim but already has."));
    // 2. The new claim.
-   int type = lua_type(L, 1);
-   if (type != LUA_TTABLE && !lua_issystem(L, 1) && type != LUA_TSTRING)
+   Claim* claim = vlua_claimParam(L, 1);
+   if (claim == nullptr)
       return luaL_error(L, _("Invalid parameter for %s."), "misn_claim");
-   Claim* claim = claim_create();
-   if (type == LUA_TTABLE) {
-      lua_pushnil(L);
-      while (lua_next(L, 1) != 0) {
-         misnL_claimAdd(L, lua_gettop(L), claim);
-         lua_pop(L, 1);
-      }
-   } else
-      misnL_claimAdd(L, 1, claim);
    // 3. Only a test.
    int collides = claim_test(claim);
    if (lua_toboolean(L, 2)) {

@@ -75,6 +75,9 @@ python3 - "$pack/start.xml" <<'PY'
 import sys
 p = sys.argv[1]
 s = open(p).read()
+# These replace the pack's own start mission and event.
+import re
+s = re.sub(r"\n *<(mission|event)>[^<]*</(mission|event)>", "", s)
 s = s.replace(" </player>", "  <mission>First Steps</mission>\n  <event>Arrival</event>\n </player>", 1)
 open(p, "w").write(s)
 PY

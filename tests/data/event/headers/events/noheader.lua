@@ -1,0 +1,2 @@
+-- no header here, only the closing tag </event>
+function create() end

@@ -1,0 +1,3 @@
+-- shared code of events: no header
+local M = {}
+return M

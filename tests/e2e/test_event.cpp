@@ -1,0 +1,209 @@
+// Events and news on dat/ in the real program: a new game's newswire publishes
+// once a period, a bar's "News" cell shows its articles in the ticker, and the
+// Lantern Line's land event places its keeper, who starts the thread's last
+// mission, whose end publishes the closing article.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "array.hpp"
+#include "dialogue.hpp"
+#include "event.hpp"
+#include "harness.hpp"
+#include "land.hpp"
+#include "mission.hpp"
+#include "modal_script.hpp"
+#include "news.hpp"
+#include "npc.hpp"
+#include "player.hpp"
+#include "player_save.hpp"
+#include "quiet_systems.hpp"
+#include "space.hpp"
+#include "toolkit.hpp"
+#include "velk.hpp"
+
+namespace {
+
+::testing::Environment* const harness_env = ::testing::AddGlobalTestEnvironment(new HarnessEnvironment());
+
+#define BAR_PLANET "Lumen Hollow" // Tessaly's bar
+
+Planet* startPlanet(void) {
+   for (int i = 0; i < array_size(cur_system->planets); i++)
+      if (cur_system->planets[i]->name == BAR_PLANET)
+         return cur_system->planets[i];
+   return nullptr;
+}
+
+// The number of articles whose title, text, faction or tag is `what`.
+int articles(const std::string& what) {
+   std::string n;
+   EXPECT_TRUE(harness_lua("return #news.get('" + what + "')", &n));
+   return std::stoi(n);
+}
+
+int runningEvent(const char* name) {
+   for (int i = 0; i < array_size(event_active); i++)
+      if (event_data[event_active[i].data].name == name)
+         return 1;
+   return 0;
+}
+
+int npcIndex(const std::string& name) {
+   for (int i = 0; i < array_size(npc_array); i++)
+      if (npc_array[i].name == name)
+         return i;
+   return -1;
+}
+
+// Presses a button of the top window (a modal dialogue) by name.
+bool pressButton(const char* name) {
+   Window* t = toolkit_getActiveWindow();
+   if (t == nullptr)
+      return false;
+   for (Widget* w = t->widgets; w != nullptr; w = w->next)
+      if (w->type == WIDGET_BUTTON && w->name == name) {
+         w->dat.btn.fptr(t->id, w->name.c_str());
+         return true;
+      }
+   return false;
+}
+
+class EventsPack : public QuietSuite {
+ protected:
+   static void SetUpTestSuite() {
+      quietBegin();
+      ASSERT_TRUE(harness_newGame("Lamplighter"));
+      for (int i = 0; i < 4; i++)
+         harness_frame(16);
+   }
+   void TearDown() override {
+      dialogue_frameHook = nullptr;
+      modal_script = nullptr;
+   }
+   // Lands on the start system's bar planet (the landing of a fresh arrival).
+   void landAtBar(void) {
+      if (landed)
+         land_cleanup();
+      Planet* p = startPlanet();
+      ASSERT_NE(p, nullptr);
+      land(p, 0);
+      ASSERT_TRUE(landed);
+      harness_frame(16);
+   }
+};
+
+} // namespace
+
+TEST_F(EventsPack, NewswirePublishesAndTheBarTickerShowsIt) {
+   // The start event runs for the whole game and is saved with it.
+   ASSERT_TRUE(runningEvent("Reach Newswire"));
+   for (int i = 0; i < array_size(event_active); i++)
+      if (event_data[event_active[i].data].name == "Reach Newswire") {
+         EXPECT_EQ(event_active[i].save, 1);
+      }
+   const int before = articles("newswire");
+   EXPECT_GE(before, 1);
+
+   // One period later the wire has published again.
+   ASSERT_TRUE(harness_lua("time.inc(time.create(0, 1, 0))"));
+   harness_step(16);
+   EXPECT_EQ(articles("newswire"), before + 1);
+
+   // At the bar, the "News" cell's ticker carries the newest article.
+   landAtBar();
+   unsigned int wid = land_getWid(LAND_WINDOW_BAR);
+   ASSERT_NE(wid, 0u);
+   // The newest of the wire's articles meant for this planet's faction or for all.
+   std::string newest;
+   ASSERT_TRUE(harness_lua("for _i, a in ipairs(news.get('newswire')) do\n"
+                           "   if a:faction() == 'Generic' or a:faction() == planet.cur():faction():nameRaw() then\n"
+                           "      return a:title()\n"
+                           "   end\n"
+                           "end",
+                           &newest));
+   ASSERT_FALSE(newest.empty());
+   toolkit_setImageArrayPos(wid, "iarMissions", 0);
+   bar_update(wid, nullptr);
+   ASSERT_TRUE(widget_exists(wid, "cstNews"));
+   std::string all;
+   for (int i = 0; i < array_size(news_lines); i++)
+      all += std::string(news_lines[i]) + "\n";
+   EXPECT_NE(all.find(newest), std::string::npos) << all;
+   EXPECT_EQ(std::string(news_getText()).find("Sorry, no news today"), std::string::npos);
+   window_tabWinSetActive(land_wid, "tabLand", land_windowsMap[LAND_WINDOW_BAR]);
+   for (int i = 0; i < 3; i++)
+      harness_frame(16);
+   harness_screenshot("events_bar_news.png");
+   EXPECT_EQ(harness_stderr().find("Warning"), std::string::npos) << harness_stderr();
+}
+
+TEST_F(EventsPack, TheLanternKeeperStartsTheCrossingAndItsEndIsNews) {
+   // Without the relay done, landing brings no keeper.
+   landAtBar();
+   EXPECT_FALSE(runningEvent("Lantern Crossing Call"));
+   EXPECT_LT(npcIndex("Keeper Maren Oss"), 0);
+
+   // With it, the next landing does.
+   ASSERT_TRUE(harness_lua("var.push('lantern_relay_done', true)"));
+   landAtBar();
+   ASSERT_TRUE(runningEvent("Lantern Crossing Call"));
+   int k = npcIndex("Keeper Maren Oss");
+   ASSERT_GE(k, 0);
+   EXPECT_EQ(npc_array[k].type, NPC_TYPE_EVENT);
+   EXPECT_EQ(articles("lantern_crossing_call"), 1);
+   unsigned int wid = land_getWid(LAND_WINDOW_BAR);
+   window_tabWinSetActive(land_wid, "tabLand", land_windowsMap[LAND_WINDOW_BAR]);
+   bar_genList(wid);
+   k = npcIndex("Keeper Maren Oss");
+   harness_frame(16);
+   harness_screenshot("events_keeper.png");
+
+   // Approaching her and saying yes starts the last mission and ends the event.
+   std::vector<std::string> seen;
+   dialogue_frameHook = modal_frameHook;
+   modal_script = [&] {
+      Window* t = toolkit_getActiveWindow();
+      if (t == nullptr)
+         return;
+      seen.push_back(t->name);
+      if (t->name == "dlgYesNo")
+         pressButton("btnYes");
+      else if (t->name == "dlgMsg")
+         pressButton("btnOK");
+   };
+   toolkit_setImageArrayPos(wid, "iarMissions", k + 1);
+   bar_approach(wid, nullptr);
+   dialogue_frameHook = nullptr;
+   ASSERT_FALSE(seen.empty());
+   EXPECT_EQ(seen.front(), "dlgYesNo");
+   std::string active;
+   ASSERT_TRUE(harness_lua("return player.misnActive('Lantern Crossing')", &active));
+   EXPECT_EQ(active, "true");
+   EXPECT_FALSE(runningEvent("Lantern Crossing Call"));
+   EXPECT_LT(npcIndex("Keeper Maren Oss"), 0);
+   int done = 0;
+   for (int i = 0; i < array_size(events_done); i++)
+      done += event_data[events_done[i]].name == "Lantern Crossing Call";
+   EXPECT_EQ(done, 1);
+   // The chart that shows the way in came with the job.
+   std::string charts;
+   ASSERT_TRUE(harness_lua("return player.numOutfit('Driftborn Star Notes')", &charts));
+   EXPECT_EQ(charts, "1");
+
+   // Through to Soot: the buoy anchors and the crossing is news.
+   land_cleanup();
+   ASSERT_TRUE(harness_lua("player.teleport('Soot')"));
+   harness_step(16);
+   ASSERT_NE(cur_system, nullptr);
+   EXPECT_EQ(cur_system->name, "Soot");
+   for (int i = 0; i < 12 * 30; i++)
+      update_routine(1. / 30.);
+   ASSERT_TRUE(harness_lua("return player.misnActive('Lantern Crossing')", &active));
+   EXPECT_EQ(active, "false");
+   EXPECT_EQ(articles("The Lantern Line Spans the Reach"), 1);
+   std::string doneMisn;
+   ASSERT_TRUE(harness_lua("return player.misnDone('Lantern Crossing')", &doneMisn));
+   EXPECT_EQ(doneMisn, "true");
+}
