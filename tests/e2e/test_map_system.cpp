@@ -13,11 +13,13 @@
 #include "map.hpp"
 #include "map_system.hpp"
 #include "opengl.hpp"
+#include "pilot.hpp"
 #include "player.hpp"
 #include "quiet_systems.hpp"
 #include "space.hpp"
 #include "tk/widget/imagearray.hpp"
 #include "toolkit.hpp"
+#include "velk.hpp"
 
 namespace {
 
@@ -135,4 +137,34 @@ TEST_F(SystemMapE2E, SystemInfoShowsAPlanetsWares) {
    EXPECT_EQ(window_get("wdwStarMap"), 0u);
    std::string err = harness_stderr().substr(log_at);
    EXPECT_EQ(err.find("Warning"), std::string::npos) << err;
+}
+
+TEST_F(SystemMapE2E, CrossingMarksItsRendezvousOnTheOverlay) {
+   std::string active;
+   ASSERT_TRUE(harness_lua("corv.missionStart('Lantern Crossing')"));
+   ASSERT_TRUE(harness_lua("return player.misnActive('Lantern Crossing')", &active));
+   ASSERT_EQ(active, "true");
+   ASSERT_TRUE(harness_lua("player.teleport('Soot')"));
+   harness_step(16);
+   ASSERT_EQ(cur_system->name, "Soot");
+   ASSERT_EQ(array_size(ovr_markers), 1);
+   EXPECT_EQ(ovr_markers[0].text, "Lantern rendezvous");
+   EXPECT_NEAR(ovr_markers[0].x, player.p->solid.pos.x, 2000.);
+   EXPECT_NEAR(ovr_markers[0].y, player.p->solid.pos.y, 2000.);
+
+   // On the open overlay the marker is laid out with its label.
+   ovr_setOpen(1);
+   ovr_refresh();
+   EXPECT_EQ(ovr_markers[0].label.skip, 0);
+   EXPECT_FLOAT_EQ(ovr_markers[0].label.radius, 15.f);
+   frames(2);
+   harness_screenshot("overlay_rendezvous.png");
+   ovr_setOpen(0);
+
+   // Once the buoy is lit the marker goes.
+   for (int i = 0; i < 12 * 30; i++)
+      update_routine(1. / 30.);
+   ASSERT_TRUE(harness_lua("return player.misnActive('Lantern Crossing')", &active));
+   EXPECT_EQ(active, "false");
+   EXPECT_EQ(array_size(ovr_markers), 0);
 }
