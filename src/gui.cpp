@@ -24,6 +24,7 @@
 #include "font.hpp"
 #include "gettext.hpp"
 #include "gui_osd.hpp"
+#include "info.hpp"
 #include "land.hpp"
 #include "log.hpp"
 #include "map.hpp"
@@ -163,6 +164,8 @@ static void gui_rebuildWindows(void) {
       map_destroy();
       map_open();
    }
+   if (info_windows != nullptr)
+      info_update();
 }
 
 int gui_load(const char* name) {

@@ -438,9 +438,7 @@ static void menu_small_exit(unsigned int wid, const char* str) {
    }
    // 2.
    if (menu_open & MENU_INFO) {
-      unsigned int iwid = window_get("wdwInfo");
-      if (iwid != 0)
-         window_destroy(iwid);
+      info_close();
       menu_open &= ~MENU_INFO;
    }
    // 3.
