@@ -6,7 +6,7 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake ninja-build pkg-config ccache
   libsdl2-dev libsdl2-image-dev libopenal-dev libvorbis-dev
-  libxml2-dev libfreetype-dev libphysfs-dev libunibreak-dev libluajit-5.1-dev
+  libxml2-dev zlib1g-dev libfreetype-dev libphysfs-dev libunibreak-dev libluajit-5.1-dev
   python3-glad libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth libgl1-mesa-dri libegl-mesa0 mesa-utils
   libopenal1 gettext unicode-data fonts-cabin fonts-nanum fonts-nanum-coding

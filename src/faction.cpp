@@ -1040,7 +1040,7 @@ void factions_clearDynamic(void) {
 #define PFACTION_CHECK(expr, what)              \
    do {                                         \
       if ((expr) < 0)                           \
-         ERR("xmlw: unable to %s", what);       \
+         goto fail;                             \
    } while (0)
 
 int pfaction_save(xmlTextWriterPtr writer) {
@@ -1065,6 +1065,10 @@ int pfaction_save(xmlTextWriterPtr writer) {
    }
    PFACTION_CHECK(xmlTextWriterEndElement(writer), "create end element");
    return 0;
+fail:
+   // The saved-game writer drops the document and keeps the previous save.
+   WARN(_("xmlw: unable to write the faction standings"));
+   return -1;
 }
 
 // One saved "faction" element.

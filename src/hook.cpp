@@ -704,6 +704,16 @@ int hook_load(xmlNodePtr parent) {
             hook_parseOne(c);
    }
    hook_loadingstack = 0;
+   // Each read hook went to the front: turn the list round so that it keeps the
+   // saved order (newest first), and saving again writes the same document.
+   Hook* rev = nullptr;
+   while (hook_list != nullptr) {
+      Hook* h = hook_list;
+      hook_list = h->next;
+      h->next = rev;
+      rev = h;
+   }
+   hook_list = rev;
    for (const Hook* h = hook_list; h != nullptr; h = h->next)
       if (h->id > hook_id)
          hook_id = h->id;

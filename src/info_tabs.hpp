@@ -23,3 +23,12 @@ void standings_update(unsigned int wid, const char* str);
 void standings_close(unsigned int wid, const char* str);
 // A standing as the tab shows it: rounded half away from zero.
 int info_standingRound(double standing);
+
+// Ship log: both lists ("All" and the logs, then the chosen log's lines), their
+// selection, "View Entry" (also a double click on a line) and "Add Entry".
+void shiplog_menu_genList(unsigned int wid, int first);
+void shiplog_menu_update(unsigned int wid, const char* str);
+void info_shiplogView(unsigned int wid, const char* str);
+void info_shiplogAdd(unsigned int wid, const char* str);
+// The row of "lstLogs" whose lines are shown.
+int info_shiplogSelected(void);

@@ -5,17 +5,37 @@
 #include "load.hpp"
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include <SDL.h>
 #include <physfs.h>
+#include <zlib.h>
 
 #include <vector>
 
 #include "array.hpp"
 #include "background.hpp"
+#include "dialogue.hpp"
+#include "economy.hpp"
+#include "hook.hpp"
+#include "menu.hpp"
+#include "mission_save.hpp"
+#include "news.hpp"
+#include "pilot_outfit.hpp"
+#include "player_save.hpp"
+#include "save.hpp"
+#include "buildinfo.hpp"
+#include "semver.hpp"
+#include "shiplog.hpp"
+#include "toolkit.hpp"
+#include "tk/widget/button.hpp"
+#include "tk/widget/list.hpp"
+#include "tk/widget/text.hpp"
+#include "colour.hpp"
+#include "commodity.hpp"
 #include "camera.hpp"
 #include "commodity.hpp"
 #include "cond.hpp"
@@ -321,63 +341,188 @@ void unload_all(void) {
    }
 }
 
-// Stand-in until the saved games are built: the list reads only each file's
-// landing planet and orders by file time; there is no load window.
-static SaveSummary* load_saves = nullptr;
+/*
+ * Saved games: reading one, the list of them and the load window.
+ *
+ * Every saved game is outside input (players pass them around): it is parsed
+ * from memory without network, DTD or entities, decompressed up to a cap, and
+ * every name in it is looked up, never used as an index.
+ */
 
-void load_refresh(void) {
-   array_free(load_saves);
-   load_saves = array_create<SaveSummary>();
-   struct Entry {
-      SaveSummary s;
-      PHYSFS_sint64 mtime;
-   };
-   std::vector<Entry> found;
-   char** files = PHYSFS_enumerateFiles("saves");
-   for (char** f = files; f != nullptr && *f != nullptr; f++) {
-      size_t len = std::strlen(*f);
-      if (len < 4 || std::strcmp(*f + len - 3, ".vs") != 0)
-         continue;
-      Entry e;
-      e.s.path = std::string("saves/") + *f;
-      e.s.name = std::string(*f, len - 3);
-      PHYSFS_Stat st;
-      e.mtime = PHYSFS_stat(e.s.path.c_str(), &st) ? st.modtime : 0;
-      xmlDocPtr doc = xml_parsePhysFS(e.s.path.c_str());
-      xmlNodePtr root = doc != nullptr ? xmlDocGetRootElement(doc) : nullptr;
-      for (xmlNodePtr n = root != nullptr ? root->children : nullptr; n != nullptr; n = n->next) {
-         if (n->type != XML_ELEMENT_NODE || !xml_isNode(n, "player"))
-            continue;
-         for (xmlNodePtr c = n->children; c != nullptr; c = c->next)
-            if (c->type == XML_ELEMENT_NODE && xml_isNode(c, "location")) {
-               xmlChar* t = xmlNodeGetContent(c);
-               if (t != nullptr)
-                  e.s.planet = (const char*)t;
-               xmlFree(t);
-            }
+size_t load_maxDocument = (size_t)64 << 20;
+
+// The bytes of a file of the write directory, inflated when gzip; 0, or -1.
+static int load_readDocument(const std::string& path, std::string* out) {
+   SDL_RWops* rw = SDL_RWFromFile(path.c_str(), "rb");
+   if (rw == nullptr)
+      return -1;
+   std::string raw;
+   char buf[65536];
+   size_t n;
+   while ((n = SDL_RWread(rw, buf, 1, sizeof(buf))) > 0) {
+      raw.append(buf, n);
+      if (raw.size() > load_maxDocument) {
+         SDL_RWclose(rw);
+         WARN(_("Saved game '%s' is larger than %zu bytes."), path.c_str(), load_maxDocument);
+         return -1;
       }
+   }
+   SDL_RWclose(rw);
+   if (raw.size() < 2 || (unsigned char)raw[0] != 0x1f || (unsigned char)raw[1] != 0x8b) {
+      *out = std::move(raw);
+      return 0;
+   }
+   // gzip: inflated in steps, never past the cap (a small bomb cannot fill memory).
+   z_stream zs;
+   memset(&zs, 0, sizeof(zs));
+   if (inflateInit2(&zs, 15 + 16) != Z_OK)
+      return -1;
+   zs.next_in = (Bytef*)raw.data();
+   zs.avail_in = (uInt)raw.size();
+   out->clear();
+   int r = Z_OK;
+   while (r == Z_OK) {
+      zs.next_out = (Bytef*)buf;
+      zs.avail_out = sizeof(buf);
+      r = inflate(&zs, Z_NO_FLUSH);
+      if (r != Z_OK && r != Z_STREAM_END)
+         break;
+      out->append(buf, sizeof(buf) - zs.avail_out);
+      if (out->size() > load_maxDocument) {
+         WARN(_("Saved game '%s' is larger than %zu bytes."), path.c_str(), load_maxDocument);
+         r = Z_MEM_ERROR;
+         break;
+      }
+      if (r == Z_OK && zs.avail_in == 0 && zs.avail_out != 0)
+         r = Z_DATA_ERROR; // truncated
+   }
+   inflateEnd(&zs);
+   return r == Z_STREAM_END ? 0 : -1;
+}
+
+xmlDocPtr load_xml_parsePhysFS(const char* file) {
+   const char* wd = PHYSFS_getWriteDir();
+   if (wd == nullptr || file == nullptr)
+      return nullptr;
+   std::string doc;
+   if (load_readDocument(std::string(wd) + "/" + file, &doc) < 0 || doc.size() > (size_t)INT_MAX)
+      return nullptr;
+   // No network, no DTD, entities left alone (never substituted), the parser's
+   // own depth limit kept; errors are not printed.
+   xmlDocPtr d = xmlReadMemory(doc.data(), (int)doc.size(), file, nullptr,
+                               XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+   // A saved game has no document type: one with declarations is not ours, and
+   // its entities could expand without bound when texts are read.
+   if (d != nullptr && (d->intSubset != nullptr || d->extSubset != nullptr)) {
+      xmlFreeDoc(d);
+      return nullptr;
+   }
+   return d;
+}
+
+// The ship refit after a save of a newer minor or major version: every outfit
+// goes to the store, default outfits back in their slots.
+static void load_refitShip(Pilot* p) {
+   if (p == nullptr)
+      return;
+   for (int i = 0; i < array_size(p->outfits); i++) {
+      PilotOutfitSlot* s = p->outfits[i];
+      if (s->outfit != nullptr) {
+         player_addOutfit(s->outfit, 1);
+         pilot_rmOutfitRaw(p, s);
+      }
+      if (s->sslot != nullptr && s->sslot->data != nullptr)
+         pilot_addOutfitRaw(p, s->sslot->data, s);
+   }
+   pilot_calcStats(p);
+}
+
+static void load_refitAll(void) {
+   WARN_IN("load_gameInternal", _("New save data detected. Sanitizing ships for slots"));
+   load_refitShip(player.p);
+   if (array_size(player_stack) > 1)
+      qsort(player_stack, array_size(player_stack), sizeof(PlayerShip), player_shipsCompare);
+   for (int i = 0; i < array_size(player_stack); i++)
+      load_refitShip(player_stack[i].p);
+}
+
+// The flight GUI of the loaded game.
+static void load_gui(void) {
+   const char* name = player_guiChoice();
+   int ok = (name != nullptr && gui_load(name) == 0);
+   if (!ok && player.p != nullptr && !player.p->ship->gui.empty())
+      ok = (gui_load(player.p->ship->gui.c_str()) == 0);
+   if (ok) {
+      gui_setCargo();
+      gui_setShip();
+   }
+}
+
+int load_gameInternal(const char* file, const char* version) {
+   // 1.
+   int diff = (version != nullptr) ? velk_versionCompare(version) : 0;
+   // 2.
+   if (file == nullptr || !PHYSFS_exists(file)) {
+      dialogue_alert("%s", _("Saved game file seems to have been deleted."));
+      return -1;
+   }
+   // 3. Nothing of the game in memory changes before the document parsed.
+   xmlDocPtr doc = load_xml_parsePhysFS(file);
+   xmlNodePtr root = (doc != nullptr) ? xmlDocGetRootElement(doc) : nullptr;
+   if (root == nullptr) {
+      WARN(_("Saved game '%s' invalid!"), file);
+      dialogue_alert(_("The saved game '%s' cannot be read: it is damaged or not a saved game."), file);
       if (doc != nullptr)
          xmlFreeDoc(doc);
-      found.push_back(std::move(e));
+      return -1;
    }
-   PHYSFS_freeList(files);
-   std::stable_sort(found.begin(), found.end(), [](const Entry& a, const Entry& b) {
-      return a.mtime != b.mtime ? a.mtime > b.mtime : a.s.name < b.s.name;
-   });
-   for (Entry& e : found)
-      array_push_back(&load_saves, std::move(e.s));
-}
-
-const SaveSummary* load_getList(void) {
-   return load_saves;
-}
-
-void load_loadGameMenu(void) {
-   LOG(_("Loading saved games is not available yet."));
+   // 4.-5.
+   player_cleanup();
+   player_message(_("Welcome to %s!"), VELK_NAME);
+   player_message("v%s", VELK_VERSION);
+   // 6.-8.
+   diff_load(root);
+   missions_loadCommodity(root);
+   pfaction_load(root);
+   // 9. Without a usable player the game cannot go on: back to the main menu.
+   Planet* pnt = player_load(root);
+   if (pnt == nullptr || player.p == nullptr) {
+      xmlFreeDoc(doc);
+      WARN(_("Saved game '%s' holds no usable player."), file);
+      player_cleanup();
+      dialogue_alert(_("The saved game '%s' is damaged: it holds no usable player or planet."), file);
+      menu_main();
+      return -1;
+   }
+   // 10.-11.
+   player.loaded_version = (version != nullptr) ? version : VELK_VERSION;
+   if (diff < -1)
+      load_refitAll();
+   // 12.-19.
+   var_load(root);
+   missions_parseActive(root);
+   events_parseActive(root);
+   news_loadArticles(root);
+   hook_load(root);
+   space_sysLoad(root);
+   if (!econ_initialized)
+      economy_initialiseCommodityPrices();
+   shiplog_load(root);
+   // 20.-23.
+   event_checkValidity();
+   events_trigger(EVENT_TRIGGER_LOAD);
+   player_addEscorts();
+   if (!landed)
+      land(pnt, 1);
+   // 24.-25.
+   load_gui();
+   xmlFreeDoc(doc);
+   save_loaded = 1;
+   return 0;
 }
 
 int load_gameDiff(const char* path) {
-   xmlDocPtr doc = xml_parsePhysFS(path);
+   xmlDocPtr doc = load_xml_parsePhysFS(path);
    xmlNodePtr root = doc != nullptr ? xmlDocGetRootElement(doc) : nullptr;
    if (root == nullptr) {
       WARN_IN("load_gameDiff", _("Saved game '%s' invalid!"), path);
@@ -388,4 +533,360 @@ int load_gameDiff(const char* path) {
    diff_load(root);
    xmlFreeDoc(doc);
    return 0;
+}
+
+/*
+ * The list.
+ */
+
+static SaveSummary* load_saves = nullptr;
+
+static int load_endsWith(const std::string& s, const char* end) {
+   size_t l = strlen(end);
+   return s.size() > l && s.compare(s.size() - l, l, end) == 0;
+}
+
+// A listed file: ".vs", ".vs.backup" or ".vs.snapshot" after at least one character.
+int load_isSaveName(const char* name) {
+   std::string s = name;
+   return load_endsWith(s, ".vs") || load_endsWith(s, ".vs.backup") || load_endsWith(s, ".vs.snapshot");
+}
+
+static void load_setField(std::string* field, int* seen, const char* what, const std::string& value) {
+   if (*seen)
+      WARN_IN("load_load", _("Node '%s' already loaded and being replaced from '%s' to '%s'"), what, field->c_str(),
+              value.c_str());
+   *seen = 1;
+   *field = value;
+}
+
+static std::string load_text(xmlNodePtr n) {
+   xmlChar* t = xmlNodeGetContent(n);
+   std::string s = (t != nullptr) ? (const char*)t : "";
+   xmlFree(t);
+   return s;
+}
+
+// The summary of one saved game; 0, or -1 when it does not parse.
+static int load_summary(SaveSummary* ns) {
+   xmlDocPtr doc = load_xml_parsePhysFS(ns->path.c_str());
+   if (doc == nullptr) {
+      WARN(_("Unable to parse save path '%s'."), ns->path.c_str());
+      return -1;
+   }
+   xmlNodePtr root = xmlDocGetRootElement(doc);
+   if (root == nullptr) {
+      WARN(_("Unable to get child node of save '%s'."), ns->path.c_str());
+      xmlFreeDoc(doc);
+      return -1;
+   }
+   int s_name = 0, s_pname = 0, s_version = 0, s_data = 0, s_planet = 0, s_system = 0, s_credits = 0, s_time = 0,
+       s_ship = 0;
+   std::string credits;
+   for (xmlNodePtr n = root->children; n != nullptr; n = n->next) {
+      if (xml_isNode(n, "version")) {
+         for (xmlNodePtr c = n->children; c != nullptr; c = c->next) {
+            if (xml_isNode(c, "velk"))
+               load_setField(&ns->version, &s_version, "velk", load_text(c));
+            else if (xml_isNode(c, "data"))
+               load_setField(&ns->data, &s_data, "data", load_text(c));
+            else if (xml_isNode(c, "annotation"))
+               load_setField(&ns->name, &s_name, "annotation", load_text(c));
+            else if (xml_isNode(c, "player_name"))
+               load_setField(&ns->player_name, &s_pname, "player_name", load_text(c));
+         }
+      } else if (xml_isNode(n, "player")) {
+         XmlStr pn = xml_getProp(n, "name");
+         if (pn.get() != nullptr && !s_name)
+            load_setField(&ns->name, &s_name, "name", pn.get());
+         for (xmlNodePtr c = n->children; c != nullptr; c = c->next) {
+            if (xml_isNode(c, "location"))
+               load_setField(&ns->planet, &s_planet, "location", load_text(c));
+            else if (xml_isNode(c, "location_system")) {
+               load_setField(&ns->system, &s_system, "location_system", load_text(c));
+               ns->has_system = 1;
+            } else if (xml_isNode(c, "credits"))
+               load_setField(&credits, &s_credits, "credits", load_text(c));
+            else if (xml_isNode(c, "time")) {
+               // Newer fields first, the legacy ones of old saves otherwise.
+               long long cycles = 0, periods = 0, seconds = 0;
+               int has_y = 0, has_d = 0, has_s = 0;
+               long long scu = 0, stp = 0, stu = 0;
+               for (xmlNodePtr t = c->children; t != nullptr; t = t->next) {
+                  long long v = strtoll(load_text(t).c_str(), nullptr, 10);
+                  if (xml_isNode(t, "years")) {
+                     cycles = v;
+                     has_y = 1;
+                  } else if (xml_isNode(t, "days")) {
+                     periods = v;
+                     has_d = 1;
+                  } else if (xml_isNode(t, "seconds")) {
+                     seconds = v;
+                     has_s = 1;
+                  } else if (xml_isNode(t, "SCU"))
+                     scu = v;
+                  else if (xml_isNode(t, "STP"))
+                     stp = v;
+                  else if (xml_isNode(t, "STU"))
+                     stu = v;
+               }
+               if (!has_y)
+                  cycles = scu;
+               if (!has_d)
+                  periods = stp / 10;
+               if (!has_s)
+                  seconds = stu;
+               if (s_time)
+                  WARN_IN("load_load", _("Node '%s' already loaded and being replaced from '%s' to '%s'"), "time",
+                          "", "");
+               s_time = 1;
+               ns->date = vtime_addSat(vtime_addSat(vtime_mulSat(cycles, 36000000000LL),
+                                                    vtime_mulSat(periods, 100000000LL)),
+                                       vtime_mulSat(seconds, 1000));
+            } else if (xml_isNode(c, "ship")) {
+               XmlStr sn = xml_getProp(c, "name");
+               XmlStr sm = xml_getProp(c, "model");
+               if (s_ship)
+                  WARN_IN("load_load", _("Node '%s' already loaded and being replaced from '%s' to '%s'"), "ship",
+                          ns->ship_name.c_str(), sn.get() != nullptr ? sn.get() : "");
+               s_ship = 1;
+               ns->ship_name = sn.get() != nullptr ? sn.get() : "";
+               ns->ship_model = sm.get() != nullptr ? sm.get() : "";
+            }
+         }
+      }
+   }
+   ns->credits = strtoull(credits.c_str(), nullptr, 10);
+   if (!s_pname)
+      ns->player_name = ns->name;
+   xmlFreeDoc(doc);
+   return 0;
+}
+
+void load_free(void) {
+   array_free(load_saves);
+   load_saves = nullptr;
+}
+
+void load_refresh(void) {
+   load_free();
+   load_saves = array_create<SaveSummary>();
+   struct Entry {
+      std::string name;
+      PHYSFS_sint64 mtime;
+   };
+   std::vector<Entry> found;
+   char** files = PHYSFS_enumerateFiles("saves");
+   for (char** f = files; f != nullptr && *f != nullptr; f++) {
+      if (!load_isSaveName(*f))
+         continue;
+      std::string path = std::string("saves/") + *f;
+      PHYSFS_Stat st;
+      if (!PHYSFS_stat(path.c_str(), &st)) {
+         WARN_IN("load_enumerateCallback", _("PhysicsFS: Cannot stat %s: %s"), path.c_str(),
+                 PHYSFS_getErrorByCode(PHYSFS_getLastErrorCode()));
+         continue;
+      }
+      if (st.filetype != PHYSFS_FILETYPE_REGULAR)
+         continue;
+      found.push_back(Entry{*f, st.modtime});
+   }
+   PHYSFS_freeList(files);
+   // Newest first, equal times in byte order of the names.
+   std::sort(found.begin(), found.end(), [](const Entry& a, const Entry& b) {
+      return a.mtime != b.mtime ? a.mtime > b.mtime : strcmp(a.name.c_str(), b.name.c_str()) < 0;
+   });
+   // A backup goes right after its save: it moves behind every following entry
+   // whose name begins with its own save's name.
+   for (size_t i = 0; i + 1 < found.size(); i++) {
+      const std::string& n = found[i].name;
+      if (n.size() <= 10 || !load_endsWith(n, ".vs.backup"))
+         continue;
+      std::string stem = n.substr(0, n.size() - strlen(".vs.backup"));
+      if (found[i + 1].name.compare(0, stem.size(), stem) == 0)
+         std::swap(found[i], found[i + 1]);
+   }
+   for (const Entry& e : found) {
+      SaveSummary ns;
+      ns.path = "saves/" + e.name;
+      if (load_summary(&ns) == 0)
+         array_push_back(&load_saves, std::move(ns));
+   }
+}
+
+const SaveSummary* load_getList(void) {
+   return load_saves;
+}
+
+/*
+ * The load window.
+ */
+
+#define LOAD_WIDTH 720
+#define LOAD_HEIGHT 600
+#define LOAD_BUTTON_WIDTH 213
+#define LOAD_BUTTON_HEIGHT 30
+
+// The selected summary; none on the placeholder row (known by its place: the
+// list was empty), so a player named "None" is a save like any other.
+static const SaveSummary* load_selected(unsigned int wid) {
+   if (array_size(load_saves) == 0)
+      return nullptr;
+   int pos = toolkit_getListPos(wid, "lstSaves");
+   if (pos < 0 || pos >= array_size(load_saves))
+      return nullptr;
+   return &load_saves[pos];
+}
+
+void load_menu_update(unsigned int wid, const char* str) {
+   (void)str;
+   const SaveSummary* ns = load_selected(wid);
+   if (ns == nullptr)
+      return;
+   char date[64];
+   vtime_prettyBuf(date, sizeof(date), ns->date, 3);
+   char credits[ECON_CRED_STRLEN];
+   credits2str(credits, (credits_t)std::min<uint64_t>(ns->credits, (uint64_t)INT64_MAX), 2);
+   std::string txt;
+   char line[512];
+   auto add = [&](const char* fmt, const std::string& v) {
+      snprintf(line, sizeof(line), fmt, v.c_str());
+      if (!txt.empty())
+         txt += "\n\n";
+      txt += line;
+   };
+   add(p_("save_name", "#nName:#0 %s"), ns->player_name);
+   add(p_("save_version", "#nVersion:#0 %s"), ns->version);
+   add(p_("save_date", "#nDate:#0 %s"), date);
+   add(p_("save_planet", "#nPlanet:#0 %s"), ns->planet);
+   if (ns->has_system)
+      add(p_("save_system", "#nSystem:#0 %s"), ns->system);
+   add(p_("save_credits", "#nCredits:#0 %s"), credits);
+   add(p_("save_ship_name", "#nShip Name:#0 %s"), ns->ship_name);
+   add(p_("save_ship_model", "#nShip Model:#0 %s"), ns->ship_model);
+   if (txt.size() > 1023)
+      txt.resize(1023);
+   window_modifyText(wid, "txtPilot", txt.c_str());
+}
+
+void load_menu_close(unsigned int wid, const char* str) {
+   (void)str;
+   window_destroy(wid);
+   menu_open &= ~MENU_LOAD;
+}
+
+void load_menu_load(unsigned int wid, const char* str) {
+   (void)str;
+   // 1.
+   wid = window_get("wdwLoadGameMenu");
+   if (wid == 0)
+      return;
+   const SaveSummary* sel = load_selected(wid);
+   if (sel == nullptr)
+      return;
+   // The summary outlives the window only as a copy: saving below refreshes nothing,
+   // but the list is rebuilt when the window opens again.
+   const SaveSummary ns = *sel;
+   const char* entry = toolkit_getList(wid, "lstSaves");
+   const std::string shown = entry != nullptr ? entry : ns.name;
+   // 2.
+   if (ns.name != ns.player_name &&
+       !dialogue_YesNo(_("Load Snapshot"),
+                       _("Warning: After loading a snapshot, automatic saving will continue, which will erase any "
+                         "progress which is not saved to a snapshot.\n\nAre you sure you want to load '%s'?"),
+                       shown.c_str()))
+      return;
+   // 3.
+   if (velk_versionCompare(ns.version.c_str()) < -1 &&
+       !dialogue_YesNo(_("Save game version mismatch"),
+                       _("Save game '%s' version is newer than Corvane version:\n   Save version: #r%s#0\n   "
+                         "Corvane version: %s\nAre you sure you want to load this game? It may lose data."),
+                       shown.c_str(), ns.version.c_str(), VELK_VERSION))
+      return;
+   // 4. The game left behind is kept; should that fail, the player decides.
+   if (landed && !player_isFlag(PF_NO_SAVE) && save_all() != 0 &&
+       !dialogue_YesNo(_("Load Game"), _("Your current game could not be saved. Load '%s' anyway?"), shown.c_str()))
+      return;
+   // 5.
+   load_menu_close(wid, nullptr);
+   // 6.
+   int was_death = 0, was_small = 0;
+   if (menu_open & MENU_DEATH) {
+      menu_death_close();
+      was_death = 1;
+   }
+   if (menu_open & MENU_SMALL) {
+      menu_small_close();
+      was_small = 1;
+   }
+   // 7.
+   if (menu_open & MENU_MAIN) {
+      menu_main_close();
+      if (load_gameInternal(ns.path.c_str(), ns.version.c_str()) != 0) {
+         if (!(menu_open & MENU_MAIN))
+            menu_main();
+         load_loadGameMenu();
+      }
+      return;
+   }
+   if (load_gameInternal(ns.path.c_str(), ns.version.c_str()) != 0) {
+      // A load that failed before touching the game brings back the menu it came from.
+      if (player.p != nullptr && !(menu_open & MENU_MAIN)) {
+         if (was_small)
+            menu_small();
+         else if (was_death)
+            menu_death();
+      }
+      load_loadGameMenu();
+   }
+}
+
+void load_menu_delete(unsigned int wid, const char* str) {
+   (void)str;
+   const SaveSummary* ns = load_selected(wid);
+   if (ns == nullptr)
+      return;
+   const char* entry = toolkit_getList(wid, "lstSaves");
+   const std::string shown = entry != nullptr ? entry : ns->name;
+   if (!dialogue_YesNo(_("Permanently Delete?"), _("Are you sure you want to permanently delete '%s'?"),
+                       shown.c_str()))
+      return;
+   if (!PHYSFS_delete(ns->path.c_str())) {
+      const char* why = PHYSFS_getErrorByCode(PHYSFS_getLastErrorCode());
+      WARN(_("Failed to delete '%s': %s"), ns->path.c_str(), why);
+      dialogue_alert(_("Failed to delete '%s': %s"), shown.c_str(), why);
+   }
+   load_menu_close(wid, nullptr);
+   load_loadGameMenu();
+}
+
+void load_loadGameMenu(void) {
+   if (window_exists("wdwLoadGameMenu"))
+      return;
+   unsigned int wid = window_create("wdwLoadGameMenu", _("Load Game"), -1, -1, LOAD_WIDTH, LOAD_HEIGHT);
+   window_setAccept(wid, load_menu_load);
+   window_setCancel(wid, load_menu_close);
+   load_refresh();
+   window_addText(wid, -20, -40, 330, 490, 0, "txtPilot", nullptr, &cFontWhite, nullptr);
+   int n = array_size(load_saves);
+   char** names = (char**)calloc(n > 0 ? n : 1, sizeof(char*));
+   if (n == 0)
+      names[0] = strdup(_("None"));
+   for (int i = 0; i < n; i++) {
+      const SaveSummary& ns = load_saves[i];
+      if (load_endsWith(ns.path, ".vs.backup")) {
+         char buf[1024];
+         snprintf(buf, sizeof(buf), _("%s #r(Backup)#0"), ns.name.c_str());
+         names[i] = strdup(buf);
+      } else
+         names[i] = strdup(ns.name.c_str());
+   }
+   window_addList(wid, 20, -40, 330, 490, "lstSaves", names, n > 0 ? n : 1, 0, load_menu_update, load_menu_load);
+   window_addButtonKey(wid, 20, 20, LOAD_BUTTON_WIDTH, LOAD_BUTTON_HEIGHT, "btnLoad", _("&Load"), load_menu_load,
+                       SDLK_l);
+   window_addButton(wid, 253, 20, LOAD_BUTTON_WIDTH, LOAD_BUTTON_HEIGHT, "btnDelete", _("Delete"), load_menu_delete);
+   window_addButtonKey(wid, -20, 20, LOAD_BUTTON_WIDTH, LOAD_BUTTON_HEIGHT, "btnBack", _("&Back"), load_menu_close,
+                       SDLK_b);
+   load_menu_update(wid, nullptr);
+   menu_open |= MENU_LOAD;
 }

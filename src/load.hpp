@@ -31,22 +31,53 @@ extern void (*load_stepHook)(const char* step);
 extern void (*load_stepEndHook)(const char* step);
 
 /*
- * Saved-game list and load window (stand-in until the saved games are built).
+ * Saved games: reading one, the list of them and the load window.
  */
+#include <cstddef>
+#include <cstdint>
 #include <string>
-#include "array.hpp"
 
-// One saved game of the list.
+#include <libxml/tree.h>
+
+#include "array.hpp"
+#include "vtime.hpp"
+
+// One saved game of the list; every field read from the file.
 struct SaveSummary {
-   std::string name;
-   std::string path;   // "saves/<file>"
-   std::string planet; // where the player was landed
+   std::string name;        // "annotation" (a snapshot's differs from player_name)
+   std::string player_name;
+   std::string path;        // "saves/<file>"
+   std::string version;
+   std::string data;
+   std::string planet;      // where the player was landed
+   std::string system;
+   int has_system = 0;
+   vtime_t date = 0;
+   uint64_t credits = 0;
+   std::string ship_name;
+   std::string ship_model;
 };
-// Rebuilds the list from "saves/" of the search path, newest first.
+// Rebuilds the list from "saves/" of the search path: newest first, each backup
+// right after its save; files that do not parse are left out.
 void load_refresh(void);
+void load_free(void);
 // The list (an Array, possibly empty) as the last load_refresh left it.
 const SaveSummary* load_getList(void);
+// Whether a file name of "saves/" is listed (".vs", ".vs.backup", ".vs.snapshot").
+int load_isSaveName(const char* name);
 // Opens the load-game window.
 void load_loadGameMenu(void);
+void load_menu_update(unsigned int wid, const char* str);
+void load_menu_load(unsigned int wid, const char* str);
+void load_menu_delete(unsigned int wid, const char* str);
+void load_menu_close(unsigned int wid, const char* str);
+// Replaces the game by the saved game at `file` (relative to the write
+// directory); version is the file's, or none. 0, or -1 with the player told: a
+// file that is gone or does not parse leaves the game as it was.
+int load_gameInternal(const char* file, const char* version);
+// Parses a saved game of the write directory (plain or gzip) safely: no network,
+// DTD or entities, at most load_maxDocument bytes once inflated. None on failure.
+xmlDocPtr load_xml_parsePhysFS(const char* file);
+extern size_t load_maxDocument;
 // Applies a saved game's universe modifications; warns for a broken file.
 int load_gameDiff(const char* path);

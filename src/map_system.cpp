@@ -19,6 +19,7 @@
 #include "faction.hpp"
 #include "font.hpp"
 #include "gettext.hpp"
+#include "land_outfits.hpp"
 #include "log.hpp"
 #include "map.hpp"
 #include "opengl_render.hpp"
@@ -144,20 +145,6 @@ static void map_system_destroyArrays(unsigned int wid) {
    map_system_freeLists();
 }
 
-// Outfit cells as the outfitter shows them: the store image and the name.
-static ImageArrayCell* map_system_outfitCells(const Outfit** outfits) {
-   ImageArrayCell* cells = array_create_size<ImageArrayCell>(array_size(outfits));
-   for (int i = 0; i < array_size(outfits); i++) {
-      const Outfit* o = outfits[i];
-      ImageArrayCell& c = array_grow(&cells);
-      c.image = gl_dupTexture(o->gfx_store);
-      c.caption = _(o->name.c_str());
-      c.alt = _(o->description.c_str());
-      c.bg = cBlack;
-   }
-   return cells;
-}
-
 static void map_system_buildArrays(unsigned int wid, Planet* p) {
    if (cur_planet_sel_outfits != nullptr && !widget_exists(wid, "mapSysOutfits"))
       ERR("cur_planet_sel_outfits == NULL");
@@ -193,8 +180,10 @@ static void map_system_buildArrays(unsigned int wid, Planet* p) {
       int cols = (N - 10) / 74, rows = (place[0].h - 10) / (gl_smallFont.h + 76);
       int size = (cols * rows < nout) ? 48 : 64;
       cur_planet_sel_outfits = outfits;
-      window_addImageArray(wid, x, place[0].y, N, place[0].h, "mapSysOutfits", size, size,
-                           map_system_outfitCells(outfits), nout, map_system_array_update, nullptr, nullptr);
+      int ncells = nout;
+      ImageArrayCell* cells = outfits_imageArrayCells(outfits, &ncells);
+      window_addImageArray(wid, x, place[0].y, N, place[0].h, "mapSysOutfits", size, size, cells, ncells,
+                           map_system_array_update, nullptr, nullptr);
       toolkit_unsetSelection(wid, "mapSysOutfits");
    }
    if (nship > 0) {

@@ -96,10 +96,13 @@ void menu_exit(unsigned int wid, const char* str) {
    quit = 1;
 }
 
-// Saves a landed game unless scripts forbid saving: quitting never loses a landing.
-static void menu_saveLanded(void) {
-   if (landed && !player_isFlag(PF_NO_SAVE))
-      save_all();
+// Saves a landed game unless scripts forbid saving: quitting never loses a
+// landing. 1 to go on quitting; when the save failed the player decides.
+static int menu_saveLanded(void) {
+   if (!landed || player_isFlag(PF_NO_SAVE) || save_all() == 0)
+      return 1;
+   return dialogue_YesNoRaw(_("Save Failed"), _("Your game could not be saved! Your previous saved game is kept. "
+                                               "The log tells what happened.\n\nQuit anyway?"));
 }
 
 /*
@@ -357,8 +360,8 @@ static void menu_main_credits(unsigned int wid, const char* str) {
 static void main_menu_promptClose(unsigned int wid, const char* str) {
    (void)wid;
    (void)str;
-   menu_saveLanded();
-   quit = 1;
+   if (menu_saveLanded())
+      quit = 1;
 }
 
 static void menu_main_cleanBG(unsigned int wid, const char* str) {
@@ -433,7 +436,8 @@ static void menu_small_exit(unsigned int wid, const char* str) {
    (void)str;
    // 1.
    if (landed) {
-      menu_saveLanded();
+      if (!menu_saveLanded())
+         return;
       land_cleanup();
    }
    // 2.
@@ -487,10 +491,30 @@ static void menu_death_close(unsigned int wid) {
    menu_open &= ~MENU_DEATH;
 }
 
+void menu_death_close(void) {
+   unsigned int wid = window_get("wdwRIP");
+   if (wid == 0)
+      WARN(_("Death menu does not exist."));
+   else
+      window_destroy(wid);
+   menu_open &= ~MENU_DEATH;
+}
+
+void menu_small_close(void) {
+   unsigned int wid = window_get("wdwMenuSmall");
+   if (wid == 0)
+      WARN(_("Small menu does not exist."));
+   else
+      window_destroy(wid);
+   menu_open &= ~MENU_SMALL;
+}
+
 static void menu_death_continue(unsigned int wid, const char* str) {
    (void)str;
    menu_death_close(wid);
-   save_reload();
+   // A reload that failed before touching the game brings the death menu back.
+   if (save_reload() != 0 && player.p != nullptr && !(menu_open & MENU_MAIN))
+      menu_death();
 }
 
 static void menu_death_restart(unsigned int wid, const char* str) {
@@ -561,7 +585,10 @@ int menu_askQuit(void) {
          return 0;
       }
    }
-   menu_saveLanded();
+   if (!menu_saveLanded()) {
+      menu_open &= ~MENU_ASKQUIT;
+      return 0;
+   }
    quit = 1;
    return 1;
 }

@@ -26,6 +26,10 @@ void menu_main_resize(void);
 // window or a dialogue is up.
 void menu_small(void);
 void menu_death(void);
+// Close the death and in-game menus from outside (the load window), warning
+// when the window is gone.
+void menu_death_close(void);
+void menu_small_close(void);
 void menu_editors_open(unsigned int wid, const char* str);
 // Asks whether to quit; 1 when the program is to quit (`quit` set), 0 when declined.
 int menu_askQuit(void);

@@ -37,6 +37,8 @@
 #include "physics.hpp"
 #include "opengl_render.hpp"
 #include "news.hpp"
+#include "save.hpp"
+#include "shiplog.hpp"
 #include "opengl.hpp"
 #include "outfit.hpp"
 #include "pause.hpp"
@@ -248,59 +250,9 @@ void player_soundStop(void) {
  * Saved-game path.
  */
 
-// The escape units of a name made into a file name: each unit one byte or one
-// "!xx" escape, so a cut never splits an escape.
-static std::vector<std::string> player_fileUnits(const char* name) {
-   std::vector<std::string> units;
-   for (const char* c = name; *c != '\0'; c++) {
-      signed char b = (signed char)*c;
-      if (b < 0x20 || b > 0x7E || std::strchr("!\"*./:<>?\\|", b) != nullptr) {
-         char buf[16];
-         std::snprintf(buf, sizeof(buf), "!%02x", (int)b); // high bytes as signed: stored files use that form
-         units.emplace_back(buf);
-      } else
-         units.emplace_back(1, (char)b);
-   }
-   return units;
-}
-
-static int player_hasReservedName(const std::string& s) {
-   static const char* reserved[] = {"con", "prn", "aux", "nul", "com", "lpt"};
-   std::string low = s;
-   for (char& c : low)
-      c = (char)std::tolower((unsigned char)c);
-   for (const char* r : reserved)
-      if (low.find(r) != std::string::npos)
-         return 1;
-   return 0;
-}
-
 std::string player_savePath(const char* name, size_t max) {
-   const std::string pre = "saves/", suf = ".vs";
-   std::vector<std::string> units = player_fileUnits(name);
-   std::string esc;
-   size_t room = (max > pre.size() + suf.size()) ? max - pre.size() - suf.size() : 0;
-   int cut = 0;
-   for (const std::string& u : units) {
-      if (esc.size() + u.size() > room) {
-         cut = 1;
-         break;
-      }
-      esc += u;
-   }
-   if (player_hasReservedName(esc)) {
-      // The marker must fit too: drop whole units until it does.
-      while (esc.size() + 2 > room && !esc.empty()) {
-         size_t back = (esc.size() >= 3 && esc[esc.size() - 3] == '!') ? 3 : 1;
-         esc.erase(esc.size() - back);
-         cut = 1;
-      }
-      esc += "!X";
-   }
-   std::string path = pre + esc + suf;
-   if (cut)
-      WARN(_("Save file name was truncated: %s"), path.c_str());
-   return path;
+   (void)max; // the file-name form is capped so that every suffix fits
+   return save_path(name);
 }
 
 /*
@@ -413,6 +365,7 @@ void player_new(void) {
       // 16. The star map: no route, the start system selected.
       // 17. Prices were set up while loading.
       // 18.-19. Ship log and news start empty.
+      shiplog_clear();
       news_init();
       player_mapReset();
       map_selectCur();

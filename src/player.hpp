@@ -117,7 +117,7 @@ void player_new(void);
 // Ends any game: every per-game store empty, the record zeroed but PF_CREATING.
 int player_cleanup(void);
 // The saved game of a pilot name: "saves/<escaped name>.vs", the escaped name
-// cut at a whole escape so the path never passes max bytes and keeps its ending.
+// cut at a whole escape (save_path); max is kept for callers, every form fits.
 std::string player_savePath(const char* name, size_t max = 259);
 // Writes the screen to the next free "screenshots/screenshot%03d.png".
 void player_screenshot(void);

@@ -1,21 +1,469 @@
-// Saved games.
+// Saved games. The whole document is built in memory first; only a complete
+// document reaches the disk, through "<file>.tmp", fsync, the backup copy and a
+// rename over the save, then a sync of the folder. A failure anywhere drops the
+// document and the temporary file and returns -1: the game always goes on.
 #include "save.hpp"
 
-// Stand-in until the saved games are built: nothing is written or read.
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <physfs.h>
+#include <zlib.h>
+
+#include "buildinfo.hpp"
+#include "conf.hpp"
+#include "dialogue.hpp"
+#include "event.hpp"
+#include "faction.hpp"
+#include "gettext.hpp"
+#include "hook.hpp"
+#include "load.hpp"
+#include "log.hpp"
+#include "mission_save.hpp"
+#include "news.hpp"
+#include "player.hpp"
+#include "player_save.hpp"
+#include "shiplog.hpp"
+#include "space.hpp"
+#include "start.hpp"
+#include "unidiff.hpp"
+#include "velk.hpp"
+#include "vlua_var.hpp"
+#include "vxml.hpp"
+
+int save_loaded = 0;
 int save_allCalls = 0;
 int save_reloadCalls = 0;
+int (*save_fsHook)(const char* op, const char* path) = nullptr;
+const char* save_failSection = nullptr;
+int save_slowWrite = 0;
+
+/*
+ * File names.
+ */
+
+std::string str2filename(const char* name, size_t max, int* cut) {
+   if (cut != nullptr)
+      *cut = 0;
+   if (name == nullptr)
+      return "";
+   // One unit per byte: the byte itself or its escape, so that a cut never
+   // splits an escape.
+   std::vector<std::string> units;
+   std::string full;
+   for (const char* c = name; *c != '\0'; c++) {
+      signed char b = (signed char)*c;
+      char unit[16];
+      if (b < 0x20 || b > 0x7E || strchr("!\"*./:<>?\\|", b) != nullptr)
+         snprintf(unit, sizeof(unit), "!%02x", (int)b);
+      else {
+         unit[0] = (char)b;
+         unit[1] = '\0';
+      }
+      units.emplace_back(unit);
+      full += unit;
+   }
+   std::string low = full;
+   for (char& c : low)
+      c = (char)tolower((unsigned char)c);
+   static const char* reserved[] = {"con", "prn", "aux", "nul", "com", "lpt"};
+   int res = 0;
+   for (const char* r : reserved)
+      if (low.find(r) != std::string::npos)
+         res = 1;
+   const size_t room = res ? (max >= 2 ? max - 2 : 0) : max;
+   std::string out;
+   for (const std::string& u : units) {
+      if (out.size() + u.size() > room) {
+         if (cut != nullptr)
+            *cut = 1;
+         break;
+      }
+      out += u;
+   }
+   if (out.empty())
+      return "";
+   if (res)
+      out += "!X";
+   return out;
+}
+
+std::string save_path(const char* player_name) {
+   int cut;
+   std::string fn = str2filename(player_name, SAVE_NAME_MAX, &cut);
+   if (fn.empty())
+      return "";
+   std::string path = "saves/" + fn + ".vs";
+   if (cut)
+      WARN(_("Save file name was truncated: %s"), path.c_str());
+   return path;
+}
+
+/*
+ * The document.
+ */
+
+typedef int (*SaveSectionFn)(xmlTextWriterPtr writer);
+
+// "mission_cargo" is opened here and closed by the missions' writer.
+static int save_missions(xmlTextWriterPtr writer) {
+   if (xmlTextWriterStartElement(writer, BAD_CAST "mission_cargo") < 0)
+      return -1;
+   return missions_saveActive(writer);
+}
+
+static int save_events(xmlTextWriterPtr writer) {
+   if (xmlTextWriterStartElement(writer, BAD_CAST "events") < 0)
+      return -1;
+   if (events_saveActive(writer) < 0)
+      return -1;
+   return xmlTextWriterEndElement(writer) < 0 ? -1 : 0;
+}
+
+struct SaveSection {
+   const char* name;
+   SaveSectionFn save;
+};
+
+// The document's order after "version" and "last_played".
+static const SaveSection save_sections[] = {
+   {"diffs", diff_save},       {"player", player_save},    {"missions", save_missions},
+   {"events", save_events},    {"news", news_saveArticles}, {"vars", var_save},
+   {"factions", pfaction_save}, {"hooks", hook_save},       {"space", space_sysSave},
+   {"shiplog", shiplog_save},
+};
+
+// The in-memory output of a document.
+static int save_sinkWrite(void* ctx, const char* buf, int len) {
+   static_cast<std::string*>(ctx)->append(buf, len);
+   return len;
+}
+static int save_sinkClose(void* ctx) {
+   (void)ctx;
+   return 0;
+}
+static int save_sinkFail(void* ctx, const char* buf, int len) {
+   (void)ctx;
+   (void)buf;
+   (void)len;
+   return -1;
+}
+
+int save_data(xmlTextWriterPtr writer) {
+   for (const SaveSection& s : save_sections) {
+      int r;
+      if (save_failSection != nullptr && strcmp(save_failSection, s.name) == 0) {
+         // Test point: this section meets a writer whose every call fails.
+         xmlOutputBufferPtr dead = xmlOutputBufferCreateIO(save_sinkFail, save_sinkClose, nullptr, nullptr);
+         dead->error = XML_IO_WRITE;
+         xmlTextWriterPtr w = xmlNewTextWriter(dead);
+         r = (s.save(w) < 0) ? -1 : 0;
+         xmlFreeTextWriter(w);
+         r = -1; // whatever it returned, nothing of it reached the document
+      } else
+         r = s.save(writer);
+      if (r < 0) {
+         WARN(_("Failed to write the section '%s' of the saved game."), s.name);
+         return -1;
+      }
+   }
+   return 0;
+}
+
+// Builds the whole document; 0 with its bytes (gzip when save_compress is on).
+static int save_buildDoc(const char* annotation, std::string* out) {
+   std::string xml;
+   xmlOutputBufferPtr ob = xmlOutputBufferCreateIO(save_sinkWrite, save_sinkClose, &xml, nullptr);
+   xmlTextWriterPtr w = (ob != nullptr) ? xmlNewTextWriter(ob) : nullptr;
+   if (w == nullptr) {
+      WARN(_("testXmlwriterDoc: Error creating the xml writer"));
+      return -1;
+   }
+   int fail = 0;
+   const std::string pname = vxml_cleanString(player.name.data(), player.name.size());
+   const std::string annot = vxml_cleanString(annotation, strlen(annotation));
+   const char* data = start_name() != nullptr ? start_name() : "";
+   fail |= xmlTextWriterSetIndentString(w, BAD_CAST " ") < 0;
+   fail |= xmlTextWriterSetIndent(w, 1) < 0;
+   fail |= xmlTextWriterStartDocument(w, nullptr, "UTF-8", nullptr) < 0;
+   fail |= xmlTextWriterStartElement(w, BAD_CAST "velk_save") < 0;
+   fail |= xmlTextWriterStartElement(w, BAD_CAST "version") < 0;
+   fail |= xmlTextWriterWriteElement(w, BAD_CAST "velk", BAD_CAST VELK_VERSION) < 0;
+   fail |= xmlTextWriterWriteElement(w, BAD_CAST "data", BAD_CAST vxml_cleanString(data, strlen(data)).c_str()) < 0;
+   fail |= xmlTextWriterWriteElement(w, BAD_CAST "player_name", BAD_CAST pname.c_str()) < 0;
+   fail |= xmlTextWriterWriteElement(w, BAD_CAST "annotation", BAD_CAST annot.c_str()) < 0;
+   fail |= xmlTextWriterEndElement(w) < 0;
+   fail |= xmlTextWriterWriteFormatElement(w, BAD_CAST "last_played", "%lu",
+                                           (unsigned long)player_saveClock()) < 0;
+   if (fail)
+      WARN(_("xmlw: unable to write the saved game's header"));
+   if (!fail && save_data(w) < 0)
+      fail = 1;
+   if (!fail) {
+      fail |= xmlTextWriterEndElement(w) < 0;
+      fail |= xmlTextWriterEndDocument(w) < 0;
+      fail |= xmlTextWriterFlush(w) < 0;
+   }
+   fail |= ob->error != 0;
+   xmlFreeTextWriter(w);
+   if (fail) {
+      WARN(_("Trying to save game data"));
+      return -1;
+   }
+   if (!conf.save_compress) {
+      *out = std::move(xml);
+      return 0;
+   }
+   // gzip at level 1: fast, and libxml2 reads it back as it is.
+   z_stream zs;
+   memset(&zs, 0, sizeof(zs));
+   if (deflateInit2(&zs, 1, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+      WARN(_("Unable to compress the saved game."));
+      return -1;
+   }
+   out->resize(deflateBound(&zs, xml.size()) + 64);
+   zs.next_in = (Bytef*)xml.data();
+   zs.avail_in = (uInt)xml.size();
+   zs.next_out = (Bytef*)out->data();
+   zs.avail_out = (uInt)out->size();
+   int r = deflate(&zs, Z_FINISH);
+   out->resize(zs.total_out);
+   deflateEnd(&zs);
+   if (r != Z_STREAM_END) {
+      WARN(_("Unable to compress the saved game."));
+      return -1;
+   }
+   return 0;
+}
+
+/*
+ * Writing to disk.
+ */
+
+static int save_fs(const char* op, const char* path) {
+   if (save_fsHook == nullptr)
+      return 0;
+   int e = save_fsHook(op, path);
+   if (e != 0)
+      errno = e;
+   return e != 0 ? -1 : 0;
+}
+
+// Writes bytes into a new file and syncs it; 0, or -1 with errno (the file removed).
+static int save_writeSynced(const std::string& path, const char* data, size_t len) {
+   if (save_fs("open", path.c_str()) < 0)
+      return -1;
+   int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+   if (fd < 0)
+      return -1;
+   // Small chunks when a test slows the writer, so that a kill lands inside.
+   const size_t chunk = save_slowWrite > 0 ? 256 : (size_t)1 << 20;
+   size_t done = 0;
+   while (done < len) {
+      size_t n = std::min(chunk, len - done);
+      ssize_t w;
+      if (save_fs("write", path.c_str()) < 0)
+         w = -1;
+      else
+         w = write(fd, data + done, n);
+      if (w < 0 && errno == EINTR)
+         continue;
+      if (w <= 0) {
+         if (w == 0)
+            errno = ENOSPC;
+         int e = errno;
+         close(fd);
+         unlink(path.c_str());
+         errno = e;
+         return -1;
+      }
+      done += (size_t)w;
+      if (save_slowWrite > 0)
+         usleep(save_slowWrite);
+   }
+   if (save_fs("fsync", path.c_str()) < 0 || fsync(fd) != 0) {
+      int e = errno;
+      close(fd);
+      unlink(path.c_str());
+      errno = e;
+      return -1;
+   }
+   if (close(fd) != 0) {
+      int e = errno;
+      unlink(path.c_str());
+      errno = e;
+      return -1;
+   }
+   return 0;
+}
+
+// Reads a whole file; 0, or -1 with errno.
+static int save_readAll(const std::string& path, std::string* out) {
+   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+   if (fd < 0)
+      return -1;
+   out->clear();
+   char buf[65536];
+   for (;;) {
+      ssize_t r = read(fd, buf, sizeof(buf));
+      if (r < 0 && errno == EINTR)
+         continue;
+      if (r < 0) {
+         int e = errno;
+         close(fd);
+         errno = e;
+         return -1;
+      }
+      if (r == 0)
+         break;
+      out->append(buf, (size_t)r);
+   }
+   close(fd);
+   return 0;
+}
+
+static void save_syncDir(const std::string& dir) {
+   int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+   if (fd < 0)
+      return;
+   fsync(fd);
+   close(fd);
+}
+
+// Makes sure "saves" exists in the write directory; its real path, or empty.
+static std::string save_dir(void) {
+   const char* wd = PHYSFS_getWriteDir();
+   std::string dir = std::string(wd != nullptr ? wd : "") + "/saves";
+   if (wd == nullptr || save_fs("mkdir", dir.c_str()) < 0 || !PHYSFS_mkdir("saves")) {
+      const char* why = (wd == nullptr || save_fsHook != nullptr) ? strerror(errno)
+                                                                  : PHYSFS_getErrorByCode(PHYSFS_getLastErrorCode());
+      WARN(_("Dir '%s' does not exist and unable to create: %s"), dir.c_str(), why);
+      return "";
+   }
+   return dir;
+}
+
+// Puts a whole document at saves/<file>: written as "<file>.tmp" and renamed
+// over it. With backup, the file there before is kept as "<file>.backup" (its
+// copy is written aside and renamed into place once the new file is in).
+static int save_toDisk(const std::string& dir, const std::string& file, const std::string& doc, int backup) {
+   const std::string full = dir + "/" + file;
+   const std::string tmp = full + ".tmp";
+   const std::string bak = full + ".backup";
+   const std::string baktmp = bak + ".tmp";
+   if (save_writeSynced(tmp, doc.data(), doc.size()) < 0) {
+      WARN(_("Failed to write '%s': %s"), tmp.c_str(), strerror(errno));
+      return -1;
+   }
+   int have_backup = 0;
+   struct stat st;
+   if (backup && stat(full.c_str(), &st) == 0) {
+      std::string old;
+      if (save_fs("backup", bak.c_str()) < 0 || save_readAll(full, &old) < 0 ||
+          save_writeSynced(baktmp, old.data(), old.size()) < 0) {
+         WARN(_("Failure to copy '%s' to '%s': %s"), full.c_str(), bak.c_str(), strerror(errno));
+         WARN(_("Aborting save..."));
+         unlink(tmp.c_str());
+         return -1;
+      }
+      have_backup = 1;
+   }
+   if (save_fs("rename", full.c_str()) < 0 || rename(tmp.c_str(), full.c_str()) != 0) {
+      WARN(_("Failed to write saved game! You'll most likely have to restore it by copying your backup saved game "
+             "over your current saved game."));
+      WARN(_("Failed to rename '%s' to '%s': %s"), tmp.c_str(), full.c_str(), strerror(errno));
+      unlink(tmp.c_str());
+      if (have_backup)
+         unlink(baktmp.c_str());
+      return -1;
+   }
+   // The save is in; the backup follows. Should that rename fail the old backup
+   // stays, and the new save is still good.
+   if (have_backup && rename(baktmp.c_str(), bak.c_str()) != 0) {
+      WARN(_("Failure to copy '%s' to '%s': %s"), full.c_str(), bak.c_str(), strerror(errno));
+      unlink(baktmp.c_str());
+   }
+   save_syncDir(dir);
+   return 0;
+}
 
 int save_all(void) {
    save_allCalls++;
+   if (player_isFlag(PF_NO_SAVE))
+      return 0;
+   const std::string path = save_path(player.name.c_str());
+   if (path.empty()) {
+      WARN(_("Error writing save file name."));
+      return -1;
+   }
+   const std::string fn = path.substr(6, path.size() - 9);
+   std::string doc;
+   if (save_buildDoc(player.name.c_str(), &doc) < 0)
+      return -1;
+   std::string dir = save_dir();
+   if (dir.empty())
+      return -1;
+   const int backup = !save_loaded;
+   save_loaded = 0;
+   if (save_toDisk(dir, fn + ".vs", doc, backup) < 0)
+      return -1;
+   player.time_since_save = player_saveClock();
+   return 0;
+}
+
+int save_snapshot(const char* name) {
+   if (player_isFlag(PF_NO_SAVE)) {
+      WARN(_("Attempted to save snapshot when saving is not allowed."));
+      return -1;
+   }
+   const std::string pfn = str2filename(player.name.c_str());
+   const std::string sfn = str2filename(name, SAVE_SNAPSHOT_NAME_MAX);
+   if (pfn.empty() || sfn.empty()) {
+      WARN(_("Error writing save file name."));
+      dialogue_alert(_("Failed to save snapshot '%s': it gives no file name."), name != nullptr ? name : "");
+      return -1;
+   }
+   char annot[512];
+   snprintf(annot, sizeof(annot), p_("snapshot_name", "%s (%s)"), name, player.name.c_str());
+   std::string doc;
+   std::string dir;
+   if (save_buildDoc(annot, &doc) < 0 || (dir = save_dir()).empty()) {
+      dialogue_alert(_("Failed to save snapshot '%s'! Your other saved games are unchanged; the log tells what "
+                       "happened."),
+                     name);
+      return -1;
+   }
+   const std::string file = pfn + "-" + sfn + ".vs.snapshot";
+   if (PHYSFS_exists(("saves/" + file).c_str()) &&
+       !dialogue_YesNo(_("Save Snapshot"), _("You already have a snapshot named '%s'. Overwrite?"), name))
+      return 0;
+   if (save_toDisk(dir, file, doc, 0) < 0) {
+      WARN(_("Failed to write snapshot."));
+      dialogue_alert(_("Failed to save snapshot '%s'! Your other saved games are unchanged; the log tells what "
+                       "happened."),
+                     name);
+      return -1;
+   }
+   dialogue_msg(_("Save Snapshot"), _("Snapshot '%s' saved."), name);
    return 0;
 }
 
 int save_reload(void) {
    save_reloadCalls++;
-   return 0;
-}
-
-int save_snapshot(const char* name) {
-   (void)name;
-   return 0;
+   const std::string path = save_path(player.name.c_str());
+   if (path.empty()) {
+      WARN(_("Error writing save file name."));
+      return -1;
+   }
+   return load_gameInternal(path.c_str(), VELK_VERSION);
 }

@@ -458,6 +458,85 @@ void space_clearKnown(void) {
       planet_rmFlag(&planet_stack[i], PLANET_KNOWN);
 }
 
+int space_sysSave(xmlTextWriterPtr writer) {
+   if (xmlTextWriterStartElement(writer, BAD_CAST "space") < 0)
+      goto fail;
+   for (int i = 0; i < array_size(systems_stack); i++) {
+      const StarSystem* sys = &systems_stack[i];
+      if (!sys_isKnown(sys))
+         continue;
+      if (xmlTextWriterStartElement(writer, BAD_CAST "known") < 0 ||
+          xmlTextWriterWriteAttribute(writer, BAD_CAST "sys", BAD_CAST sys->name.c_str()) < 0)
+         goto fail;
+      for (int j = 0; j < array_size(sys->planets); j++)
+         if (planet_isKnown(sys->planets[j]) &&
+             xmlTextWriterWriteElement(writer, BAD_CAST "planet", BAD_CAST sys->planets[j]->name.c_str()) < 0)
+            goto fail;
+      for (int j = 0; j < array_size(sys->jumps); j++)
+         if (jp_isFlag(&sys->jumps[j], JP_KNOWN) && sys->jumps[j].target != nullptr &&
+             xmlTextWriterWriteElement(writer, BAD_CAST "jump", BAD_CAST sys->jumps[j].target->name.c_str()) < 0)
+            goto fail;
+      if (xmlTextWriterEndElement(writer) < 0)
+         goto fail;
+   }
+   if (xmlTextWriterEndElement(writer) < 0)
+      goto fail;
+   return 0;
+fail:
+   WARN(_("xmlw: unable to write the known systems"));
+   return -1;
+}
+
+// The element's whole text (empty when none).
+static std::string space_xmlText(xmlNodePtr n) {
+   xmlChar* t = xmlNodeGetContent(n);
+   std::string s = (t != nullptr) ? (const char*)t : "";
+   xmlFree(t);
+   return s;
+}
+
+int space_sysLoad(xmlNodePtr root) {
+   space_clearKnown();
+   for (xmlNodePtr sec = (root != nullptr) ? root->children : nullptr; sec != nullptr; sec = sec->next) {
+      if (!xml_isNode(sec, "space"))
+         continue;
+      for (xmlNodePtr k = sec->children; k != nullptr; k = k->next) {
+         if (!xml_isNode(k, "known"))
+            continue;
+         // Older saved games name the system by the element's text.
+         XmlStr attr = xml_getProp(k, "sys");
+         std::string name;
+         if (attr.get() != nullptr)
+            name = attr.get();
+         else {
+            for (xmlNodePtr t = k->children; t != nullptr; t = t->next)
+               if (t->type == XML_TEXT_NODE && t->content != nullptr)
+                  name += (const char*)t->content;
+            size_t a = name.find_first_not_of(" \t\r\n"), b = name.find_last_not_of(" \t\r\n");
+            name = (a == std::string::npos) ? "" : name.substr(a, b - a + 1);
+         }
+         StarSystem* sys = system_find(name.c_str());
+         if (sys == nullptr)
+            continue;
+         sys_setFlag(sys, SYSTEM_KNOWN);
+         for (xmlNodePtr c = k->children; c != nullptr; c = c->next) {
+            if (xml_isNode(c, "planet")) {
+               std::string pn = space_xmlText(c);
+               for (int j = 0; j < array_size(sys->planets); j++)
+                  if (sys->planets[j]->real && sys->planets[j]->name == pn)
+                     planet_setFlag(sys->planets[j], PLANET_KNOWN);
+            } else if (xml_isNode(c, "jump")) {
+               std::string jn = space_xmlText(c);
+               for (int j = 0; j < array_size(sys->jumps); j++)
+                  if (sys->jumps[j].target != nullptr && sys->jumps[j].target->name == jn)
+                     jp_setFlag(&sys->jumps[j], JP_KNOWN);
+            }
+         }
+      }
+   }
+   return 0;
+}
+
 /*
  * Choices.
  */

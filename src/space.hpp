@@ -10,6 +10,9 @@
 #include "vec2.hpp"
 #include "vlua.hpp"
 
+#include <libxml/tree.h>
+#include <libxml/xmlwriter.h>
+
 struct Commodity;
 struct CommodityPrice;
 struct TechGroup;
@@ -301,6 +304,12 @@ int system_addPlanet(StarSystem* sys, const char* planetname);
 int system_rmPlanet(StarSystem* sys, const char* planetname);
 void space_gfxLoad(StarSystem* sys);
 void space_clearKnown(void);
+// The saved game's "space" section: the known systems with their known planets
+// and jumps. 0, or -1 when the writer fails.
+int space_sysSave(xmlTextWriterPtr writer);
+// Forgets every known object, then marks those of the root's "space" elements;
+// names that resolve to nothing are skipped.
+int space_sysLoad(xmlNodePtr root);
 
 /*
  * Choices.

@@ -753,14 +753,18 @@ void diff_freeAll(void) {
  */
 
 int diff_save(xmlTextWriterPtr writer) {
+   // A failure is the saved-game writer's to handle: it keeps the previous save.
    if (xmlTextWriterStartElement(writer, BAD_CAST "diffs") < 0)
-      ERR("xmlw: unable to create start element");
+      goto fail;
    for (int i = 0; i < array_size(diff_stack); i++)
       if (xmlTextWriterWriteFormatElement(writer, BAD_CAST "diff", "%s", diff_stack[i].name.c_str()) < 0)
-         ERR("xmlw: unable to write format element");
+         goto fail;
    if (xmlTextWriterEndElement(writer) < 0)
-      ERR("xmlw: unable to create end element");
+      goto fail;
    return 0;
+fail:
+   WARN(_("xmlw: unable to write the universe modifications"));
+   return -1;
 }
 
 int diff_load(xmlNodePtr parent) {

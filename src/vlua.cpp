@@ -43,6 +43,7 @@
 #include "vlua_outfit.hpp"
 #include "vlua_pilot.hpp"
 #include "vlua_planet.hpp"
+#include "shiplog.hpp"
 #include "vlua_player.hpp"
 #include "vlua_rnd.hpp"
 #include "vlua_ship.hpp"
@@ -97,7 +98,7 @@ static const VluaLib vlua_standardSet[] = {
    {"player", playerL_methods, 0},   {"pilot", pilotL_methods, 1},    {"ship", shipL_methods, 1},
    {"rnd", rnd_methods, 0},      {"diff", diff_methods, 0},     {"faction", faction_methods, 1},
    {"vec2", vector_methods, 1},     {"outfit", outfitL_methods, 1},   {"commodity", commodityL_methods, 1},
-   {"news", news_methods, 1},     {"shiplog", vlua_noMethods, 0},  {"file", fileL_methods, 1},
+   {"news", news_methods, 1},     {"shiplog", shiplog_methods, 0},  {"file", fileL_methods, 1},
    {"data", dataL_methods, 1},     {"debug", debugL_methods, 0},
 };
 

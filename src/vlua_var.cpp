@@ -155,7 +155,7 @@ static int varL_push(lua_State* L) {
 #define XMLW_CHECK(expr, what)                 \
    do {                                       \
       if ((expr) < 0)                         \
-         ERR("xmlw: unable to %s", what);     \
+         goto fail;                           \
    } while (0)
 
 int var_save(xmlTextWriterPtr writer) {
@@ -200,6 +200,10 @@ int var_save(xmlTextWriterPtr writer) {
    }
    XMLW_CHECK(xmlTextWriterEndElement(writer), "create end element");
    return 0;
+fail:
+   // The saved-game writer drops the document and keeps the previous save.
+   WARN(_("xmlw: unable to write the script variables"));
+   return -1;
 }
 
 int var_load(xmlNodePtr parent) {

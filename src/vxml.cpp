@@ -122,3 +122,26 @@ int vxml_canWriteString(const char* s, size_t len) {
    }
    return multi ? 2 : 1;
 }
+
+std::string vxml_cleanString(const char* s, size_t len) {
+   if (vxml_canWriteString(s, len))
+      return std::string(s, len);
+   std::string out;
+   out.reserve(len);
+   size_t i = 0;
+   while (i < len) {
+      size_t k = 1;
+      while (k <= 4 && i + k <= len && !vxml_canWriteString(s + i, k))
+         k++;
+      if (k <= 4 && i + k <= len) {
+         out.append(s + i, k);
+         i += k;
+         continue;
+      }
+      // Control bytes are dropped; a byte of broken UTF-8 becomes U+FFFD.
+      if ((unsigned char)s[i] >= 0x80)
+         out += "\xEF\xBF\xBD";
+      i++;
+   }
+   return out;
+}

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdlib>
 #include <ctime>
+#include <string>
 
 #include <libxml/parser.h>
 #include <libxml/xmlwriter.h>
@@ -24,6 +25,9 @@ void xmlw_saveTime(xmlTextWriterPtr writer, const char* name, time_t t);
 // 0: the bytes cannot be XML text; 1: plain ASCII that can; 2: valid UTF-8 with
 // at least one multi-byte character.
 int vxml_canWriteString(const char* s, size_t len);
+// The bytes as text XML can carry: control bytes dropped, broken UTF-8 replaced
+// by U+FFFD (saved games keep what they can rather than become unreadable).
+std::string vxml_cleanString(const char* s, size_t len);
 
 // Owns a string libxml2 allocated (xmlGetProp): freed when the holder goes out
 // of scope, also when a Lua error unwinds through it (code that calls Lua while

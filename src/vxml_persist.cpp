@@ -7,11 +7,13 @@
 // exact ("%.17g" reads back to the same double).
 #include "vxml_persist.hpp"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "array.hpp"
@@ -21,6 +23,7 @@
 #include "ship.hpp"
 #include "log.hpp"
 #include "commodity.hpp"
+#include "mission_save.hpp"
 #include "space.hpp"
 #include "vlua_commodity.hpp"
 #include "vlua_faction.hpp"
@@ -75,10 +78,15 @@ static void persist_numberText(char* buf, size_t sz, double n) {
  * Writing.
  */
 
+// A write failure is remembered rather than fatal: the saved-game writer then
+// drops the whole document and keeps the previous save.
+static int persist_failed = 0;
 #define XMLW_CHECK(expr, what)                                      \
    do {                                                            \
-      if ((expr) < 0)                                              \
-         ERR("xmlw: unable to %s", what);                          \
+      if ((expr) < 0 && !persist_failed) {                         \
+         WARN("xmlw: unable to %s", what);                         \
+         persist_failed = 1;                                       \
+      }                                                            \
    } while (0)
 
 void vxml_saveNameAttribute(xmlTextWriterPtr writer, const char* name, size_t name_len) {
@@ -89,8 +97,10 @@ void vxml_saveNameAttribute(xmlTextWriterPtr writer, const char* name, size_t na
    }
    size_t len;
    char* enc = base64_encode(&len, name, name_len);
-   if (enc == nullptr)
-      ERR("xmlw: unable to write element attribute");
+   if (enc == nullptr) {
+      XMLW_CHECK(-1, "write element attribute");
+      return;
+   }
    XMLW_CHECK(xmlTextWriterWriteAttribute(writer, BAD_CAST "name_base64", BAD_CAST enc),
               "write element attribute");
    free(enc);
@@ -140,6 +150,45 @@ void vxml_saveVec2(xmlTextWriterPtr writer, const char* name, size_t name_len, i
 
 static int persist_node(lua_State* L, xmlTextWriterPtr writer, int nested, PersistState* st);
 
+// Writes every pair of the table on top of the stack in a fixed order (number
+// keys ascending, then string keys in byte order): Lua's own order depends on
+// how the table was filled, and a game saved, loaded and saved again must give
+// the same document. Keys of other types are never saved.
+static void persist_pairs(lua_State* L, xmlTextWriterPtr writer, int nested, PersistState* st) {
+   struct Key {
+      int num;
+      double n;
+      std::string s;
+   };
+   std::vector<Key> keys;
+   lua_pushnil(L);
+   while (lua_next(L, -2) != 0) {
+      lua_pop(L, 1);
+      if (lua_type(L, -1) == LUA_TNUMBER)
+         keys.push_back(Key{1, lua_tonumber(L, -1), std::string()});
+      else if (lua_type(L, -1) == LUA_TSTRING) {
+         size_t len;
+         const char* k = lua_tolstring(L, -1, &len);
+         keys.push_back(Key{0, 0., std::string(k, len)});
+      }
+   }
+   std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
+      if (a.num != b.num)
+         return a.num > b.num;
+      return a.num ? a.n < b.n : a.s < b.s;
+   });
+   for (const Key& k : keys) {
+      if (k.num)
+         lua_pushnumber(L, k.n);
+      else
+         lua_pushlstring(L, k.s.data(), k.s.size());
+      lua_pushvalue(L, -1);
+      lua_rawget(L, -3);
+      persist_node(L, writer, nested, st);
+      lua_pop(L, 1);
+   }
+}
+
 // Whether the table at idx has a true "__save", its own or one inherited through
 // tables set as __index. No script code runs while saving: an __index function
 // is not called (it could raise, loop or change state), and the chain is bounded.
@@ -182,9 +231,7 @@ static void persist_table(lua_State* L, xmlTextWriterPtr writer, const char* nam
    }
    persist_open(writer, "table", name, name_len, keynum);
    st->path.push_back(self);
-   lua_pushnil(L);
-   while (lua_next(L, -2) != 0)
-      persist_node(L, writer, 1, st);
+   persist_pairs(L, writer, 1, st);
    st->path.pop_back();
    persist_close(writer);
 }
@@ -230,8 +277,11 @@ static int persist_node(lua_State* L, xmlTextWriterPtr writer, int nested, Persi
          else {
             size_t elen;
             char* enc = base64_encode(&elen, s, len);
-            if (enc == nullptr)
-               ERR("xmlw: unable to write element data");
+            if (enc == nullptr) {
+               WARN("xmlw: unable to write element data");
+               persist_failed = 1;
+               break;
+            }
             vxml_saveData(writer, "string_base64", name, name_len, enc, keynum);
             free(enc);
          }
@@ -289,7 +339,17 @@ static int persist_node(lua_State* L, xmlTextWriterPtr writer, int nested, Persi
             const Commodity* c = *static_cast<Commodity**>(lua_touserdata(L, -1));
             if (c == nullptr || c->name.empty())
                WARN(_("Failed to save invalid commodity."));
-            else if (vxml_canWriteString(c->name.data(), c->name.size()))
+            else if (c->temporary) {
+               // A mission's own commodity carries what makes it anew on loading.
+               persist_open(writer, "commodity", name, name_len, keynum);
+               XMLW_CHECK(xmlTextWriterWriteAttribute(writer, BAD_CAST "temp", BAD_CAST "1"),
+                          "write element attribute");
+               XMLW_CHECK(xmlTextWriterStartElement(writer, BAD_CAST "commodity"), "create start element");
+               if (missions_saveTempCommodity(writer, c) < 0)
+                  persist_failed = 1;
+               XMLW_CHECK(xmlTextWriterEndElement(writer), "create end element");
+               persist_close(writer);
+            } else if (vxml_canWriteString(c->name.data(), c->name.size()))
                vxml_saveData(writer, "commodity", name, name_len, c->name.c_str(), keynum);
          }
          // Every other userdata is not saved.
@@ -303,7 +363,9 @@ static int persist_node(lua_State* L, xmlTextWriterPtr writer, int nested, Persi
 
 int vxml_persistDataNode(lua_State* L, xmlTextWriterPtr writer, int nested) {
    PersistState st;
-   return persist_node(L, writer, nested, &st);
+   persist_failed = 0;
+   persist_node(L, writer, nested, &st);
+   return persist_failed ? -1 : 0;
 }
 
 struct PersistCall {
@@ -327,21 +389,20 @@ static int persist_envCall(lua_State* L) {
    // The environment itself is on the path: a saved table holding the
    // environment would otherwise write it again.
    st.path.push_back(lua_topointer(L, -1));
-   lua_pushnil(L);
-   while (lua_next(L, -2) != 0)
-      persist_node(L, c->writer, 0, &st);
+   persist_pairs(L, c->writer, 0, &st);
    c->ret = 0;
    return 0;
 }
 
 int vxml_persistLua(vlua_env env, xmlTextWriterPtr writer) {
    PersistCall c = {env, writer, nullptr, -1};
+   persist_failed = 0;
    if (lua_cpcall(velkL, persist_envCall, &c) != 0) {
       WARN(_("Failed to save the Lua data of environment %d: %s"), env, lua_tostring(velkL, -1));
       lua_pop(velkL, 1);
       return -1;
    }
-   return c.ret;
+   return persist_failed ? -1 : c.ret;
 }
 
 /*
@@ -458,7 +519,20 @@ static int unpersist_value(lua_State* L, xmlNodePtr node, const char* type, int 
       lua_pushoutfit(L, o);
    } else if (strcmp(type, "commodity") == 0) {
       // A value must hold a record: a name that is gone leaves the pair out.
-      Commodity* c = (text != nullptr) ? commodity_get(text) : nullptr;
+      XmlStr temp = xml_getProp(node, "temp");
+      Commodity* c = nullptr;
+      if (temp.get() != nullptr && strtol(temp.get(), nullptr, 10) != 0) {
+         xmlNodePtr last = nullptr;
+         for (xmlNodePtr k = node->children; k != nullptr; k = k->next)
+            if (xml_isNode(k, "commodity"))
+               last = k;
+         c = (last != nullptr) ? missions_loadTempCommodity(last) : nullptr;
+         if (c == nullptr)
+            return 0;
+         lua_pushcommodity(L, c);
+         return 1;
+      }
+      c = (text != nullptr) ? commodity_get(text) : nullptr;
       if (c == nullptr) {
          WARN(_("Failed to load nonexistent %s '%s'"), type, text ? text : "");
          return 0;

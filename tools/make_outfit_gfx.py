@@ -316,6 +316,7 @@ STORES = {
     "reinforced_bulkheads": ("plating", "structure", "#84888c", "#a0b0c0"),
     "cargo_pod": ("frame", "structure", "#a89c84", "#e0c070"),
     "aegis_shield": ("capacitor", "utility", "#8ca0c0", "#4aa8ff"),
+    "lodestar_compass": ("sensor", "utility", "#c8b890", "#ffb040"),
 }
 
 

@@ -42,9 +42,6 @@ end
 
 -- Adds one line to the thread's ship log, opening the log on first use.
 function lantern.log(text)
-   if shiplog.create == nil then
-      return -- a build without the ship log
-   end
    shiplog.create(lantern.log_id, lantern.guild, false)
    shiplog.append(lantern.log_id, text)
 end

@@ -39,6 +39,8 @@ function create()
    marker = misn.markerAdd(target, "plot")
 
    lantern.msg(string.format(_("The %s beacon is dark. Fly the relay key there."), target:name()))
+   lantern.log(string.format(_("Signed on with the Lantern Line. Carrying a fresh relay key to the dark beacon of %s."),
+      target:name()))
 
    hook.timer(hint_delay, "hint")
    hook.enter("entered")
@@ -58,6 +60,7 @@ function entered()
    end
    player.pay(reward, false, "lantern_intro")
    var.push(lantern.var_intro_done, true)
+   lantern.log(string.format(_("Delivered the relay key: the %s lantern burns again."), target:name()))
    lantern.msg(string.format(_("Handshake received. The %s lantern is lit: %s paid."), target:name(),
       lantern.credits(reward)))
    misn.finish(true)

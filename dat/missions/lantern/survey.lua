@@ -50,6 +50,7 @@ function jumped()
    end
    player.pay(reward, false, "lantern_survey")
    lantern.msg(string.format(_("Survey complete: %s paid."), lantern.credits(reward)))
+   lantern.log(string.format(_("Surveyed the lane drift out of %s."), origin:name()))
    misn.finish(true)
 end
 

@@ -42,6 +42,7 @@ function logged()
    player.pay(reward, false, "lantern_sweep")
    var.push(lantern.var_sweeps, lantern.sweepsFlown() + 1)
    lantern.msg(string.format(_("Sweep log of %s received: %s paid."), sys:name(), lantern.credits(reward)))
+   lantern.log(string.format(_("Logged the beacon sweep of %s for the guild."), sys:name()))
    misn.finish(true)
 end
 

@@ -116,6 +116,14 @@ int window_tabWinGetBarWidth(unsigned int wid, const char* name) {
    return w;
 }
 
+void window_tabWinSetTabName(unsigned int wid, const char* name, int tab, const char* caption) {
+   Widget* wgt = tab_getWgt(wid, name);
+   if (wgt == nullptr || tab < 0 || tab >= wgt->dat.tab.ntabs || caption == nullptr)
+      return;
+   wgt->dat.tab.tabnames[tab] = caption;
+   wgt->dat.tab.namelength[tab] = gl_printWidthRaw(wgt->dat.tab.font, caption);
+}
+
 // The active page's window, null when it is gone (or dead: it then neither
 // draws nor takes events).
 static Window* tab_activePage(const Widget* tab) {

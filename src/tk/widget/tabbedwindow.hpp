@@ -30,3 +30,6 @@ int window_tabWinGetActive(unsigned int wid, const char* name);
 void window_tabWinSetActive(unsigned int wid, const char* name, int active);
 void window_tabWinOnChange(unsigned int wid, const char* name, TabWinChange onChange);
 int window_tabWinGetBarWidth(unsigned int wid, const char* name);
+// Changes a tab's caption; its page keeps the window name it was made with (a
+// bar whose captions repeat another live bar's gives its pages names of its own).
+void window_tabWinSetTabName(unsigned int wid, const char* name, int tab, const char* caption);

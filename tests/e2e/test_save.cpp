@@ -1,0 +1,939 @@
+// Saved games on dat/ in the real program: the document and its sections in
+// order, the backup rule, the no-save flag, every failure keeping the previous
+// save and backup byte for byte, reader tables of hand-changed documents,
+// hostile and fuzzed files, the load window, and the round trip of a game with
+// a mission of every kind of state into a fresh process of this program.
+#include <gtest/gtest.h>
+
+#include <physfs.h>
+#include <SDL2/SDL.h>
+#include <zlib.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utime.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <random>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "array.hpp"
+#include "commodity.hpp"
+#include "conf.hpp"
+#include "dialogue.hpp"
+#include "faction.hpp"
+#include "gui_osd.hpp"
+#include "harness.hpp"
+#include "hook.hpp"
+#include "land.hpp"
+#include "load.hpp"
+#include "menu.hpp"
+#include "mission.hpp"
+#include "modal_script.hpp"
+#include "outfit.hpp"
+#include "pilot.hpp"
+#include "pilot_cargo.hpp"
+#include "ship.hpp"
+#include "player.hpp"
+#include "player_save.hpp"
+#include "proc.hpp"
+#include "quiet_systems.hpp"
+#include "save.hpp"
+#include "scratch.hpp"
+#include "shiplog.hpp"
+#include "space.hpp"
+#include "tk/widget/list.hpp"
+#include "toolkit.hpp"
+#include "vlua_var.hpp"
+#include "vtime.hpp"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+::testing::Environment* const harness_env = ::testing::AddGlobalTestEnvironment(new HarnessEnvironment());
+
+std::string writeDir(void) {
+   return PHYSFS_getWriteDir();
+}
+std::string savesDir(void) {
+   return writeDir() + "/saves";
+}
+std::string savePath_(void) {
+   return savesDir() + "/" + player.name + ".vs";
+}
+std::string readFile(const std::string& path) {
+   std::ifstream f(path, std::ios::binary);
+   std::stringstream ss;
+   ss << f.rdbuf();
+   return ss.str();
+}
+void writeFile(const std::string& path, const std::string& data) {
+   std::ofstream f(path, std::ios::binary);
+   f << data;
+}
+std::string gunzip(const std::string& z) {
+   std::string out;
+   z_stream zs;
+   memset(&zs, 0, sizeof(zs));
+   inflateInit2(&zs, 15 + 16);
+   zs.next_in = (Bytef*)z.data();
+   zs.avail_in = (uInt)z.size();
+   char buf[65536];
+   int r;
+   do {
+      zs.next_out = (Bytef*)buf;
+      zs.avail_out = sizeof(buf);
+      r = inflate(&zs, Z_NO_FLUSH);
+      out.append(buf, sizeof(buf) - zs.avail_out);
+   } while (r == Z_OK);
+   inflateEnd(&zs);
+   return out;
+}
+std::string gzip(const std::string& s) {
+   std::string out(compressBound(s.size()) + 64, '\0');
+   z_stream zs;
+   memset(&zs, 0, sizeof(zs));
+   deflateInit2(&zs, 9, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
+   zs.next_in = (Bytef*)s.data();
+   zs.avail_in = (uInt)s.size();
+   zs.next_out = (Bytef*)out.data();
+   zs.avail_out = (uInt)out.size();
+   deflate(&zs, Z_FINISH);
+   out.resize(zs.total_out);
+   deflateEnd(&zs);
+   return out;
+}
+// The document without the wall-clock fields.
+std::string withoutClock(const std::string& s) {
+   static const std::regex re("<(last_played|time_played)>[0-9]*</\\1>");
+   return std::regex_replace(s, re, "");
+}
+// Names of the root's children, in order.
+std::vector<std::string> sections(const std::string& xml) {
+   std::vector<std::string> out;
+   xmlDocPtr d = xmlReadMemory(xml.data(), (int)xml.size(), "s", nullptr, XML_PARSE_NONET);
+   if (d == nullptr)
+      return out;
+   for (xmlNodePtr n = xmlDocGetRootElement(d)->children; n != nullptr; n = n->next)
+      if (n->type == XML_ELEMENT_NODE)
+         out.emplace_back((const char*)n->name);
+   xmlFreeDoc(d);
+   return out;
+}
+
+size_t log_mark = 0;
+std::string freshLog(void) {
+   std::string all = harness_stderr();
+   std::string fresh = all.substr(std::min(log_mark, all.size()));
+   log_mark = all.size();
+   return fresh;
+}
+
+// Dialogues answered by title: "y" or "n" for questions, Return for the rest;
+// every title seen is kept.
+std::vector<std::string> dialogues;
+std::map<std::string, SDL_Keycode> answers;
+unsigned int answered = 0;
+void answerDialogues(void) {
+   dialogues.clear();
+   answered = 0;
+   modal_frames = 0;
+   dialogue_frameHook = modal_frameHook;
+   modal_script = [] {
+      Window* t = toolkit_getActiveWindow();
+      if (t == nullptr || t->id == answered)
+         return;
+      answered = t->id;
+      dialogues.push_back(t->displayname);
+      auto a = answers.find(t->displayname);
+      SDL_Keycode k = (a != answers.end()) ? a->second : SDLK_RETURN;
+      harness_pushKey(k, 1);
+      harness_pushKey(k, 0);
+   };
+}
+
+// A landed player at Lumen Hollow, in the start system.
+void landAtLumen(void) {
+   ASSERT_TRUE(harness_lua("player.land(planet.get('Lumen Hollow'))"));
+   for (int i = 0; i < 5 && !landed; i++)
+      harness_step(16);
+   ASSERT_TRUE(landed);
+}
+
+void startMission(const char* name) {
+   unsigned int id = 0;
+   ASSERT_GE(mission_start(name, &id), 0) << name;
+   ASSERT_NE(mission_getFromID(id), nullptr);
+}
+
+class Save : public QuietSuite {
+ protected:
+   static void SetUpTestSuite() {
+      quietBegin();
+      ASSERT_NE(PHYSFS_mount(VELK_TEST_DATA "/save", nullptr, 1), 0);
+      mission_parseFile("missions/save_fixture.lua");
+      mission_parseFile("missions/save_other.lua");
+      ASSERT_GE(mission_getID("Save Fixture"), 0);
+   }
+   void SetUp() override {
+      conf.save_compress = 0;
+      save_fsHook = nullptr;
+      save_failSection = nullptr;
+      answerDialogues();
+      answers.clear();
+      ASSERT_TRUE(harness_newGame("Saver"));
+      fs::remove_all(savesDir());
+      save_loaded = 0;
+      ASSERT_NO_FATAL_FAILURE(landAtLumen());
+      freshLog();
+   }
+   void TearDown() override {
+      save_fsHook = nullptr;
+      save_failSection = nullptr;
+      dialogue_frameHook = nullptr;
+      modal_script = nullptr;
+      conf.save_compress = 0;
+   }
+   std::string savePath(void) { return savesDir() + "/Saver.vs"; }
+};
+
+} // namespace
+
+TEST_F(Save, DocumentSectionsAndCompression) {
+   ASSERT_EQ(save_all(), 0);
+   std::string doc = readFile(savePath());
+   std::vector<std::string> order = {"version",  "last_played", "diffs",   "player", "missions_done",
+                                     "events_done", "escorts",  "metadata", "mission_cargo", "missions",
+                                     "events",   "news",        "vars",    "factions", "hooks",
+                                     "space",    "shiplog"};
+   std::vector<std::string> got = sections(doc);
+   // News are written once their module is in; every other section always is.
+   if (std::find(got.begin(), got.end(), "news") == got.end())
+      order.erase(std::find(order.begin(), order.end(), "news"));
+   EXPECT_EQ(got, order);
+   EXPECT_NE(doc.find("<player_name>Saver</player_name>"), std::string::npos);
+   EXPECT_NE(doc.find("<annotation>Saver</annotation>"), std::string::npos);
+   EXPECT_FALSE(fs::exists(savePath() + ".tmp"));
+   // The start mission is in, with its objective list.
+   EXPECT_NE(doc.find("data=\"Lantern Intro\""), std::string::npos);
+   EXPECT_NE(doc.find("<osd title="), std::string::npos);
+
+   // Compressed: gzip data of the same document, and the list still reads it.
+   conf.save_compress = 1;
+   ASSERT_EQ(save_all(), 0);
+   std::string z = readFile(savePath());
+   ASSERT_GE(z.size(), 2u);
+   EXPECT_EQ((unsigned char)z[0], 0x1f);
+   EXPECT_EQ((unsigned char)z[1], 0x8b);
+   EXPECT_EQ(withoutClock(gunzip(z)), withoutClock(doc));
+   load_refresh();
+   ASSERT_GE(array_size(load_getList()), 1);
+   EXPECT_EQ(load_getList()[0].path, "saves/Saver.vs");
+   EXPECT_EQ(load_getList()[0].planet, "Lumen Hollow");
+   EXPECT_TRUE(freshLog().find("Warning") == std::string::npos) << freshLog();
+}
+
+TEST_F(Save, EmptyVarsAndTheNoSaveFlag) {
+   var_cleanup();
+   ASSERT_EQ(save_all(), 0);
+   EXPECT_NE(readFile(savePath()).find("<vars/>"), std::string::npos);
+   fs::remove(savePath());
+   player_setFlag(PF_NO_SAVE);
+   EXPECT_EQ(save_all(), 0);
+   player_rmFlag(PF_NO_SAVE);
+   EXPECT_FALSE(fs::exists(savePath()));
+}
+
+// The first save after a load keeps the old backup; the next refreshes it.
+TEST_F(Save, BackupAcrossALoadAndTwoSaves) {
+   ASSERT_EQ(save_all(), 0);
+   EXPECT_FALSE(fs::exists(savePath() + ".backup"));
+   const std::string first = readFile(savePath());
+   player.p->credits += 111;
+   ASSERT_EQ(save_all(), 0);
+   EXPECT_EQ(readFile(savePath() + ".backup"), first);
+   const std::string second = readFile(savePath());
+
+   ASSERT_EQ(load_gameInternal("saves/Saver.vs", "0.12.0"), 0);
+   EXPECT_EQ(save_loaded, 1);
+   player.p->credits += 222;
+   ASSERT_EQ(save_all(), 0);
+   EXPECT_EQ(readFile(savePath() + ".backup"), first);
+   const std::string third = readFile(savePath());
+   ASSERT_EQ(save_all(), 0);
+   EXPECT_EQ(readFile(savePath() + ".backup"), third);
+   EXPECT_NE(second, third);
+}
+
+// Every failure keeps the previous save and backup byte for byte, leaves no
+// temporary file, returns -1 and the program goes on.
+TEST_F(Save, FailuresKeepThePreviousSaveAndBackup) {
+   ASSERT_EQ(save_all(), 0);
+   player.p->credits += 5;
+   ASSERT_EQ(save_all(), 0);
+   const std::string save = readFile(savePath()), backup = readFile(savePath() + ".backup");
+   ASSERT_FALSE(backup.empty());
+
+   static std::string fail_op;
+   static int fail_errno;
+   save_fsHook = [](const char* op, const char*) { return fail_op == op ? fail_errno : 0; };
+   struct Case {
+      const char* section; // injected writer failure, or none
+      const char* op;      // file-system step that fails, or ""
+      int err;
+   } cases[] = {
+      {"diffs", "", 0},    {"player", "", 0},  {"missions", "", 0}, {"events", "", 0},
+      {"news", "", 0},     {"vars", "", 0},    {"factions", "", 0}, {"hooks", "", 0},
+      {"space", "", 0},    {"shiplog", "", 0}, {nullptr, "mkdir", EROFS},
+      {nullptr, "open", EROFS}, {nullptr, "write", ENOSPC}, {nullptr, "fsync", EIO},
+      {nullptr, "backup", ENOSPC}, {nullptr, "rename", EXDEV},
+   };
+   for (const Case& c : cases) {
+      save_failSection = c.section;
+      fail_op = c.op;
+      fail_errno = c.err;
+      player.p->credits += 1;
+      EXPECT_EQ(save_all(), -1) << (c.section ? c.section : c.op);
+      EXPECT_EQ(readFile(savePath()), save) << (c.section ? c.section : c.op);
+      EXPECT_EQ(readFile(savePath() + ".backup"), backup) << (c.section ? c.section : c.op);
+      EXPECT_FALSE(fs::exists(savePath() + ".tmp"));
+      EXPECT_FALSE(fs::exists(savePath() + ".backup.tmp"));
+      EXPECT_NE(freshLog().find("Warning"), std::string::npos);
+   }
+   save_failSection = nullptr;
+   fail_op.clear();
+
+   // A real full disk: a temporary file that cannot be made (a folder in its place).
+   fs::create_directory(savePath() + ".tmp");
+   EXPECT_EQ(save_all(), -1);
+   EXPECT_EQ(readFile(savePath()), save);
+   fs::remove(savePath() + ".tmp");
+
+   // At take-off the player is told, and flies on.
+   fail_op = "write";
+   fail_errno = ENOSPC;
+   takeoff(0);
+   save_fsHook = nullptr;
+   EXPECT_FALSE(landed);
+   ASSERT_EQ(dialogues.size(), 1u);
+   EXPECT_EQ(readFile(savePath()), save);
+   harness_step(16);
+   EXPECT_NE(player.p, nullptr);
+}
+
+TEST_F(Save, SnapshotNameAnnotationAndOverwriteQuestion) {
+   player.name = "Kestrel";
+   ASSERT_EQ(save_snapshot("Before the raid"), 0);
+   const std::string path = savesDir() + "/Kestrel-Before the raid.vs.snapshot";
+   std::string doc = readFile(path);
+   EXPECT_NE(doc.find("<annotation>Before the raid (Kestrel)</annotation>"), std::string::npos);
+   EXPECT_NE(doc.find("<player_name>Kestrel</player_name>"), std::string::npos);
+   EXPECT_EQ(dialogues, (std::vector<std::string>{"Save Snapshot"}));
+   // Declined overwrite: the file stays.
+   answers["Save Snapshot"] = SDLK_n;
+   player.p->credits += 9;
+   dialogues.clear();
+   ASSERT_EQ(save_snapshot("Before the raid"), 0);
+   EXPECT_EQ(readFile(path), doc);
+   // Listed as a snapshot: its name is the annotation.
+   load_refresh();
+   ASSERT_EQ(array_size(load_getList()), 1);
+   EXPECT_EQ(load_getList()[0].name, "Before the raid (Kestrel)");
+   EXPECT_EQ(load_getList()[0].player_name, "Kestrel");
+   player.name = "Saver";
+}
+
+namespace {
+
+// The current game's document with one section replaced (the whole element,
+// found by its name), written as saves/<file> and loaded.
+std::string replaceSection(const std::string& doc, const char* name, const std::string& with) {
+   std::regex re(std::string("<") + name + "(/>|>[\\s\\S]*?</" + name + ">)");
+   if (!std::regex_search(doc, re))
+      return doc;
+   return std::regex_replace(doc, re, with, std::regex_constants::format_first_only);
+}
+int loadText(const std::string& file, const std::string& doc, const char* version = "0.12.0") {
+   writeFile(savesDir() + "/" + file, doc);
+   return load_gameInternal(("saves/" + file).c_str(), version);
+}
+
+} // namespace
+
+TEST_F(Save, ReaderVersionRefit) {
+   // A mounted outfit: the refit moves it to the store (a default goes back in).
+   const Outfit* mounted = nullptr;
+   for (int i = 0; i < array_size(player.p->outfits) && mounted == nullptr; i++)
+      if (player.p->outfits[i]->outfit != nullptr)
+         mounted = player.p->outfits[i]->outfit;
+   ASSERT_NE(mounted, nullptr);
+   ASSERT_EQ(save_all(), 0);
+   const std::string doc = readFile(savePath());
+   struct Case {
+      const char* version;
+      int refit;
+   } cases[] = {{"0.14.0", 1}, {"0.12.3", 0}, {"0.11.0", 0}, {"1.0.0", 1}};
+   for (const Case& c : cases) {
+      ASSERT_EQ(loadText("v.vs", doc, c.version), 0) << c.version;
+      EXPECT_EQ(player_outfitOwned(mounted) > 0, c.refit == 1) << c.version;
+      EXPECT_EQ(player.loaded_version, c.version);
+      EXPECT_EQ(freshLog().find("Sanitizing ships") != std::string::npos, c.refit == 1) << c.version;
+   }
+}
+
+TEST_F(Save, ReaderSectionTables) {
+   ASSERT_TRUE(harness_lua("var.push('kept', 3)"));
+   ASSERT_EQ(save_all(), 0);
+   const std::string doc = readFile(savePath());
+
+   // No "vars": the store is emptied, not left as it was.
+   ASSERT_EQ(loadText("a.vs", replaceSection(doc, "vars", "")), 0);
+   EXPECT_EQ(var_count(), 0);
+   ASSERT_EQ(loadText("a.vs", doc), 0);
+   EXPECT_EQ(var_count(), 1);
+
+   // The old "known" form: the system's name as the element's text.
+   ASSERT_EQ(loadText("b.vs", replaceSection(doc, "space", "<space><known> Sefari </known><known>Nowhere</known></space>")), 0);
+   EXPECT_TRUE(sys_isKnown(system_get("Sefari")));
+   EXPECT_FALSE(sys_isKnown(system_get("Tessaly")));
+
+   // Missions: a missing definition leaves its slot to the next; markers without
+   // id follow the largest so far; a "marker" to an unknown system is skipped;
+   // objective lists hold the "msg" elements present, at most "nitems".
+   const std::string missions =
+      "<missions>"
+      "<mission data=\"Gone Mission\" id=\"50\"><title>gone</title></mission>"
+      "<mission data=\"Save Other\" id=\"51\"><title>Other A</title><reward>Paid well</reward><markers>"
+      "<marker id=\"2\" type=\"1\">Sefari</marker><marker id=\"5\" type=\"1\">Tessaly</marker>"
+      "<marker type=\"3\">Sefari</marker><marker id=\"9\" type=\"2\">Nowhere</marker></markers>"
+      "<osd title=\"T\" nitems=\"2\" active=\"1\"><msg>a</msg><msg>b</msg><msg>c</msg></osd></mission>"
+      "<mission data=\"Save Other\" id=\"52\"><title>Other B</title><reward></reward>"
+      "<osd title=\"U\" nitems=\"3\"><msg>only</msg></osd></mission>"
+      "<mission data=\"Save Other\" id=\"52\"><title>Same id</title></mission>"
+      "</missions>";
+   ASSERT_EQ(loadText("c.vs", replaceSection(doc, "missions", missions)), 0);
+   const Mission* a = player_missions[0];
+   const Mission* b = player_missions[1];
+   ASSERT_NE(a->data, nullptr);
+   EXPECT_EQ(a->id, 51u);
+   EXPECT_EQ(a->reward, "Paid well");
+   ASSERT_EQ(array_size(a->markers), 3);
+   EXPECT_EQ(a->markers[2].id, 6);
+   EXPECT_EQ(a->markers[2].type, SYSMARKER_PLOT);
+   ASSERT_NE(osd_getItems(a->osd), nullptr);
+   EXPECT_EQ(*osd_getItems(a->osd), (std::vector<std::string>{"a", "b"}));
+   EXPECT_EQ(osd_getActive(a->osd), 1);
+   ASSERT_NE(b->data, nullptr);
+   EXPECT_EQ(b->id, 52u);
+   EXPECT_EQ(b->reward, "");
+   EXPECT_EQ(*osd_getItems(b->osd), (std::vector<std::string>{"only"}));
+   EXPECT_EQ(player_missions[2]->data, nullptr);
+   std::string log = freshLog();
+   EXPECT_NE(log.find("Mission 'Gone Mission' from saved game not found in game - ignoring."), std::string::npos);
+   EXPECT_NE(log.find("System Marker to 'Nowhere' does not exist"), std::string::npos);
+   EXPECT_NE(log.find("Inconsistency with 'nitems' in save file."), std::string::npos);
+}
+
+// Files that are not saved games leave the game as it was and tell the player;
+// hostile ones load what makes sense and never crash.
+TEST_F(Save, HostileSaves) {
+   ASSERT_EQ(save_all(), 0);
+   const std::string doc = readFile(savePath());
+   const double credits = (double)player.p->credits;
+
+   std::string deep = "<velk_save>";
+   for (int i = 0; i < 3000; i++)
+      deep += "<a>";
+   std::string laughs = "<?xml version=\"1.0\"?><!DOCTYPE velk_save [<!ENTITY a \"aaaaaaaaaaaaaaaaaaaaaaaa\">";
+   for (int i = 0; i < 12; i++)
+      laughs += "<!ENTITY " + std::string(1, (char)('b' + i)) + " \"" + std::string(8, '&') + "\">";
+   laughs = std::regex_replace(laughs, std::regex("&{8}"), "&a;&a;&a;&a;&a;&a;&a;&a;");
+   laughs += "]><velk_save><player name=\"x\">&m;</player></velk_save>";
+   std::string external =
+      "<?xml version=\"1.0\"?><!DOCTYPE velk_save SYSTEM \"http://localhost:1/x.dtd\"><velk_save/>";
+   std::string bomb = gzip("<velk_save>" + std::string((size_t)80 << 20, ' ') + "</velk_save>");
+   struct Case {
+      const char* name;
+      std::string data;
+   } refused[] = {
+      {"deep", deep}, {"laughs", laughs}, {"external", external}, {"bomb", bomb},
+      {"truncated", doc.substr(0, doc.size() / 2)}, {"empty", ""}, {"binary", std::string("\x1f\x8b\x08\x00junk", 8)},
+   };
+   for (const Case& c : refused) {
+      dialogues.clear();
+      EXPECT_EQ(loadText("h.vs", c.data), -1) << c.name;
+      EXPECT_EQ((double)player.p->credits, credits) << c.name;
+      EXPECT_TRUE(landed) << c.name;
+      EXPECT_EQ(dialogues.size(), 1u) << c.name;
+   }
+   // The list leaves them out, the bomb quickly.
+   load_refresh();
+   for (int i = 0; i < array_size(load_getList()); i++)
+      EXPECT_NE(load_getList()[i].path, "saves/h.vs");
+   freshLog();
+
+   std::string nested;
+   for (int i = 0; i < 200; i++)
+      nested += "<data type=\"table\" name=\"t\">";
+   for (int i = 0; i < 200; i++)
+      nested += "</data>";
+   const std::string missions =
+      "<missions><mission data=\"Save Other\" id=\"99999999999\"/>"
+      "<mission data=\"Save Other\" id=\"7\"><markers><marker id=\"-2147483648\" type=\"99999\">Sefari</marker>"
+      "<marker type=\"-7\">Sefari</marker><marker id=\"2147483647\">Sefari</marker><marker/></markers>"
+      "<cargos><cargo>-1</cargo><cargo>junk</cargo></cargos>"
+      "<osd nitems=\"2147483647\" active=\"99\"><msg>one</msg></osd><osd nitems=\"-5\"/>"
+      "<claims><sys>Nowhere</sys><str/></claims>"
+      "<lua><data type=\"string_base64\" name=\"b\">!!!not base64!!!</data>"
+      "<data type=\"table\"/><data name=\"x\"/><data type=\"nothing\" name=\"y\">1</data>" +
+      nested + "</lua></mission>" + std::string(20 * 1, ' ') +
+      "<mission data=\"Save Other\" id=\"8\"/><mission data=\"Save Other\" id=\"9\"/>"
+      "<mission data=\"Save Other\" id=\"10\"/><mission data=\"Save Other\" id=\"11\"/>"
+      "<mission data=\"Save Other\" id=\"12\"/><mission data=\"Save Other\" id=\"13\"/>"
+      "<mission data=\"Save Other\" id=\"14\"/><mission data=\"Save Other\" id=\"15\"/>"
+      "<mission data=\"Save Other\" id=\"16\"/><mission data=\"Save Other\" id=\"17\"/>"
+      "<mission data=\"Save Other\" id=\"18\"/><mission data=\"Save Other\" id=\"19\"/>"
+      "<mission data=\"Save Other\" id=\"20\"/></missions>";
+   const std::string hooks =
+      "<hooks><hook type=\"misn\"><parent>7</parent><func>gone</func><id>4294967295</id><stack>land</stack></hook>"
+      "<hook type=\"weird\"><parent>-1</parent><id>x</id></hook><hook/>"
+      "<hook type=\"event\"><parent>123</parent><func>f</func><id>5</id><stack>date</stack>"
+      "<resolution>-9</resolution></hook></hooks>";
+   std::string crafted = replaceSection(replaceSection(doc, "missions", missions), "hooks", hooks);
+   crafted = replaceSection(crafted, "mission_cargo",
+                            "<mission_cargo><cargo/><cargo name=\"Phantom\"/><cargo name=\"Real\" "
+                            "description=\"d\"/></mission_cargo>");
+   ASSERT_EQ(loadText("h.vs", crafted), 0);
+   int filled = 0;
+   for (const Mission* m : player_missions)
+      filled += (m->data != nullptr);
+   EXPECT_EQ(filled, MISSION_MAX);
+   harness_step(16);
+   harness_step(16);
+   EXPECT_NE(player.p, nullptr);
+}
+
+// Random damage to a real saved game: nothing the reader meets crashes it.
+TEST_F(Save, FuzzedSavesNeverCrash) {
+   ASSERT_TRUE(harness_lua("var.push('fuzz', 'x')"));
+   ASSERT_EQ(save_all(), 0);
+   const std::string doc = readFile(savePath());
+   std::mt19937 rng(47);
+   int loads = 0;
+   for (int round = 0; round < 120; round++) {
+      std::string m = doc;
+      std::uniform_int_distribution<size_t> at(0, m.size() - 1);
+      int kind = round % 4;
+      if (kind == 0)
+         for (int k = 0; k < 8; k++)
+            m[at(rng)] = (char)(rng() & 0xff);
+      else if (kind == 1)
+         m.resize(at(rng));
+      else if (kind == 2) {
+         size_t a = at(rng), b = at(rng);
+         m.insert(std::min(a, b), m.substr(std::min(a, b), std::min<size_t>(std::max(a, b) - std::min(a, b), 4000)));
+      } else {
+         // Change one number or name-like token.
+         size_t p = at(rng);
+         m.replace(p, std::min<size_t>(6, m.size() - p), std::to_string((int)rng()));
+      }
+      writeFile(savesDir() + "/f.vs", m);
+      xmlDocPtr d = load_xml_parsePhysFS("saves/f.vs");
+      if (d == nullptr)
+         continue;
+      xmlFreeDoc(d);
+      // Full loads only for every few that parse: they are what costs.
+      if (round % 3 == 0 && loads < 30) {
+         loads++;
+         load_gameInternal("saves/f.vs", "0.12.0");
+         if (player.p == nullptr) {
+            ASSERT_NO_FATAL_FAILURE(SetUp());
+         }
+      }
+   }
+   load_refresh();
+   EXPECT_GT(loads, 5);
+   freshLog();
+}
+
+namespace {
+
+void setTime(const std::string& path, time_t t) {
+   struct utimbuf ut = {t, t};
+   utime(path.c_str(), &ut);
+}
+std::vector<std::string> listRows(void) {
+   std::vector<std::string> rows;
+   unsigned int wid = window_get("wdwLoadGameMenu");
+   Widget* w = (wid != 0) ? lst_getWgt(wid, "lstSaves") : nullptr;
+   if (w == nullptr)
+      return rows;
+   const WidgetListData* d = &w->dat.lst;
+   for (int i = 0; i < d->noptions; i++)
+      rows.emplace_back(d->options[i]);
+   return rows;
+}
+
+} // namespace
+
+TEST_F(Save, LoadWindowListQuestionsAndDelete) {
+   ASSERT_EQ(save_all(), 0);
+   const std::string doc = readFile(savePath());
+   fs::remove(savePath());
+   auto named = [&](const char* name, const char* pilot = nullptr) {
+      return std::regex_replace(std::regex_replace(doc, std::regex("<player_name>Saver</player_name>"),
+                                                   std::string("<player_name>") + (pilot ? pilot : name) +
+                                                      "</player_name>"),
+                                std::regex("<annotation>Saver</annotation>"),
+                                std::string("<annotation>") + name + "</annotation>");
+   };
+   const std::string d = savesDir() + "/";
+   writeFile(d + "Kestrel.vs", named("Kestrel"));
+   writeFile(d + "Kestrel.vs.backup", named("Kestrel"));
+   writeFile(d + "Kestrels.vs", named("Kestrels"));
+   writeFile(d + "x.vs.tmp", named("Temporary"));
+   writeFile(d + ".vs", named("Nameless"));
+   writeFile(d + "broken.vs", "<velk_save><player>");
+   writeFile(d + "Wren-Calm.vs.snapshot", named("Calm (Wren)", "Wren"));
+   setTime(d + "Kestrel.vs", 1000);
+   setTime(d + "Kestrel.vs.backup", 1300);
+   setTime(d + "Kestrels.vs", 1200);
+   setTime(d + "Wren-Calm.vs.snapshot", 900);
+
+   load_loadGameMenu();
+   EXPECT_EQ(listRows(), (std::vector<std::string>{"Kestrels", "Kestrel", "Kestrel #r(Backup)#0", "Calm (Wren)"}));
+   EXPECT_NE(freshLog().find("Unable to parse save path 'saves/broken.vs'."), std::string::npos);
+   harness_frame(16);
+   harness_screenshot("save_load_window.png");
+
+   // A snapshot asks first; declined, nothing is loaded.
+   unsigned int wid = window_get("wdwLoadGameMenu");
+   toolkit_setListPos(wid, "lstSaves", 3);
+   answers["Load Snapshot"] = SDLK_n;
+   dialogues.clear();
+   load_menu_load(wid, "btnLoad");
+   EXPECT_EQ(dialogues, (std::vector<std::string>{"Load Snapshot"}));
+   EXPECT_EQ(player.name, "Saver");
+
+   // A save of a newer minor version asks too.
+   writeFile(d + "Kestrels.vs", std::regex_replace(named("Kestrels"), std::regex("<velk>[^<]*</velk>"),
+                                                   "<velk>0.14.0</velk>"));
+   setTime(d + "Kestrels.vs", 1200);
+   load_menu_close(wid, nullptr);
+   load_loadGameMenu();
+   wid = window_get("wdwLoadGameMenu");
+   answers["Save game version mismatch"] = SDLK_n;
+   dialogues.clear();
+   load_menu_load(wid, "btnLoad");
+   EXPECT_EQ(dialogues, (std::vector<std::string>{"Save game version mismatch"}));
+
+   // Delete everything listed: the window comes back with "None", which neither
+   // loads nor deletes.
+   answers["Permanently Delete?"] = SDLK_y;
+   for (int i = 0; i < 4; i++) {
+      wid = window_get("wdwLoadGameMenu");
+      ASSERT_NE(wid, 0u);
+      load_menu_delete(wid, "btnDelete");
+   }
+   EXPECT_EQ(listRows(), (std::vector<std::string>{"None"}));
+   dialogues.clear();
+   wid = window_get("wdwLoadGameMenu");
+   load_menu_delete(wid, "btnDelete");
+   load_menu_load(wid, "btnLoad");
+   EXPECT_TRUE(dialogues.empty());
+   load_menu_close(wid, nullptr);
+   EXPECT_FALSE(menu_open & MENU_LOAD);
+
+   // A pilot named "None" loads like anyone else.
+   writeFile(d + "None.vs", named("None"));
+   load_loadGameMenu();
+   EXPECT_EQ(listRows(), (std::vector<std::string>{"None"}));
+   wid = window_get("wdwLoadGameMenu");
+   load_menu_load(wid, "btnLoad");
+   EXPECT_FALSE(window_exists("wdwLoadGameMenu"));
+   EXPECT_EQ(player.name, "Saver"); // the player section keeps its own name
+   EXPECT_TRUE(landed);
+   EXPECT_EQ(save_loaded, 1);
+}
+
+namespace {
+
+void mountFixtures(void) {
+   if (mission_getID("Save Fixture") >= 0)
+      return;
+   ASSERT_NE(PHYSFS_mount(VELK_TEST_DATA "/save", nullptr, 1), 0);
+   mission_parseFile("missions/save_fixture.lua");
+   mission_parseFile("missions/save_other.lua");
+   ASSERT_GE(mission_getID("Save Fixture"), 0);
+}
+
+std::string selfExe(void) {
+   char self[PATH_MAX];
+   ssize_t n = readlink("/proc/self/exe", self, sizeof(self) - 1);
+   self[n > 0 ? n : 0] = '\0';
+   return self;
+}
+
+const Mission* missionNamed(const char* name) {
+   for (const Mission* m : player_missions)
+      if (m->data != nullptr && m->data->name == name)
+         return m;
+   return nullptr;
+}
+
+std::string luaResult(const std::string& code) {
+   std::string r;
+   EXPECT_TRUE(harness_lua(code, &r)) << code << ": " << r;
+   return r;
+}
+
+} // namespace
+
+// A game with a mission of every kind of state (cargo of its own commodity,
+// markers, objective list, claim, Lua data, hooks), variables, standings, known
+// space, a universe modification and ship logs is saved at take-off; a fresh
+// process of this program loads it from its load window and saves it again: the
+// same document but for the wall clock, plain and compressed. The child then
+// flies on and the missions' hooks still fire.
+TEST(SaveFresh, RoundTripInAFreshProcess) {
+   if (getenv("VELK_SAVE_READ") != nullptr)
+      GTEST_SKIP() << "the reading side runs in the child";
+   QuietSystems quiet;
+   ASSERT_NO_FATAL_FAILURE(mountFixtures());
+   ASSERT_TRUE(harness_newGame("Voyager"));
+   ASSERT_NO_FATAL_FAILURE(landAtLumen());
+   ASSERT_NO_FATAL_FAILURE(startMission("Save Fixture"));
+   ASSERT_TRUE(harness_lua("var.push('rt_num', 1.5) var.push('rt_str', 'text') var.push('rt_bool', true)"));
+   ASSERT_TRUE(harness_lua("faction.get('Reavers'):setPlayerStanding(-3.25)"));
+   ASSERT_TRUE(harness_lua("diff.apply('Vesper Relay')"));
+   ASSERT_TRUE(harness_lua("shiplog.create('rt', 'Round Trip', false, 4) shiplog.append('rt', 'line one')"));
+   vtime_inc(5000);
+   ASSERT_TRUE(harness_lua("shiplog.append('rt', 'line two') shiplog.create('', 'Other', false)"));
+   ASSERT_NE(missionNamed("Lantern Intro"), nullptr);
+
+   static ScratchDir dir("save-fresh");
+   for (int compress = 0; compress < 2; compress++) {
+      conf.save_compress = compress;
+      fs::remove_all(savesDir());
+      if (compress == 0) {
+         // The autosave at take-off; the game goes back to the planet after.
+         takeoff(0);
+         ASSERT_FALSE(landed);
+         ASSERT_NO_FATAL_FAILURE(landAtLumen());
+      } else
+         ASSERT_EQ(save_all(), 0);
+      const std::string first = (dir / "first.vs").string(), again = (dir / "again.vs").string();
+      fs::copy_file(savePath_(), first, fs::copy_options::overwrite_existing);
+      ScratchDir home("save-fresh-child");
+      const std::string exe = selfExe();
+      ProcRun child = proc_start(home.str(), {"--gtest_filter=SaveFresh.ReadingSide"},
+                                 {"VELK_SAVE_READ=" + first, "VELK_SAVE_WRITE=" + again,
+                                  "VELK_SAVE_COMPRESS=" + std::to_string(compress)},
+                                 exe.c_str());
+      ASSERT_EQ(proc_wait(child, 300), 0) << proc_stdout(child) << proc_stderr(child);
+      std::string a = readFile(first), b = readFile(again);
+      if (compress) {
+         ASSERT_EQ((unsigned char)b[0], 0x1f);
+         a = gunzip(a);
+         b = gunzip(b);
+      }
+      ASSERT_FALSE(b.empty());
+      EXPECT_EQ(withoutClock(a), withoutClock(b));
+      EXPECT_NE(a.find("<cargo name=\"Sealed Crates\" description=\"Crates the fixture carries.\"/>"),
+                std::string::npos);
+      EXPECT_NE(a.find("<title>Fixture title</title>"), std::string::npos);
+      EXPECT_NE(a.find("temp=\"1\""), std::string::npos);
+      EXPECT_NE(a.find("<diff>Vesper Relay</diff>"), std::string::npos);
+      EXPECT_NE(a.find("s=\"lantern_line\""), std::string::npos);
+   }
+   conf.save_compress = 0;
+}
+
+// The child's half: loads from its load window, checks, saves, flies on.
+TEST(SaveFresh, ReadingSide) {
+   const char* in = getenv("VELK_SAVE_READ");
+   const char* out = getenv("VELK_SAVE_WRITE");
+   if (in == nullptr || out == nullptr)
+      GTEST_SKIP() << "runs only as the child of RoundTripInAFreshProcess";
+   QuietSystems quiet;
+   ASSERT_NO_FATAL_FAILURE(mountFixtures());
+   conf.save_compress = atoi(getenv("VELK_SAVE_COMPRESS"));
+   fs::create_directories(savesDir());
+   fs::copy_file(in, savesDir() + "/Voyager.vs");
+   ASSERT_TRUE(menu_open & MENU_MAIN);
+   load_loadGameMenu();
+   unsigned int wid = window_get("wdwLoadGameMenu");
+   ASSERT_NE(wid, 0u);
+   load_menu_load(wid, "btnLoad");
+   ASSERT_TRUE(landed);
+   EXPECT_FALSE(menu_open & MENU_MAIN);
+   EXPECT_EQ(player.name, "Voyager");
+   EXPECT_EQ(land_planet, planet_get("Lumen Hollow"));
+
+   const Mission* m = missionNamed("Save Fixture");
+   ASSERT_NE(m, nullptr);
+   EXPECT_EQ(m->title, "Fixture title");
+   EXPECT_EQ(m->reward, "A fine reward");
+   ASSERT_EQ(array_size(m->markers), 2);
+   ASSERT_EQ(array_size(m->cargo), 1);
+   ASSERT_NE(osd_getItems(m->osd), nullptr);
+   EXPECT_EQ(osd_getItems(m->osd)->size(), 3u);
+   EXPECT_EQ(osd_getActive(m->osd), 1);
+   ASSERT_NE(m->claims, nullptr);
+   const Commodity* crates = commodity_getW("Sealed Crates");
+   ASSERT_NE(crates, nullptr);
+   int held = 0;
+   for (int i = 0; i < array_size(player.p->commodities); i++)
+      if (player.p->commodities[i].commodity == crates)
+         held += player.p->commodities[i].quantity;
+   EXPECT_EQ(held, 3);
+   EXPECT_EQ(luaResult("return var.peek('rt_num')"), "1.5");
+   EXPECT_EQ(luaResult("return faction.get('Reavers'):playerStanding()"), "-3.25");
+   EXPECT_TRUE(sys_isKnown(system_get("Tessaly")));
+   ASSERT_EQ(shiplog_slotCount(), 3);
+   EXPECT_EQ(shiplog_slot(1)->name, "Round Trip");
+   EXPECT_EQ(shiplog_slot(1)->max, 4);
+   EXPECT_EQ(shiplog_lines(shiplog_slot(1)->id).size(), 2u);
+   EXPECT_EQ(shiplog_slot(0)->idstr, "lantern_line");
+
+   ASSERT_EQ(save_all(), 0);
+   fs::copy_file(savesDir() + "/Voyager.vs", out, fs::copy_options::overwrite_existing);
+
+   // Flying on: the start mission finishes on entering Sefari, the fixture's
+   // landing hook runs at Tarrow Yard.
+   takeoff(0);
+   ASSERT_TRUE(harness_lua("player.teleport('Sefari')"));
+   for (int i = 0; i < 5; i++)
+      harness_step(16);
+   EXPECT_EQ(luaResult("return var.peek('lantern_intro_done')"), "true");
+   EXPECT_EQ(shiplog_lines(shiplog_slot(0)->id).size(), 2u);
+   ASSERT_TRUE(harness_lua("player.land(planet.get('Tarrow Yard'))"));
+   for (int i = 0; i < 5 && !landed; i++)
+      harness_step(16);
+   EXPECT_EQ(luaResult("return var.peek('save_fixture_landed')"), "Tarrow Yard");
+}
+
+namespace {
+
+// Appends one line to the kill test's progress file, unbuffered: it must be
+// there even when the process dies the next instant.
+void killNote(const std::string& dir, const std::string& line) {
+   std::string l = line + "\n";
+   FILE* f = fopen((dir + "/progress.txt").c_str(), "a");
+   if (f == nullptr)
+      return;
+   fwrite(l.data(), 1, l.size(), f);
+   fflush(f);
+   fsync(fileno(f));
+   fclose(f);
+}
+
+std::vector<std::string> killLines(const std::string& dir) {
+   std::vector<std::string> out;
+   std::istringstream in(readFile(dir + "/progress.txt"));
+   for (std::string l; std::getline(in, l);)
+      out.push_back(l);
+   return out;
+}
+
+} // namespace
+
+// The real program killed with SIGKILL at many points while it writes its saved
+// game (slowed down so that the kills land inside the writer): each next start
+// lists the save and loads either the game before or the one being written.
+TEST(SaveKill, KillDuringSaveLeavesALoadableGame) {
+   if (getenv("VELK_SAVE_KILL_DIR") != nullptr)
+      GTEST_SKIP() << "the writing side runs in the child";
+   static ScratchDir shared("save-kill");
+   const std::string dir = shared.str();
+   std::mt19937 rng(11);
+   const int rounds = 6;
+   const std::string exe = selfExe();
+   for (int round = 0; round <= rounds; round++) {
+      ScratchDir home("save-kill-child");
+      ProcRun child = proc_start(home.str(), {"--gtest_filter=SaveKill.Side"},
+                                 {"VELK_SAVE_KILL_DIR=" + dir, "VELK_SAVE_KILL_LAST=" + std::to_string(round == rounds)},
+                                 exe.c_str());
+      if (round == rounds) {
+         ASSERT_EQ(proc_wait(child, 300), 0) << proc_stderr(child);
+         break;
+      }
+      // Wait for the child to be writing, then kill it at a random moment.
+      const std::string ready = "READY " + std::to_string(round);
+      auto until = std::chrono::steady_clock::now() + std::chrono::seconds(180);
+      bool seen = false;
+      while (!seen && std::chrono::steady_clock::now() < until) {
+         for (const std::string& l : killLines(dir))
+            seen |= (l == ready);
+         if (!seen)
+            usleep(20000);
+      }
+      ASSERT_TRUE(seen) << "the child never started writing\n" << proc_stderr(child);
+      usleep(std::uniform_int_distribution<int>(30000, 400000)(rng));
+      proc_signal(child, SIGKILL);
+      proc_wait(child, 60);
+   }
+   // Every start after the first loaded a game that was saved, or the one being
+   // written when the kill came.
+   std::vector<std::string> lines = killLines(dir);
+   long long last_saved = -1;
+   int loads = 0;
+   for (const std::string& l : lines) {
+      long long v;
+      if (sscanf(l.c_str(), "SAVED %lld", &v) == 1)
+         last_saved = v;
+      else if (sscanf(l.c_str(), "LOADED %lld", &v) == 1) {
+         loads++;
+         EXPECT_TRUE(v == last_saved || v == last_saved + 1) << v << " after " << last_saved;
+         last_saved = v;
+      } else
+         EXPECT_EQ(l.rfind("READY", 0), 0u) << l;
+   }
+   EXPECT_EQ(loads, rounds);
+}
+
+TEST(SaveKill, Side) {
+   const char* d = getenv("VELK_SAVE_KILL_DIR");
+   if (d == nullptr)
+      GTEST_SKIP() << "runs only as the child of KillDuringSaveLeavesALoadableGame";
+   const std::string dir = d;
+   QuietSystems quiet;
+   // The shared folder is this run's write directory, first in the search path.
+   ASSERT_NE(PHYSFS_setWriteDir(dir.c_str()), 0);
+   ASSERT_NE(PHYSFS_mount(dir.c_str(), nullptr, 0), 0);
+   int round = 0;
+   for (const std::string& l : killLines(dir))
+      round += (l.rfind("READY", 0) == 0);
+   if (fs::exists(dir + "/saves/Voyager.vs")) {
+      load_refresh();
+      ASSERT_GE(array_size(load_getList()), 1);
+      EXPECT_EQ(load_getList()[0].path, "saves/Voyager.vs");
+      harness_closeMenus();
+      ASSERT_EQ(load_gameInternal("saves/Voyager.vs", "0.12.0"), 0);
+      ASSERT_TRUE(landed);
+      killNote(dir, "LOADED " + std::to_string((long long)player.p->credits));
+   } else {
+      ASSERT_TRUE(harness_newGame("Voyager"));
+      ASSERT_NO_FATAL_FAILURE(landAtLumen());
+   }
+   if (atoi(getenv("VELK_SAVE_KILL_LAST")) == 1)
+      return;
+   save_slowWrite = 300;
+   killNote(dir, "READY " + std::to_string(round));
+   for (int i = 0; i < 100000; i++) {
+      player.p->credits += 1;
+      if (save_all() == 0)
+         killNote(dir, "SAVED " + std::to_string((long long)player.p->credits));
+   }
+}

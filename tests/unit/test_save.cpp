@@ -1,0 +1,206 @@
+// Saved-game file names and the ship log store: the file-name form of player
+// and snapshot names, and the ship log's creation, appending, trimming, expiry,
+// listing, Lua library and section of the saved game.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "lua_test.hpp"
+#include "save.hpp"
+#include "shiplog.hpp"
+#include "vtime.hpp"
+#include "xml_section.hpp"
+
+TEST(SaveFileName, Table) {
+   struct Case {
+      const char* name;
+      const char* file;
+   } cases[] = {
+      {"Con Artist", "Con Artist!X"},
+      {"A.B", "A!2eB"},
+      {"Xo\xc3\xab", "Xo!ffffffc3!ffffffab"},
+      {"Kestrel", "Kestrel"},
+      {"a/b:c*?\"<>|\\!", "a!2fb!3ac!2a!3f!22!3c!3e!7c!5c!21"},
+      {"tab\there", "tab!09here"},
+      {"LPT1", "LPT1!X"},
+      {"", ""},
+   };
+   for (const Case& c : cases)
+      EXPECT_EQ(str2filename(c.name), c.file) << c.name;
+   EXPECT_EQ(save_path("Kestrel"), "saves/Kestrel.vs");
+   EXPECT_EQ(save_path(""), "");
+}
+
+// Long names are cut at a whole escape so that every suffix of the file still
+// fits a file system's 255-byte names.
+TEST(SaveFileName, LongNamesKeepTheirEndings) {
+   std::string ascii(300, 'k');
+   std::string path = save_path(ascii.c_str());
+   EXPECT_EQ(path.substr(path.size() - 3), ".vs");
+   EXPECT_LE(path.size() - 6 + strlen(".backup.tmp"), 255u);
+
+   std::string high;
+   for (int i = 0; i < 150; i++)
+      high += "\xc3\xab"; // 300 bytes, each escaped as nine
+   std::string fn = str2filename(high.c_str());
+   EXPECT_LE(fn.size(), (size_t)SAVE_NAME_MAX);
+   EXPECT_EQ(fn.size() % 9, 0u) << fn;
+   std::string snap = str2filename(high.c_str(), SAVE_SNAPSHOT_NAME_MAX);
+   EXPECT_LE(fn.size() + 1 + snap.size() + strlen(".vs.snapshot.tmp"), 255u);
+
+   // A device name inside a long name: the marker still fits.
+   std::string con = "con" + std::string(300, 'x');
+   fn = str2filename(con.c_str());
+   EXPECT_LE(fn.size(), (size_t)SAVE_NAME_MAX);
+   EXPECT_EQ(fn.substr(fn.size() - 2), "!X");
+}
+
+class ShipLog : public ::testing::Test {
+ protected:
+   void SetUp() override {
+      shiplog_clear();
+      vtime_set(vtime_create(600, 10, 0));
+   }
+   void TearDown() override { shiplog_clear(); }
+   static std::vector<std::string> texts(int logid) {
+      std::vector<std::string> out;
+      for (const ShipLogLine& l : shiplog_lines(logid))
+         out.push_back(l.text);
+      return out;
+   }
+   static void tick(void) { vtime_inc(1000); }
+};
+
+TEST_F(ShipLog, MaximumKeepsTheNewestAndDuplicatesAreStoredOnce) {
+   int a = shiplog_create("a", "Alpha", 0, 3);
+   int b = shiplog_create("b", "Beta", 0, 0);
+   for (const char* t : {"one", "two", "three", "four"}) {
+      ASSERT_EQ(shiplog_append("a", t), 0);
+      tick();
+   }
+   shiplog_append("b", "beta line");
+   EXPECT_EQ(texts(a), (std::vector<std::string>{"four", "three", "two"}));
+   // The same text for the same log in the same instant: once; another log or a
+   // later instant: again.
+   EXPECT_EQ(shiplog_append("b", "beta line"), 0);
+   shiplog_append("a", "beta line");
+   EXPECT_EQ(texts(b).size(), 1u);
+   tick();
+   shiplog_append("b", "beta line");
+   EXPECT_EQ(texts(b).size(), 2u);
+   EXPECT_EQ(texts(a).size(), 3u);
+}
+
+TEST_F(ShipLog, OverwriteLookupsAndIdReuse) {
+   int a = shiplog_create("a", "Alpha", 0, 0);
+   shiplog_append("a", "kept");
+   // Without overwrite: the same log, its lines kept; with overwrite: emptied,
+   // id and title kept.
+   EXPECT_EQ(shiplog_create("a", "Other title", 0, 5), a);
+   EXPECT_EQ(texts(a).size(), 1u);
+   EXPECT_EQ(shiplog_create("a", "Other title", 1, 0), a);
+   EXPECT_TRUE(texts(a).empty());
+   EXPECT_EQ(shiplog_slot(0)->name, "Alpha");
+   // Two logs of one title without an id string are two logs.
+   int t1 = shiplog_create(nullptr, "Journal", 0, 0);
+   int t2 = shiplog_create(nullptr, "Journal", 0, 0);
+   EXPECT_NE(t1, t2);
+   // The highest id deleted: the next log gets it again.
+   shiplog_delete(t2);
+   EXPECT_EQ(shiplog_create("c", "Gamma", 0, 0), t2);
+   EXPECT_EQ(shiplog_slotCount(), 4);
+}
+
+TEST_F(ShipLog, MissingLogAndListings) {
+   char** lines;
+   int n;
+   lines = shiplog_listLogEntries(-1, &n);
+   ASSERT_EQ(n, 1);
+   EXPECT_STREQ(lines[0], "Empty");
+   free(lines[0]);
+   free(lines);
+   EXPECT_EQ(shiplog_append("nowhere", "lost line"), 0);
+   ASSERT_EQ(shiplog_slotCount(), 1);
+   EXPECT_EQ(shiplog_slot(0)->name, "Error Log: Please Report");
+   EXPECT_EQ(texts(shiplog_slot(0)->id), (std::vector<std::string>{"lost line"}));
+   lines = shiplog_listLogEntries(shiplog_slot(0)->id, &n);
+   ASSERT_EQ(n, 1);
+   EXPECT_NE(std::string(lines[0]).find(":  lost line"), std::string::npos) << lines[0];
+   free(lines[0]);
+   free(lines);
+
+   // Listing: newest log first; a log whose removal time passed is deleted.
+   shiplog_create("x", "Expiring", 0, 0);
+   shiplog_create("y", "Lasting", 0, 0);
+   const_cast<ShipLogSlot*>(shiplog_slot(1))->removal = velk_time - 1;
+   char** names;
+   int* ids;
+   shiplog_listLogs(&n, &names, &ids);
+   ASSERT_EQ(n, 2);
+   EXPECT_STREQ(names[0], "Lasting");
+   EXPECT_STREQ(names[1], "Error Log: Please Report");
+   for (int i = 0; i < n; i++)
+      free(names[i]);
+   free(names);
+   free(ids);
+   EXPECT_EQ(shiplog_slot(1)->id, -2);
+}
+
+TEST_F(ShipLog, LuaLibrary) {
+   LuaTestState lua;
+   vlua_loadStandard(lua.env);
+   EXPECT_EQ(lua.run("shiplog.create('lantern', 'The Lantern Line', false, 2)"), "");
+   EXPECT_EQ(lua.eval("shiplog.append('lantern', 'First')"), "true");
+   EXPECT_EQ(lua.eval("shiplog.append(7, 'number id')"), "true"); // a number is its text
+   EXPECT_NE(lua.run("shiplog.append('lantern')"), "");
+   EXPECT_NE(lua.run("shiplog.create(nil, 'x')"), "");
+   EXPECT_NE(lua.run("shiplog.append({}, 'x')"), "");
+   ASSERT_EQ(shiplog_slotCount(), 2);
+   EXPECT_EQ(shiplog_slot(0)->idstr, "lantern");
+   EXPECT_EQ(shiplog_slot(0)->max, 2);
+   EXPECT_EQ(shiplog_slot(1)->idstr, "7");
+}
+
+TEST_F(ShipLog, SectionRoundTrip) {
+   shiplog_create("a", "Alpha", 0, 3);
+   int gone = shiplog_create("g", "Gone", 0, 0);
+   shiplog_create(nullptr, "No id \x01string", 0, 0);
+   const vtime_t removal = velk_time + 5000;
+   const_cast<ShipLogSlot*>(shiplog_slot(0))->removal = removal;
+   shiplog_append("a", "first");
+   shiplog_append("g", "gone line");
+   tick();
+   shiplog_appendByID(2, "ctrl \x02 byte");
+   shiplog_delete(gone);
+   std::string xml = xml_writeSection("velk_save", [](xmlTextWriterPtr w) { ASSERT_EQ(shiplog_save(w), 0); });
+   EXPECT_EQ(xml.find("Gone"), std::string::npos);
+
+   std::vector<ShipLogLine> before = shiplog_lines(-1);
+   ASSERT_TRUE(xml_readSection(xml, [](xmlNodePtr root) { shiplog_load(root); }));
+   // The deleted slot is gone; the others keep ids, titles, id strings and maxima.
+   ASSERT_EQ(shiplog_slotCount(), 2);
+   EXPECT_EQ(shiplog_slot(0)->id, 0);
+   EXPECT_EQ(shiplog_slot(0)->idstr, "a");
+   EXPECT_EQ(shiplog_slot(0)->max, 3);
+   EXPECT_EQ(shiplog_slot(0)->removal, removal);
+   EXPECT_EQ(shiplog_slot(1)->id, 2);
+   EXPECT_FALSE(shiplog_slot(1)->has_idstr);
+   EXPECT_EQ(shiplog_slot(1)->name, "No id string");
+   std::vector<ShipLogLine> after = shiplog_lines(-1);
+   ASSERT_EQ(after.size(), before.size());
+   for (size_t i = 0; i < after.size(); i++) {
+      EXPECT_EQ(after[i].logid, before[i].logid);
+      EXPECT_EQ(after[i].time, before[i].time);
+   }
+   EXPECT_EQ(after[0].text, "ctrl  byte");
+   EXPECT_EQ(after[1].text, "first");
+
+   // A repeated id is read once; a text-less entry reads as empty.
+   ASSERT_TRUE(xml_readSection("<r><shiplog><entry id=\"4\">A</entry><entry id=\"4\">B</entry>"
+                               "<log id=\"4\" t=\"9\"/></shiplog></r>",
+                               [](xmlNodePtr root) { shiplog_load(root); }));
+   ASSERT_EQ(shiplog_slotCount(), 1);
+   EXPECT_EQ(shiplog_slot(0)->name, "A");
+   EXPECT_EQ(texts(4), (std::vector<std::string>{""}));
+}
