@@ -28,9 +28,11 @@
 #include "pilot_cargo.hpp"
 #include "player.hpp"
 #include "quiet_systems.hpp"
+#include "shiplog.hpp"
 #include "space.hpp"
 #include "spfx.hpp"
 #include "tk/widget/button.hpp"
+#include "tk/widget/input.hpp"
 #include "tk/widget/list.hpp"
 #include "tk/widget/text.hpp"
 #include "toolkit.hpp"
@@ -356,4 +358,81 @@ TEST_F(InfoTabsE2E, StandingsRoundAndPlaceTheLogo) {
    for (int i = 0; i < 20 && toolkit_isOpen(); i++)
       harness_frame(16);
    EXPECT_EQ(info_factions, nullptr);
+}
+
+namespace {
+// Answers the next text prompt with `reply` (empty: cancel) and records its title and question.
+void reply(const std::string& text, std::string* asked) {
+   modal_frames = 0;
+   dialogue_frameHook = modal_frameHook;
+   modal_script = [text, asked] {
+      Window* t = toolkit_getActiveWindow();
+      if (t == nullptr)
+         return;
+      if (asked != nullptr)
+         *asked = t->displayname + ": " + dialogueText();
+      if (t->name == "dlgInput") {
+         window_setInput(t->id, "inpInput", text.c_str());
+         pressButton(text.empty() ? "btnCancel" : "btnClose");
+      } else
+         pressButton("btnOK");
+   };
+}
+} // namespace
+
+TEST_F(InfoTabsE2E, ShipLogListsAddsAndViews) {
+   shiplog_clear();
+   unsigned int wid = tab(INFO_WIN_SHIPLOG);
+   ASSERT_NE(wid, 0u);
+   EXPECT_EQ(rows(wid, "lstLogs"), std::vector<std::string>{"All"});
+   EXPECT_EQ(rows(wid, "lstLogEntries"), std::vector<std::string>{"Empty"});
+
+   // A journal line with "All" chosen makes "Journal", listed first among the logs.
+   shiplog_create("patrol", "Patrol", 0, 0);
+   shiplog_append("patrol", "Swept the belt.");
+   std::string asked;
+   reply("Quiet day.", &asked);
+   info_shiplogAdd(wid, "btnAddLog");
+   EXPECT_EQ(asked, "Add Log Entry: Add an entry to your journal:");
+   std::vector<std::string> logs = rows(wid, "lstLogs");
+   EXPECT_EQ(logs, (std::vector<std::string>{"All", "Journal", "Patrol"}));
+   std::vector<std::string> lines = rows(wid, "lstLogEntries");
+   ASSERT_EQ(lines.size(), 2u);
+   EXPECT_NE(lines[0].find(":  Quiet day."), std::string::npos) << lines[0];
+   // A cancelled prompt adds nothing.
+   reply("", nullptr);
+   info_shiplogAdd(wid, "btnAddLog");
+   EXPECT_EQ(rows(wid, "lstLogEntries").size(), 2u);
+
+   // A line added to the chosen log shows at the top of its lines.
+   toolkit_setListPos(wid, "lstLogs", 2);
+   EXPECT_EQ(info_shiplogSelected(), 2);
+   reply("Found a derelict.", &asked);
+   info_shiplogAdd(wid, "btnAddLog");
+   EXPECT_EQ(asked, "Add Log Entry: Add an entry to the log titled 'Patrol':");
+   lines = rows(wid, "lstLogEntries");
+   ASSERT_EQ(lines.size(), 2u);
+   EXPECT_NE(lines[0].find(":  Found a derelict."), std::string::npos) << lines[0];
+   EXPECT_NE(lines[1].find(":  Swept the belt."), std::string::npos) << lines[1];
+   EXPECT_EQ(text(wid, "txtLogEntry"), lines[0]);
+
+   // A double click on a line opens the same box as "View Entry".
+   std::string viewed, clicked;
+   reply("", &viewed);
+   info_shiplogView(wid, "btnViewLog");
+   Widget* entries = window_getwgt(wid, "lstLogEntries");
+   ASSERT_NE(entries->dat.lst.dfptr, nullptr);
+   reply("", &clicked);
+   entries->dat.lst.dfptr(wid, "lstLogEntries");
+   EXPECT_EQ(viewed, "Log message: " + lines[0]);
+   EXPECT_EQ(clicked, viewed);
+
+   // A log past its removal time is gone at the next rebuild.
+   for (int i = 0; i < shiplog_slotCount(); i++)
+      if (shiplog_slot(i)->name == "Patrol")
+         const_cast<ShipLogSlot*>(shiplog_slot(i))->removal = 1;
+   shiplog_menu_genList(wid, 0);
+   EXPECT_EQ(rows(wid, "lstLogs"), (std::vector<std::string>{"All", "Journal"}));
+   EXPECT_EQ(info_shiplogSelected(), 0);
+   shiplog_clear();
 }
