@@ -125,9 +125,8 @@ static int save_missions(xmlTextWriterPtr writer) {
 static int save_events(xmlTextWriterPtr writer) {
    if (xmlTextWriterStartElement(writer, BAD_CAST "events") < 0)
       return -1;
-   if (events_saveActive(writer) < 0)
-      return -1;
-   return xmlTextWriterEndElement(writer) < 0 ? -1 : 0;
+   // events_saveActive closes the element after the events.
+   return events_saveActive(writer);
 }
 
 struct SaveSection {

@@ -1,7 +1,9 @@
-// The system map and the overlay map on dat/ in the real frame loop: the
-// overlay key opens the overlay over the flight view with its labels clear of
-// the indicators; the star map's "System Info" opens the system map of a
-// known system whose planet's wares are read. Both are kept as screenshots.
+// The system map, the overlay map and the ship computer on dat/ in the real
+// frame loop: the overlay key opens the overlay over the flight view with its
+// labels clear of the indicators; the star map's "System Info" opens the system
+// map of a known system whose planet's wares are read; the last mission of the
+// Lantern Line marks its rendezvous on the overlay; a mission aborted and a
+// journal line added in the ship computer outlive a save, a quit and a load.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -10,14 +12,25 @@
 #include "array.hpp"
 #include "font.hpp"
 #include "harness.hpp"
+#include "dialogue.hpp"
+#include "info.hpp"
+#include "land.hpp"
+#include "load.hpp"
+#include "menu.hpp"
+#include "mission.hpp"
+#include "modal_script.hpp"
 #include "map.hpp"
 #include "map_system.hpp"
 #include "opengl.hpp"
 #include "pilot.hpp"
 #include "player.hpp"
 #include "quiet_systems.hpp"
+#include "save.hpp"
+#include "shiplog.hpp"
 #include "space.hpp"
+#include "tk/widget/button.hpp"
 #include "tk/widget/imagearray.hpp"
+#include "tk/widget/input.hpp"
 #include "toolkit.hpp"
 #include "velk.hpp"
 
@@ -167,4 +180,101 @@ TEST_F(SystemMapE2E, CrossingMarksItsRendezvousOnTheOverlay) {
    ASSERT_TRUE(harness_lua("return player.misnActive('Lantern Crossing')", &active));
    EXPECT_EQ(active, "false");
    EXPECT_EQ(array_size(ovr_markers), 0);
+}
+
+namespace {
+// Presses a button of a window by name, as a click would.
+bool press(unsigned int wid, const char* name) {
+   Widget* w = window_getwgt(wid, name);
+   if (w == nullptr || w->type != WIDGET_BUTTON)
+      return false;
+   w->dat.btn.fptr(wid, name);
+   return true;
+}
+} // namespace
+
+TEST_F(SystemMapE2E, AnAbortAndAJournalLineOutliveASaveAndALoad) {
+   std::string active;
+   ASSERT_TRUE(harness_lua("return player.misnActive('Lantern Intro')", &active));
+   ASSERT_EQ(active, "true");
+
+   // Every question is answered yes, every prompt with the journal line.
+   const std::string line = "Charted the crossing; the Soot lantern burns.";
+   dialogue_frameHook = modal_frameHook;
+   modal_frames = 0;
+   modal_script = [line] {
+      Window* t = toolkit_getActiveWindow();
+      if (t == nullptr)
+         return;
+      if (t->name == "dlgYesNo")
+         press(t->id, "btnYes");
+      else if (t->name == "dlgInput") {
+         window_setInput(t->id, "inpInput", line.c_str());
+         press(t->id, "btnClose");
+      } else if (t->name == "dlgMsg")
+         press(t->id, "btnOK");
+   };
+
+   // Landed at the start port, where games are saved.
+   ASSERT_TRUE(harness_lua("player.teleport('Tessaly')"));
+   harness_step(16);
+   land(planet_get("Lumen Hollow"), 0);
+   ASSERT_TRUE(landed);
+   harness_frame(16);
+
+   // The Missions tab aborts the thread's first step.
+   menu_info(INFO_WIN_MISN);
+   ASSERT_NE(info_windows, nullptr);
+   unsigned int mw = info_windows[INFO_WIN_MISN];
+   int row = -1, k = 0;
+   for (Mission* m : player_missions)
+      if (m != nullptr && m->id != 0) {
+         if (m->data != nullptr && m->data->name == "Lantern Intro")
+            row = k;
+         k++;
+      }
+   ASSERT_GE(row, 0);
+   toolkit_setListPos(mw, "lstMission", row);
+   ASSERT_TRUE(press(mw, "btnAbortMission"));
+   ASSERT_TRUE(harness_lua("return player.misnActive('Lantern Intro')", &active));
+   EXPECT_EQ(active, "false");
+
+   // The Ship log tab takes a journal line.
+   window_tabWinSetActive(info_wid, "tabInfo", INFO_WIN_SHIPLOG);
+   unsigned int lw = info_windows[INFO_WIN_SHIPLOG];
+   ASSERT_TRUE(press(lw, "btnAddLog"));
+   frames(2);
+   harness_screenshot("info_shiplog.png");
+   info_close();
+   frames(2);
+
+   // Saved, quit to the title, loaded again from the load window.
+   ASSERT_EQ(save_all(), 0);
+   menu_small();
+   unsigned int menu = window_get("wdwMenuSmall");
+   ASSERT_NE(menu, 0u);
+   ASSERT_TRUE(press(menu, "btnExit"));
+   harness_step(16);
+   ASSERT_TRUE(menu_open & MENU_MAIN);
+   load_loadGameMenu();
+   unsigned int load = window_get("wdwLoadGameMenu");
+   ASSERT_NE(load, 0u);
+   load_menu_load(load, "btnLoad");
+   dialogue_frameHook = nullptr;
+   modal_script = nullptr;
+   ASSERT_NE(player.p, nullptr);
+   EXPECT_EQ(player.name, "Surveyor");
+
+   ASSERT_TRUE(harness_lua("return player.misnActive('Lantern Intro')", &active));
+   EXPECT_EQ(active, "false");
+   int journal = -1;
+   for (int i = 0; i < shiplog_slotCount(); i++)
+      if (shiplog_slot(i)->id >= 0 && shiplog_slot(i)->idstr == "Diary") {
+         EXPECT_EQ(shiplog_slot(i)->name, "Journal");
+         journal = shiplog_slot(i)->id;
+      }
+   ASSERT_GE(journal, 0);
+   std::vector<ShipLogLine> lines = shiplog_lines(journal);
+   ASSERT_EQ(lines.size(), 1u);
+   EXPECT_EQ(lines[0].text, line);
 }
