@@ -306,6 +306,14 @@ void gui_clearViewport(void) {
 }
 
 void gui_setMapOverlayBounds(int top, int right, int bottom, int left) {
+   // The overlay's scale divides by the room the margins leave: bounds that
+   // leave none are refused and the previous ones kept.
+   if (gl_screen.w - left - right <= 0 || gl_screen.h - top - bottom <= 0) {
+      WARN(_("Map overlay bounds (top %d, right %d, bottom %d, left %d) leave no room on a %dx%d screen; "
+             "keeping the previous ones."),
+           top, right, bottom, left, (int)gl_screen.w, (int)gl_screen.h);
+      return;
+   }
    map_overlay.top = top;
    map_overlay.right = right;
    map_overlay.bottom = bottom;
@@ -805,6 +813,8 @@ static int gui_assetOut(int shape, double x, double y, double w, double h, doubl
 
 static void gui_renderOverlayLabel(const OverlayLabelPos& lp, double x, double y, const glColour* c,
                                    const char* text) {
+   if (lp.skip)
+      return;
    gl_printRaw(&gl_smallFont, x + lp.text_x, y + lp.text_y, c, 1., text);
 }
 

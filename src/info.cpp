@@ -317,25 +317,3 @@ void setgui_close(unsigned int wid, const char* str) {
    gui_load(info_guiInEffect());
 }
 
-/*
- * The tabs of the cargo hold, missions, standings and ship log: each has its
- * Close button here and is filled by its own builder.
- */
-void info_openCargo(unsigned int wid) {
-   window_addButton(wid, -20, 20, 180, 30, "closeCargo", _("Close"), info_close);
-}
-void info_openMissions(unsigned int wid) {
-   window_addButton(wid, -20, 20, 180, 30, "closeMissions", _("Close"), info_close);
-}
-void info_openStandings(unsigned int wid) {
-   window_addButton(wid, -20, 20, 180, 30, "closeMissions", _("Close"), info_close);
-}
-void info_openShipLog(unsigned int wid) {
-   window_addButton(wid, -20, 20, 180, 30, "closeShipLog", _("Close"), info_close);
-}
-void info_updateCargo(unsigned int wid) {
-   (void)wid;
-}
-void info_updateMissions(unsigned int wid) {
-   (void)wid;
-}

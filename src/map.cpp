@@ -47,8 +47,6 @@ int map_init(void) {
    map_vbo = gl_vboCreateStream(sizeof(GLfloat) * 6 * 6, nullptr);
    return 0;
 }
-OverlayMarker* ovr_markers = nullptr;
-unsigned int mrk_idgen = 0;
 
 void map_exit(void) {
    gl_vboDestroy(map_vbo);
@@ -57,31 +55,6 @@ void map_exit(void) {
    ovr_mrkFree();
    array_free(map_path);
    map_path = nullptr;
-}
-
-// Entering a system and the exit leave no marker behind.
-void ovr_mrkFree(void) {
-   array_free(ovr_markers);
-   ovr_markers = nullptr;
-}
-
-int ovr_open = 0;
-
-// The overlay map holds the cursor while it is shown.
-void ovr_setOpen(int open) {
-   open = (open != 0);
-   if (open == ovr_open)
-      return;
-   ovr_open = open;
-   if (open)
-      input_mouseShow();
-   else
-      input_mouseHide();
-}
-
-void ovr_refresh(void) {}
-void ovr_render(double dt) {
-   (void)dt;
 }
 
 /*
@@ -408,8 +381,6 @@ int localmap_isUseless(void) {
          return 0;
    return 1;
 }
-// Stand-in until map is built: game units per pixel of the overlay map.
-double ovr_res = 10.;
 
 
 /*

@@ -8,29 +8,12 @@ struct Outfit;
 
 #include <string>
 
-// A marker scripts put on the overlay map of the current system.
-struct OverlayMarker {
-   unsigned int id = 0;  // from mrk_idgen: ids start at 1 and are never reused
-   std::string text;
-   int type = 0;         // 0: a point
-   double x = 0., y = 0.;
-};
-extern OverlayMarker* ovr_markers; // Array, none until the first marker
-extern unsigned int mrk_idgen;     // last marker id handed out
+#include "map_overlay.hpp"
 
 int map_init(void);
 void map_exit(void);
 void map_system_exit(void);
-void ovr_mrkFree(void);
 int map_load(void);
-extern int ovr_open;
-// Shows (1) or hides (0) the overlay map; a request for the state it is in
-// does nothing.
-void ovr_setOpen(int open);
-extern double ovr_res; // overlay map resolution, game units per pixel
-void ovr_refresh(void);
-// Draws the overlay map.
-void ovr_render(double dt);
 // Applies a star-map outfit: its systems, real planets and jumps become known
 // (with "all", every system, real planet and jump point, hidden and exit-only
 // jumps included).

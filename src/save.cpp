@@ -127,6 +127,7 @@ static int save_missions(xmlTextWriterPtr writer) {
 static int save_events(xmlTextWriterPtr writer) {
    if (xmlTextWriterStartElement(writer, BAD_CAST "events") < 0)
       return -1;
+   // events_saveActive closes the element after the events.
    return events_saveActive(writer);
 }
 

@@ -430,6 +430,8 @@ static int systemL_mrkClear(lua_State* L) {
    // The store is made by the first mrkAdd: clearing before that has nothing to do.
    if (ovr_markers != nullptr)
       array_clear(ovr_markers);
+   if (ovr_open)
+      ovr_refresh();
    return 0;
 }
 

@@ -22,3 +22,8 @@ convert -size 256x256 -seed 11 plasma:'#402060'-'#101030' -blur 0x8 -colorspace 
    \( -size 256x256 radial-gradient:white-black \) -compose multiply -composite \
    \( +clone -fill '#8060c0' -colorize 100 \) +swap -alpha off -compose CopyOpacity -composite \
    -define png:color-type=6 "$out/cloud.png"
+
+# Red dwarf: a smaller, deeper glow for the companion of a binary system.
+convert -size 96x96 radial-gradient:'#ffb080'-'#00000000' \
+   \( -size 96x96 radial-gradient:white-black -level 40%,100% \) \
+   -alpha off -compose CopyOpacity -composite -define png:color-type=6 "$out/star_red.png"

@@ -201,7 +201,9 @@ function create()
    gui.mesgInit(math.min(W - 2 * NAV_W, 640), 20, BAR_H + 12, 5)
    gui.omsgInit(math.floor(W * 0.6), cx, math.floor((H - BAR_H) * 0.7))
    gui.radarInit(true, RADAR_R)
-   gui.setMapOverlayBounds(NAV_H, 0, BAR_H, 0)
+   -- The overlay map lies in the game view, which already ends above the
+   -- strip: only the navigation box at the top is kept clear.
+   gui.setMapOverlayBounds(NAV_H, 0, 0, 0)
    gui.mouseClickEnable(true)
    gui.mouseMoveEnable(true)
 

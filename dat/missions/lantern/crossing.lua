@@ -72,6 +72,11 @@ function entered()
       end
       misn.osdActive(3)
       lantern.msg(_("Buoy away. Hold position while it anchors."))
+      -- The rendezvous with the buoy shows on the overlay map until it is lit.
+      if buoy_mark ~= nil then
+         system.mrkRm(buoy_mark)
+      end
+      buoy_mark = system.mrkAdd(_("Lantern rendezvous"), player.pos())
       if anchor ~= nil then
          hook.rm(anchor)
       end
@@ -89,6 +94,10 @@ function anchored()
       return
    end
    misn.cargoRm(buoy)
+   if buoy_mark ~= nil then
+      system.mrkRm(buoy_mark)
+      buoy_mark = nil
+   end
    player.pay(reward, false, "lantern_crossing")
    lantern.msg(string.format(_("The Soot lantern is lit. The Line spans the reach: %s paid."), lantern.credits(reward)))
    news.add("Generic", _("The Lantern Line Spans the Reach"),

@@ -1,0 +1,1 @@
+function land(p) return true, "Welcome." end
