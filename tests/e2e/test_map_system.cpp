@@ -157,6 +157,9 @@ TEST_F(SystemMapE2E, CrossingMarksItsRendezvousOnTheOverlay) {
    ASSERT_TRUE(harness_lua("corv.missionStart('Lantern Crossing')"));
    ASSERT_TRUE(harness_lua("return player.misnActive('Lantern Crossing')", &active));
    ASSERT_EQ(active, "true");
+   // The buoy counts only an arrival through the crossing from Ilvane.
+   ASSERT_TRUE(harness_lua("player.teleport('Ilvane')"));
+   harness_step(16);
    ASSERT_TRUE(harness_lua("player.teleport('Soot')"));
    harness_step(16);
    ASSERT_EQ(cur_system->name, "Soot");
