@@ -1,9 +1,10 @@
--- A system wrapped in thin gas: tinted clouds at several depths, one of them
--- in front of the dust, over the default star field, and behind everything a
--- slow haze drawn by renderbg: one full-screen pass of a small shader that
--- blends two drifting samples of the cloud texture.
+-- A system wrapped in thin gas: a far galaxy and the system's star behind two
+-- depths of slow haze, each one full-screen pass of a small shader (renderbg)
+-- that blends two drifting samples of the cloud texture, and one faint veil of
+-- cloud in front of the dust. The gas is drawn by renderbg rather than as
+-- background images, so the system map counts the star, not the clouds.
 
-local cloud, haze, haze_col, screen, t
+local cloud, haze, depths, screen, t
 
 local haze_vert = [[
 #version 140
@@ -33,19 +34,26 @@ void main() {
 ]]
 
 function background ()
+   local galaxy = tex.open( "gfx/bkg/galaxy.png" )
+   local star   = tex.open( "gfx/bkg/star.png" )
+   if galaxy then
+      bkg.image( galaxy, 2000 * (rnd.rnd() - 0.5), 1200 * (rnd.rnd() - 0.5), 0.02, 1.8, colour.new( 0.8, 0.7, 1.0, 0.7 ) )
+   end
+   if star then
+      bkg.image( star, 4000 * (rnd.rnd() - 0.5), 4000 * (rnd.rnd() - 0.5), 0.05, 0.7 )
+   end
    cloud = tex.open( "gfx/bkg/cloud.png" )
    if not cloud then
       return
    end
-   local tint = colour.new( 0.7, 0.55, 0.9, 0.8 )
-   for i = 1, 4 do
-      local move = 0.02 + 0.03 * i
-      bkg.image( cloud, 3000 * (rnd.rnd() - 0.5), 3000 * (rnd.rnd() - 0.5), move, 2 + rnd.rnd(), tint )
-   end
    bkg.image( cloud, 0, 0, 0.3, 4, colour.new( 0.6, 0.5, 0.8, 0.3 ), true )
 
    haze = shader.new( haze_frag, haze_vert )
-   haze_col = colour.new( 0.45, 0.35, 0.6, 0.35 )
+   -- The far depth barely follows the camera; the near one drifts more and is brighter.
+   depths = {
+      { colour.new( 0.45, 0.35, 0.6, 0.35 ), 1e-5, 1 },
+      { colour.new( 0.7, 0.55, 0.9, 0.25 ), 4e-5, 0.6 },
+   }
    t = 1000 * rnd.rnd()
 end
 
@@ -60,7 +68,9 @@ function renderbg( dt )
    end
    -- The haze scrolls a little with the camera so that it reads as far away.
    local x, y = camera.get():get()
-   local T = transform.new():translate( x * 1e-5, y * 1e-5 ):scale( w / 1024, h / 1024 )
    haze:sendRaw( "u_time", t )
-   gfx.renderTexH( cloud, haze, screen[3], haze_col, T )
+   for i, d in ipairs( depths ) do
+      local T = transform.new():translate( x * d[2], y * d[2] ):scale( d[3] * w / 1024, d[3] * h / 1024 )
+      gfx.renderTexH( cloud, haze, screen[3], d[1], T )
+   end
 end
