@@ -513,6 +513,21 @@ static int eq_emptySlot(Pilot* p, PilotOutfitSlot* s, int raw) {
    return 1;
 }
 
+// After outfits changed on a ship of the fleet: its statistics, full health, the
+// lists, the selected ship's weapon sets and the HUD.
+static void eq_refitDone(unsigned int wid, Pilot* ship) {
+   pilot_calcStats(ship);
+   eq_heal(ship);
+   equipment_regenLists(wid, 1, 1);
+   outfits_updateEquipmentOutfits();
+   if (eq_wgt.selected != nullptr) {
+      if (eq_wgt.selected->autoweap)
+         pilot_weaponAuto(eq_wgt.selected);
+      pilot_weaponSafe(eq_wgt.selected);
+   }
+   gui_setShip();
+}
+
 void equipment_swapSlot(unsigned int wid, Pilot* p, PilotOutfitSlot* slot) {
    (void)p;
    Pilot* ship = eq_wgt.selected;
@@ -541,16 +556,7 @@ void equipment_swapSlot(unsigned int wid, Pilot* p, PilotOutfitSlot* slot) {
       if (equipment_wid != 0)
          equipment_updateShips(equipment_wid, nullptr);
    }
-   pilot_calcStats(ship);
-   eq_heal(ship);
-   equipment_regenLists(wid, 1, 1);
-   outfits_updateEquipmentOutfits();
-   if (eq_wgt.selected != nullptr) {
-      if (eq_wgt.selected->autoweap)
-         pilot_weaponAuto(eq_wgt.selected);
-      pilot_weaponSafe(eq_wgt.selected);
-   }
-   gui_setShip();
+   eq_refitDone(wid, ship);
 }
 
 /*
@@ -693,16 +699,7 @@ void equipment_unequipShip(unsigned int wid, const char* str) {
       if (pilot_rmOutfitRaw(ship, s) == 0 && !((o->properties & OUTFIT_PROP_UNIQUE) && player_outfitOwned(o) > 0))
          player_addOutfit(o, 1);
    }
-   pilot_calcStats(ship);
-   eq_heal(ship);
-   equipment_regenLists(wid, 1, 1);
-   outfits_updateEquipmentOutfits();
-   if (eq_wgt.selected != nullptr) {
-      if (eq_wgt.selected->autoweap)
-         pilot_weaponAuto(eq_wgt.selected);
-      pilot_weaponSafe(eq_wgt.selected);
-   }
-   gui_setShip();
+   eq_refitDone(wid, ship);
 }
 
 void equipment_renameShip(unsigned int wid, const char* str) {

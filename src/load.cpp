@@ -576,13 +576,6 @@ static void load_setField(std::string* field, int* seen, const char* what, const
    *field = value;
 }
 
-static std::string load_text(xmlNodePtr n) {
-   xmlChar* t = xmlNodeGetContent(n);
-   std::string s = (t != nullptr) ? (const char*)t : "";
-   xmlFree(t);
-   return s;
-}
-
 // The summary of one saved game; 0, or -1 when it does not parse.
 static int load_summary(SaveSummary* ns) {
    xmlDocPtr doc = load_xml_parsePhysFS(ns->path.c_str());
@@ -603,13 +596,13 @@ static int load_summary(SaveSummary* ns) {
       if (xml_isNode(n, "version")) {
          for (xmlNodePtr c = n->children; c != nullptr; c = c->next) {
             if (xml_isNode(c, "velk"))
-               load_setField(&ns->version, &s_version, "velk", load_text(c));
+               load_setField(&ns->version, &s_version, "velk", vxml_nodeText(c));
             else if (xml_isNode(c, "data"))
-               load_setField(&ns->data, &s_data, "data", load_text(c));
+               load_setField(&ns->data, &s_data, "data", vxml_nodeText(c));
             else if (xml_isNode(c, "annotation"))
-               load_setField(&ns->name, &s_name, "annotation", load_text(c));
+               load_setField(&ns->name, &s_name, "annotation", vxml_nodeText(c));
             else if (xml_isNode(c, "player_name"))
-               load_setField(&ns->player_name, &s_pname, "player_name", load_text(c));
+               load_setField(&ns->player_name, &s_pname, "player_name", vxml_nodeText(c));
          }
       } else if (xml_isNode(n, "player")) {
          XmlStr pn = xml_getProp(n, "name");
@@ -617,19 +610,19 @@ static int load_summary(SaveSummary* ns) {
             load_setField(&ns->name, &s_name, "name", pn.get());
          for (xmlNodePtr c = n->children; c != nullptr; c = c->next) {
             if (xml_isNode(c, "location"))
-               load_setField(&ns->planet, &s_planet, "location", load_text(c));
+               load_setField(&ns->planet, &s_planet, "location", vxml_nodeText(c));
             else if (xml_isNode(c, "location_system")) {
-               load_setField(&ns->system, &s_system, "location_system", load_text(c));
+               load_setField(&ns->system, &s_system, "location_system", vxml_nodeText(c));
                ns->has_system = 1;
             } else if (xml_isNode(c, "credits"))
-               load_setField(&credits, &s_credits, "credits", load_text(c));
+               load_setField(&credits, &s_credits, "credits", vxml_nodeText(c));
             else if (xml_isNode(c, "time")) {
                // Newer fields first, the legacy ones of old saves otherwise.
                long long cycles = 0, periods = 0, seconds = 0;
                int has_y = 0, has_d = 0, has_s = 0;
                long long scu = 0, stp = 0, stu = 0;
                for (xmlNodePtr t = c->children; t != nullptr; t = t->next) {
-                  long long v = strtoll(load_text(t).c_str(), nullptr, 10);
+                  long long v = strtoll(vxml_nodeText(t).c_str(), nullptr, 10);
                   if (xml_isNode(t, "years")) {
                      cycles = v;
                      has_y = 1;

@@ -154,5 +154,10 @@ void mission_destHilight(void);
 // strings and numbers as strings, anything else passed over). None when the
 // parameter is of none of these kinds.
 Claim* vlua_claimParam(lua_State* L, int ind);
+// The rest of misn.claim and evt.claim once the owner may claim: reads the claim
+// parameter at index 1 (an error naming func when it is none); with a true second
+// argument only tests it; otherwise keeps it in *owned, replacing what was there,
+// and activates it unless it collides. Pushes the boolean result; returns 1.
+int vlua_claimTake(lua_State* L, Claim** owned, const char* func);
 // Registers the Lua library "misn" in a mission environment.
 int vlua_loadMisn(vlua_env env);

@@ -164,15 +164,8 @@ int missions_loadCommodity(xmlNodePtr root) {
    return 0;
 }
 
-static std::string misave_text(xmlNodePtr n) {
-   xmlChar* t = xmlNodeGetContent(n);
-   std::string s = t != nullptr ? (const char*)t : "";
-   xmlFree(t);
-   return s;
-}
-
 static void misave_setText(std::string* field, int* seen, xmlNodePtr n) {
-   std::string t = misave_text(n);
+   std::string t = vxml_nodeText(n);
    if (*seen)
       WARN_IN("missions_parseActive", _("Node '%s' already loaded and being replaced from '%s' to '%s'"),
               (const char*)n->name, field->c_str(), t.c_str());
@@ -197,7 +190,7 @@ static void misave_markers(Mission* m, xmlNodePtr parent) {
       XmlStr pnt = xml_getProp(n, "planet");
       if (pnt.get() != nullptr)
          mk.planet = pnt.get();
-      std::string sysname = misave_text(n);
+      std::string sysname = vxml_nodeText(n);
       const StarSystem* sys = system_get(sysname.c_str());
       if (sys == nullptr) {
          WARN(_("System Marker to '%s' does not exist"), sysname.c_str());
@@ -226,7 +219,7 @@ static void misave_osd(Mission* m, xmlNodePtr n) {
          WARN(_("Inconsistency with 'nitems' in save file."));
          break;
       }
-      texts.push_back(misave_text(c));
+      texts.push_back(vxml_nodeText(c));
    }
    if ((long)texts.size() < count)
       WARN(_("Inconsistency with 'nitems' in save file."));

@@ -269,13 +269,6 @@ fail:
    return -1;
 }
 
-static std::string shiplog_text(xmlNodePtr n) {
-   xmlChar* t = xmlNodeGetContent(n);
-   std::string s = t != nullptr ? (const char*)t : "";
-   xmlFree(t);
-   return s;
-}
-
 int shiplog_load(xmlNodePtr root) {
    shiplog_clear();
    for (xmlNodePtr sec = root != nullptr ? root->children : nullptr; sec != nullptr; sec = sec->next) {
@@ -299,14 +292,14 @@ int shiplog_load(xmlNodePtr root) {
             }
             XmlStr m = xml_getProp(n, "m");
             s.max = m.get() != nullptr ? (int)strtol(m.get(), nullptr, 10) : 0;
-            s.name = shiplog_text(n);
+            s.name = vxml_nodeText(n);
             shiplog_slots.push_back(std::move(s));
          } else if (xml_isNode(n, "log")) {
             XmlStr id = xml_getProp(n, "id");
             XmlStr t = xml_getProp(n, "t");
             shiplog_entries.push_back(ShipLogEntry{id.get() != nullptr ? (int)strtol(id.get(), nullptr, 10) : 0,
                                                    t.get() != nullptr ? (vtime_t)strtoull(t.get(), nullptr, 10) : 0,
-                                                   shiplog_text(n)});
+                                                   vxml_nodeText(n)});
          }
       }
    }

@@ -495,14 +495,6 @@ fail:
    return -1;
 }
 
-// The element's whole text (empty when none).
-static std::string space_xmlText(xmlNodePtr n) {
-   xmlChar* t = xmlNodeGetContent(n);
-   std::string s = (t != nullptr) ? (const char*)t : "";
-   xmlFree(t);
-   return s;
-}
-
 int space_sysLoad(xmlNodePtr root) {
    space_clearKnown();
    for (xmlNodePtr sec = (root != nullptr) ? root->children : nullptr; sec != nullptr; sec = sec->next) {
@@ -529,12 +521,12 @@ int space_sysLoad(xmlNodePtr root) {
          sys_setFlag(sys, SYSTEM_KNOWN);
          for (xmlNodePtr c = k->children; c != nullptr; c = c->next) {
             if (xml_isNode(c, "planet")) {
-               std::string pn = space_xmlText(c);
+               std::string pn = vxml_nodeText(c);
                for (int j = 0; j < array_size(sys->planets); j++)
                   if (sys->planets[j]->real && sys->planets[j]->name == pn)
                      planet_setFlag(sys->planets[j], PLANET_KNOWN);
             } else if (xml_isNode(c, "jump")) {
-               std::string jn = space_xmlText(c);
+               std::string jn = vxml_nodeText(c);
                for (int j = 0; j < array_size(sys->jumps); j++)
                   if (sys->jumps[j].target != nullptr && sys->jumps[j].target->name == jn)
                      jp_setFlag(&sys->jumps[j], JP_KNOWN);

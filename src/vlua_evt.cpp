@@ -82,27 +82,7 @@ static int evtL_claim(lua_State* L) {
    // 1. One claim per event, even an empty one.
    if (ev->claims != nullptr)
       return luaL_error(L, "%s", _("Event trying to claim but already has."));
-   // 2. The new claim.
-   Claim* claim = vlua_claimParam(L, 1);
-   if (claim == nullptr)
-      return luaL_error(L, _("Invalid parameter for %s."), "evtL_claim");
-   // 3. Only a test.
-   int collides = claim_test(claim);
-   if (lua_toboolean(L, 2)) {
-      claim_destroy(claim);
-      lua_pushboolean(L, !collides);
-      return 1;
-   }
-   // 4. Kept and active, unless it collides.
-   if (collides) {
-      claim_destroy(claim);
-      lua_pushboolean(L, 0);
-      return 1;
-   }
-   ev->claims = claim;
-   claim_activate(claim);
-   lua_pushboolean(L, 1);
-   return 1;
+   return vlua_claimTake(L, &ev->claims, "evtL_claim");
 }
 
 static const luaL_Reg evtL_methods[] = {

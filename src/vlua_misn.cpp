@@ -429,10 +429,14 @@ static int misnL_claim(lua_State* L) {
    // 1. One claim per mission (an empty one does not count).
    if (m->claims != nullptr && (!m->claims->systems.empty() || !m->claims->strings.empty()))
       return luaL_error(L, "%s", _("Mission trying to claim but already has."));
+   return vlua_claimTake(L, &m->claims, "misn_claim");
+}
+
+int vlua_claimTake(lua_State* L, Claim** owned, const char* func) {
    // 2. The new claim.
    Claim* claim = vlua_claimParam(L, 1);
    if (claim == nullptr)
-      return luaL_error(L, _("Invalid parameter for %s."), "misn_claim");
+      return luaL_error(L, _("Invalid parameter for %s."), func);
    // 3. Only a test.
    int collides = claim_test(claim);
    if (lua_toboolean(L, 2)) {
@@ -446,8 +450,8 @@ static int misnL_claim(lua_State* L) {
       lua_pushboolean(L, 0);
       return 1;
    }
-   claim_destroy(m->claims);
-   m->claims = claim;
+   claim_destroy(*owned);
+   *owned = claim;
    claim_activate(claim);
    lua_pushboolean(L, 1);
    return 1;

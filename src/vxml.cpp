@@ -145,3 +145,10 @@ std::string vxml_cleanString(const char* s, size_t len) {
    }
    return out;
 }
+
+std::string vxml_nodeText(xmlNodePtr n) {
+   xmlChar* t = xmlNodeGetContent(n);
+   std::string s = (t != nullptr) ? (const char*)t : "";
+   xmlFree(t);
+   return s;
+}

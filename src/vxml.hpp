@@ -28,6 +28,8 @@ int vxml_canWriteString(const char* s, size_t len);
 // The bytes as text XML can carry: control bytes dropped, broken UTF-8 replaced
 // by U+FFFD (saved games keep what they can rather than become unreadable).
 std::string vxml_cleanString(const char* s, size_t len);
+// The element's whole text content (empty when none).
+std::string vxml_nodeText(xmlNodePtr n);
 
 // Owns a string libxml2 allocated (xmlGetProp): freed when the holder goes out
 // of scope, also when a Lua error unwinds through it (code that calls Lua while
