@@ -676,6 +676,9 @@ double pilot_face(Pilot* p, double dir) {
    return d;
 }
 
+// The longest game step update_all takes (it splits longer frames).
+static const double PILOT_BRAKE_STEP = 1. / 30.;
+
 int pilot_brake(Pilot* p) {
    const vec2& v = p->solid.vel;
    double vmod = v.mod;
@@ -694,6 +697,12 @@ int pilot_brake(Pilot* p) {
    }
    double d = pilot_face(p, dir);
    if (std::fabs(d) < 0.008726646259971648 && vmod > 5.) {
+      // A full burn over the longest game step can take off more than the speed
+      // left: a nimble ship then comes out above 5 the other way, turns round and
+      // overshoots again, never stopping. The last burn takes off only what is left.
+      double full = std::fabs(thrust) * p->thrust / p->solid.mass * PILOT_BRAKE_STEP;
+      if (full > vmod)
+         thrust *= vmod / full;
       p->solid.thrust = p->thrust * thrust;
       return 0;
    }
