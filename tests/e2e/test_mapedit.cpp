@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "array.hpp"
+#include "dev_xml.hpp"
 #include "dialogue.hpp"
 #include "harness.hpp"
 #include "mapedit.hpp"
@@ -294,6 +295,58 @@ TEST_F(MapEdit, ZoomStopsAtItsLimits) {
    for (int i = 0; i < 5; i++)
       mapedit_buttonZoom(mapedit_window(), "btnZoomIn");
    EXPECT_NEAR(mapedit_getZoom(), 1., 1e-9);
+}
+
+TEST_F(MapEdit, WriterFailureKeepsTheOldFileAndTellsTheDeveloper) {
+   fs::path p = maps() / "test_fail.xml";
+   {
+      std::ofstream(p) << "old";
+   }
+   click("Tessaly");
+   setInput("inpFileName", "test_fail");
+   answers = {"y"};
+   dxml_failHook = [](const char* what) { return (int)(std::string(what) == "xmlw: unable to write element attribute"); };
+   save();
+   dxml_failHook = nullptr;
+   EXPECT_EQ(readFile(p), "old");
+   EXPECT_EQ(alerts.size(), 1u);
+   fs::remove(p);
+}
+
+// Last: it grows the system table for good.
+TEST_F(MapEdit, TheHundredAndFirstSystemIsRingedButNotAdded) {
+   // Spread out far from the data pack's systems so every click hits its own.
+   std::vector<std::string> names;
+   for (int k = 0; k < 101; k++) {
+      StarSystem* s = system_new();
+      s->name = "Test Point " + std::to_string(k);
+      s->presences = array_create<SystemPresence>();
+      s->pos.x = 100000. + 40. * (k % 10 - 5);
+      s->pos.y = 100000. + 40. * (k / 10 - 5);
+      s->radius = 10000.;
+      names.push_back(s->name);
+   }
+   // Pan there by dragging from an empty corner.
+   int iw = 0, ih = 0;
+   window_dimWidget(mapedit_window(), "cstSysEdit", &iw, &ih);
+   SDL_Event e{};
+   e.type = SDL_MOUSEBUTTONDOWN;
+   e.button.button = SDL_BUTTON_LEFT;
+   EXPECT_EQ(mapedit_mouse(mapedit_window(), &e, 1., 1., iw, ih, 0., 0., nullptr), 0);
+   e.type = SDL_MOUSEMOTION;
+   double z = mapedit_getZoom();
+   mapedit_mouse(mapedit_window(), &e, 1., 1., iw, ih, -100000. * z, 100000. * z, nullptr);
+   e.type = SDL_MOUSEBUTTONUP;
+   mapedit_mouse(mapedit_window(), &e, 1., 1., iw, ih, 0., 0., nullptr);
+   for (int i = 0; i < 100; i++)
+      click(names[(size_t)i].c_str());
+   ASSERT_EQ(mapedit_selectedCount(), 100);
+   std::string before = text("txtSelected");
+   click(names[100].c_str());
+   EXPECT_EQ(mapedit_selectedCount(), 100);
+   EXPECT_EQ(mapedit_lastClicked(), system_get(names[100].c_str()));
+   EXPECT_EQ(text("txtSelected"), before);
+   EXPECT_EQ(text("txtCurrentNumSystems"), "100");
 }
 
 } // namespace
