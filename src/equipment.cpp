@@ -122,7 +122,8 @@ void equipment_genShipList(unsigned int wid) {
       return;
    int w, h;
    eq_tabGeometry(wid, &w, &h);
-   qsort(player_stack, array_size(player_stack), sizeof(PlayerShip), player_shipsCompare);
+   if (array_size(player_stack) > 1) // an empty fleet may have no array at all
+      qsort(player_stack, array_size(player_stack), sizeof(PlayerShip), player_shipsCompare);
    ImageArrayCell* cells = array_create<ImageArrayCell>();
    int n = 0;
    auto addShip = [&](const Pilot* p, int flown) {

@@ -173,8 +173,11 @@ TEST(AudioRun, WaveOutputCarriesMusicAndSounds) {
    t = seconds(readWave(wav));
    int voices = 0;
    player_setFlag(PF_FIRE_PRIMARY); // the fire key held
+   // At least 0.8 s of firing; on a slow (sanitized, loaded) run longer, until a
+   // shot's voice has been seen.
    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(800);
-   while (std::chrono::steady_clock::now() < end) {
+   auto latest = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+   while (std::chrono::steady_clock::now() < end || (voices == 0 && std::chrono::steady_clock::now() < latest)) {
       // Game time runs ahead of real time, so the cannons fire often.
       for (int i = 0; i < 4; i++) {
          p->energy = p->energy_max;
