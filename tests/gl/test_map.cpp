@@ -12,6 +12,7 @@
 #include "array.hpp"
 #include "commodity.hpp"
 #include "faction.hpp"
+#include "fixture_universe.hpp"
 #include "font.hpp"
 #include "gl_fixture.hpp"
 #include "log.hpp"
@@ -42,29 +43,15 @@ class MapTest : public GLTest {
       ASSERT_EQ(gl_fontInit(&gl_defFont, FONT_DEFAULT_PATH, 14, FONT_PATH_PREFIX, 0), 0);
       ASSERT_EQ(gl_fontInit(&gl_smallFont, FONT_DEFAULT_PATH, 12, FONT_PATH_PREFIX, 0), 0);
       toolkit_init();
-      PHYSFS_unmount(VELK_SOURCE_DAT);
-      ASSERT_NE(PHYSFS_mount(VELK_TEST_DATA "/map", nullptr, 0), 0);
-      if (velkL == nullptr)
-         vlua_init();
-      commodity_load();
-      factions_load();
-      factions_reset();
-      tech_load();
-      planets_load();
-      ASSERT_EQ(asteroidTypes_load(), 0);
-      systems_load();
-      space_load();
+      fixtureUniverse_load("map");
+      if (HasFatalFailure())
+         return;
       log_copy(1);
    }
    static void TearDownTestSuite() {
       log_copy(0);
       toolkit_destroyAll();
-      space_exit();
-      tech_freeAll();
-      factions_free();
-      commodity_free();
-      PHYSFS_unmount(VELK_TEST_DATA "/map");
-      PHYSFS_mount(VELK_SOURCE_DAT, nullptr, 1);
+      fixtureUniverse_free("map");
    }
 
  protected:

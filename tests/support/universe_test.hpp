@@ -13,6 +13,7 @@
 #include "array.hpp"
 #include "commodity.hpp"
 #include "faction.hpp"
+#include "fixture_universe.hpp"
 #include "gl_fixture.hpp"
 #include "log.hpp"
 #include "lua_test.hpp"
@@ -27,30 +28,15 @@ class UniverseTest : public GLTest {
  public:
    static void SetUpTestSuite() {
       GLTest::SetUpTestSuite();
-      // Only the fixture: the pack's own files must not mix in.
-      PHYSFS_unmount(VELK_SOURCE_DAT);
-      ASSERT_NE(PHYSFS_mount(VELK_TEST_DATA "/universe", nullptr, 0), 0);
-      if (velkL == nullptr)
-         vlua_init();
       log_copy(1);
-      commodity_load();
-      factions_load();
-      factions_reset(); // the standings of a new game
-      tech_load();
-      planets_load();
-      ASSERT_EQ(asteroidTypes_load(), 0);
-      systems_load();
-      space_load();
+      fixtureUniverse_load("universe");
+      if (HasFatalFailure())
+         return;
       diff_loadAvailable();
    }
    static void TearDownTestSuite() {
       diff_freeAll();
-      space_exit();
-      tech_freeAll();
-      factions_free();
-      commodity_free();
-      PHYSFS_unmount(VELK_TEST_DATA "/universe");
-      PHYSFS_mount(VELK_SOURCE_DAT, nullptr, 1);
+      fixtureUniverse_free("universe");
       log_copy(0);
    }
 
