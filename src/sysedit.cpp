@@ -3,6 +3,7 @@
 #include "sysedit.hpp"
 
 #include <cmath>
+#include <cstdlib>
 
 #include "array.hpp"
 #include "colour.hpp"
@@ -12,6 +13,38 @@
 #include "opengl_render.hpp"
 #include "space.hpp"
 #include "toolkit.hpp"
+
+StarSystem* sysedit_sys = nullptr;
+unsigned int sysedit_wid = 0;
+unsigned int sysedit_widEdit = 0;
+Select_t* sysedit_select = nullptr;
+int sysedit_nselect = 0;
+static int sysedit_mselect = 0; // capacity of sysedit_select
+
+void sysedit_selectAdd(Select_t sel) {
+   if (sysedit_nselect >= sysedit_mselect) {
+      int m = (sysedit_mselect == 0) ? 2 : 2 * sysedit_mselect;
+      Select_t* grown = static_cast<Select_t*>(std::realloc(sysedit_select, sizeof(Select_t) * m));
+      if (grown == nullptr)
+         return;
+      sysedit_select = grown;
+      sysedit_mselect = m;
+   }
+   sysedit_select[sysedit_nselect++] = sel;
+   sysedit_checkButtons();
+}
+
+void sysedit_deselect(void) {
+   sysedit_nselect = 0;
+   sysedit_checkButtons();
+}
+
+void sysedit_checkButtons(void) {}
+
+void sysedit_btnRename(unsigned int wid, const char* str) {
+   (void)wid;
+   (void)str;
+}
 
 void sysedit_open(StarSystem* sys) {
    LOG(_("The star system editor is not available yet ('%s')."), sys != nullptr ? sys->name.c_str() : "");

@@ -1,8 +1,28 @@
 // The developer's star-system editor: planets and jump points of one system placed
-// and scaled; and the editors' shared drawing of the whole galaxy.
+// and scaled; the planet and jump editors opened on its selection; and the editors'
+// shared drawing of the whole galaxy.
 #pragma once
 
 struct StarSystem;
+
+// What a selection entry points at: a planet or a jump point of the edited system,
+// by its index in the system's planet or jump-point list.
+#define SELECT_NONE 0
+#define SELECT_PLANET 1
+#define SELECT_JUMPPOINT 2
+
+struct Select_t {
+   int type;  // SELECT_*
+   int index; // in sysedit_sys->planets or sysedit_sys->jumps
+};
+
+// Editor state shared by the system editor (sysedit.cpp) and the planet and jump
+// editors (sysedit_edit.cpp). Main thread only.
+extern StarSystem* sysedit_sys;      // the system being edited (null while closed)
+extern unsigned int sysedit_wid;     // the system editor's window (0 while closed)
+extern unsigned int sysedit_widEdit; // the planet or jump editor opened from it
+extern Select_t* sysedit_select;     // the selection, sysedit_nselect entries used
+extern int sysedit_nselect;
 
 // Opens the editor on a system (called by the universe editor).
 void sysedit_open(StarSystem* sys);
@@ -13,3 +33,15 @@ void sysedit_sysScale(StarSystem* sys, double factor);
 // whatever the player knows) in the box at (bx, by) of size w x h, universe origin
 // at (x0, y0) on screen, systems of radius r.
 void sysedit_renderMap(double bx, double by, double w, double h, double x0, double y0, double r);
+
+// Selection: appending an entry, emptying it; the editor's buttons follow it.
+void sysedit_selectAdd(Select_t sel);
+void sysedit_deselect(void);
+void sysedit_checkButtons(void);
+// "Rename" of the system editor and of the planet editor: renames every selected planet.
+void sysedit_btnRename(unsigned int wid, const char* str);
+
+// The planet editor and the jump editor, each on the first selection entry
+// (sysedit_edit.cpp).
+void sysedit_editPnt(void);
+void sysedit_editJump(void);
