@@ -183,6 +183,12 @@ static void sysedit_autosavePlanets(void) {
    }
 }
 
+// Writes a system; a failure is told to the developer.
+static void sysedit_saveSystem(StarSystem* sys) {
+   if (sys != nullptr && dsys_saveSystem(sys) != 0)
+      dialogue_alert(_("The Star System '%s' could not be saved: see the log."), sys->name.c_str());
+}
+
 static void sysedit_settlePrices(void) {
    if (econ_initialized)
       econ_queued = 0;
@@ -244,8 +250,8 @@ void sysedit_close(unsigned int wid, const char* str) {
       space_gfxLoad(sys);
       sysedit_deselect();
       system_setFaction(sys);
-      if (conf.devautosave && dsys_saveSystem(sys) != 0)
-         dialogue_alert(_("The Star System '%s' could not be saved: see the log."), sys->name.c_str());
+      if (conf.devautosave)
+         sysedit_saveSystem(sys);
       space_reconstructPresences();
    }
    window_destroy(wid);
@@ -538,6 +544,10 @@ void sysedit_btnRemove(unsigned int wid, const char* str) {
    }
    sysedit_settlePrices();
    sysedit_deselect();
+   // The planets' files are gone: the system's list of them follows at once, so
+   // the files on disk never name a planet that is not there.
+   if (!names.empty())
+      sysedit_saveSystem(sys);
 }
 
 // The planet editor's name line follows a rename made from either window.
@@ -580,6 +590,13 @@ void sysedit_btnRename(unsigned int wid, const char* str) {
       free(name);
       sysedit_editNameText(p->name.c_str());
       sysedit_savePlanet(p);
+      // The systems that list it name it anew, like the file.
+      std::vector<std::string> holders;
+      for (int i = 0; i < array_size(planetname_stack); i++)
+         if (p->name == planetname_stack[i])
+            holders.push_back(systemname_stack[i]);
+      for (const std::string& h : holders)
+         sysedit_saveSystem(system_get(h.c_str()));
    }
 }
 

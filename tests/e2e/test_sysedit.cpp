@@ -484,6 +484,8 @@ TEST_F(SysEdit, RenamingMovesThePlanetFileInsideTheAssetFolder) {
    std::string file = readFile(assets() / "workbench_pit.xml");
    EXPECT_NE(file.find("name=\"../Workbench Pit\""), std::string::npos) << file;
    EXPECT_FALSE(fs::exists(root() / "dat" / "workbench_pit.xml"));
+   EXPECT_NE(readFile(ssys() / "workbench.xml").find("<asset>../Workbench Pit</asset>"), std::string::npos)
+      << "the system lists it by its new name";
 
    // And back.
    answers = {QUARRY};
@@ -546,6 +548,9 @@ TEST_F(SysEdit, RemovingSelectedPlanetsRemovesThoseAndTheirFiles) {
    EXPECT_FALSE(fs::exists(assets() / "workbench_forge.xml"));
    EXPECT_FALSE(fs::exists(assets() / "workbench_quarry.xml"));
    EXPECT_NE(planet_get(FORGE), nullptr) << "the planet stays in the table";
+   std::string sysfile = readFile(ssys() / "workbench.xml");
+   EXPECT_EQ(sysfile.find(FORGE), std::string::npos) << sysfile;
+   EXPECT_NE(sysfile.find(HAZE), std::string::npos) << sysfile;
    EXPECT_EQ(alerts, std::vector<std::string>{});
 
    // Its name is still taken, by a planet of no system.
