@@ -426,7 +426,7 @@ static int sysedit_deleteFile(const char* name) {
    if (remove(path.c_str()) == 0 || errno == ENOENT)
       return 0;
    int err = errno;
-   WARN(_("Failed to delete '%s': %s"), path.c_str(), strerror(err));
+   WARN_IN("sysedit_btnRemove", _("Failed to delete '%s': %s"), path.c_str(), strerror(err));
    dialogue_alert(_("Failed to delete '%s': %s"), path.c_str(), strerror(err));
    return -1;
 }
@@ -442,7 +442,7 @@ static int sysedit_renameFile(const char* oldname, const char* newname) {
    if (rename(from.c_str(), to.c_str()) == 0 || errno == ENOENT)
       return 0;
    int err = errno;
-   WARN(_("Failed to rename '%s' to '%s': %s"), from.c_str(), to.c_str(), strerror(err));
+   WARN_IN("sysedit_btnRename", _("Failed to rename '%s' to '%s': %s"), from.c_str(), to.c_str(), strerror(err));
    dialogue_alert(_("Failed to rename '%s' to '%s': %s"), from.c_str(), to.c_str(), strerror(err));
    return -1;
 }

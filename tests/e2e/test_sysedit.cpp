@@ -473,9 +473,19 @@ TEST_F(SysEdit, RenamingMovesThePlanetFileInsideTheAssetFolder) {
    EXPECT_NE(planet_get(QUARRY), nullptr);
    EXPECT_TRUE(fs::exists(assets() / "workbench_quarry.xml"));
 
-   // A name with a path in it names a file of the folder only.
+   // A file that cannot be moved is reported, and the planet keeps its name.
    sysedit_deselect();
    sysedit_selectAdd({SELECT_PLANET, quarry});
+   fs::create_directories(assets() / "workbench_pit.xml" / "in_the_way");
+   answers = {"Workbench Pit"};
+   sysedit_btnRename(sysedit_wid, "btnRename");
+   ASSERT_EQ(alerts.size(), 2u);
+   EXPECT_EQ(alerts[1].rfind("Failed to rename", 0), 0u) << alerts[1];
+   EXPECT_EQ(wb()->planets[quarry]->name, QUARRY);
+   EXPECT_TRUE(fs::exists(assets() / "workbench_quarry.xml"));
+   fs::remove_all(assets() / "workbench_pit.xml");
+
+   // A name with a path in it names a file of the folder only.
    answers = {"../Workbench Pit"};
    sysedit_btnRename(sysedit_wid, "btnRename");
    EXPECT_EQ(wb()->planets[quarry]->name, "../Workbench Pit");
@@ -493,7 +503,7 @@ TEST_F(SysEdit, RenamingMovesThePlanetFileInsideTheAssetFolder) {
    EXPECT_EQ(wb()->planets[quarry]->name, QUARRY);
    EXPECT_TRUE(fs::exists(assets() / "workbench_quarry.xml"));
    EXPECT_FALSE(fs::exists(assets() / "workbench_pit.xml"));
-   EXPECT_EQ(alerts.size(), 1u);
+   EXPECT_EQ(alerts.size(), 2u);
 }
 
 TEST_F(SysEdit, ADoubleClickOnAMixedSelectionEditsTheItemClicked) {
@@ -536,9 +546,16 @@ TEST_F(SysEdit, RemovingSelectedPlanetsRemovesThoseAndTheirFiles) {
    EXPECT_EQ(array_size(s->planets), n);
    EXPECT_EQ(sysedit_nselect, 3);
 
+   // A file that cannot be deleted is reported; the planet leaves the system all the same.
+   fs::remove(assets() / "workbench_quarry.xml");
+   fs::create_directories(assets() / "workbench_quarry.xml" / "in_the_way");
    answers = {"y"};
    sysedit_btnRemove(sysedit_wid, "btnRemove");
    ASSERT_EQ(questions.size(), 2u);
+   ASSERT_EQ(alerts.size(), 1u);
+   EXPECT_EQ(alerts[0].rfind("Failed to delete", 0), 0u) << alerts[0];
+   fs::remove_all(assets() / "workbench_quarry.xml");
+   alerts.clear();
    EXPECT_EQ(array_size(s->planets), n - 2);
    EXPECT_EQ(planetAt(FORGE), -1);
    EXPECT_EQ(planetAt(QUARRY), -1);
@@ -561,6 +578,7 @@ TEST_F(SysEdit, RemovingSelectedPlanetsRemovesThoseAndTheirFiles) {
 }
 
 TEST_F(SysEdit, ShowsARealSystem) {
+   const size_t logged = harness_stderr().size();
    reopen();
    sysedit_close(sysedit_wid, nullptr);
    sysedit_open(system_get("Brannock"));
@@ -569,5 +587,5 @@ TEST_F(SysEdit, ShowsARealSystem) {
    harness_frame(16);
    harness_screenshot("sysedit_brannock.png");
    sysedit_close(sysedit_wid, nullptr);
-   EXPECT_EQ(harness_stderr().find("Warning"), std::string::npos) << harness_stderr();
+   EXPECT_EQ(harness_stderr().substr(logged), "");
 }
