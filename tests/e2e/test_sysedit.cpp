@@ -270,7 +270,15 @@ TEST_F(SysEdit, OpensOnTheSystemAndZoomsInItsSteps) {
    EXPECT_EQ(sysedit_getZoom(), SYSEDIT_ZOOM_MIN);
    EXPECT_EQ(sysedit_mouse(sysedit_wid, &e, w / 2., h / 2., w, h, 0., 0., nullptr), 1);
    EXPECT_DOUBLE_EQ(sysedit_getZoom(), SYSEDIT_ZOOM_MIN * 1.2);
+
+   // The grid is the developer's choice across openings.
+   ASSERT_TRUE(sysedit_gridShown());
+   sysedit_btnGrid(sysedit_wid, "btnGrid");
    reopen();
+   EXPECT_FALSE(sysedit_gridShown());
+   EXPECT_EQ(sysedit_getZoom(), SYSEDIT_ZOOM_MIN);
+   sysedit_btnGrid(sysedit_wid, "btnGrid");
+   EXPECT_TRUE(sysedit_gridShown());
 }
 
 TEST_F(SysEdit, PlanetsAreHitBeforeJumpsAndVirtualPlanetsNever) {
@@ -293,6 +301,15 @@ TEST_F(SysEdit, PlanetsAreHitBeforeJumpsAndVirtualPlanetsNever) {
              (std::vector<std::pair<int, int>>{{SELECT_PLANET, forge}, {SELECT_JUMPPOINT, bellows}}));
    EXPECT_TRUE(enabled("btnReset"));
    EXPECT_FALSE(enabled("btnEdit"));
+   harness_advance(1000);
+   // A Ctrl-click on a selected item takes it out; a plain click keeps it alone.
+   click(s->jumps[bellows].pos, true);
+   EXPECT_EQ(selection(), (std::vector<std::pair<int, int>>{{SELECT_PLANET, forge}}));
+   harness_advance(1000);
+   click(planet(QUARRY)->pos, true);
+   harness_advance(1000);
+   click(planet(FORGE)->pos);
+   EXPECT_EQ(selection(), (std::vector<std::pair<int, int>>{{SELECT_PLANET, forge}}));
    harness_advance(1000);
 
    // A virtual planet, even given a place and a picture, is not there to hit; a
