@@ -10,6 +10,7 @@
 #include "array.hpp"
 #include "dialogue.hpp"
 #include "event.hpp"
+#include "faction.hpp"
 #include "harness.hpp"
 #include "land.hpp"
 #include "messages.hpp"
@@ -262,4 +263,29 @@ TEST_F(EventsPack, TheLanternKeeperStartsTheCrossingAndItsEndIsNews) {
    std::string doneMisn;
    ASSERT_TRUE(harness_lua("return player.misnDone('Lantern Crossing')", &doneMisn));
    EXPECT_EQ(doneMisn, "true");
+}
+
+// The Driftborn are unknown at the start; the first landing at one of their ports
+// makes them known, once.
+TEST_F(EventsPack, TheFirstDriftbornLandingMakesTheCollectiveKnown) {
+   EXPECT_FALSE(faction_isKnown(faction_get("Driftborn")) && array_size(events_done) == 0);
+   if (landed)
+      land_cleanup();
+   if (startPlanet() == nullptr) {
+      ASSERT_TRUE(harness_lua("player.teleport('Tessaly')"));
+      harness_step(16);
+   }
+   landAtBar();
+   EXPECT_TRUE(faction_isKnown(faction_get("Driftborn")));
+   EXPECT_FALSE(runningEvent("Driftborn Contact"));
+   auto doneCount = [] {
+      int n = 0;
+      for (int i = 0; i < array_size(events_done); i++)
+         n += event_data[events_done[i]].name == "Driftborn Contact";
+      return n;
+   };
+   EXPECT_EQ(doneCount(), 1);
+   landAtBar();
+   EXPECT_EQ(doneCount(), 1);
+   land_cleanup();
 }

@@ -193,6 +193,11 @@ class PlayerSave : public QuietSuite {
       for (int i = 0; i < array_size(epack); i++)
          array_push_back(&event_data, epack[i]);
       array_free(epack);
+      // Loading a game landed at a Driftborn port would run the pack's first-contact
+      // event and add it to the finished list these tables count.
+      for (int i = 0; i < array_size(event_data); i++)
+         if (event_data[i].name == "Driftborn Contact")
+            event_data[i].trigger = EVENT_TRIGGER_NULL;
    }
    static void TearDownTestSuite() {
       player_saveClock = wall_clock;
