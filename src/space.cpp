@@ -435,6 +435,13 @@ void system_setName(StarSystem* sys, const char* name) {
    space_refreshNameLists();
 }
 
+void planet_setName(Planet* p, const char* name) {
+   if (p == nullptr || name == nullptr)
+      return;
+   p->name = name;
+   space_refreshNameLists();
+}
+
 void space_gfxLoad(StarSystem* sys) {
    if (sys == nullptr)
       return;

@@ -304,6 +304,8 @@ int system_addPlanet(StarSystem* sys, const char* planetname);
 int system_rmPlanet(StarSystem* sys, const char* planetname);
 // Renames a system (the developer editors), keeping the planet-to-system name list.
 void system_setName(StarSystem* sys, const char* name);
+// Renames a planet (the developer editors), keeping the planet-to-system name list.
+void planet_setName(Planet* p, const char* name);
 void space_gfxLoad(StarSystem* sys);
 void space_clearKnown(void);
 // The saved game's "space" section: the known systems with their known planets

@@ -3,7 +3,11 @@
 // shared drawing of the whole galaxy.
 #pragma once
 
+#include <SDL.h>
+
 struct StarSystem;
+struct glTexture;
+struct glColour;
 
 // What a selection entry points at: a planet or a jump point of the edited system,
 // by its index in the system's planet or jump-point list.
@@ -16,6 +20,10 @@ struct Select_t {
    int index; // in sysedit_sys->planets or sysedit_sys->jumps
 };
 
+// Zoom limits: 1.2^-23 (the zoom at opening) and 1.2.
+#define SYSEDIT_ZOOM_MIN 0.0150949382549704
+#define SYSEDIT_ZOOM_MAX 1.2
+
 // Editor state shared by the system editor (sysedit.cpp) and the planet and jump
 // editors (sysedit_edit.cpp). Main thread only.
 extern StarSystem* sysedit_sys;      // the system being edited (null while closed)
@@ -26,6 +34,8 @@ extern int sysedit_nselect;
 
 // Opens the editor on a system (called by the universe editor).
 void sysedit_open(StarSystem* sys);
+// "E&xit" and Enter: the system written (with autosave), presences rebuilt.
+void sysedit_close(unsigned int wid, const char* str);
 // Scales a system: its radius and every planet and jump point position are
 // multiplied by the factor; then every system's jumps are rebuilt.
 void sysedit_sysScale(StarSystem* sys, double factor);
@@ -40,6 +50,31 @@ void sysedit_deselect(void);
 void sysedit_checkButtons(void);
 // "Rename" of the system editor and of the planet editor: renames every selected planet.
 void sysedit_btnRename(unsigned int wid, const char* str);
+
+// The other buttons of the editor window.
+void sysedit_buttonZoom(unsigned int wid, const char* str); // "btnZoomIn" / "btnZoomOut"
+void sysedit_btnGrid(unsigned int wid, const char* str);
+void sysedit_btnReset(unsigned int wid, const char* str);
+void sysedit_btnScale(unsigned int wid, const char* str);
+void sysedit_btnNew(unsigned int wid, const char* str);
+void sysedit_btnRemove(unsigned int wid, const char* str);
+void sysedit_btnEdit(unsigned int wid, const char* str);
+int sysedit_keys(unsigned int wid, SDL_Keycode key, SDL_Keymod mod);
+
+// The system view widget: mouse (x, y from the widget's lower-left corner, y up;
+// ry positive downward) and drawing.
+int sysedit_mouse(unsigned int wid, SDL_Event* event, double mx, double my, double w, double h, double rx, double ry,
+                  void* data);
+void sysedit_render(double bx, double by, double w, double h, void* data);
+// One sprite cell (rows from the top of the sheet) at system position (x, y),
+// the system's centre at (bx, by) on screen; colour null for the default.
+void sysedit_renderSprite(const glTexture* gfx, double bx, double by, double x, double y, int sx, int sy,
+                          const glColour* c, int selected, const char* caption);
+
+// Read-outs of the view (zoom, centre in zoomed system units, grid shown).
+double sysedit_getZoom(void);
+void sysedit_getPos(double* x, double* y);
+int sysedit_gridShown(void);
 
 // The planet editor and the jump editor, each on the first selection entry
 // (sysedit_edit.cpp).

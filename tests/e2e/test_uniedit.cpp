@@ -30,6 +30,7 @@
 #include "proc.hpp"
 #include "scratch.hpp"
 #include "space.hpp"
+#include "sysedit.hpp"
 #include "tk/widget/list.hpp"
 #include "tk/widget/text.hpp"
 #include "toolkit.hpp"
@@ -273,15 +274,16 @@ TEST_F(UniEdit, ClicksCtrlClicksAndDoubleClicksSelect) {
    harness_advance(1000);
    click(a);
    harness_advance(100);
-   size_t before = harness_stdout().size();
    click(a);
-   EXPECT_NE(harness_stdout().substr(before).find("Ashmere"), std::string::npos);
+   ASSERT_NE(sysedit_wid, 0u);
+   EXPECT_EQ(window_wget(sysedit_wid)->displayname, "Ashmere - Star System Editor");
+   sysedit_close(sysedit_wid, nullptr);
+   EXPECT_EQ(sysedit_wid, 0u);
    harness_advance(1000);
    click(b, true);
    harness_advance(100);
-   before = harness_stdout().size();
    click(b);
-   EXPECT_EQ(harness_stdout().substr(before).find("star system editor"), std::string::npos);
+   EXPECT_EQ(sysedit_wid, 0u);
 }
 
 TEST_F(UniEdit, TheFirstSystemOfTheTableWithinFifteenPixelsIsHit) {
