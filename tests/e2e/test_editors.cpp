@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cmath>
 #include <deque>
 #include <filesystem>
 #include <string>
@@ -180,10 +181,33 @@ TEST(Editors, APlanetAHiddenJumpAndAMapOutfitAreThereAfterARestart) {
    unsigned int tw = window_get("wdwPlanetTechEditor");
    ASSERT_NO_FATAL_FAILURE(pick(tw, "lstTechsLacked", TECH, sysedit_btnAddTech));
    window_close(tw, "btnClose");
+   // The space image, seen at once in the system editor at full zoom, the planet
+   // left of the planet editor's window.
+   for (int i = 0; i < 23; i++)
+      sysedit_buttonZoom(sysedit_wid, "btnZoomIn");
+   ASSERT_NEAR(sysedit_getZoom(), 1., 1e-9);
+   Planet* np = sysedit_sys->planets[pi];
+   ASSERT_NE(np->space_image_name, SPACE_GFX) << "the probe needs another image first";
+   np->pos.x = -450.;
+   np->pos.y = 250.;
+   int bx = 0, by = 0, bw = 0, bh = 0;
+   window_posWidget(sysedit_wid, "cstSysEdit", &bx, &by);
+   window_dimWidget(sysedit_wid, "cstSysEdit", &bw, &bh);
+   int px = bx + bw / 2 - 450, py = by + bh / 2 + 250;
+   harness_frame(16);
+   std::vector<uint8_t> before = harness_readPixels(px - 20, py - 20, 41, 41);
    sysedit_planetGFX(w, "btnSpaceGFX");
    unsigned int gw = window_get("wdwPlanetGFX");
    toolkit_setImageArray(gw, "iarGFX", SPACE_GFX);
    sysedit_btnGFXApply(gw, "btnApplySpace");
+   harness_frame(16);
+   std::vector<uint8_t> after = harness_readPixels(px - 20, py - 20, 41, 41);
+   ASSERT_EQ(before.size(), after.size());
+   double diff = 0.;
+   for (size_t i = 0; i < before.size(); i++)
+      diff += std::abs((int)before[i] - (int)after[i]);
+   EXPECT_GT(diff / before.size(), 8.) << "the new image is drawn";
+   harness_screenshot("editors_space_gfx.png");
    window_setInput(w, "inpPop", "4200");
    window_setInput(w, "inpPresence", "20");
    sysedit_planetDesc(w, "btnDesc");
