@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -24,6 +25,7 @@
 #include "sysedit.hpp"
 #include "sysedit_edit.hpp"
 #include "tech.hpp"
+#include "tk/widget/button.hpp"
 #include "tk/widget/checkbox.hpp"
 #include "tk/widget/imagearray.hpp"
 #include "tk/widget/input.hpp"
@@ -65,14 +67,24 @@ void press(SDL_Keycode k) {
 // Messages shown while a callback ran: recorded and closed.
 std::vector<std::string> alerts;
 
+// Prompts take the next answer.
+std::deque<std::string> answers;
+
 void answerScript(void) {
    Window* t = toolkit_getActiveWindow();
    static unsigned int last = 0;
-   if (t == nullptr || t->id == last || t->name != "dlgMsg")
+   if (t == nullptr || t->id == last)
       return;
-   last = t->id;
-   alerts.push_back(window_getwgt(t->id, "txtMsg")->dat.txt.text);
-   press(SDLK_RETURN);
+   if (t->name == "dlgMsg") {
+      last = t->id;
+      alerts.push_back(window_getwgt(t->id, "txtMsg")->dat.txt.text);
+      press(SDLK_RETURN);
+   } else if (t->name == "dlgInput" && !answers.empty()) {
+      last = t->id;
+      window_setInput(t->id, "inpInput", answers.front().c_str());
+      answers.pop_front();
+      press(SDLK_RETURN);
+   }
 }
 
 std::vector<std::string> rows(unsigned int wid, const char* list) {
@@ -431,6 +443,22 @@ TEST_F(SysEditEdit, EnterInTheLandImageChooserApplies) {
    EXPECT_EQ(p->exterior_image_name, "saltmere.webp");
    p->exterior_image_name = name;
    p->exterior_image_path = "gfx/planet/exterior/" + name;
+   sysedit_editPntClose(w, "btnClose");
+}
+
+TEST_F(SysEditEdit, RenameShowsTheNewNameInTheEditor) {
+   unsigned int w = openPnt();
+   Widget* btn = window_getwgt(w, "btnRename");
+   ASSERT_NE(btn, nullptr);
+   for (const char* name : {"Halden Wheel", PLANET}) {
+      answers = {name};
+      btn->dat.btn.fptr(w, "btnRename");
+      EXPECT_TRUE(answers.empty());
+      EXPECT_EQ(p->name, name);
+      EXPECT_EQ(text(w, "txtName"), name);
+      EXPECT_EQ(window_wget(w)->displayname, std::string("Planet Property Editor - ") + name);
+   }
+   EXPECT_TRUE(alerts.empty());
    sysedit_editPntClose(w, "btnClose");
 }
 
