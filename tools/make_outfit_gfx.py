@@ -317,6 +317,8 @@ STORES = {
     "cargo_pod": ("frame", "structure", "#a89c84", "#e0c070"),
     "aegis_shield": ("capacitor", "utility", "#8ca0c0", "#4aa8ff"),
     "lodestar_compass": ("sensor", "utility", "#c8b890", "#ffb040"),
+    # The picture of every map outfit the map-outfit editor writes.
+    "map": ("chart", "chart", "#c8ccd0", "#8ab8e0"),
 }
 
 
