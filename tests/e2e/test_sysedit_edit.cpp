@@ -48,7 +48,9 @@ fs::path assets(void) {
 ::testing::Environment* const harness_env = [] {
    HarnessOptions opt;
    opt.args = {"-W", "1280", "-H", "720"};
-   opt.conf_lua = "devmode = true\ndevautosave = true\ndev_save_asset = \"" + assets().string() + "/\"\n";
+   // A rename writes the systems that list the planet too: both into the scratch folder.
+   opt.conf_lua = "devmode = true\ndevautosave = true\ndev_save_asset = \"" + assets().string() + "/\"\n" +
+                  "dev_save_sys = \"" + assets().string() + "/\"\n";
    return ::testing::AddGlobalTestEnvironment(new HarnessEnvironment(opt));
 }();
 
