@@ -164,6 +164,33 @@ Pilot* pilot_get(unsigned int id) {
    return pilot_isFlag(p, PILOT_DELETE) ? nullptr : p;
 }
 
+Pilot* pilot_getRef(unsigned int id, PilotRef* ref) {
+   if (id == PLAYER_ID)
+      return player.p;
+   if (ref->id == id && ref->p != nullptr && !sgrid_fullScan) {
+      // Only the stack's array of pointers is read until the record is known
+      // to be on it: a record that left may have been freed.
+      int n = array_size(pilot_stack);
+      int k = std::min(ref->pos, n - 1);
+      for (int stop = std::max(0, k - 32); k >= stop; k--)
+         if (pilot_stack[k] == ref->p)
+            break;
+      if (k >= 0 && pilot_stack[k] == ref->p && ref->p->id == id) {
+         ref->pos = k;
+         return pilot_isFlag(ref->p, PILOT_DELETE) ? nullptr : ref->p;
+      }
+   }
+   int i = pilot_getStackPos(id);
+   if (i < 0) {
+      *ref = PilotRef{};
+      return (pilot_creating != nullptr && pilot_creating->id == id) ? pilot_creating : nullptr;
+   }
+   ref->p = pilot_stack[i];
+   ref->pos = i;
+   ref->id = id;
+   return pilot_isFlag(ref->p, PILOT_DELETE) ? nullptr : ref->p;
+}
+
 // A pilot by id as the bookkeeping of escorts and bays sees it: the player's
 // pilot for id 1, never one marked for deletion.
 static Pilot* pilot_getLive(unsigned int id) {
