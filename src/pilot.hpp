@@ -203,8 +203,9 @@ struct PilotHook {
 struct Pilot;
 struct PilotRef {
    Pilot* p = nullptr;
-   int pos = -1;
+   int pos = -1;        // -2: the id was found gone (see pilot_getRef)
    unsigned int id = 0;
+   unsigned int reissue = 0;
 };
 
 // A ship in space. Made by pilot_create (on the stack) or pilot_createEmpty
@@ -362,7 +363,9 @@ Pilot* pilot_get(unsigned int id);
 // stack at or a little below its remembered place (pilots leaving move the later
 // ones down); otherwise searched and remembered again. The reference is only
 // believed once the stack still holds that very record with that id, so a pilot
-// that left (and a record reused for another pilot) is never returned.
+// that left (and a record reused for another pilot) is never returned. An id
+// found gone stays gone without a search until a pilot joins the stack with an
+// id no greater than one that had joined before (ids wrapped, or were reset).
 Pilot* pilot_getRef(unsigned int id, PilotRef* ref);
 // Marks for deletion; the next delete pass frees it.
 void pilot_delete(Pilot* p);

@@ -176,6 +176,14 @@ TEST_F(PilotTest, RememberedLookupsFollowTheStack) {
    EXPECT_EQ(pilot_getRef(ids[50], &mid), nullptr);
    EXPECT_EQ(pilot_getRef(fresh->id, &mid), fresh);
    EXPECT_EQ(pilot_getRef(0, &mid), nullptr);
+   // A gone id is remembered as gone, until the counter hands it out again.
+   PilotRef gone;
+   EXPECT_EQ(pilot_getRef(ids[0], &gone), nullptr);
+   EXPECT_EQ(pilot_getRef(ids[0], &gone), nullptr);
+   pilot_id = ids[0] - 1;
+   Pilot* again = make(s, id("Beta"));
+   ASSERT_EQ(again->id, ids[0]);
+   EXPECT_EQ(pilot_getRef(ids[0], &gone), again);
 }
 
 TEST_F(PilotTest, FighterBayPlaceComesBackOnce) {
