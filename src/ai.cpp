@@ -549,7 +549,7 @@ static int ai_withPlayer(const Pilot* p) {
 }
 
 static void ai_sendDistress(Pilot* p) {
-   Pilot* attacker = pilot_get(p->target);
+   Pilot* attacker = pilot_getRef(p->target, &p->targetRef);
    if (attacker == nullptr)
       return;
    if (aiL_distressmsg[0] != '\0')
@@ -1851,7 +1851,7 @@ static int aiL_inContact(const Pilot* cur, const Pilot* t) {
 
 static int aiL_board(lua_State* L) {
    Pilot* cur = aiL_cur(L);
-   Pilot* t = pilot_get(cur->target);
+   Pilot* t = pilot_getRef(cur->target, &cur->targetRef);
    if (t == nullptr || t == cur || !pilot_isDisabled(t) || !aiL_inContact(cur, t)) {
       lua_pushboolean(L, 0);
       return 1;
@@ -1873,7 +1873,7 @@ static int aiL_board(lua_State* L) {
 
 static int aiL_refuel(lua_State* L) {
    Pilot* cur = aiL_cur(L);
-   Pilot* t = pilot_get(cur->target);
+   Pilot* t = pilot_getRef(cur->target, &cur->targetRef);
    if (t == nullptr || t == cur) {
       pilot_rmFlag(cur, PILOT_REFUELING);
       lua_pushboolean(L, 0);

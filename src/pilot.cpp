@@ -124,7 +124,16 @@ static int pilot_getStackPos(unsigned int id) {
 // Puts a pilot at its place in id order. New ids grow, so this is normally an
 // append; after the counter wraps the new, small ids go before the old ones, and
 // the binary search keeps finding every pilot.
+// The largest id that joined the stack, and how many times one joined that was
+// not larger (a remembered "gone" holds only while this count stays).
+static unsigned int pilot_maxJoined = 0;
+static unsigned int pilot_reissue = 0;
+
 static void pilot_stackInsert(Pilot* p) {
+   if (p->id <= pilot_maxJoined)
+      pilot_reissue++;
+   else
+      pilot_maxJoined = p->id;
    if (pilot_stack == nullptr)
       pilot_stack = array_create<Pilot*>();
    int n = array_size(pilot_stack);
@@ -162,6 +171,41 @@ Pilot* pilot_get(unsigned int id) {
       return (pilot_creating != nullptr && pilot_creating->id == id) ? pilot_creating : nullptr;
    Pilot* p = pilot_stack[i];
    return pilot_isFlag(p, PILOT_DELETE) ? nullptr : p;
+}
+
+Pilot* pilot_getRef(unsigned int id, PilotRef* ref) {
+   if (id == PLAYER_ID)
+      return player.p;
+   if (ref->id == id && ref->pos == -2 && ref->reissue == pilot_reissue && !sgrid_fullScan)
+      return (pilot_creating != nullptr && pilot_creating->id == id) ? pilot_creating : nullptr;
+   if (ref->id == id && ref->p != nullptr && !sgrid_fullScan) {
+      // Only the stack's array of pointers is read until the record is known
+      // to be on it: a record that left may have been freed.
+      int n = array_size(pilot_stack);
+      int k = std::min(ref->pos, n - 1);
+      for (int stop = std::max(0, k - 32); k >= stop; k--)
+         if (pilot_stack[k] == ref->p)
+            break;
+      if (k >= 0 && pilot_stack[k] == ref->p && ref->p->id == id) {
+         ref->pos = k;
+         return pilot_isFlag(ref->p, PILOT_DELETE) ? nullptr : ref->p;
+      }
+   }
+   int i = pilot_getStackPos(id);
+   if (i < 0) {
+      *ref = PilotRef{};
+      // Gone for good, unless it never joined yet: a later pilot may take it.
+      if (id != 0 && id <= pilot_maxJoined) {
+         ref->id = id;
+         ref->pos = -2;
+         ref->reissue = pilot_reissue;
+      }
+      return (pilot_creating != nullptr && pilot_creating->id == id) ? pilot_creating : nullptr;
+   }
+   ref->p = pilot_stack[i];
+   ref->pos = i;
+   ref->id = id;
+   return pilot_isFlag(ref->p, PILOT_DELETE) ? nullptr : ref->p;
 }
 
 // A pilot by id as the bookkeeping of escorts and bays sees it: the player's

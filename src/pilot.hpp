@@ -197,6 +197,17 @@ struct PilotHook {
    unsigned int id = 0; // hook id
 };
 
+// A lookup remembered by whoever asks for the same id again and again (a
+// weapon for its parent and target, a pilot for its target): the pilot found
+// and its place on the stack.
+struct Pilot;
+struct PilotRef {
+   Pilot* p = nullptr;
+   int pos = -1;        // -2: the id was found gone (see pilot_getRef)
+   unsigned int id = 0;
+   unsigned int reissue = 0;
+};
+
 // A ship in space. Made by pilot_create (on the stack) or pilot_createEmpty
 // (outside it) and released only by pilot_free; Arrays noted below are owned.
 struct Pilot {
@@ -282,6 +293,7 @@ struct Pilot {
 
    // Targets.
    unsigned int target = 0;     // its own id means none
+   mutable PilotRef targetRef;  // the target's remembered lookup (pilot_getRef)
    int nav_planet = -1;
    int nav_hyperspace = -1;
    int nav_anchor = -1;
@@ -347,6 +359,14 @@ void pilot_init(Pilot* p, const Ship* ship, const char* name, int faction, const
 void pilot_init_trails(Pilot* p);
 // The pilot of an id, or none; a pilot marked for deletion counts as absent.
 Pilot* pilot_get(unsigned int id);
+// pilot_get(id), answered from the reference while its pilot is still on the
+// stack at or a little below its remembered place (pilots leaving move the later
+// ones down); otherwise searched and remembered again. The reference is only
+// believed once the stack still holds that very record with that id, so a pilot
+// that left (and a record reused for another pilot) is never returned. An id
+// found gone stays gone without a search until a pilot joins the stack with an
+// id no greater than one that had joined before (ids wrapped, or were reset).
+Pilot* pilot_getRef(unsigned int id, PilotRef* ref);
 // Marks for deletion; the next delete pass frees it.
 void pilot_delete(Pilot* p);
 // Takes the player's hostility off a pilot with the combat counters (the

@@ -423,7 +423,7 @@ void pilot_update(Pilot* p, double dt) {
 
    // 1. A vanished target is dropped.
    if (p->target != p->id) {
-      Pilot* t = pilot_get(p->target);
+      Pilot* t = pilot_getRef(p->target, &p->targetRef);
       if (t == nullptr || pilot_isFlag(t, PILOT_DELETE)) {
          pilot_setTarget(p, p->id);
          p->nav_asteroid = -1;
@@ -450,7 +450,7 @@ void pilot_update(Pilot* p, double dt) {
          p->timer[i] -= step;
 
    // 3. Outfit slots.
-   const Pilot* target = (p->target != p->id) ? pilot_get(p->target) : nullptr;
+   const Pilot* target = (p->target != p->id) ? pilot_getRef(p->target, &p->targetRef) : nullptr;
    double offaxis = -1.; // computed once, when a seeker first needs it
    double Q = 0.;
    int cooling = pilot_isFlag(p, PILOT_COOLDOWN);
@@ -640,7 +640,7 @@ void pilot_update(Pilot* p, double dt) {
 
    // 12. Refuelling contact.
    if (pilot_isFlag(p, PILOT_REFUELBOARDING)) {
-      Pilot* t = pilot_get(p->target);
+      Pilot* t = pilot_getRef(p->target, &p->targetRef);
       if (t != nullptr) {
          p->solid.vel = t->solid.vel;
          if (p->ptimer < 0.) {
@@ -660,7 +660,7 @@ void pilot_update(Pilot* p, double dt) {
 
    // 13. Boarding contact, then the plunder.
    if (pilot_isFlag(p, PILOT_BOARDING)) {
-      Pilot* t = pilot_get(p->target);
+      Pilot* t = pilot_getRef(p->target, &p->targetRef);
       if (t != nullptr) {
          p->solid.vel = t->solid.vel;
          if (p->ptimer < 0.)

@@ -304,7 +304,7 @@ static double weap_targetTime(Pilot* p, const Outfit* o) {
       const Asteroid* a = (p->nav_asteroid >= 0) ? asteroid_get(p->nav_anchor, p->nav_asteroid) : nullptr;
       return (a == nullptr) ? INF : pilot_weapFlyTime(o, p, &a->pos, &a->vel);
    }
-   Pilot* t = pilot_get(p->target);
+   Pilot* t = pilot_getRef(p->target, &p->targetRef);
    if (t == nullptr || pilot_isFlag(t, PILOT_DELETE))
       return INF;
    return pilot_weapFlyTime(o, p, &t->solid.pos, &t->solid.vel);

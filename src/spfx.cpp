@@ -382,10 +382,20 @@ static void spfx_updateTrails(double dt) {
    for (int i = 0; i < array_size(trail_spfx_stack);) {
       Trail* trail = trail_spfx_stack[i];
       float rel = (float)(dt / trail->spec->ttl);
-      while (trail->iread < trail->iwrite && trail->point[trail->iread & (trail->capacity - 1)].t < rel)
+      uint64_t mask = trail->capacity - 1;
+      // Points live while their mark is above the trail's age: only the
+      // expiring ones are looked at.
+      float aged = trail->aged + rel;
+      while (trail->iread < trail->iwrite && trail->point[trail->iread & mask].t < aged)
          trail->iread++;
-      for (uint64_t j = trail->iread; j < trail->iwrite; j++)
-         trail->point[j & (trail->capacity - 1)].t -= rel;
+      // The marks are floats: before the age grows large enough to cost
+      // them precision, it goes back to zero and the live marks move with it.
+      if (aged >= 64.f) {
+         for (uint64_t j = trail->iread; j < trail->iwrite; j++)
+            trail->point[j & mask].t -= aged;
+         aged = 0.f;
+      }
+      trail->aged = aged;
       trail->time += dt;
 
       if (trail->iread == trail->iwrite && trail->refcount == 0) {
@@ -790,6 +800,7 @@ Trail* spfx_trail_create(const TrailSpec* spec) {
    trail->iread = trail->iwrite = 0;
    trail->refcount = 1;
    trail->time = 0.;
+   trail->aged = 0.f;
    trail->r = (float)randfp();
    trail->ontop = 0;
    if (trail_spfx_stack == nullptr)
@@ -826,7 +837,7 @@ static void spfx_trail_push(Trail* trail, TrailPoint p) {
 void spfx_trail_sample(Trail* trail, double x, double y, int mode) {
    if (trail == nullptr || mode < 0 || mode >= MODE_MAX)
       return;
-   TrailPoint p = { (float)x, (float)y, 1.f, mode };
+   TrailPoint p = { (float)x, (float)y, 1.f + trail->aged, mode };
    uint64_t mask = trail->capacity - 1;
    if (mode == MODE_NONE) {
       if (trail->iwrite > trail->iread)
@@ -840,7 +851,7 @@ void spfx_trail_sample(Trail* trail, double x, double y, int mode) {
       trail->point[(trail->iwrite - 1) & mask] = p;
    // The head follows the emitter; a point is committed once the one before
    // it has aged about 5 % of the style's life.
-   if (trail->iwrite - trail->iread >= 2 && trail->point[(trail->iwrite - 2) & mask].t >= 0.95f)
+   if (trail->iwrite - trail->iread >= 2 && trail->point[(trail->iwrite - 2) & mask].t - trail->aged >= 0.95f)
       return;
    spfx_trail_push(trail, p);
 }
@@ -891,8 +902,8 @@ void spfx_trail_draw(const Trail* trail) {
       gl_Matrix4_Uniform(shaders.trail.projection, &projection);
       glUniform4f(shaders.trail.c1, sc->r, sc->g, sc->b, sc->a);
       glUniform4f(shaders.trail.c2, sp->r, sp->g, sp->b, sp->a);
-      glUniform1f(shaders.trail.t1, cur->t);
-      glUniform1f(shaders.trail.t2, prev->t);
+      glUniform1f(shaders.trail.t1, cur->t - trail->aged);
+      glUniform1f(shaders.trail.t2, prev->t - trail->aged);
       glUniform2f(shaders.trail.pos2, (GLfloat)m, sc->scale);
       glUniform2f(shaders.trail.pos1, (GLfloat)(m + len), sp->scale);
       glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);

@@ -72,12 +72,16 @@ struct TrailSpec {
 struct TrailPoint {
    float x, y; // game units
    float t;    // remaining life as a fraction of the style's ttl, 1 at birth
+               // (in the ring: that life plus the trail's `aged`, see Trail)
    int mode;   // TrailMode
 };
 
 // One live trail; the module owns it, its owners hold the pointer and a count.
 // The points are a ring buffer: logical index i lives in slot i & (capacity - 1),
-// the live points are iread <= i < iwrite, oldest first.
+// the live points are iread <= i < iwrite, oldest first. A point in the ring
+// keeps its life plus the trail's age in lifetimes (`aged`) at the time it was
+// set, so aging the trail is one sum and no point is touched until it expires;
+// spfx_trail_point hands out the remaining life.
 struct Trail {
    const TrailSpec* spec = nullptr;
    std::vector<TrailPoint> point;
@@ -86,6 +90,7 @@ struct Trail {
    uint64_t iwrite = 0;
    int refcount = 0;
    double time = 0.; // age, seconds ("dt")
+   float aged = 0.f; // lifetimes aged since the points' marks were last rebased
    float r = 0.f;    // random value per trail ("r")
    int ontop = 0;    // drawn by its owner after the owner's sprite
 };
@@ -146,7 +151,9 @@ void spfx_trail_draw(const Trail* trail);
 static inline uint64_t spfx_trail_size(const Trail* trail) {
    return trail->iwrite - trail->iread;
 }
-// Live point i (0 is the oldest).
-static inline const TrailPoint& spfx_trail_point(const Trail* trail, uint64_t i) {
-   return trail->point[(trail->iread + i) & (trail->capacity - 1)];
+// Live point i (0 is the oldest), with its remaining life in t.
+static inline TrailPoint spfx_trail_point(const Trail* trail, uint64_t i) {
+   TrailPoint p = trail->point[(trail->iread + i) & (trail->capacity - 1)];
+   p.t -= trail->aged;
+   return p;
 }

@@ -111,6 +111,21 @@ static Pilot* weapon_pilot(unsigned int id) {
    return p;
 }
 
+// The weapon's parent and target as weapon_pilot answers them, without a search
+// while they stay on the stack.
+static Pilot* weapon_parent(Weapon* w) {
+   Pilot* p = pilot_getRef(w->parent, &w->parentRef);
+   if (p != nullptr && pilot_isFlag(p, PILOT_DELETE))
+      return nullptr;
+   return p;
+}
+static Pilot* weapon_target(Weapon* w) {
+   Pilot* p = pilot_getRef(w->target, &w->targetRef);
+   if (p != nullptr && pilot_isFlag(p, PILOT_DELETE))
+      return nullptr;
+   return p;
+}
+
 static double angle_norm(double a) {
    if (a < 0. || a >= 2. * M_PI) {
       a = std::fmod(a, 2. * M_PI);
@@ -617,7 +632,7 @@ void weapons_updateLayer(double dt, int layer) {
          break;
       case OUTFIT_TYPE_BEAM:
       case OUTFIT_TYPE_TURRET_BEAM: {
-         Pilot* parent = weapon_pilot(w->parent);
+         Pilot* parent = weapon_parent(w);
          if (parent == nullptr || w->mount == nullptr) {
             w->status |= WEAPON_STATUS_REMOVE;
             continue;
@@ -650,7 +665,7 @@ void weapons_updateLayer(double dt, int layer) {
 
 // Beams read their damage modifiers from the live shooter every step.
 static void weapon_beamRefresh(Weapon* w) {
-   const Pilot* parent = weapon_pilot(w->parent);
+   const Pilot* parent = weapon_parent(w);
    if (parent == nullptr)
       return;
    if (w->outfit->type == OUTFIT_TYPE_TURRET_BEAM) {
@@ -791,11 +806,11 @@ int weapon_update(Weapon* w, double dt, int layer) {
          poly = &polys[idx];
       }
       int few = !weapon_onScreen(w) && w->parent != PLAYER_ID && w->faction != FACTION_PLAYER;
-      Pilot* parent = weapon_pilot(w->parent);
+      Pilot* parent = weapon_parent(w);
       if (few && parent != nullptr && parent->parent == PLAYER_ID)
          few = 0;
       if (few) {
-         Pilot* t = weapon_pilot(w->target);
+         Pilot* t = weapon_target(w);
          if (t != nullptr) {
             weapon_testsPilot++;
             if (weapon_checkPilCollide(w, dt, t, 0, usePoly, poly, gfx))
@@ -837,13 +852,13 @@ int weapon_update(Weapon* w, double dt, int layer) {
 void think_seeker(Weapon* w, double dt) {
    if (w->target == w->parent)
       return;
-   Pilot* t = weapon_pilot(w->target);
+   Pilot* t = weapon_target(w);
    if (t == nullptr) {
       w->solid->dir_vel = 0.;
       w->solid->thrust = 0.;
       return;
    }
-   const Pilot* parent = weapon_pilot(w->parent);
+   const Pilot* parent = weapon_parent(w);
    const Outfit* la = w->launcher;
    double k = (la != nullptr) ? pilot_weaponTrack(parent, t, la->u.lau.rdr_range, la->u.lau.rdr_range_max) : 0.;
    const OutfitAmmoData& a = w->outfit->u.amm;
@@ -871,7 +886,7 @@ void think_seeker(Weapon* w, double dt) {
 }
 
 void think_beam(Weapon* w, double dt) {
-   Pilot* p = weapon_pilot(w->parent);
+   Pilot* p = weapon_parent(w);
    if (p == nullptr) {
       w->timer = -1.;
       return;
@@ -907,7 +922,7 @@ void think_beam(Weapon* w, double dt) {
 
    double want = p->solid.dir;
    const Asteroid* ast = nullptr;
-   Pilot* t = (w->target != w->parent) ? weapon_pilot(w->target) : nullptr;
+   Pilot* t = (w->target != w->parent) ? weapon_target(w) : nullptr;
    if (t != nullptr)
       want = std::atan2(t->solid.pos.y - w->solid->pos.y, t->solid.pos.x - w->solid->pos.x);
    else if (p->nav_asteroid >= 0 && (ast = asteroid_get(p->nav_anchor, p->nav_asteroid)) != nullptr)
@@ -957,7 +972,7 @@ int weapon_checkPilCollide(Weapon* w, double dt, Pilot* p, int beam, int usePoly
                            const CollisionPolygon* polygon, const glTexture* sprite) {
    if (p->id == w->parent)
       return 0;
-   Pilot* parent = weapon_pilot(w->parent);
+   Pilot* parent = weapon_parent(w);
    unsigned int leader = (parent != nullptr) ? parent->parent : 0;
    if (pilot_isFlag(p, PILOT_INVINCIBLE) || pilot_isFlag(p, PILOT_HIDE) || p->faction == w->faction ||
        pilot_isFlag(p, PILOT_LANDING) || pilot_isFlag(p, PILOT_TAKINGOFF) || pilot_isFlag(p, PILOT_DEAD))
@@ -1052,7 +1067,7 @@ void weapon_hit(Weapon* w, Pilot* p, const vec2* pos) {
    int snd = outfit_isBolt(o) ? o->u.blt.sound_hit : o->u.amm.sound_hit;
    int sp_shield = outfit_isBolt(o) ? o->u.blt.spfx_shield : o->u.amm.spfx_shield;
    int sp_armour = outfit_isBolt(o) ? o->u.blt.spfx_armour : o->u.amm.spfx_armour;
-   Pilot* parent = weapon_pilot(w->parent);
+   Pilot* parent = weapon_parent(w);
    double b = w->dam_mod * w->strength, f = w->dam_as_dis_mod;
    Damage d;
    d.type = od.type;
@@ -1131,7 +1146,7 @@ int weapon_hitAst(Weapon* w, Asteroid* a, int layer, const vec2* pos) {
  */
 
 void weapon_free(Weapon* w) {
-   Pilot* t = (w->target != 0) ? weapon_pilot(w->target) : nullptr;
+   Pilot* t = (w->target != 0) ? weapon_target(w) : nullptr;
    if (t != nullptr) {
       t->projectiles--;
       if (outfit_isAmmo(w->outfit) && w->outfit->u.amm.ai != AMMO_AI_UNGUIDED)

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "physics.hpp"
+#include "pilot.hpp"
 #include "vec2.hpp"
 
 struct Outfit;
@@ -25,6 +26,7 @@ struct Weapon {
    int faction = 0;
    unsigned int parent = 0;
    unsigned int target = 0;  // == parent: none
+   PilotRef parentRef, targetRef; // asked every step: remembered lookups of the two
    const Outfit* outfit = nullptr;
    const Outfit* launcher = nullptr;
    double speed = 0.;

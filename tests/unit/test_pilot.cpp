@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <cmath>
+#include <vector>
 
 #include <lua.hpp>
 
@@ -141,6 +142,48 @@ TEST_F(PilotTest, DeleteMarksThenFrees) {
    EXPECT_EQ(array_size(pilot_stack), 1);
    pilots_update(0.);
    EXPECT_EQ(array_size(pilot_stack), 0);
+}
+
+// A remembered lookup answers as pilot_get does while the stack moves under it:
+// pilots before it leave (a few places, and more than its short walk looks at),
+// its own pilot is marked and then freed, and a new pilot (possibly in the same
+// record) takes the stack.
+TEST_F(PilotTest, RememberedLookupsFollowTheStack) {
+   Ship* s = ship("Hull");
+   std::vector<unsigned int> ids;
+   for (int i = 0; i < 60; i++)
+      ids.push_back(make(s, id("Beta"))->id);
+   PilotRef last, mid;
+   EXPECT_EQ(pilot_getRef(ids[59], &last), pilot_get(ids[59]));
+   EXPECT_EQ(pilot_getRef(ids[50], &mid), pilot_get(ids[50]));
+   // Leaving: 2, then 40 of the earlier pilots.
+   for (int gone : {2, 40}) {
+      for (int i = 0; i < gone; i++)
+         pilot_delete(pilot_get(ids[(size_t)i + (gone == 2 ? 0 : 2)]));
+      pilots_update(0.);
+      Pilot* p = pilot_getRef(ids[59], &last);
+      ASSERT_NE(p, nullptr);
+      EXPECT_EQ(p, pilot_get(ids[59]));
+      EXPECT_EQ(pilot_stack[last.pos], p);
+   }
+   // Its pilot marked, then freed, then a new one made: never the old answer.
+   Pilot* m = pilot_get(ids[50]);
+   ASSERT_NE(pilot_getRef(ids[50], &mid), nullptr);
+   pilot_delete(m);
+   EXPECT_EQ(pilot_getRef(ids[50], &mid), nullptr);
+   pilots_update(0.);
+   Pilot* fresh = make(s, id("Beta"));
+   EXPECT_EQ(pilot_getRef(ids[50], &mid), nullptr);
+   EXPECT_EQ(pilot_getRef(fresh->id, &mid), fresh);
+   EXPECT_EQ(pilot_getRef(0, &mid), nullptr);
+   // A gone id is remembered as gone, until the counter hands it out again.
+   PilotRef gone;
+   EXPECT_EQ(pilot_getRef(ids[0], &gone), nullptr);
+   EXPECT_EQ(pilot_getRef(ids[0], &gone), nullptr);
+   pilot_id = ids[0] - 1;
+   Pilot* again = make(s, id("Beta"));
+   ASSERT_EQ(again->id, ids[0]);
+   EXPECT_EQ(pilot_getRef(ids[0], &gone), again);
 }
 
 TEST_F(PilotTest, FighterBayPlaceComesBackOnce) {
