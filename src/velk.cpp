@@ -13,13 +13,6 @@
 #include <cstring>
 #include <string>
 
-#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)
-#include <malloc.h>
-#include <sys/mman.h>
-#include <unistd.h>
-#define VELK_HEAP_TUNING 1
-#endif
-
 #include <SDL.h>
 #include <SDL_image.h>
 #include <libxml/parser.h>
@@ -35,6 +28,7 @@
 #include "font.hpp"
 #include "gettext.hpp"
 #include "gui.hpp"
+#include "heap.hpp"
 #include "hook.hpp"
 #include "input.hpp"
 #include "joystick.hpp"
@@ -182,46 +176,8 @@ static void velk_loadFonts(void) {
       logprintf(stderr, 1, __VA_ARGS__);                                            \
       log_abort();                                                                  \
    } while (0)
-/*
- * Loading fills a few hundred megabytes the program keeps: textures (which the
- * software GL driver keeps in ordinary memory and zeroes when it makes them),
- * decoded images, glyph atlases. Each first touch of a fresh 4 kB page is a page
- * fault, and on a virtual machine a fault costs far more than zeroing the page:
- * they were most of start-up's main-thread time. So the main thread's heap is
- * grown once, here, by a large span marked for huge pages (one fault per 2 MB),
- * and blocks up to 32 MB (every texture of a usual pack) come from the heap
- * instead of mappings of their own; the span is virtual until used. Where
- * transparent huge pages are off, or the heap cannot grow, nothing changes but
- * the thresholds. The sanitizer build has its own allocator and skips this.
- */
-static void velk_heapForLoading(void) {
-#ifdef VELK_HEAP_TUNING
-   static bool done = false;
-   if (done)
-      return;
-   done = true;
-   const size_t span = size_t(1) << 30;
-   const uintptr_t huge = uintptr_t(2) << 20;
-   mallopt(M_MMAP_THRESHOLD, 32 << 20);
-   mallopt(M_TRIM_THRESHOLD, static_cast<int>(span + (span >> 1)));  // the unused span stays
-   mallopt(M_TOP_PAD, static_cast<int>(span));
-   // A block larger than anything freed so far makes the heap grow by the pad.
-   void* volatile block = malloc(size_t(16) << 20);
-   char* end = static_cast<char*>(sbrk(0));
-   mallopt(M_TOP_PAD, 128 << 10);  // later growth as usual
-   if (block != nullptr) {
-      uintptr_t a = (reinterpret_cast<uintptr_t>(block) + huge - 1) & ~(huge - 1);
-      uintptr_t b = reinterpret_cast<uintptr_t>(end) & ~(huge - 1);
-      // Past the heap's end (the block was mapped elsewhere): nothing to mark.
-      if (b > a && b - a <= span + (size_t(16) << 20))
-         madvise(reinterpret_cast<void*>(a), b - a, MADV_HUGEPAGE);
-   }
-   free(block);
-#endif
-}
-
 int velk_startup(int argc, char* argv[]) {
-   velk_heapForLoading();
+   heap_init();
    velk_step("environment");
    /* 1-3: environment, the in-memory log copy, the virtual file system. */
    velk_detectEnv(argc, argv);

@@ -1,0 +1,13 @@
+// The process heap, set up for loading (see heap.cpp).
+#pragma once
+
+#include <cstddef>
+
+// Once, before any other thread runs: one arena, large blocks from the heap, and a
+// span of the heap marked for huge pages. Does nothing in the sanitizer build.
+void heap_init(void);
+
+// Faults in the next `bytes` of the span, on the calling thread: a loading job calls
+// it with what the main thread is about to allocate for its result, so the main
+// thread finds the pages ready. Any thread; nothing when there is no span.
+void heap_prepare(size_t bytes);
