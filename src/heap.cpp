@@ -22,8 +22,10 @@
 // The span: [heap_spanStart, heap_spanEnd), 2 MB aligned; empty when not made.
 static uintptr_t heap_spanStart = 0;
 static uintptr_t heap_spanEnd = 0;
-// How far from the span's start has been handed to heap_prepare so far.
+// How far from the span's start has been handed to heap_prepare so far, and
+// whether it still faults pages in (only while start-up loads).
 static std::atomic<size_t> heap_prepared{0};
+static std::atomic<bool> heap_preparing{true};
 
 #define HEAP_HUGE (uintptr_t(2) << 20)
 #define HEAP_SPAN (size_t(1) << 30)
@@ -71,7 +73,7 @@ void heap_init(void) {
 
 void heap_prepare(size_t bytes) {
 #ifdef HEAP_TUNING
-   if (heap_spanEnd == heap_spanStart || bytes == 0)
+   if (heap_spanEnd == heap_spanStart || bytes == 0 || !heap_preparing.load())
       return;
    size_t span = heap_spanEnd - heap_spanStart;
    size_t from = heap_prepared.fetch_add(bytes);
@@ -86,4 +88,10 @@ void heap_prepare(size_t bytes) {
 #else
    (void)bytes;
 #endif
+}
+
+void heap_prepareEnd(void) {
+   // Later loading (a system's planets) mostly reuses freed textures' memory: the
+   // frontier would only run ahead of use, into memory nothing takes.
+   heap_preparing.store(false);
 }

@@ -11,3 +11,6 @@ void heap_init(void);
 // it with what the main thread is about to allocate for its result, so the main
 // thread finds the pages ready. Any thread; nothing when there is no span.
 void heap_prepare(size_t bytes);
+
+// Start-up is done: heap_prepare does nothing from now on.
+void heap_prepareEnd(void);

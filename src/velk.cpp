@@ -304,6 +304,7 @@ int velk_startup(int argc, char* argv[]) {
    loadscreen_unload();
    menu_main();
    LOG(_("Reached main menu"));
+   heap_prepareEnd();
    velk_step("reached");
    // The first frame measures from here: the loading time and the window events
    // queued while loading do not count.
