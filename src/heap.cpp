@@ -95,3 +95,7 @@ void heap_prepareEnd(void) {
    // frontier would only run ahead of use, into memory nothing takes.
    heap_preparing.store(false);
 }
+
+size_t heap_spanSize(void) {
+   return heap_spanEnd - heap_spanStart;
+}

@@ -14,3 +14,6 @@ void heap_prepare(size_t bytes);
 
 // Start-up is done: heap_prepare does nothing from now on.
 void heap_prepareEnd(void);
+
+// Bytes of the huge-page span; 0 when there is none (sanitizer build, no room).
+size_t heap_spanSize(void);
