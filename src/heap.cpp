@@ -71,16 +71,34 @@ void heap_init(void) {
 #endif
 }
 
+#ifdef HEAP_TUNING
+// Where the heap's free top starts, from the span's start: what lies below is in
+// use or in the allocator's free lists, and new blocks come from the top.
+static size_t heap_topOffset(void) {
+   struct mallinfo2 mi = mallinfo2();
+   uintptr_t end = reinterpret_cast<uintptr_t>(sbrk(0));
+   uintptr_t top = (mi.keepcost <= end) ? end - mi.keepcost : 0;
+   return (top > heap_spanStart) ? top - heap_spanStart : 0;
+}
+#endif
+
 void heap_prepare(size_t bytes) {
 #ifdef HEAP_TUNING
    if (heap_spanEnd == heap_spanStart || bytes == 0 || !heap_preparing.load())
       return;
    size_t span = heap_spanEnd - heap_spanStart;
-   size_t from = heap_prepared.fetch_add(bytes);
-   if (from >= span)
+   // Right above what was handed out before, or above the heap's top when the main
+   // thread has gone past that (it allocates more than the images alone).
+   size_t top = heap_topOffset();
+   size_t from = heap_prepared.load();
+   size_t start;
+   do
+      start = (from > top) ? from : top;
+   while (!heap_prepared.compare_exchange_weak(from, start + bytes));
+   if (start >= span)
       return;
-   size_t to = (bytes > span - from) ? span : from + bytes;
-   uintptr_t a = (heap_spanStart + from) & ~(uintptr_t(4095));
+   size_t to = (bytes > span - start) ? span : start + bytes;
+   uintptr_t a = (heap_spanStart + start) & ~(uintptr_t(4095));
    uintptr_t b = (heap_spanStart + to + 4095) & ~(uintptr_t(4095));
    // Faults the pages in as a write would, without writing: safe on memory in use.
    // A kernel without it says no, and the pages are faulted in when first used.
