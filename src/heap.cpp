@@ -4,6 +4,8 @@
 // of the main thread, so the main thread rarely waits on the kernel for fresh pages.
 #include "heap.hpp"
 
+#include "threadpool.hpp"
+
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
@@ -106,6 +108,17 @@ void heap_prepare(size_t bytes) {
 #else
    (void)bytes;
 #endif
+}
+
+static int heap_prepareJob(void* data) {
+   heap_prepare(reinterpret_cast<size_t>(data));
+   return 0;
+}
+
+void heap_prepareAhead(size_t bytes) {
+   if (heap_spanEnd == heap_spanStart || !threadpool_running())
+      return;
+   threadpool_submit(heap_prepareJob, reinterpret_cast<void*>(bytes));
 }
 
 void heap_prepareEnd(void) {

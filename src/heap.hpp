@@ -12,6 +12,10 @@ void heap_init(void);
 // thread finds the pages ready. Any thread; nothing when there is no span.
 void heap_prepare(size_t bytes);
 
+// heap_prepare on the thread pool (when it runs): for what the window, the GL driver
+// and the loading screen take before any image is decoded.
+void heap_prepareAhead(size_t bytes);
+
 // Start-up is done: heap_prepare does nothing from now on.
 void heap_prepareEnd(void);
 

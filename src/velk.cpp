@@ -204,6 +204,9 @@ int velk_startup(int argc, char* argv[]) {
       ERR_MAIN(_("Unable to initialize SDL: %s"), SDL_GetError());
    velk_installSignals();
    threadpool_init();
+   // The GL driver's own memory (its compiler, the first frames' buffers) comes
+   // before any image: faulted in meanwhile on the pool.
+   heap_prepareAhead(size_t(80) << 20);
    if (SDL_InitSubSystem(SDL_INIT_VIDEO)) {
       WARN_IN("SDL_main", _("Unable to initialize SDL Video: %s"), SDL_GetError());
       return -1;
