@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <physfs.h>
 
@@ -155,20 +156,19 @@ int commodity_parse(Commodity* temp, xmlNodePtr root) {
 // Reads one file into a new record at the end of the catalogue. A file that cannot
 // be read or parsed is left out with its warning, and the files after it still
 // load: one bad file should not silently take the rest of the catalogue with it.
-static void commodity_loadFile(const char* file) {
-   xmlDocPtr doc = xml_parsePhysFS(file);
-   if (doc == nullptr)
-      return;
-   xmlNodePtr root = xmlDocGetRootElement(doc);
-   if (root == nullptr || !xml_isNode(root, XML_COMMODITY_ID))
-      ERR(_("Malformed %s file: missing root element '%s'"), COMMODITY_PATH, XML_COMMODITY_ID);
-
-   Commodity& com = array_grow(&commodity_stack);
-   com.period = COMMODITY_PERIOD_DEFAULT;
-   commodity_parse(&com, root);
-   if (com.price > 0.)
-      array_push_back(&econ_comm, array_size(commodity_stack) - 1);
-   xmlFreeDoc(doc);
+// Names for decoding ahead (gl_texPrefetch) the images a commodity file names.
+static void commodity_prefetch(xmlNodePtr root) {
+   char path[1024];
+   for (xmlNodePtr node = root->children; node != nullptr; node = node->next) {
+      const char* format = xml_isNode(node, "gfx_store") ? COMMODITY_GFX_STORE
+                           : xml_isNode(node, "gfx_space") ? COMMODITY_GFX_SPACE
+                                                           : nullptr;
+      const char* v = (format != nullptr) ? xml_get(node) : nullptr;
+      if (v == nullptr || v[0] == '\0')
+         continue;
+      snprintf(path, sizeof(path), format, v);
+      gl_texPrefetch(path);
+   }
 }
 
 int commodity_load(void) {
@@ -176,7 +176,10 @@ int commodity_load(void) {
    econ_comm = array_create<int>();
    gatherable_stack = array_create<Gatherable>();
 
+   // Every file is parsed first, so that the images they name decode on the thread
+   // pool while the commodities are made one after another (uploads in file order).
    // PhysicsFS lists the folder of every search-path entry merged and sorted.
+   std::vector<xmlDocPtr> docs;
    char** names = PHYSFS_enumerateFiles(COMMODITY_PATH);
    for (char** n = names; n != nullptr && *n != nullptr; n++) {
       load_pollEvents();
@@ -186,9 +189,29 @@ int commodity_load(void) {
       PHYSFS_Stat st;
       if (PHYSFS_stat(file.c_str(), &st) != 0 && st.filetype == PHYSFS_FILETYPE_DIRECTORY)
          continue;
-      commodity_loadFile(file.c_str());
+      xmlDocPtr doc = xml_parsePhysFS(file.c_str());
+      if (doc == nullptr)
+         continue;
+      xmlNodePtr root = xmlDocGetRootElement(doc);
+      if (root == nullptr || !xml_isNode(root, XML_COMMODITY_ID))
+         ERR(_("Malformed %s file: missing root element '%s'"), COMMODITY_PATH, XML_COMMODITY_ID);
+      commodity_prefetch(root);
+      docs.push_back(doc);
    }
    PHYSFS_freeList(names);
+
+   for (xmlDocPtr doc : docs) {
+      load_pollEvents();
+      if (!quit) {
+         Commodity& com = array_grow(&commodity_stack);
+         com.period = COMMODITY_PERIOD_DEFAULT;
+         commodity_parse(&com, xmlDocGetRootElement(doc));
+         if (com.price > 0.)
+            array_push_back(&econ_comm, array_size(commodity_stack) - 1);
+      }
+      xmlFreeDoc(doc);
+   }
+   gl_texPrefetchEnd();
 
    array_shrink(&commodity_stack);
    array_shrink(&econ_comm);

@@ -339,6 +339,25 @@ int factions_load(void) {
    if (root->children == nullptr)
       ERR(_("Malformed %s file: does not contain elements"), FACTION_DATA_PATH);
 
+   // The logos decode on the thread pool while the records are made (uploads in
+   // file order, when each record asks for its logo).
+   for (xmlNodePtr node = root->children; node != nullptr; node = node->next) {
+      if (!xml_isNode(node, "faction"))
+         continue;
+      for (xmlNodePtr c = node->children; c != nullptr; c = c->next) {
+         const char* s = xml_isNode(c, "logo") ? xml_get(c) : nullptr;
+         if (s == nullptr)
+            continue;
+         char path[FACTION_PATH_MAX];
+         int n = snprintf(path, sizeof(path), FACTION_LOGO_SMALL, s);
+         if (n > 0 && n < FACTION_PATH_MAX)
+            gl_texPrefetch(path);
+         n = snprintf(path, sizeof(path), FACTION_LOGO_TINY, s);
+         if (n > 0 && n < FACTION_PATH_MAX)
+            gl_texPrefetch(path);
+      }
+   }
+
    // First pass: the records.
    for (xmlNodePtr node = root->children; node != nullptr; node = node->next) {
       if (!faction_goOn())
@@ -355,6 +374,8 @@ int factions_load(void) {
       f->flags_default = f->flags;
       array_push_back(&faction_stack, f);
    }
+
+   gl_texPrefetchEnd();
 
    // Second pass: relations as listed.
    for (xmlNodePtr node = root->children; node != nullptr; node = node->next) {

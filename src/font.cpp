@@ -639,13 +639,22 @@ static int font_fieldJob(void* data) {
    return 0;
 }
 
-void gl_fontPrefetch(const glFont* ft_font, const char* text) {
+// A prefetch under way: the rasters made, their fields being made on the pool.
+struct glFontPrefetchBatch {
+   const glFont* font;
+   std::vector<std::unique_ptr<FontRaster>> todo;
+   FontFieldBatch fields;
+};
+
+glFontPrefetchBatch* gl_fontPrefetchBegin(const glFont* ft_font, const char* text) {
    glFontStash* stsh = gl_fontGetStash(ft_font);
    if (stsh == nullptr || text == nullptr)
-      return;
+      return nullptr;
+   auto* batch = new glFontPrefetchBatch;
+   batch->font = ft_font;
    // The characters the text would draw, in order, each once; colour escapes are
    // read as printing reads them.
-   std::vector<std::unique_ptr<FontRaster>> todo;
+   std::vector<std::unique_ptr<FontRaster>>& todo = batch->todo;
    int i = 0, state = 0;
    for (uint32_t ch; (ch = font_nextChar(text, &i)) != 0;) {
       if (state == 0 && ch == '#') {
@@ -666,26 +675,44 @@ void gl_fontPrefetch(const glFont* ft_font, const char* text) {
          todo.push_back(std::move(r));
    }
 
-   FontFieldBatch batch;
+   FontFieldBatch& fields = batch->fields;
    for (auto& r : todo) {
       if (r->img.empty())
          continue;
-      auto* job = new FontFieldJob{&batch, r.get()};
+      auto* job = new FontFieldJob{&fields, r.get()};
       {
-         std::lock_guard<std::mutex> g(batch.lock);
-         batch.left++;
+         std::lock_guard<std::mutex> g(fields.lock);
+         fields.left++;
       }
       if (!threadpool_running() || threadpool_submit(font_fieldJob, job) != 0) {
          // No pool: made here, the same way.
          font_fieldJob(job);
       }
    }
+   return batch;
+}
+
+void gl_fontPrefetchFinish(glFontPrefetchBatch* batch) {
+   if (batch == nullptr)
+      return;
    {
-      std::unique_lock<std::mutex> g(batch.lock);
-      batch.done.wait(g, [&] { return batch.left == 0; });
+      std::unique_lock<std::mutex> g(batch->fields.lock);
+      batch->fields.done.wait(g, [&] { return batch->fields.left == 0; });
    }
-   for (auto& r : todo)
-      font_addChar(stsh, r.get());
+   // The stash is asked again: fonts made meanwhile may have moved it. A glyph that
+   // drawing made meanwhile is there already and keeps its place.
+   glFontStash* stsh = gl_fontGetStash(batch->font);
+   for (auto& r : batch->todo) {
+      if (stsh == nullptr || array_size(stsh->glyphs) >= FONT_MAX_GLYPHS)
+         break;
+      if (font_findGlyph(stsh, r->ch) == nullptr)
+         font_addChar(stsh, r.get());
+   }
+   delete batch;
+}
+
+void gl_fontPrefetch(const glFont* ft_font, const char* text) {
+   gl_fontPrefetchFinish(gl_fontPrefetchBegin(ft_font, text));
 }
 
 // Kerning between the previous glyph and this one, in whole pixels (same face

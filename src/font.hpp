@@ -103,6 +103,12 @@ glGlyph* gl_fontGetGlyph(glFontStash* stsh, uint32_t ch);
 // the thread pool (here when it is not running): for a caller that knows the texts
 // it is about to draw, e.g. the loading screen. Drawing is unchanged by it.
 void gl_fontPrefetch(const glFont* font, const char* text);
+// The same in two halves, for a caller with other work meanwhile: Begin rasterises
+// the glyphs and starts their fields; Finish (main thread, once per batch, null
+// allowed) waits for them and adds those still missing, in the text's order.
+struct glFontPrefetchBatch;
+glFontPrefetchBatch* gl_fontPrefetchBegin(const glFont* font, const char* text);
+void gl_fontPrefetchFinish(glFontPrefetchBatch* batch);
 // Reads the files of a font list (as gl_fontInit takes it) on the thread pool, for
 // start-up to read them while the window is made; the next gl_fontInit opening one
 // of them takes its bytes. gl_fontPrefetchFilesEnd waits for what still runs and

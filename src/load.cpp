@@ -118,6 +118,8 @@ void loadscreen_prefetch(void) {
 }
 
 static void loadscreen_prefetchGlyphs(void);
+static void load_flightGlyphsBegin(void);
+static void load_flightGlyphsFinish(void);
 
 void loadscreen_load(void) {
    // The same draws in the same order whether or not the picture was chosen ahead.
@@ -151,6 +153,8 @@ void loadscreen_load(void) {
    gl_fontPrefetch(&loading_font, loading_txt.c_str());
    background_initStars(1000);
    background_initDust();
+   // Last, so that the screen's own glyphs above are not queued behind them.
+   load_flightGlyphsBegin();
 }
 
 void load_pollEvents(void) {
@@ -212,6 +216,7 @@ void loadscreen_render(double done, const char* msg) {
 }
 
 void loadscreen_unload(void) {
+   load_flightGlyphsFinish();  // begun with the screen; nothing when loading ran
    gl_freeTexture(loading);
    loading = nullptr;
    if (loading_font_open)
@@ -240,15 +245,34 @@ static void load_universe(void) {
 // distance fields on the thread pool: made one by one as flight first shows
 // each text, every new glyph's upload into an atlas in use cost the driver a
 // copy of the atlas, and the first seconds of flight stuttered.
-static void load_prefetchFlightGlyphs(void) {
+static glFontPrefetchBatch* load_flightGlyphs[3] = {nullptr, nullptr, nullptr};
+
+// Begun with the loading screen, so that the fields are made while the pool has
+// nothing else to do (sound, the subsystems); the glyphs join their fonts in the
+// "details" step, as before.
+static void load_flightGlyphsBegin(void) {
    std::string ascii;
    for (char c = ' '; c <= '~'; c++) {
       ascii += c;
       if (c == '#') // "##" is the escape for the sign itself
          ascii += c;
    }
-   for (const glFont* f : {&gl_defFont, &gl_smallFont, &gl_defFontMono})
-      gl_fontPrefetch(f, ascii.c_str());
+   const glFont* fonts[3] = {&gl_defFont, &gl_smallFont, &gl_defFontMono};
+   for (int i = 0; i < 3; i++)
+      if (load_flightGlyphs[i] == nullptr)
+         load_flightGlyphs[i] = gl_fontPrefetchBegin(fonts[i], ascii.c_str());
+}
+
+static void load_flightGlyphsFinish(void) {
+   for (glFontPrefetchBatch*& b : load_flightGlyphs) {
+      gl_fontPrefetchFinish(b);
+      b = nullptr;
+   }
+}
+
+static void load_prefetchFlightGlyphs(void) {
+   load_flightGlyphsBegin();  // nothing when the loading screen began them
+   load_flightGlyphsFinish();
 }
 
 static void load_details(void) {

@@ -21,6 +21,7 @@
 
 #include <SDL2/SDL_image.h>
 
+#include "heap.hpp"
 #include "log.hpp"
 #include "md5.hpp"
 #include "opengl.hpp"
@@ -607,6 +608,11 @@ static int tex_prefetchJob(void* data) {
       if (surface != nullptr && (p.flags & TEX_FLAG_MIPMAPS) && tex_canMakeLevels(surface) &&
           !tex_makeLevels(surface, &levels))
          levels = TexLevels{};
+      // The driver keeps four bytes a pixel, and a third more for the levels.
+      if (surface != nullptr) {
+         size_t texel = static_cast<size_t>(surface->w) * static_cast<size_t>(surface->h) * 4;
+         heap_prepare((p.flags & TEX_FLAG_MIPMAPS) ? texel + texel / 3 : texel);
+      }
    }
    std::lock_guard<std::mutex> g(p.lock);
    p.bytes = std::move(bytes);

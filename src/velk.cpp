@@ -28,6 +28,7 @@
 #include "font.hpp"
 #include "gettext.hpp"
 #include "gui.hpp"
+#include "heap.hpp"
 #include "hook.hpp"
 #include "input.hpp"
 #include "joystick.hpp"
@@ -176,6 +177,7 @@ static void velk_loadFonts(void) {
       log_abort();                                                                  \
    } while (0)
 int velk_startup(int argc, char* argv[]) {
+   heap_init();
    velk_step("environment");
    /* 1-3: environment, the in-memory log copy, the virtual file system. */
    velk_detectEnv(argc, argv);
@@ -202,6 +204,9 @@ int velk_startup(int argc, char* argv[]) {
       ERR_MAIN(_("Unable to initialize SDL: %s"), SDL_GetError());
    velk_installSignals();
    threadpool_init();
+   // The GL driver's own memory (its compiler, the first frames' buffers) comes
+   // before any image: faulted in meanwhile on the pool.
+   heap_prepareAhead(size_t(80) << 20);
    if (SDL_InitSubSystem(SDL_INIT_VIDEO)) {
       WARN_IN("SDL_main", _("Unable to initialize SDL Video: %s"), SDL_GetError());
       return -1;
@@ -302,6 +307,7 @@ int velk_startup(int argc, char* argv[]) {
    loadscreen_unload();
    menu_main();
    LOG(_("Reached main menu"));
+   heap_prepareEnd();
    velk_step("reached");
    // The first frame measures from here: the loading time and the window events
    // queued while loading do not count.

@@ -435,6 +435,34 @@ TEST(FontDraw, PrefetchedGlyphsDrawAsGlyphsMadeOnDemand) {
    gl_freeFont(&lazy);
 }
 
+// Begun and finished apart, with drawing and other fonts made in between: a glyph
+// drawing made meanwhile keeps its record and is not added again, the rest join in
+// the text's order, and fonts made meanwhile (the stash list may move) do no harm.
+TEST(FontDraw, PrefetchFinishedLaterKeepsGlyphsMadeMeanwhile) {
+   if (!threadpool_running())
+      threadpool_init();
+   glFont f;
+   ASSERT_EQ(gl_fontInit(&f, nullptr, 20, FONT_PATH_PREFIX, FONT_FLAG_DONTREUSE), 0);
+   glFontPrefetchBatch* batch = gl_fontPrefetchBegin(&f, "Wave xW");
+   ASSERT_NE(batch, nullptr);
+   EXPECT_EQ(array_size(gl_fontGetStash(&f)->glyphs), 0) << "nothing joins before Finish";
+   gl_printRaw(&f, 30, 200, &cFontWhite, 1., "v");  // made by drawing meanwhile
+   std::vector<glFont> others(4);
+   for (glFont& o : others)
+      ASSERT_EQ(gl_fontInit(&o, nullptr, 11, FONT_PATH_PREFIX, FONT_FLAG_DONTREUSE), 0);
+   gl_fontPrefetchFinish(batch);
+   gl_fontPrefetchFinish(nullptr);
+
+   const glFontStash* s = gl_fontGetStash(&f);
+   std::vector<uint32_t> order;
+   for (int i = 0; i < array_size(s->glyphs); i++)
+      order.push_back(s->glyphs[i].codepoint);
+   EXPECT_EQ(order, (std::vector<uint32_t>{'v', 'W', 'a', 'e', ' ', 'x'}));
+   for (glFont& o : others)
+      gl_freeFont(&o);
+   gl_freeFont(&f);
+}
+
 TEST(FontDraw, RestoreLastColourAcrossPrints) {
    gl_printRestoreClear();
    gl_printRaw(nullptr, 10, 10, nullptr, -1, "#gok");
