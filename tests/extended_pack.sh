@@ -52,7 +52,7 @@ cat > "$pack/missions/first_steps.lua" <<'LUA'
 <?xml version='1.0' encoding='utf8'?>
 <mission name="First Steps">
  <flags><unique/></flags>
- <avail><priority>1</priority></avail>
+ <avail><location>None</location><priority>1</priority></avail>
 </mission>
 --]]
 function create()
@@ -87,7 +87,7 @@ PY
 # rising progress and the relative order of the steps they name.
 status=0
 tests=(unit_test_start e2e_test_universe e2e_test_space e2e_test_loop e2e_test_catalogue e2e_test_gui
-       e2e_test_player_autonav e2e_test_land_offers)
+       e2e_test_player_autonav e2e_test_land_offers e2e_test_pack_fresh e2e_test_pack_flight)
 for t in "${tests[@]}"; do
   echo "== $t on the extended pack"
   if ! (cd "$build/tests" && VELK_TEST_DAT="$pack" ALSOFT_DRIVERS=null LIBGL_ALWAYS_SOFTWARE=1 \

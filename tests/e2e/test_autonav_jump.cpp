@@ -21,7 +21,7 @@
 
 namespace {
 
-::testing::Environment* const harness_env = ::testing::AddGlobalTestEnvironment(new HarnessEnvironment());
+::testing::Environment* const harness_env = harness_sharedEnvironment();
 
 class AutonavJump : public QuietSuite {};
 

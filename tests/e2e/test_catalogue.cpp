@@ -1,6 +1,6 @@
 // The real start-up on the default data pack loads the catalogue basics (slot
-// properties, damage types, the ship-statistics check) and the outfits without a
-// warning, and what the engine itself needs of them is there.
+// properties, damage types, the ship-statistics check) before the outfits, and
+// what the engine itself needs of them is there.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -27,7 +27,8 @@ std::vector<std::string> steps;
 
 }  // namespace
 
-TEST(Catalogue, LoadsWithoutWarnings) {
+// That start-up logs no warning is checked once for the suite (e2e_test_universe).
+TEST(Catalogue, BasicsLoadBeforeWhatNamesThem) {
    load_stepHook = nullptr;
    ASSERT_NE(harness_stdout().find("Reached main menu"), std::string::npos) << harness_stderr();
    // Slot properties come before the catalogues, damage types after the effects
@@ -41,12 +42,6 @@ TEST(Catalogue, LoadsWithoutWarnings) {
       EXPECT_LT(at("slots"), at(later)) << later;
    EXPECT_LT(at("spfx"), at("damagetypes"));
    EXPECT_LT(at("damagetypes"), at("outfits"));
-
-   std::string err = harness_stderr();
-   for (const char* who : {"[sp_load]", "[sp_get]", "[dtype_load]", "[DTYPE_parse]", "[dtype_get]",
-                           "[ss_typeFromName]", "[ss_check]", "slots.xml", "damagetype.xml", "[outfit_",
-                           "Outfit '", "Map '", "space_polygon", "outfits/"})
-      EXPECT_EQ(err.find(who), std::string::npos) << who << " warned:\n" << err;
 }
 
 TEST(Catalogue, EngineTypesAndCoreSlotsArePresent) {

@@ -27,7 +27,7 @@
 
 namespace {
 
-::testing::Environment* const harness_env = ::testing::AddGlobalTestEnvironment(new HarnessEnvironment());
+::testing::Environment* const harness_env = harness_sharedEnvironment();
 
 // Index of the line in the message log, -1 when absent.
 int lineAt(const std::string& text) {
@@ -44,7 +44,7 @@ TEST_F(EndOfStep, AutonavFliesAThreeJumpRouteThenLands) {
    ASSERT_TRUE(harness_newGame("Surveyor"));
    ASSERT_NE(cur_system, nullptr);
    for (int i = 0; i < 4; i++)
-      harness_frame(16);
+      harness_step(16);
    // The player has charts of everything.
    for (int i = 0; i < array_size(systems_stack); i++) {
       sys_setFlag(&systems_stack[i], SYSTEM_KNOWN);
@@ -52,15 +52,22 @@ TEST_F(EndOfStep, AutonavFliesAThreeJumpRouteThenLands) {
          jp_setFlag(&systems_stack[i].jumps[j], JP_KNOWN);
    }
 
-   // A system three jumps away, selected as a click on the map would.
+   // A system three jumps away with a planet to land on, selected as a click on
+   // the map would.
+   auto hasPlanet = [](const StarSystem* s) {
+      for (int i = 0; i < array_size(s->planets); i++)
+         if (s->planets[i]->real)
+            return true;
+      return false;
+   };
    StarSystem* dest = nullptr;
    for (int i = 0; i < array_size(systems_stack) && dest == nullptr; i++) {
       StarSystem** p = map_getJumpPath(cur_system->name.c_str(), systems_stack[i].name.c_str(), 0, 1, nullptr);
-      if (array_size(p) == 3)
+      if (array_size(p) == 3 && hasPlanet(&systems_stack[i]))
          dest = &systems_stack[i];
       array_free(p);
    }
-   ASSERT_NE(dest, nullptr) << "dat/ has no system three jumps from the start";
+   ASSERT_NE(dest, nullptr) << "the pack has no system with a planet three jumps from the start";
    map_select(dest, 0);
    ASSERT_EQ(array_size(map_path), 3);
    ASSERT_GE(player.p->nav_hyperspace, 0);
@@ -82,11 +89,11 @@ TEST_F(EndOfStep, AutonavFliesAThreeJumpRouteThenLands) {
    uint16_t mod = (kb->mod & MOD_CTRL) ? KMOD_LCTRL : 0;
    harness_pushKey(kb->key, 1, mod);
    harness_pushKey(kb->key, 0, mod);
-   harness_frame(16);
+   harness_step(16);
    ASSERT_TRUE(player_isFlag(PF_AUTONAV));
    int frames = 0;
    while (player_isFlag(PF_AUTONAV) && frames++ < 60000)
-      harness_frame(33);
+      harness_step(33);
    ASSERT_FALSE(player_isFlag(PF_AUTONAV)) << "autonav never finished";
    EXPECT_EQ(cur_system, dest);
    EXPECT_EQ(array_size(map_path), 0);
@@ -115,17 +122,16 @@ TEST_F(EndOfStep, AutonavFliesAThreeJumpRouteThenLands) {
    for (int i = 0; i < array_size(cur_system->planets) && target < 0; i++)
       if (cur_system->planets[i]->real)
          target = i;
-   if (target < 0)
-      GTEST_SKIP() << dest->name << " has no planet";
+   ASSERT_GE(target, 0) << dest->name << " has no planet";
    player.p->nav_planet = target;
    player_setFlag(PF_LAND_PENDING);
-   harness_frame(16);
+   harness_step(16);
    EXPECT_EQ(landed, 1);
    EXPECT_EQ(land_planet, cur_system->planets[target]);
    EXPECT_FALSE(player_isFlag(PF_LAND_PENDING));
    land_planet = nullptr;
    player_setFlag(PF_LAND_PENDING);
-   harness_frame(16);
+   harness_step(16);
    EXPECT_EQ(land_planet, nullptr); // already landed: only the flag went
    EXPECT_FALSE(player_isFlag(PF_LAND_PENDING));
    land_cleanup();

@@ -184,6 +184,6 @@ TEST_F(MapE2E, ClickThreeJumpsAwayAndAutonavThere) {
    EXPECT_EQ(window_get("wdwStarMap"), 0u);
    int n = 0;
    while (cur_system != dest && n++ < 60000)
-      harness_frame(33);
+      harness_step(33);
    EXPECT_EQ(cur_system, dest);
 }

@@ -106,7 +106,7 @@ TEST_F(LanternLine, StartMissionLeadsToSefariAndPays) {
    player.p->fuel = std::max(player.p->fuel_max, player.p->fuel_consumption);
    player_autonavStart();
    for (int frames = 0; player_isFlag(PF_AUTONAV) && frames < 20000; frames++)
-      harness_frame(33);
+      harness_step(33);
    ASSERT_EQ(cur_system, sefari);
    EXPECT_EQ(player.p->credits, credits + 15000);
    EXPECT_EQ(slotOf("Lantern Intro"), nullptr);

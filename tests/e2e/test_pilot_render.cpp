@@ -29,7 +29,7 @@
 
 namespace {
 
-::testing::Environment* const harness_env = ::testing::AddGlobalTestEnvironment(new HarnessEnvironment());
+::testing::Environment* const harness_env = harness_sharedEnvironment();
 
 // Lit pixels in a square of real pixels around a game position.
 int litAround(double gx, double gy, int half) {

@@ -659,7 +659,7 @@ TEST_F(PlayerSave, PackUpdaterNamesExist) {
 void tap(SDL_Keycode k) {
    harness_pushKey(k, 1);
    harness_pushKey(k, 0);
-   harness_frame(16);
+   harness_step(16);
 }
 
 // Lines typed into the Lua console, as the player would.
@@ -670,13 +670,13 @@ void consoleLines(const std::vector<std::string>& lines) {
       // A text event carries at most 31 bytes: longer lines go in pieces.
       for (size_t at = 0; at < line.size(); at += 16)
          ASSERT_TRUE(harness_pushText(line.substr(at, 16).c_str())) << line;
-      harness_frame(16);
+      harness_step(16);
       tap(SDLK_RETURN);
-      harness_frame(16);
+      harness_step(16);
    }
    tap(SDLK_ESCAPE);
    for (int i = 0; i < 3; i++)
-      harness_frame(16);
+      harness_step(16);
    ASSERT_FALSE(window_exists("wdwLuaConsole"));
 }
 
@@ -694,7 +694,7 @@ TEST(PlayerSaveFresh, NewGameReadInAFreshProcess) {
                  "player.addShip('Kestrel', 'Spare Wing', true)", "player.teleport('Kethra')",
                  "player.omsgAdd('SAVED SOON', 0, 32)", "player.land(planet.get('Ironhold'))"});
    for (int i = 0; i < 3 && !landed; i++)
-      harness_frame(16);
+      harness_step(16);
    ASSERT_TRUE(landed);
    ASSERT_EQ(land_planet, planet_get("Ironhold"));
    EXPECT_EQ(player.p->credits, credits + 1000);

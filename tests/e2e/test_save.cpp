@@ -61,7 +61,23 @@ namespace fs = std::filesystem;
 
 namespace {
 
-::testing::Environment* const harness_env = ::testing::AddGlobalTestEnvironment(new HarnessEnvironment());
+// The kill rounds' parent only starts children, each a start-up of its own: when
+// they are all this process runs (e2e_test_save_kill), it starts nothing itself.
+class SaveEnvironment : public HarnessEnvironment {
+ public:
+   void SetUp() override {
+      const ::testing::UnitTest* u = ::testing::UnitTest::GetInstance();
+      bool others = getenv("VELK_SAVE_KILL_DIR") != nullptr;
+      for (int i = 0; i < u->total_test_suite_count() && !others; i++) {
+         const ::testing::TestSuite* s = u->GetTestSuite(i);
+         others = s->test_to_run_count() > 0 && std::string(s->name()) != "SaveKill";
+      }
+      if (others)
+         HarnessEnvironment::SetUp();
+   }
+};
+
+::testing::Environment* const harness_env = ::testing::AddGlobalTestEnvironment(new SaveEnvironment());
 
 std::string writeDir(void) {
    return PHYSFS_getWriteDir();

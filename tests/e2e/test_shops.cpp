@@ -27,7 +27,7 @@
 
 namespace {
 
-::testing::Environment* const harness_env = ::testing::AddGlobalTestEnvironment(new HarnessEnvironment());
+::testing::Environment* const harness_env = harness_sharedEnvironment();
 
 class Shops : public ShopSuite {};
 

@@ -1,5 +1,5 @@
 // The real start-up on the default data pack loads the universe after the tech
-// groups without a warning from the universe loaders, and each of its systems,
+// groups, and each of its systems,
 // made current, shows its planets, jump points and buoys (and the haze of a
 // nebula). A screenshot of each system is kept as space_<system>.png in the
 // test's working directory. The pack's map outfits, resolved by the map step
@@ -87,18 +87,13 @@ void space_scene(void) {
 
 }  // namespace
 
-TEST(SpacePack, UniverseLoadsAfterTheTechGroupsWithoutWarnings) {
+// That start-up logs no warning is checked once for the suite (e2e_test_universe).
+TEST(SpacePack, UniverseLoadsAfterTheTechGroups) {
    ASSERT_NE(harness_stdout().find("Reached main menu"), std::string::npos) << harness_stderr();
    EXPECT_LT(indexOf(steps, "techs"), indexOf(steps, "universe"));
    EXPECT_EQ(indexOf(steps, "universe") + 1, indexOf(steps, "unidiffs"));
    EXPECT_LT(indexOf(messages, "Loading Techs…"), indexOf(messages, "Loading the Universe…"));
    EXPECT_LT(indexOf(messages, "Loading the Universe…"), messages.size());
-
-   std::string err = harness_stderr();
-   for (const char* who : {"[planets_load]", "[planet_parse]", "[asteroidTypes_load]", "[systems_load]",
-                           "[system_parse", "[system_get]", "[planet_get]", "[jump_get", "[space_load]",
-                           "[system_parseJumps]", "asteroids.xml", "gfx/planet/"})
-      EXPECT_EQ(err.find(who), std::string::npos) << who << " warned:\n" << err;
 
    EXPECT_GE(array_size(systems_stack), 4);
    EXPECT_EQ(systems_loading, 0);

@@ -24,7 +24,7 @@
 
 namespace {
 
-::testing::Environment* const harness_env = ::testing::AddGlobalTestEnvironment(new HarnessEnvironment());
+::testing::Environment* const harness_env = harness_sharedEnvironment();
 
 constexpr const char* SYSTEM = "Brannock";
 constexpr int PILOTS = 200;

@@ -76,10 +76,26 @@ std::set<std::string> systemsOf(const char* planet) {
 
 }  // namespace
 
+// The suite's one check of the start-up log: every test program starts the same
+// way on the same pack, so it is read here only. Beside any warning or error, the
+// words of the messages each loader gives name what went wrong, should one ever be
+// written some other way.
 TEST(UniversePack, StartsWithoutAnyWarning) {
    ASSERT_NE(harness_stdout().find("Reached main menu"), std::string::npos) << startup_err;
-   EXPECT_EQ(startup_err.find("Warning"), std::string::npos) << startup_err;
-   EXPECT_EQ(startup_err.find("ERROR"), std::string::npos) << startup_err;
+   const char* bad[] = {
+      "Warning", "ERROR",
+      // factions and their scripts
+      "[faction", "[factions_load]", "standing script", "spawn script", "equip script", "Unknown colour",
+      "not found in stack", "Error occurred while opening",
+      // the catalogues: slots, damage types, ship statistics, outfits
+      "[sp_load]", "[sp_get]", "[dtype_load]", "[DTYPE_parse]", "[dtype_get]", "[ss_typeFromName]", "[ss_check]",
+      "slots.xml", "damagetype.xml", "[outfit_", "Outfit '", "Map '", "space_polygon", "outfits/",
+      // the universe, its diffs and the loading screens
+      "[planets_load]", "[planet_parse]", "[asteroidTypes_load]", "[systems_load]", "[system_parse", "[system_get]",
+      "[planet_get]", "[jump_get", "[space_load]", "[system_parseJumps]", "asteroids.xml", "gfx/planet/", "nidiff",
+      "No loading screens found!"};
+   for (const char* b : bad)
+      EXPECT_EQ(startup_err.find(b), std::string::npos) << b << "\n" << startup_err;
 }
 
 // The jump graph: the thirteen systems of the design with their links, the hidden,

@@ -13,7 +13,7 @@
 
 namespace {
 
-::testing::Environment* const harness_env = ::testing::AddGlobalTestEnvironment(new HarnessEnvironment());
+::testing::Environment* const harness_env = harness_sharedEnvironment();
 
 std::string lua(const std::string& code) {
    std::string out;

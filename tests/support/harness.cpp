@@ -412,6 +412,11 @@ void HarnessEnvironment::TearDown() {
    H.scratch.reset();
 }
 
+::testing::Environment* harness_sharedEnvironment(void) {
+   static ::testing::Environment* const env = ::testing::AddGlobalTestEnvironment(new HarnessEnvironment());
+   return env;
+}
+
 namespace {
 const char* newgame_name = nullptr;
 unsigned int newgame_answered = 0; // the window last answered

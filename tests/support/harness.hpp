@@ -96,3 +96,8 @@ class HarnessEnvironment : public ::testing::Environment {
  private:
    HarnessOptions opt_;
 };
+
+// Registers the program's one HarnessEnvironment on the default options, once: the
+// files of a test program made of several (tests/CMakeLists.txt's groups) each ask
+// for it and share its start-up. A file of its own may use it as well.
+::testing::Environment* harness_sharedEnvironment(void);
