@@ -18,6 +18,7 @@
 #include "harness.hpp"
 #include "land.hpp"
 #include "mapedit.hpp"
+#include "dialogue_answers.hpp"
 #include "modal_script.hpp"
 #include "outfit.hpp"
 #include "player.hpp"
@@ -36,6 +37,7 @@
 #include "uniedit.hpp"
 
 namespace fs = std::filesystem;
+using namespace dialogue_answers;
 
 namespace {
 
@@ -75,41 +77,6 @@ fs::path root(void) {
                   "dev_save_map = \"" + (d / "outfits" / "maps").string() + "/\"\n";
    return ::testing::AddGlobalTestEnvironment(new HarnessEnvironment(opt));
 }();
-
-void press(SDL_Keycode k) {
-   harness_pushKey(k, 1);
-   harness_pushKey(k, 0);
-}
-
-// Prompts take the next answer; messages are recorded and closed.
-std::deque<std::string> answers;
-std::vector<std::string> alerts;
-
-void answerScript(void) {
-   Window* t = toolkit_getActiveWindow();
-   static unsigned int last = 0;
-   if (t == nullptr || t->id == last)
-      return;
-   if (t->name == "dlgInput") {
-      last = t->id;
-      if (answers.empty()) {
-         ADD_FAILURE() << "an unexpected prompt: " << t->displayname;
-         press(SDLK_ESCAPE);
-         return;
-      }
-      window_setInput(t->id, "inpInput", answers.front().c_str());
-      answers.pop_front();
-      press(SDLK_RETURN);
-   } else if (t->name == "dlgMsg") {
-      last = t->id;
-      alerts.push_back(window_getwgt(t->id, "txtMsg")->dat.txt.text);
-      press(SDLK_RETURN);
-   } else if (t->name == "dlgYesNo") {
-      last = t->id;
-      ADD_FAILURE() << "an unexpected question: " << t->displayname;
-      press(SDLK_n);
-   }
-}
 
 int planetIndex(const StarSystem* s, const char* name) {
    for (int i = 0; i < array_size(s->planets); i++)
@@ -152,7 +119,7 @@ void mapClick(const char* name) {
 
 TEST(Editors, APlanetAHiddenJumpAndAMapOutfitAreThereAfterARestart) {
    harness_closeMenus();
-   modal_script = answerScript;
+   modal_script = dialogue_answerScript;
    dialogue_frameHook = modal_frameHook;
 
    // The universe editor on the system, then the system editor.

@@ -19,6 +19,7 @@
 #include "harness.hpp"
 #include "mapedit.hpp"
 #include "menu.hpp"
+#include "dialogue_answers.hpp"
 #include "modal_script.hpp"
 #include "scratch.hpp"
 #include "space.hpp"
@@ -27,6 +28,7 @@
 #include "toolkit.hpp"
 
 namespace fs = std::filesystem;
+using namespace dialogue_answers;
 
 namespace {
 
@@ -51,43 +53,6 @@ fs::path maps(void) {
    opt.conf_lua = "devmode = true\ndev_save_map = \"" + maps().string() + "/\"\n";
    return ::testing::AddGlobalTestEnvironment(new HarnessEnvironment(opt));
 }();
-
-std::string readFile(const fs::path& p) {
-   std::ifstream in(p);
-   std::stringstream ss;
-   ss << in.rdbuf();
-   return ss.str();
-}
-
-void press(SDL_Keycode k) {
-   harness_pushKey(k, 1);
-   harness_pushKey(k, 0);
-}
-
-// Answers for the modal dialogues: a question takes the next answer ("y"/"n"), a
-// message is recorded and closed.
-std::deque<std::string> answers;
-std::vector<std::string> alerts;
-
-void answerScript(void) {
-   Window* t = toolkit_getActiveWindow();
-   if (t == nullptr)
-      return;
-   static unsigned int last = 0;
-   if (t->id == last)
-      return;
-   if (t->name == "dlgYesNo") {
-      last = t->id;
-      std::string a = answers.empty() ? "n" : answers.front();
-      if (!answers.empty())
-         answers.pop_front();
-      press(a == "y" ? SDLK_y : SDLK_n);
-   } else if (t->name == "dlgMsg") {
-      last = t->id;
-      alerts.push_back(window_getwgt(t->id, "txtMsg")->dat.txt.text);
-      press(SDLK_RETURN);
-   }
-}
 
 // Per "sys" of a saved outfit: its jumps, in order.
 std::map<std::string, std::vector<std::string>> sysJumps(const fs::path& p, int* nspecific) {
@@ -126,7 +91,8 @@ class MapEdit : public ::testing::Test {
       answers.clear();
       alerts.clear();
       modal_frames = 0;
-      modal_script = answerScript;
+      dialogue_answersLenient = true;
+      modal_script = dialogue_answerScript;
       dialogue_frameHook = modal_frameHook;
       if (mapedit_window() == 0) {
          // The editors menu's "Map &Outfits" button.

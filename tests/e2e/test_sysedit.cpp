@@ -19,6 +19,7 @@
 #include "dev_planet.hpp"
 #include "dialogue.hpp"
 #include "harness.hpp"
+#include "dialogue_answers.hpp"
 #include "modal_script.hpp"
 #include "opengl.hpp"
 #include "scratch.hpp"
@@ -32,6 +33,7 @@
 #include "vec2.hpp"
 
 namespace fs = std::filesystem;
+using namespace dialogue_answers;
 
 namespace {
 
@@ -68,59 +70,6 @@ fs::path ssys(void) {
                   assets().string() + "/\"\n";
    return ::testing::AddGlobalTestEnvironment(new HarnessEnvironment(opt));
 }();
-
-std::string readFile(const fs::path& p) {
-   std::ifstream in(p);
-   std::stringstream ss;
-   ss << in.rdbuf();
-   return ss.str();
-}
-
-void press(SDL_Keycode k) {
-   harness_pushKey(k, 1);
-   harness_pushKey(k, 0);
-}
-
-// Answers for the modal dialogues, in order: a prompt takes the next text ("" is
-// Escape), a question the next "y" or "n"; messages are recorded and closed.
-std::deque<std::string> answers;
-std::vector<std::string> alerts;
-std::vector<std::string> questions;
-
-void answerScript(void) {
-   Window* t = toolkit_getActiveWindow();
-   if (t == nullptr)
-      return;
-   static unsigned int last = 0;
-   if (t->id == last)
-      return; // the answer is on its way
-   if (t->name == "dlgMsg") {
-      last = t->id;
-      alerts.push_back(window_getwgt(t->id, "txtMsg")->dat.txt.text);
-      press(SDLK_RETURN);
-      return;
-   }
-   if (t->name != "dlgInput" && t->name != "dlgYesNo")
-      return;
-   last = t->id;
-   if (t->name == "dlgYesNo")
-      questions.push_back(window_getwgt(t->id, "txtYesNo")->dat.txt.text);
-   if (answers.empty()) {
-      ADD_FAILURE() << "an unexpected dialogue: " << t->displayname;
-      press(t->name == "dlgYesNo" ? SDLK_n : SDLK_ESCAPE);
-      return;
-   }
-   std::string a = answers.front();
-   answers.pop_front();
-   if (t->name == "dlgYesNo")
-      press(a == "y" ? SDLK_y : SDLK_n);
-   else if (a.empty())
-      press(SDLK_ESCAPE);
-   else {
-      window_setInput(t->id, "inpInput", a.c_str());
-      press(SDLK_RETURN);
-   }
-}
 
 StarSystem* wb(void) {
    return system_get(SYS);
@@ -160,7 +109,7 @@ class SysEdit : public ::testing::Test {
       alerts.clear();
       questions.clear();
       modal_frames = 0;
-      modal_script = answerScript;
+      modal_script = dialogue_answerScript;
       dialogue_frameHook = modal_frameHook;
       conf.devautosave = 0;
       if (sysedit_wid == 0)

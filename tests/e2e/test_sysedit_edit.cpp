@@ -18,6 +18,7 @@
 #include "dialogue.hpp"
 #include "faction.hpp"
 #include "harness.hpp"
+#include "dialogue_answers.hpp"
 #include "modal_script.hpp"
 #include "opengl_tex.hpp"
 #include "scratch.hpp"
@@ -34,6 +35,7 @@
 #include "toolkit.hpp"
 
 namespace fs = std::filesystem;
+using namespace dialogue_answers;
 
 namespace {
 
@@ -54,41 +56,6 @@ fs::path assets(void) {
    return ::testing::AddGlobalTestEnvironment(new HarnessEnvironment(opt));
 }();
 
-std::string readFile(const fs::path& p) {
-   std::ifstream in(p);
-   std::stringstream ss;
-   ss << in.rdbuf();
-   return ss.str();
-}
-
-void press(SDL_Keycode k) {
-   harness_pushKey(k, 1);
-   harness_pushKey(k, 0);
-}
-
-// Messages shown while a callback ran: recorded and closed.
-std::vector<std::string> alerts;
-
-// Prompts take the next answer.
-std::deque<std::string> answers;
-
-void answerScript(void) {
-   Window* t = toolkit_getActiveWindow();
-   static unsigned int last = 0;
-   if (t == nullptr || t->id == last)
-      return;
-   if (t->name == "dlgMsg") {
-      last = t->id;
-      alerts.push_back(window_getwgt(t->id, "txtMsg")->dat.txt.text);
-      press(SDLK_RETURN);
-   } else if (t->name == "dlgInput" && !answers.empty()) {
-      last = t->id;
-      window_setInput(t->id, "inpInput", answers.front().c_str());
-      answers.pop_front();
-      press(SDLK_RETURN);
-   }
-}
-
 std::vector<std::string> rows(unsigned int wid, const char* list) {
    const WidgetListData& l = lst_getWgt(wid, list)->dat.lst;
    return std::vector<std::string>(l.options, l.options + l.noptions);
@@ -104,7 +71,8 @@ class SysEditEdit : public ::testing::Test {
    void SetUp() override {
       alerts.clear();
       modal_frames = 0;
-      modal_script = answerScript;
+      dialogue_answersLenient = true;
+      modal_script = dialogue_answerScript;
       dialogue_frameHook = modal_frameHook;
       sysedit_sys = system_get(SYSTEM);
       ASSERT_NE(sysedit_sys, nullptr);

@@ -23,6 +23,7 @@
 #include "harness.hpp"
 #include "map.hpp"
 #include "menu.hpp"
+#include "dialogue_answers.hpp"
 #include "modal_script.hpp"
 #include "opengl.hpp"
 #include "pause.hpp"
@@ -40,6 +41,7 @@
 #include "velk.hpp"
 
 namespace fs = std::filesystem;
+using namespace dialogue_answers;
 
 namespace {
 
@@ -71,52 +73,6 @@ fs::path root(void) {
    return ::testing::AddGlobalTestEnvironment(new HarnessEnvironment(opt));
 }();
 
-std::string readFile(const fs::path& p) {
-   std::ifstream in(p);
-   std::stringstream ss;
-   ss << in.rdbuf();
-   return ss.str();
-}
-
-// Answers for the modal dialogues, in order: a prompt takes the next text ("" is
-// Escape), a message is recorded and closed.
-std::deque<std::string> answers;
-std::vector<std::string> alerts;
-
-void press(SDL_Keycode k) {
-   harness_pushKey(k, 1);
-   harness_pushKey(k, 0);
-}
-
-void answerScript(void) {
-   Window* t = toolkit_getActiveWindow();
-   if (t == nullptr)
-      return;
-   static unsigned int last = 0;
-   if (t->id == last)
-      return; // the answer is on its way
-   if (t->name == "dlgInput") {
-      last = t->id;
-      if (answers.empty()) {
-         ADD_FAILURE() << "an unexpected prompt: " << t->displayname;
-         press(SDLK_ESCAPE);
-         return;
-      }
-      std::string a = answers.front();
-      answers.pop_front();
-      if (a.empty())
-         press(SDLK_ESCAPE);
-      else {
-         window_setInput(t->id, "inpInput", a.c_str());
-         press(SDLK_RETURN);
-      }
-   } else if (t->name == "dlgMsg") {
-      last = t->id;
-      alerts.push_back(window_getwgt(t->id, "txtMsg")->dat.txt.text);
-      press(SDLK_RETURN);
-   }
-}
-
 StarSystem* sys(const char* name) {
    StarSystem* s = system_get(name);
    EXPECT_NE(s, nullptr) << name;
@@ -137,7 +93,7 @@ class UniEdit : public ::testing::Test {
       answers.clear();
       alerts.clear();
       modal_frames = 0;
-      modal_script = answerScript;
+      modal_script = dialogue_answerScript;
       dialogue_frameHook = modal_frameHook;
       if (uniedit_window() == 0) {
          // The editors menu's "&Universe Map" button.
