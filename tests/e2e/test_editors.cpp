@@ -18,6 +18,8 @@
 #include "harness.hpp"
 #include "land.hpp"
 #include "mapedit.hpp"
+#include "mapedit_click.hpp"
+#include "pack_copy.hpp"
 #include "dialogue_answers.hpp"
 #include "modal_script.hpp"
 #include "outfit.hpp"
@@ -57,13 +59,7 @@ fs::path root(void) {
    const char* env = getenv(RESTART_ENV);
    if (env != nullptr)
       return env;
-   static ScratchDir dir("editors");
-   static bool copied = false;
-   if (!copied) {
-      fs::copy(VELK_SOURCE_DAT, dir / "dat", fs::copy_options::recursive);
-      copied = true;
-   }
-   return dir.path();
+   return pack_copyRoot("editors");
 }
 
 ::testing::Environment* const harness_env = [] {
@@ -97,24 +93,6 @@ void pick(unsigned int wid, const char* list, const char* row, void (*action)(un
    toolkit_setList(wid, list, row);
    ASSERT_STREQ(toolkit_getList(wid, list), row);
    action(wid, list);
-}
-
-// A click on a system of the map-outfit editor's map.
-void mapClick(const char* name) {
-   StarSystem* s = system_get(name);
-   ASSERT_NE(s, nullptr) << name;
-   int iw = 0, ih = 0;
-   window_dimWidget(mapedit_window(), "cstSysEdit", &iw, &ih);
-   double xp, yp;
-   mapedit_getPos(&xp, &yp);
-   double mx = mapedit_getZoom() * s->pos.x - xp + iw / 2.;
-   double my = mapedit_getZoom() * s->pos.y - yp + ih / 2.;
-   SDL_Event e{};
-   e.type = SDL_MOUSEBUTTONDOWN;
-   e.button.button = SDL_BUTTON_LEFT;
-   mapedit_mouse(mapedit_window(), &e, mx, my, iw, ih, 0., 0., nullptr);
-   e.type = SDL_MOUSEBUTTONUP;
-   mapedit_mouse(mapedit_window(), &e, mx, my, iw, ih, 0., 0., nullptr);
 }
 
 TEST(Editors, APlanetAHiddenJumpAndAMapOutfitAreThereAfterARestart) {
@@ -206,7 +184,7 @@ TEST(Editors, APlanetAHiddenJumpAndAMapOutfitAreThereAfterARestart) {
    mapedit_open(0, nullptr);
    ASSERT_NE(mapedit_window(), 0u);
    for (const std::string& s : MAP_SYSTEMS)
-      mapClick(s.c_str());
+      ASSERT_EQ(mapedit_clickSystem(s.c_str()), 1) << s;
    ASSERT_EQ(mapedit_selectedCount(), 3);
    window_setInput(mapedit_window(), "inpFileName", MAP_FILE);
    window_setInput(mapedit_window(), "inpMapName", MAP_NAME);

@@ -18,10 +18,11 @@
 #include "dialogue.hpp"
 #include "harness.hpp"
 #include "mapedit.hpp"
+#include "mapedit_click.hpp"
 #include "menu.hpp"
 #include "dialogue_answers.hpp"
 #include "modal_script.hpp"
-#include "scratch.hpp"
+#include "pack_copy.hpp"
 #include "space.hpp"
 #include "tk/widget/input.hpp"
 #include "tk/widget/list.hpp"
@@ -33,13 +34,7 @@ using namespace dialogue_answers;
 namespace {
 
 fs::path root(void) {
-   static ScratchDir dir("mapedit");
-   static bool copied = false;
-   if (!copied) {
-      fs::copy(VELK_SOURCE_DAT, dir / "dat", fs::copy_options::recursive);
-      copied = true;
-   }
-   return dir.path();
+   return pack_copyRoot("mapedit");
 }
 
 fs::path maps(void) {
@@ -110,22 +105,7 @@ class MapEdit : public ::testing::Test {
       EXPECT_TRUE(answers.empty()) << "unused answers";
    }
 
-   static void click(const char* name) {
-      StarSystem* s = system_get(name);
-      ASSERT_NE(s, nullptr) << name;
-      int iw = 0, ih = 0;
-      window_dimWidget(mapedit_window(), "cstSysEdit", &iw, &ih);
-      double xp, yp;
-      mapedit_getPos(&xp, &yp);
-      double mx = mapedit_getZoom() * s->pos.x - xp + iw / 2.;
-      double my = mapedit_getZoom() * s->pos.y - yp + ih / 2.;
-      SDL_Event e{};
-      e.type = SDL_MOUSEBUTTONDOWN;
-      e.button.button = SDL_BUTTON_LEFT;
-      EXPECT_EQ(mapedit_mouse(mapedit_window(), &e, mx, my, iw, ih, 0., 0., nullptr), 1) << name;
-      e.type = SDL_MOUSEBUTTONUP;
-      mapedit_mouse(mapedit_window(), &e, mx, my, iw, ih, 0., 0., nullptr);
-   }
+   static void click(const char* name) { EXPECT_EQ(mapedit_clickSystem(name), 1) << name; }
    static std::vector<std::string> selection() {
       std::vector<std::string> out;
       for (int i = 0; i < mapedit_selectedCount(); i++)

@@ -21,8 +21,8 @@
 #include "harness.hpp"
 #include "dialogue_answers.hpp"
 #include "modal_script.hpp"
+#include "pack_copy.hpp"
 #include "opengl.hpp"
-#include "scratch.hpp"
 #include "space.hpp"
 #include "sysedit.hpp"
 #include "tk/widget/button.hpp"
@@ -45,15 +45,7 @@ const char* const ANVIL = "Workbench Anvil";   // jump placed by hand
 const char* const BELLOWS = "Workbench Bellows"; // jump placed automatically
 
 fs::path root(void) {
-   static ScratchDir dir("sysedit");
-   static bool copied = false;
-   if (!copied) {
-      fs::copy(VELK_SOURCE_DAT, dir / "dat", fs::copy_options::recursive);
-      fs::copy(VELK_TEST_DATA "/sysedit", dir / "dat",
-               fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-      copied = true;
-   }
-   return dir.path();
+   return pack_copyRoot("sysedit", VELK_TEST_DATA "/sysedit");
 }
 fs::path assets(void) {
    return root() / "dat" / "assets";

@@ -37,6 +37,7 @@
 #include "toolkit.hpp"
 #include "uniedit.hpp"
 #include "unidiff.hpp"
+#include "pack_copy.hpp"
 #include "universe_dump.hpp"
 #include "velk.hpp"
 
@@ -54,13 +55,7 @@ fs::path root(void) {
    const char* env = getenv(RESTART_ENV);
    if (env != nullptr)
       return env;
-   static ScratchDir dir("uniedit");
-   static bool copied = false;
-   if (!copied) {
-      fs::copy(VELK_SOURCE_DAT, dir / "dat", fs::copy_options::recursive);
-      copied = true;
-   }
-   return dir.path();
+   return pack_copyRoot("uniedit");
 }
 
 ::testing::Environment* const harness_env = [] {
