@@ -4,9 +4,10 @@
 // that costs far more than the hundredth is work the program does on first use
 // (programs and states the driver meets for the first time, buffers growing):
 // loading is where that belongs.
-//   FirstFrames: per-frame CPU (ms) over frames 1-60, 61-600 and the first
-//   frame, the worst frame, the total of the 600, and how many frames cost more
-//   than twice the steady median.
+//   FirstFrames: main-thread CPU (ms) of the New Game itself (its name prompt
+//   included: first-use work moved out of flight goes there), then per frame
+//   over frames 1-60, 61-600 and the first frame, the worst frame, the total of
+//   the 600, and how many frames cost more than twice the steady median.
 // BENCH_FRAMES_OUT=FILE writes the frames one by one; BENCH_PERF_CTL=FIFO
 // turns a waiting perf record on for frames 1-60 (perf's --control fifo:FIFO -D -1).
 // One process is one player's first flight: the driver's caches live in the
@@ -108,6 +109,7 @@ void BM_FirstFrames(benchmark::State& state) {
       return;
    }
    std::vector<double> cpu, wall;
+   double newGame = 0.;
    for (auto _ : state) {
       BenchQuiet quiet(program());
       // The main menu's "New Game", then the frames of flight.
@@ -115,7 +117,9 @@ void BM_FirstFrames(benchmark::State& state) {
       menu_open = 0;
       pause_game();
       dialogue_frameHook = answerPrompts;
+      double n0 = threadSeconds();
       player_new();
+      newGame = (threadSeconds() - n0) * 1e3;
       dialogue_frameHook = nullptr;
       cpu.clear();
       wall.clear();
@@ -135,6 +139,7 @@ void BM_FirstFrames(benchmark::State& state) {
    }
    std::vector<double> first(cpu.begin(), cpu.begin() + 60), rest(cpu.begin() + 60, cpu.end());
    double steady = median(rest);
+   state.counters["cpu_new_game_ms"] = newGame;
    state.counters["cpu_first_ms"] = cpu[0];
    state.counters["cpu_med_1_60_ms"] = median(first);
    state.counters["cpu_med_61_600_ms"] = steady;

@@ -46,7 +46,7 @@ struct glGlyph {
    float m;        // distance scale handed to the font program
    int ft_index;   // face the glyph belongs to (for kerning)
    int tex_index;  // atlas index
-   uint16_t vbo_id;  // first vertex in the stash's buffers
+   uint16_t vbo_id;  // first vertex of its quad in the stash's quad arrays
    int next;       // next glyph of the same hash chain, -1 at the end
 };
 
@@ -68,8 +68,6 @@ struct glFontStash {
    int h;
    int tw, th;
    glGlyphAtlas* tex;  // Array
-   gl_vbo* vbo_tex;
-   gl_vbo* vbo_vert;
    float* vbo_tex_data;
    int16_t* vbo_vert_data;
    int nvbo;

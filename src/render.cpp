@@ -287,8 +287,10 @@ static void render_restoreTarget(void) {
    }
 }
 
+static int render_warming = 0;  // render_warmup's frame runs no script hooks
+
 static void render_hooks(const char* stack) {
-   if (player.p != nullptr && !player_isFlag(PF_DESTROYED)) {
+   if (player.p != nullptr && !player_isFlag(PF_DESTROYED) && !render_warming) {
       rec(stack, 0.);
       hooks_run(stack);
       render_restoreTarget();
@@ -434,4 +436,19 @@ void render_all(double game_dt, double real_dt) {
       rec("pp_final", dt);
       render_fbo_list(dt, PP_LAYER_FINAL, &cur, 1);
    }
+}
+
+void render_warmup(void) {
+   if (gl_screen.window == nullptr)
+      return;
+   void (*recorder)(const char*, double) = render_recorder;
+   render_recorder = nullptr;
+   render_warming = 1;
+   render_all(0., 0.);
+   render_warming = 0;
+   render_recorder = recorder;
+   // Nothing of it is shown: the window's next image is the first real frame.
+   glBindFramebuffer(GL_FRAMEBUFFER, 0);
+   gl_screen.current_fbo = 0;
+   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 }

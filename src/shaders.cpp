@@ -162,9 +162,10 @@ void shaders_load(void) {
    p = shaders.font.program = gl_program_vert_frag("font.vert", "font.frag");
    shaders.font.vertex = shaders_attrib(p, "vertex");
    shaders.font.tex_coord = shaders_attrib(p, "tex_coord");
+   shaders.font.pen = shaders_attrib(p, "pen");
+   shaders.font.color = shaders_attrib(p, "glyph_color");
+   shaders.font.m = shaders_attrib(p, "glyph_m");
    shaders.font.projection = shaders_uniform(p, "projection");
-   shaders.font.m = shaders_uniform(p, "m");
-   shaders.font.color = shaders_uniform(p, "color");
    shaders.font.outline_color = shaders_uniform(p, "outline_color");
 
    p = shaders.beam.program = gl_program_vert_frag("project_pos.vert", "beam.frag");

@@ -66,8 +66,8 @@ struct Shaders {
    } stars;
    struct {
       GLuint program;
-      GLint vertex, tex_coord;
-      GLint projection, m, color, outline_color;
+      GLint vertex, tex_coord, pen, color, m;  // per vertex: a string is one draw
+      GLint projection, outline_color;
    } font;
    struct {
       GLuint program;

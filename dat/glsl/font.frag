@@ -1,13 +1,14 @@
 // Glyphs from signed distance fields: the atlas holds 0.5 on the outline, more
-// inside; m turns field units into screen pixels. The outline is a one-pixel band
-// around the body in outline_color (alpha 0 switches it off).
+// inside; m turns field units into screen pixels (m and the body colour come
+// with the glyph's vertices). The outline is a one-pixel band around the body
+// in outline_color (alpha 0 switches it off).
 // Depth testing is on while glyphs are drawn: the body is written nearer than the
 // outline, so that the outline of the next glyph never covers the body of the last.
 uniform sampler2D atlas;
-uniform float m;
-uniform vec4 color;
 uniform vec4 outline_color;
 in vec2 uv;
+flat in vec4 color;
+flat in float m;
 out vec4 colour_out;
 
 void main(void)
