@@ -9,7 +9,8 @@
 //   over frames 1-60, 61-600 and the first frame, the worst frame, the total of
 //   the 600, and how many frames cost more than twice the steady median.
 // BENCH_FRAMES_OUT=FILE writes the frames one by one; BENCH_PERF_CTL=FIFO
-// turns a waiting perf record on for frames 1-60 (perf's --control fifo:FIFO -D -1).
+// turns a waiting perf record on for frames 1-60 (perf's --control fifo:FIFO -D -1),
+// or for frames A to B with BENCH_PERF_FRAMES=A-B.
 // One process is one player's first flight: the driver's caches live in the
 // scratch home, so they start cold. Run the program several times for medians.
 // Needs a display (./velk.sh bench runs it under Xvfb).
@@ -22,6 +23,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <numeric>
 #include <vector>
@@ -110,6 +112,15 @@ void BM_FirstFrames(benchmark::State& state) {
    }
    std::vector<double> cpu, wall;
    double newGame = 0.;
+   // BENCH_PERF_FRAMES=A-B narrows the profiled frames (counted from 1).
+   int perfFirst = 0, perfEnd = 60;
+   if (const char* r = std::getenv("BENCH_PERF_FRAMES")) {
+      int a = 0, b = 0;
+      if (std::sscanf(r, "%d-%d", &a, &b) == 2 && a >= 1 && b >= a) {
+         perfFirst = a - 1;
+         perfEnd = b;
+      }
+   }
    for (auto _ : state) {
       BenchQuiet quiet(program());
       // The main menu's "New Game", then the frames of flight.
@@ -124,8 +135,8 @@ void BM_FirstFrames(benchmark::State& state) {
       cpu.clear();
       wall.clear();
       for (int i = 0; i < FRAMES && !quit; i++) {
-         if (i == 0 || i == 60)
-            perfControl(i == 0 ? "enable" : "disable");
+         if (i == perfFirst || i == perfEnd)
+            perfControl(i == perfFirst ? "enable" : "disable");
          auto t0 = std::chrono::steady_clock::now();
          double c0 = threadSeconds();
          velk_frame();

@@ -758,11 +758,14 @@ void gl_printRestoreLast(void) {
 }
 
 /* A print is one draw: gl_fontRenderGlyph adds the glyph's quad to the batch
- * with what used to be set per glyph (pen, body colour, field scale) in its
- * vertices, and the batch is drawn when the print ends, or before a glyph of
- * another atlas. Each draw with new uniforms costs Mesa's software driver a
- * copy of its whole per-draw state, so drawing glyph by glyph made a long text
- * (the welcome messages, the on-screen display) cost more than the scene.
+ * with what used to be set per glyph (pen, body colour, field scale, atlas) in
+ * its vertices, and the batch is drawn when the print ends. Each draw with new
+ * uniforms costs Mesa's software driver a copy of its whole per-draw state, so
+ * drawing glyph by glyph made a long text (the welcome messages, the on-screen
+ * display) cost more than the scene. A font's glyphs fill several atlases (the
+ * printable ASCII of a small font already takes two), so a draw binds up to
+ * FONT_DRAW_ATLASES of them to as many texture units, and only a glyph of yet
+ * another atlas draws the batch early.
  * The vertices go into a ring buffer: each batch is written past the last one
  * without waiting for the draws still queued on the buffer (an unsynchronised
  * map of a part no queued draw reads), and a full ring is orphaned (new storage
@@ -773,13 +776,15 @@ struct FontVertex {
    float pen[4];     // the projection's fourth column where the glyph starts
    float colour[4];  // body colour
    float m;          // field scale of the glyph
+   float atlas;      // texture unit of its atlas, 0 to FONT_DRAW_ATLASES - 1
 };
-static_assert(sizeof(FontVertex) == 48, "vertex attributes are read at these offsets");
+static_assert(sizeof(FontVertex) == 52, "vertex attributes are read at these offsets");
 
-#define FONT_STREAM_SIZE (256 * 1024)  // bytes of the ring (about 900 glyphs)
+#define FONT_STREAM_SIZE (256 * 1024)  // bytes of the ring (about 800 glyphs)
 
 static std::vector<FontVertex> font_batch;
-static GLuint font_batchTex = 0;
+static GLuint font_batchTex[FONT_DRAW_ATLASES] = {};
+static int font_batchAtlases = 0;  // units of font_batchTex in use
 static float font_colour[4] = {1.f, 1.f, 1.f, 1.f};
 static GLuint font_stream = 0;
 static GLsizeiptr font_streamSize = 0;
@@ -836,13 +841,20 @@ static void font_flush(void) {
    font_attrib(shaders.font.pen, 4, GL_FLOAT, at + offsetof(FontVertex, pen));
    font_attrib(shaders.font.color, 4, GL_FLOAT, at + offsetof(FontVertex, colour));
    font_attrib(shaders.font.m, 1, GL_FLOAT, at + offsetof(FontVertex, m));
-   glBindTexture(GL_TEXTURE_2D, font_batchTex);
+   font_attrib(shaders.font.atlas, 1, GL_FLOAT, at + offsetof(FontVertex, atlas));
+   // Every unit gets an atlas, so the driver always meets the same state.
+   for (int i = FONT_DRAW_ATLASES - 1; i >= 0; i--) {
+      glActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + i));
+      glBindTexture(GL_TEXTURE_2D, font_batchTex[(i < font_batchAtlases) ? i : 0]);
+   }
    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(font_batch.size()));
    font_batch.clear();
+   font_batchAtlases = 0;
 }
 
 static void font_enableAttribs(bool on) {
-   for (GLint loc : {shaders.font.vertex, shaders.font.tex_coord, shaders.font.pen, shaders.font.color, shaders.font.m}) {
+   for (GLint loc : {shaders.font.vertex, shaders.font.tex_coord, shaders.font.pen, shaders.font.color, shaders.font.m,
+                     shaders.font.atlas}) {
       if (loc < 0)
          continue;
       if (on)
@@ -884,7 +896,7 @@ void gl_fontRenderStartH(glFontStash* stsh, const gl_Matrix4* H, const glColour*
    // three columns go now; the glyphs' vertices carry the fourth.
    gl_Matrix4_Uniform(shaders.font.projection, &font_projection_mat);
    font_batch.clear();
-   font_batchTex = 0;
+   font_batchAtlases = 0;
    font_enableAttribs(true);
    // Glyph bodies write a nearer depth than outlines so that a glyph's outline
    // never covers its neighbour's body; "or equal" lets a later print draw over
@@ -945,10 +957,15 @@ int gl_fontRenderGlyph(glFontStash* stsh, uint32_t ch, const glColour* c, int st
       font_movePen(stsh, k);
 
    GLuint tex = stsh->tex[glyph->tex_index].id;
-   if (tex != font_batchTex) {
+   int unit = 0;
+   while (unit < font_batchAtlases && font_batchTex[unit] != tex)
+      unit++;
+   if (unit == FONT_DRAW_ATLASES) {
       font_flush();
-      font_batchTex = tex;
+      unit = 0;
    }
+   if (unit == font_batchAtlases)
+      font_batchTex[font_batchAtlases++] = tex;
    // The quad as the two triangles its strip made, in the strip's vertex order.
    const float* st = &stsh->vbo_tex_data[2 * glyph->vbo_id];
    const int16_t* xy = &stsh->vbo_vert_data[2 * glyph->vbo_id];
@@ -961,6 +978,7 @@ int gl_fontRenderGlyph(glFontStash* stsh, uint32_t ch, const glColour* c, int st
       memcpy(fv.pen, &font_projection_mat.m[12], sizeof(fv.pen));
       memcpy(fv.colour, font_colour, sizeof(fv.colour));
       fv.m = glyph->m;
+      fv.atlas = static_cast<float>(unit);
    }
 
    font_movePen(stsh, glyph->adv);

@@ -289,6 +289,25 @@ static void render_restoreTarget(void) {
 
 static int render_warming = 0;  // render_warmup's frame runs no script hooks
 
+// Each shape program once, a pixel in a corner of the frame's target with the
+// frame's blending, for render_warmup: the first frame need not show them all
+// (a planet's radar marker appears once the planet is known, a frame later).
+static void render_warmShapes(void) {
+   const ShapeShader* shapes[] = {
+      &shaders.status,        &shaders.factiondisk, &shaders.planetmarker,  &shaders.jumpmarker,
+      &shaders.jumppath,      &shaders.pilotmarker, &shaders.playermarker,  &shaders.blinkmarker,
+      &shaders.sysmarker,     &shaders.asteroidmarker, &shaders.targetship, &shaders.targetplanet,
+      &shaders.sdfsolid,      &shaders.circle,      &shaders.crosshairs,    &shaders.hilight,
+      &shaders.hilight_pos,   &shaders.hilight_circle, &shaders.progressbar,
+   };
+   for (const ShapeShader* shd : shapes) {
+      if (shd->program == 0)
+         continue;
+      glUseProgram(shd->program);
+      gl_renderShader(0.5, 0.5, 1., 1., 0., shd, &cWhite, 1);
+   }
+}
+
 static void render_hooks(const char* stack) {
    if (player.p != nullptr && !player_isFlag(PF_DESTROYED) && !render_warming) {
       rec(stack, 0.);
@@ -318,6 +337,8 @@ void render_all(double game_dt, double real_dt) {
    glBindFramebuffer(GL_FRAMEBUFFER, gl_screen.current_fbo);
    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
    render_target = gl_screen.current_fbo;
+   if (render_warming)
+      render_warmShapes();
 
    // 2. Default game view.
    gl_viewport(gl_view_x, gl_view_y, gl_view_w, gl_view_h);

@@ -90,7 +90,7 @@ TEST_F(ShaderTest, BuiltInTableBuildsAndUnloads) {
            shaders.stars.scale}},
          {"font", shaders.font.program,
           {shaders.font.vertex, shaders.font.tex_coord, shaders.font.pen, shaders.font.color, shaders.font.m,
-           shaders.font.projection, shaders.font.outline_color}},
+           shaders.font.atlas, shaders.font.projection, shaders.font.outline_color}},
          {"jump", shaders.jump.program,
           {shaders.jump.vertex, shaders.jump.projection, shaders.jump.progress, shaders.jump.direction,
            shaders.jump.dimensions}},
