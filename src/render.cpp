@@ -289,16 +289,16 @@ static void render_restoreTarget(void) {
 
 static int render_warming = 0;  // render_warmup's frame runs no script hooks
 
-// Each shape program once, a pixel in a corner of the frame's target with the
-// frame's blending, for render_warmup: the first frame need not show them all
-// (a planet's radar marker appears once the planet is known, a frame later).
+// The flight interface's shape programs once, a pixel in a corner of the
+// frame's target with the frame's blending, for render_warmup: the first frame
+// need not show them all (a planet's radar marker appears once the planet is
+// known, a frame later). Only flight's: each program the driver meets costs it
+// a compile of tens of milliseconds, and the map's and editors' wait for them.
 static void render_warmShapes(void) {
    const ShapeShader* shapes[] = {
-      &shaders.status,        &shaders.factiondisk, &shaders.planetmarker,  &shaders.jumpmarker,
-      &shaders.jumppath,      &shaders.pilotmarker, &shaders.playermarker,  &shaders.blinkmarker,
-      &shaders.sysmarker,     &shaders.asteroidmarker, &shaders.targetship, &shaders.targetplanet,
-      &shaders.sdfsolid,      &shaders.circle,      &shaders.crosshairs,    &shaders.hilight,
-      &shaders.hilight_pos,   &shaders.hilight_circle, &shaders.progressbar,
+      &shaders.planetmarker, &shaders.jumpmarker,     &shaders.pilotmarker, &shaders.playermarker,
+      &shaders.blinkmarker,  &shaders.asteroidmarker, &shaders.targetship,  &shaders.targetplanet,
+      &shaders.hilight,      &shaders.crosshairs,
    };
    for (const ShapeShader* shd : shapes) {
       if (shd->program == 0)
