@@ -462,12 +462,9 @@ void render_all(double game_dt, double real_dt) {
 void render_warmup(void) {
    if (gl_screen.window == nullptr)
       return;
-   void (*recorder)(const char*, double) = render_recorder;
-   render_recorder = nullptr;
    render_warming = 1;
    render_all(0., 0.);
    render_warming = 0;
-   render_recorder = recorder;
    // Nothing of it is shown: the window's next image is the first real frame.
    glBindFramebuffer(GL_FRAMEBUFFER, 0);
    gl_screen.current_fbo = 0;

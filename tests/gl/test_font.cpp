@@ -463,6 +463,50 @@ TEST(FontDraw, PrefetchFinishedLaterKeepsGlyphsMadeMeanwhile) {
    gl_freeFont(&f);
 }
 
+// A print is one draw over up to four atlases at once: a text whose glyphs lie
+// in more atlases than that, in another order in each of two stashes, draws the
+// same pixels from both (colour escapes included).
+TEST(FontDraw, TextOverManyAtlasesDrawsAlikeWhereverItsGlyphsLie) {
+   // Size 2 has a 138-pixel glyph border: a few glyphs fill an atlas.
+   glFont fwd, rev;
+   ASSERT_EQ(gl_fontInit(&fwd, nullptr, 2, FONT_PATH_PREFIX, FONT_FLAG_DONTREUSE), 0);
+   ASSERT_EQ(gl_fontInit(&rev, nullptr, 2, FONT_PATH_PREFIX, FONT_FLAG_DONTREUSE), 0);
+   const std::string letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+   gl_fontPrefetch(&fwd, letters.c_str());
+   gl_fontPrefetch(&rev, std::string(letters.rbegin(), letters.rend()).c_str());
+   const glFontStash* a = gl_fontGetStash(&fwd);
+   const glFontStash* b = gl_fontGetStash(&rev);
+   ASSERT_GT(array_size(a->tex), 4);
+   ASSERT_EQ(array_size(b->tex), array_size(a->tex));
+   auto atlasOf = [](const glFontStash* st, uint32_t ch) {
+      for (int i = 0; i < array_size(st->glyphs); i++)
+         if (st->glyphs[i].codepoint == ch)
+            return st->glyphs[i].tex_index;
+      return -1;
+   };
+   EXPECT_NE(atlasOf(a, 'A'), atlasOf(b, 'A')) << "the glyphs should lie in other atlases";
+
+   const std::string text = "#r" + letters.substr(0, 20) + "#0" + letters.substr(20) + " #gAzYb";
+   std::vector<std::vector<unsigned char>> shots;
+   for (const glFont* f : {&fwd, &rev}) {
+      glClearColor(0.f, 0.f, 0.f, 1.f);
+      glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+      gl_printRaw(f, 5, 300, &cFontWhite, -1., text.c_str());
+      shots.push_back(readPixels());
+   }
+   int lit = 0;
+   for (size_t i = 0; i < shots[0].size(); i += 4)
+      lit += shots[0][i] > 128;
+   EXPECT_GT(lit, 200) << "the text is drawn";
+   if (shots[0] != shots[1]) {
+      saveScreenshot(shots[0], "font_atlases_fwd.bmp");
+      saveScreenshot(shots[1], "font_atlases_rev.bmp");
+   }
+   EXPECT_TRUE(shots[0] == shots[1]) << "the text draws differently from other atlases";
+   gl_freeFont(&rev);
+   gl_freeFont(&fwd);
+}
+
 TEST(FontDraw, RestoreLastColourAcrossPrints) {
    gl_printRestoreClear();
    gl_printRaw(nullptr, 10, 10, nullptr, -1, "#gok");
