@@ -491,7 +491,19 @@ TEST(FontDraw, TextOverManyAtlasesDrawsAlikeWhereverItsGlyphsLie) {
    for (const glFont* f : {&fwd, &rev}) {
       glClearColor(0.f, 0.f, 0.f, 1.f);
       glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-      gl_printRaw(f, 5, 300, &cFontWhite, -1., text.c_str());
+      // Seven times the nominal size, as a script's transformed print draws it.
+      gl_Matrix4 H = gl_view_matrix;
+      gl_Matrix4_Translate(&H, 5., 300., 0.);
+      gl_Matrix4_Scale(&H, 7., 7., 1.);
+      gl_fontRenderStartH(gl_fontGetStash(f), &H, &cFontWhite, -1.);
+      int state = 0;
+      for (char ch : text) {
+         if (ch == '#' && state == 0)
+            state = 1;
+         else
+            state = gl_fontRenderGlyph(gl_fontGetStash(f), static_cast<uint32_t>(ch), &cFontWhite, state);
+      }
+      gl_fontRenderEnd();
       shots.push_back(readPixels());
    }
    int lit = 0;
