@@ -49,8 +49,9 @@ static int font_library_refs = 0;
 // Pen and kerning memory shared by drawing, measuring and line breaking.
 static gl_Matrix4 font_projection_mat;
 static uint32_t prev_glyph_index = 0;
-static void font_streamFree(void);
 static int prev_glyph_ft_index = 0;
+
+static void font_streamFree(void);  // the drawing's vertex buffer, freed with the last font
 
 /* ---------------------------------------------------------------- helpers */
 
