@@ -287,13 +287,14 @@ static void render_restoreTarget(void) {
    }
 }
 
-static int render_warming = 0;  // render_warmup's frame runs no script hooks
+static int render_warming = 0;  // render_warmup's frame is drawing: no script hooks
 
 // The flight interface's shape programs once, a pixel in a corner of the
 // frame's target with the frame's blending, for render_warmup: the first frame
 // need not show them all (a planet's radar marker appears once the planet is
 // known, a frame later). Only flight's: each program the driver meets costs it
-// a compile of tens of milliseconds, and the map's and editors' wait for them.
+// a compile of tens of milliseconds, so the map's and the editors' programs
+// are left to their first use.
 static void render_warmShapes(void) {
    const ShapeShader* shapes[] = {
       &shaders.planetmarker, &shaders.jumpmarker,     &shaders.pilotmarker, &shaders.playermarker,
