@@ -640,7 +640,15 @@ struct glFontPrefetchBatch {
    FontFieldBatch fields;
 };
 
-glFontPrefetchBatch* gl_fontPrefetchBegin(const glFont* ft_font, const char* text) {
+static bool font_hasChar(glFontStash* stsh, uint32_t ch) {
+   for (int i = 0; i < array_size(stsh->ft); i++)
+      if (FT_Get_Char_Index(stsh->ft[i].face, ch) != 0)
+         return true;
+   return false;
+}
+
+// known_only: characters no face has are left out (drawing them would warn).
+static glFontPrefetchBatch* font_prefetchBegin(const glFont* ft_font, const char* text, bool known_only) {
    glFontStash* stsh = gl_fontGetStash(ft_font);
    if (stsh == nullptr || text == nullptr)
       return nullptr;
@@ -660,6 +668,8 @@ glFontPrefetchBatch* gl_fontPrefetchBegin(const glFont* ft_font, const char* tex
       if (colour || font_findGlyph(stsh, ch) != nullptr)
          continue;
       if (std::any_of(todo.begin(), todo.end(), [ch](const auto& r) { return r->ch == ch; }))
+         continue;
+      if (known_only && !font_hasChar(stsh, ch))
          continue;
       // What does not fit is left to drawing, which warns then.
       if (array_size(stsh->glyphs) + static_cast<int>(todo.size()) >= FONT_MAX_GLYPHS)
@@ -686,6 +696,10 @@ glFontPrefetchBatch* gl_fontPrefetchBegin(const glFont* ft_font, const char* tex
    return batch;
 }
 
+glFontPrefetchBatch* gl_fontPrefetchBegin(const glFont* ft_font, const char* text) {
+   return font_prefetchBegin(ft_font, text, false);
+}
+
 void gl_fontPrefetchFinish(glFontPrefetchBatch* batch) {
    if (batch == nullptr)
       return;
@@ -707,6 +721,10 @@ void gl_fontPrefetchFinish(glFontPrefetchBatch* batch) {
 
 void gl_fontPrefetch(const glFont* ft_font, const char* text) {
    gl_fontPrefetchFinish(gl_fontPrefetchBegin(ft_font, text));
+}
+
+void gl_fontPrefetchKnown(const glFont* ft_font, const char* text) {
+   gl_fontPrefetchFinish(font_prefetchBegin(ft_font, text, true));
 }
 
 // Kerning between the previous glyph and this one, in whole pixels (same face

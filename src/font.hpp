@@ -101,6 +101,9 @@ glGlyph* gl_fontGetGlyph(glFontStash* stsh, uint32_t ch);
 // the thread pool (here when it is not running): for a caller that knows the texts
 // it is about to draw, e.g. the loading screen. Drawing is unchanged by it.
 void gl_fontPrefetch(const glFont* font, const char* text);
+// The same for a text of which only some characters will be printed (a script's
+// source): characters no face of the font has are skipped without a warning.
+void gl_fontPrefetchKnown(const glFont* font, const char* text);
 // The same in two halves, for a caller with other work meanwhile: Begin rasterises
 // the glyphs and starts their fields; Finish (main thread, once per batch, null
 // allowed) waits for them and adds those still missing, in the text's order.

@@ -218,6 +218,12 @@ int gui_load(const char* name) {
       return -1;
    }
    lua_settop(velkL, top);
+   // Glyphs of every character in the GUI's source that its two fonts have:
+   // loading made the printable ASCII ones, and the others (a separator dot, a
+   // times sign) would otherwise be made in flight the first time their text
+   // shows, an upload into an atlas the frame's queued draws still read.
+   for (const glFont* f : {&gl_defFont, &gl_smallFont})
+      gl_fontPrefetchKnown(f, buf);
    hold.reset();
    // 5. The engine's libraries.
    vlua_loadStandard(gui_env);

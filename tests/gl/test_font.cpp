@@ -435,6 +435,27 @@ TEST(FontDraw, PrefetchedGlyphsDrawAsGlyphsMadeOnDemand) {
    gl_freeFont(&lazy);
 }
 
+// A script's source ahead: what the font has is made (non-ASCII included),
+// what no face has is left out without a warning.
+TEST(FontDraw, PrefetchOfASourceSkipsWhatNoFaceHas) {
+   glFont f;
+   ASSERT_EQ(gl_fontInit(&f, nullptr, 12, FONT_PATH_PREFIX, FONT_FLAG_DONTREUSE), 0);
+   restartLogCopy();
+   gl_fontPrefetchKnown(&f, "-- \xf4\x8f\xbf\xbd\nprint(\"a \xc2\xb7 b\")");
+   const glFontStash* s = gl_fontGetStash(&f);
+   auto has = [s](uint32_t ch) {
+      for (int i = 0; i < array_size(s->glyphs); i++)
+         if (s->glyphs[i].codepoint == ch)
+            return true;
+      return false;
+   };
+   EXPECT_TRUE(has(0xB7));
+   EXPECT_TRUE(has('p'));
+   EXPECT_FALSE(has(0x10FFFD));
+   EXPECT_EQ(warnings("not found in font!"), 0);
+   gl_freeFont(&f);
+}
+
 // Begun and finished apart, with drawing and other fonts made in between: a glyph
 // drawing made meanwhile keeps its record and is not added again, the rest join in
 // the text's order, and fonts made meanwhile (the stash list may move) do no harm.
