@@ -4,11 +4,13 @@
 // that costs far more than the hundredth is work the program does on first use
 // (programs and states the driver meets for the first time, buffers growing):
 // loading is where that belongs.
-//   FirstFrames: per-frame CPU (ms) over frames 1-60, 61-600 and the first
-//   frame, the worst frame, the total of the 600, and how many frames cost more
-//   than twice the steady median.
+//   FirstFrames: main-thread CPU (ms) of the New Game itself (its name prompt
+//   included: first-use work moved out of flight goes there), then per frame
+//   over frames 1-60, 61-600 and the first frame, the worst frame, the total of
+//   the 600, and how many frames cost more than twice the steady median.
 // BENCH_FRAMES_OUT=FILE writes the frames one by one; BENCH_PERF_CTL=FIFO
-// turns a waiting perf record on for frames 1-60 (perf's --control fifo:FIFO -D -1).
+// turns a waiting perf record on for frames 1-60 (perf's --control fifo:FIFO -D -1),
+// or for frames A to B with BENCH_PERF_FRAMES=A-B.
 // One process is one player's first flight: the driver's caches live in the
 // scratch home, so they start cold. Run the program several times for medians.
 // Needs a display (./velk.sh bench runs it under Xvfb).
@@ -21,6 +23,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <numeric>
 #include <vector>
@@ -108,6 +111,16 @@ void BM_FirstFrames(benchmark::State& state) {
       return;
    }
    std::vector<double> cpu, wall;
+   double newGame = 0.;
+   // BENCH_PERF_FRAMES=A-B narrows the profiled frames (counted from 1).
+   int perfFirst = 0, perfEnd = 60;
+   if (const char* r = std::getenv("BENCH_PERF_FRAMES")) {
+      int a = 0, b = 0;
+      if (std::sscanf(r, "%d-%d", &a, &b) == 2 && a >= 1 && b >= a) {
+         perfFirst = a - 1;
+         perfEnd = b;
+      }
+   }
    for (auto _ : state) {
       BenchQuiet quiet(program());
       // The main menu's "New Game", then the frames of flight.
@@ -115,13 +128,15 @@ void BM_FirstFrames(benchmark::State& state) {
       menu_open = 0;
       pause_game();
       dialogue_frameHook = answerPrompts;
+      double n0 = threadSeconds();
       player_new();
+      newGame = (threadSeconds() - n0) * 1e3;
       dialogue_frameHook = nullptr;
       cpu.clear();
       wall.clear();
       for (int i = 0; i < FRAMES && !quit; i++) {
-         if (i == 0 || i == 60)
-            perfControl(i == 0 ? "enable" : "disable");
+         if (i == perfFirst || i == perfEnd)
+            perfControl(i == perfFirst ? "enable" : "disable");
          auto t0 = std::chrono::steady_clock::now();
          double c0 = threadSeconds();
          velk_frame();
@@ -135,6 +150,7 @@ void BM_FirstFrames(benchmark::State& state) {
    }
    std::vector<double> first(cpu.begin(), cpu.begin() + 60), rest(cpu.begin() + 60, cpu.end());
    double steady = median(rest);
+   state.counters["cpu_new_game_ms"] = newGame;
    state.counters["cpu_first_ms"] = cpu[0];
    state.counters["cpu_med_1_60_ms"] = median(first);
    state.counters["cpu_med_61_600_ms"] = steady;

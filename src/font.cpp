@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -49,6 +50,8 @@ static int font_library_refs = 0;
 static gl_Matrix4 font_projection_mat;
 static uint32_t prev_glyph_index = 0;
 static int prev_glyph_ft_index = 0;
+
+static void font_streamFree(void);  // the drawing's vertex buffer, freed with the last font
 
 /* ---------------------------------------------------------------- helpers */
 
@@ -333,8 +336,6 @@ int gl_fontInit(glFont* font, const char* fname, unsigned int h, const char* pre
    stsh->mvbo = 256;
    stsh->vbo_tex_data = static_cast<float*>(calloc(8 * stsh->mvbo, sizeof(float)));
    stsh->vbo_vert_data = static_cast<int16_t*>(calloc(8 * stsh->mvbo, sizeof(int16_t)));
-   stsh->vbo_tex = gl_vboCreateStatic(sizeof(float) * 8 * stsh->mvbo, stsh->vbo_tex_data);
-   stsh->vbo_vert = gl_vboCreateStatic(sizeof(int16_t) * 8 * stsh->mvbo, stsh->vbo_vert_data);
    return 0;
 }
 
@@ -362,14 +363,13 @@ void gl_freeFont(const glFont* font) {
    if (--font_library_refs == 0) {
       FT_Done_FreeType(font_library);
       font_library = nullptr;
+      font_streamFree();
    }
    free(stsh->fname);
    for (int i = 0; i < array_size(stsh->tex); i++)
       glDeleteTextures(1, &stsh->tex[i].id);
    array_free(stsh->tex);
    array_free(stsh->glyphs);
-   gl_vboDestroy(stsh->vbo_tex);
-   gl_vboDestroy(stsh->vbo_vert);
    free(stsh->vbo_tex_data);
    free(stsh->vbo_vert_data);
    *stsh = glFontStash{};
@@ -523,7 +523,8 @@ static void font_fieldChar(FontRaster* r) {
                                      &r->spread);
 }
 
-// Places the glyph in an atlas, uploads its field and adds its record and quad.
+// Places the glyph in an atlas, uploads its field and adds its record and quad
+// (the quad stays in memory: drawing copies it into the string's vertices).
 static glGlyph* font_addChar(glFontStash* stsh, FontRaster* r) {
    uint32_t ch = r->ch;
    int W = r->W, H = r->H, b = r->b, L = r->L, T = r->T;
@@ -583,14 +584,7 @@ static glGlyph* font_addChar(glFontStash* stsh, FontRaster* r) {
    const int16_t vert[8] = {x0, y1, x1, y1, x0, y0, x1, y0};
    memcpy(&stsh->vbo_tex_data[n], tex, sizeof(tex));
    memcpy(&stsh->vbo_vert_data[n], vert, sizeof(vert));
-   gl_vboData(stsh->vbo_tex, static_cast<GLsizei>(sizeof(float) * 8 * stsh->nvbo), stsh->vbo_tex_data);
-   gl_vboData(stsh->vbo_vert, static_cast<GLsizei>(sizeof(int16_t) * 8 * stsh->nvbo), stsh->vbo_vert_data);
    g.vbo_id = static_cast<uint16_t>(4 * (stsh->nvbo - 1));
-
-   if (shaders.font.program != 0 && shaders.font.vertex >= 0 && shaders.font.tex_coord >= 0) {
-      gl_vboActivateAttribOffset(stsh->vbo_vert, static_cast<GLuint>(shaders.font.vertex), 0, 2, GL_SHORT, 0);
-      gl_vboActivateAttribOffset(stsh->vbo_tex, static_cast<GLuint>(shaders.font.tex_coord), 0, 2, GL_FLOAT, 0);
-   }
    return &stsh->glyphs[gi];
 }
 
@@ -646,7 +640,15 @@ struct glFontPrefetchBatch {
    FontFieldBatch fields;
 };
 
-glFontPrefetchBatch* gl_fontPrefetchBegin(const glFont* ft_font, const char* text) {
+static bool font_hasChar(glFontStash* stsh, uint32_t ch) {
+   for (int i = 0; i < array_size(stsh->ft); i++)
+      if (FT_Get_Char_Index(stsh->ft[i].face, ch) != 0)
+         return true;
+   return false;
+}
+
+// known_only: characters no face has are left out (drawing them would warn).
+static glFontPrefetchBatch* font_prefetchBegin(const glFont* ft_font, const char* text, bool known_only) {
    glFontStash* stsh = gl_fontGetStash(ft_font);
    if (stsh == nullptr || text == nullptr)
       return nullptr;
@@ -666,6 +668,8 @@ glFontPrefetchBatch* gl_fontPrefetchBegin(const glFont* ft_font, const char* tex
       if (colour || font_findGlyph(stsh, ch) != nullptr)
          continue;
       if (std::any_of(todo.begin(), todo.end(), [ch](const auto& r) { return r->ch == ch; }))
+         continue;
+      if (known_only && !font_hasChar(stsh, ch))
          continue;
       // What does not fit is left to drawing, which warns then.
       if (array_size(stsh->glyphs) + static_cast<int>(todo.size()) >= FONT_MAX_GLYPHS)
@@ -692,6 +696,10 @@ glFontPrefetchBatch* gl_fontPrefetchBegin(const glFont* ft_font, const char* tex
    return batch;
 }
 
+glFontPrefetchBatch* gl_fontPrefetchBegin(const glFont* ft_font, const char* text) {
+   return font_prefetchBegin(ft_font, text, false);
+}
+
 void gl_fontPrefetchFinish(glFontPrefetchBatch* batch) {
    if (batch == nullptr)
       return;
@@ -713,6 +721,10 @@ void gl_fontPrefetchFinish(glFontPrefetchBatch* batch) {
 
 void gl_fontPrefetch(const glFont* ft_font, const char* text) {
    gl_fontPrefetchFinish(gl_fontPrefetchBegin(ft_font, text));
+}
+
+void gl_fontPrefetchKnown(const glFont* ft_font, const char* text) {
+   gl_fontPrefetchFinish(font_prefetchBegin(ft_font, text, true));
 }
 
 // Kerning between the previous glyph and this one, in whole pixels (same face
@@ -764,6 +776,113 @@ void gl_printRestoreLast(void) {
       font_restoreLast = 1;
 }
 
+/* A print is one draw: gl_fontRenderGlyph adds the glyph's quad to the batch
+ * with what used to be set per glyph (pen, body colour, field scale, atlas) in
+ * its vertices, and the batch is drawn when the print ends. Each draw with new
+ * uniforms costs Mesa's software driver a copy of its whole per-draw state, so
+ * drawing glyph by glyph made a long text (the welcome messages, the on-screen
+ * display) cost more than the scene. A font's glyphs fill several atlases (the
+ * printable ASCII of a small font already takes two), so a draw binds up to
+ * FONT_DRAW_ATLASES of them to as many texture units, and only a glyph of yet
+ * another atlas draws the batch early.
+ * The vertices go into a ring buffer: each batch is written past the last one
+ * without waiting for the draws still queued on the buffer (an unsynchronised
+ * map of a part no queued draw reads), and a full ring is orphaned (new storage
+ * for new batches; the queued draws keep the old). */
+struct FontVertex {
+   int16_t x, y;     // raster units, as in the stash's quads
+   float s, t;       // atlas coordinates
+   float pen[4];     // the projection's fourth column where the glyph starts
+   float colour[4];  // body colour
+   float m;          // field scale of the glyph
+   float atlas;      // texture unit of its atlas, 0 to FONT_DRAW_ATLASES - 1
+};
+static_assert(sizeof(FontVertex) == 52, "vertex attributes are read at these offsets");
+
+#define FONT_STREAM_SIZE (256 * 1024)  // bytes of the ring (about 800 glyphs)
+
+static std::vector<FontVertex> font_batch;
+static GLuint font_batchTex[FONT_DRAW_ATLASES] = {};
+static int font_batchAtlases = 0;  // units of font_batchTex in use
+static float font_colour[4] = {1.f, 1.f, 1.f, 1.f};
+static GLuint font_stream = 0;
+static GLsizeiptr font_streamSize = 0;
+static GLsizeiptr font_streamUsed = 0;
+
+static void font_streamFree(void) {
+   if (font_stream != 0)
+      glDeleteBuffers(1, &font_stream);
+   font_stream = 0;
+   font_streamSize = font_streamUsed = 0;
+   font_batch.clear();
+   font_batch.shrink_to_fit();
+}
+
+static void font_setColour(float r, float g, float b, float a) {
+   font_colour[0] = r;
+   font_colour[1] = g;
+   font_colour[2] = b;
+   font_colour[3] = a;
+}
+
+static void font_attrib(GLint loc, GLint n, GLenum type, GLintptr offset) {
+   if (loc >= 0)
+      glVertexAttribPointer(static_cast<GLuint>(loc), n, type, GL_FALSE, sizeof(FontVertex),
+                            reinterpret_cast<const void*>(offset));
+}
+
+// Draws the glyphs batched so far.
+static void font_flush(void) {
+   if (font_batch.empty())
+      return;
+   const GLsizeiptr bytes = static_cast<GLsizeiptr>(font_batch.size() * sizeof(FontVertex));
+   if (font_stream == 0)
+      glGenBuffers(1, &font_stream);
+   glBindBuffer(GL_ARRAY_BUFFER, font_stream);
+   if (font_streamUsed + bytes > font_streamSize) {
+      font_streamSize = std::max<GLsizeiptr>(font_streamSize, std::max<GLsizeiptr>(FONT_STREAM_SIZE, bytes));
+      glBufferData(GL_ARRAY_BUFFER, font_streamSize, nullptr, GL_STREAM_DRAW);
+      font_streamUsed = 0;
+   }
+   const GLintptr at = font_streamUsed;
+   void* dst = glMapBufferRange(GL_ARRAY_BUFFER, at, bytes,
+                                GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_RANGE_BIT | GL_MAP_UNSYNCHRONIZED_BIT);
+   if (dst != nullptr) {
+      memcpy(dst, font_batch.data(), static_cast<size_t>(bytes));
+      glUnmapBuffer(GL_ARRAY_BUFFER);
+   } else {
+      glBufferSubData(GL_ARRAY_BUFFER, at, bytes, font_batch.data());
+   }
+   font_streamUsed += bytes;
+
+   font_attrib(shaders.font.vertex, 2, GL_SHORT, at + offsetof(FontVertex, x));
+   font_attrib(shaders.font.tex_coord, 2, GL_FLOAT, at + offsetof(FontVertex, s));
+   font_attrib(shaders.font.pen, 4, GL_FLOAT, at + offsetof(FontVertex, pen));
+   font_attrib(shaders.font.color, 4, GL_FLOAT, at + offsetof(FontVertex, colour));
+   font_attrib(shaders.font.m, 1, GL_FLOAT, at + offsetof(FontVertex, m));
+   font_attrib(shaders.font.atlas, 1, GL_FLOAT, at + offsetof(FontVertex, atlas));
+   // Every unit gets an atlas, so the driver always meets the same state.
+   for (int i = FONT_DRAW_ATLASES - 1; i >= 0; i--) {
+      glActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + i));
+      glBindTexture(GL_TEXTURE_2D, font_batchTex[(i < font_batchAtlases) ? i : 0]);
+   }
+   glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(font_batch.size()));
+   font_batch.clear();
+   font_batchAtlases = 0;
+}
+
+static void font_enableAttribs(bool on) {
+   for (GLint loc : {shaders.font.vertex, shaders.font.tex_coord, shaders.font.pen, shaders.font.color, shaders.font.m,
+                     shaders.font.atlas}) {
+      if (loc < 0)
+         continue;
+      if (on)
+         glEnableVertexAttribArray(static_cast<GLuint>(loc));
+      else
+         glDisableVertexAttribArray(static_cast<GLuint>(loc));
+   }
+}
+
 void gl_fontRenderStartH(glFontStash* stsh, const gl_Matrix4* H, const glColour* c, double outlineR) {
    bool outline = (outlineR == -1.) || outlineR > 0.;
    float r = 1.f, g = 1.f, b = 1.f, a = 1.f;
@@ -779,7 +898,7 @@ void gl_fontRenderStartH(glFontStash* stsh, const gl_Matrix4* H, const glColour*
       b = font_lastCol->b;
    }
    glUseProgram(shaders.font.program);
-   glUniform4f(shaders.font.color, r, g, b, a);
+   font_setColour(r, g, b, a);
    if (outline)
       glUniform4f(shaders.font.outline_color, cGrey10.r, cGrey10.g, cGrey10.b, a);
    else
@@ -792,10 +911,12 @@ void gl_fontRenderStartH(glFontStash* stsh, const gl_Matrix4* H, const glColour*
       font_projection_mat.m[i] = static_cast<GLfloat>(font_projection_mat.m[i] * scale);
    prev_glyph_index = 0;
 
-   glEnableVertexAttribArray(static_cast<GLuint>(shaders.font.vertex));
-   gl_vboActivateAttribOffset(stsh->vbo_vert, static_cast<GLuint>(shaders.font.vertex), 0, 2, GL_SHORT, 0);
-   glEnableVertexAttribArray(static_cast<GLuint>(shaders.font.tex_coord));
-   gl_vboActivateAttribOffset(stsh->vbo_tex, static_cast<GLuint>(shaders.font.tex_coord), 0, 2, GL_FLOAT, 0);
+   // Uniforms stay as they are for the whole print, so the projection's first
+   // three columns go now; the glyphs' vertices carry the fourth.
+   gl_Matrix4_Uniform(shaders.font.projection, &font_projection_mat);
+   font_batch.clear();
+   font_batchAtlases = 0;
+   font_enableAttribs(true);
    // Glyph bodies write a nearer depth than outlines so that a glyph's outline
    // never covers its neighbour's body; "or equal" lets a later print draw over
    // text already drawn in the frame (a shadow, then the text on it).
@@ -818,8 +939,8 @@ void gl_fontRenderStart(glFontStash* stsh, double x, double y, const glColour* c
 }
 
 void gl_fontRenderEnd(void) {
-   glDisableVertexAttribArray(static_cast<GLuint>(shaders.font.vertex));
-   glDisableVertexAttribArray(static_cast<GLuint>(shaders.font.tex_coord));
+   font_flush();
+   font_enableAttribs(false);
    glUseProgram(0);
    glDisable(GL_DEPTH_TEST);
 }
@@ -836,11 +957,11 @@ int gl_fontRenderGlyph(glFontStash* stsh, uint32_t ch, const glColour* c, int st
       const glColour* col = gl_fontGetColour(ch);
       float a = (c != nullptr) ? c->a : 1.f;
       if (col != nullptr)
-         glUniform4f(shaders.font.color, col->r, col->g, col->b, a);
+         font_setColour(col->r, col->g, col->b, a);
       else if (c == nullptr)
-         glUniform4f(shaders.font.color, 1.f, 1.f, 1.f, 1.f);
+         font_setColour(1.f, 1.f, 1.f, 1.f);
       else
-         glUniform4f(shaders.font.color, c->r, c->g, c->b, a);
+         font_setColour(c->r, c->g, c->b, a);
       font_lastCol = col;
       return 0;
    }
@@ -854,10 +975,30 @@ int gl_fontRenderGlyph(glFontStash* stsh, uint32_t ch, const glColour* c, int st
    if (k != 0)
       font_movePen(stsh, k);
 
-   glBindTexture(GL_TEXTURE_2D, stsh->tex[glyph->tex_index].id);
-   glUniform1f(shaders.font.m, glyph->m);
-   gl_Matrix4_Uniform(shaders.font.projection, &font_projection_mat);
-   glDrawArrays(GL_TRIANGLE_STRIP, glyph->vbo_id, 4);
+   GLuint tex = stsh->tex[glyph->tex_index].id;
+   int unit = 0;
+   while (unit < font_batchAtlases && font_batchTex[unit] != tex)
+      unit++;
+   if (unit == FONT_DRAW_ATLASES) {
+      font_flush();
+      unit = 0;
+   }
+   if (unit == font_batchAtlases)
+      font_batchTex[font_batchAtlases++] = tex;
+   // The quad as the two triangles its strip made, in the strip's vertex order.
+   const float* st = &stsh->vbo_tex_data[2 * glyph->vbo_id];
+   const int16_t* xy = &stsh->vbo_vert_data[2 * glyph->vbo_id];
+   for (int v : {0, 1, 2, 2, 1, 3}) {
+      FontVertex& fv = font_batch.emplace_back();
+      fv.x = xy[2 * v];
+      fv.y = xy[2 * v + 1];
+      fv.s = st[2 * v];
+      fv.t = st[2 * v + 1];
+      memcpy(fv.pen, &font_projection_mat.m[12], sizeof(fv.pen));
+      memcpy(fv.colour, font_colour, sizeof(fv.colour));
+      fv.m = glyph->m;
+      fv.atlas = static_cast<float>(unit);
+   }
 
    font_movePen(stsh, glyph->adv);
    return 0;

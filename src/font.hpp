@@ -46,7 +46,7 @@ struct glGlyph {
    float m;        // distance scale handed to the font program
    int ft_index;   // face the glyph belongs to (for kerning)
    int tex_index;  // atlas index
-   uint16_t vbo_id;  // first vertex in the stash's buffers
+   uint16_t vbo_id;  // first vertex of its quad in the stash's quad arrays
    int next;       // next glyph of the same hash chain, -1 at the end
 };
 
@@ -68,8 +68,6 @@ struct glFontStash {
    int h;
    int tw, th;
    glGlyphAtlas* tex;  // Array
-   gl_vbo* vbo_tex;
-   gl_vbo* vbo_vert;
    float* vbo_tex_data;
    int16_t* vbo_vert_data;
    int nvbo;
@@ -103,6 +101,9 @@ glGlyph* gl_fontGetGlyph(glFontStash* stsh, uint32_t ch);
 // the thread pool (here when it is not running): for a caller that knows the texts
 // it is about to draw, e.g. the loading screen. Drawing is unchanged by it.
 void gl_fontPrefetch(const glFont* font, const char* text);
+// The same for a text of which only some characters will be printed (a script's
+// source): characters no face of the font has are skipped without a warning.
+void gl_fontPrefetchKnown(const glFont* font, const char* text);
 // The same in two halves, for a caller with other work meanwhile: Begin rasterises
 // the glyphs and starts their fields; Finish (main thread, once per batch, null
 // allowed) waits for them and adds those still missing, in the text's order.

@@ -168,6 +168,21 @@ static void gui_rebuildWindows(void) {
       info_update();
 }
 
+// Runs the GUI's chunk in its environment with LuaJIT's compiler off for every
+// function the chunk defines. The interface's functions run once a frame and
+// spend their time in the engine's drawing calls, so compiled traces gain them
+// little, while compiling them cost the first seconds of flight a lot: each new
+// trace makes its machine code writable and executable again, two changes of
+// page protection that stop every core.
+static int gui_runChunk(const char* buf, size_t len, const char* path) {
+   if (vlua_loadbuffer(velkL, buf, len, path) != 0)
+      return -1;
+   lua_rawgeti(velkL, LUA_REGISTRYINDEX, gui_env);
+   lua_setfenv(velkL, -2);
+   luaJIT_setmode(velkL, -1, LUAJIT_MODE_ALLFUNC | LUAJIT_MODE_OFF);
+   return (vlua_pcall(gui_env, 0, LUA_MULTRET) != 0) ? -1 : 0;
+}
+
 int gui_load(const char* name) {
    // 1. Back to no GUI and the default layout.
    gui_cleanup();
@@ -194,7 +209,7 @@ int gui_load(const char* name) {
    if (gui_env == VLUA_NOENV)
       return -1;
    int top = lua_gettop(velkL);
-   if (vlua_dobufenv(gui_env, buf, len, path) != 0) {
+   if (gui_runChunk(buf, len, path) != 0) {
       WARN(_("Failed to load GUI Lua: %s\n%s\nMost likely Lua file has improper syntax, please check"), path,
            lua_tostring(velkL, -1));
       lua_settop(velkL, top);
@@ -203,6 +218,12 @@ int gui_load(const char* name) {
       return -1;
    }
    lua_settop(velkL, top);
+   // Glyphs of every character in the GUI's source that its two fonts have:
+   // loading made the printable ASCII ones, and the others (a separator dot, a
+   // times sign) would otherwise be made in flight the first time their text
+   // shows, an upload into an atlas the frame's queued draws still read.
+   for (const glFont* f : {&gl_defFont, &gl_smallFont})
+      gl_fontPrefetchKnown(f, buf);
    hold.reset();
    // 5. The engine's libraries.
    vlua_loadStandard(gui_env);

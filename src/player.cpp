@@ -43,6 +43,7 @@
 #include "outfit.hpp"
 #include "pause.hpp"
 #include "physfsrwops.hpp"
+#include "render.hpp"
 #include "pilot.hpp"
 #include "pilot_outfit.hpp"
 #include "pilot_weapon.hpp"
@@ -384,6 +385,9 @@ void player_new(void) {
 
       // 24. The GUI.
       gui_load(player_guiChoice());
+      // 25. Flight's first frame drawn once unseen, so that its first draws
+      // cost the loading and not the flight.
+      render_warmup();
       return;
    }
 }

@@ -287,8 +287,30 @@ static void render_restoreTarget(void) {
    }
 }
 
+static int render_warming = 0;  // render_warmup's frame is drawing: no script hooks
+
+// The flight interface's shape programs once, a pixel in a corner of the
+// frame's target with the frame's blending, for render_warmup: the first frame
+// need not show them all (a planet's radar marker appears once the planet is
+// known, a frame later). Only flight's: each program the driver meets costs it
+// a compile of tens of milliseconds, so the map's and the editors' programs
+// are left to their first use.
+static void render_warmShapes(void) {
+   const ShapeShader* shapes[] = {
+      &shaders.planetmarker, &shaders.jumpmarker,     &shaders.pilotmarker, &shaders.playermarker,
+      &shaders.blinkmarker,  &shaders.asteroidmarker, &shaders.targetship,  &shaders.targetplanet,
+      &shaders.hilight,      &shaders.crosshairs,
+   };
+   for (const ShapeShader* shd : shapes) {
+      if (shd->program == 0)
+         continue;
+      glUseProgram(shd->program);
+      gl_renderShader(0.5, 0.5, 1., 1., 0., shd, &cWhite, 1);
+   }
+}
+
 static void render_hooks(const char* stack) {
-   if (player.p != nullptr && !player_isFlag(PF_DESTROYED)) {
+   if (player.p != nullptr && !player_isFlag(PF_DESTROYED) && !render_warming) {
       rec(stack, 0.);
       hooks_run(stack);
       render_restoreTarget();
@@ -316,6 +338,8 @@ void render_all(double game_dt, double real_dt) {
    glBindFramebuffer(GL_FRAMEBUFFER, gl_screen.current_fbo);
    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
    render_target = gl_screen.current_fbo;
+   if (render_warming)
+      render_warmShapes();
 
    // 2. Default game view.
    gl_viewport(gl_view_x, gl_view_y, gl_view_w, gl_view_h);
@@ -434,4 +458,16 @@ void render_all(double game_dt, double real_dt) {
       rec("pp_final", dt);
       render_fbo_list(dt, PP_LAYER_FINAL, &cur, 1);
    }
+}
+
+void render_warmup(void) {
+   if (gl_screen.window == nullptr)
+      return;
+   render_warming = 1;
+   render_all(0., 0.);
+   render_warming = 0;
+   // Nothing of it is shown: the window's next image is the first real frame.
+   glBindFramebuffer(GL_FRAMEBUFFER, 0);
+   gl_screen.current_fbo = 0;
+   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 }

@@ -21,6 +21,12 @@ void render_exit(void);
 void render_setGamma(double gamma);
 // Draws one whole frame in its fixed order.
 void render_all(double game_dt, double real_dt);
+// Draws the frame once as flight would, without time passing or script hooks,
+// with a pixel of each shape program beside it, then clears the window: the
+// first draws of each program and state (where the software driver compiles
+// its code for them) and of the interface's texts happen while the game loads
+// rather than in the first frames of flight.
+void render_warmup(void);
 // Where the frame-rate text goes.
 void fps_setPos(double x, double y);
 

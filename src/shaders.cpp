@@ -2,6 +2,7 @@
 // resolves their locations once.
 #include "shaders.hpp"
 
+#include <cstdio>
 #include <cstring>
 
 #include "opengl.hpp"
@@ -34,6 +35,17 @@ static void shaders_programs(GLuint* out[SHADERS_COUNT]) {
 
 static GLint shaders_attrib(GLuint program, const char* name) {
    return glGetAttribLocation(program, name);
+}
+
+// The font program reads atlas k from texture unit k.
+void shaders_fontAtlases(GLuint program) {
+   glUseProgram(program);
+   for (int k = 0; k < FONT_DRAW_ATLASES; k++) {
+      char name[16];
+      snprintf(name, sizeof(name), "atlas%d", k);
+      glUniform1i(glGetUniformLocation(program, name), k);
+   }
+   glUseProgram(0);
 }
 
 static GLint shaders_uniform(GLuint program, const char* name) {
@@ -162,9 +174,12 @@ void shaders_load(void) {
    p = shaders.font.program = gl_program_vert_frag("font.vert", "font.frag");
    shaders.font.vertex = shaders_attrib(p, "vertex");
    shaders.font.tex_coord = shaders_attrib(p, "tex_coord");
+   shaders.font.pen = shaders_attrib(p, "pen");
+   shaders.font.color = shaders_attrib(p, "glyph_color");
+   shaders.font.m = shaders_attrib(p, "glyph_m");
+   shaders.font.atlas = shaders_attrib(p, "glyph_atlas");
+   shaders_fontAtlases(p);
    shaders.font.projection = shaders_uniform(p, "projection");
-   shaders.font.m = shaders_uniform(p, "m");
-   shaders.font.color = shaders_uniform(p, "color");
    shaders.font.outline_color = shaders_uniform(p, "outline_color");
 
    p = shaders.beam.program = gl_program_vert_frag("project_pos.vert", "beam.frag");

@@ -66,8 +66,8 @@ struct Shaders {
    } stars;
    struct {
       GLuint program;
-      GLint vertex, tex_coord;
-      GLint projection, m, color, outline_color;
+      GLint vertex, tex_coord, pen, color, m, atlas;  // per vertex: a string is one draw
+      GLint projection, outline_color;
    } font;
    struct {
       GLuint program;
@@ -129,5 +129,10 @@ extern Shaders shaders;
 // Builds every built-in program in table order and stores its locations. Needs the
 // GL context and the capability flags of gl_screen (subroutines).
 void shaders_load(void);
+// Atlases one draw of text reads, on texture units 0 to FONT_DRAW_ATLASES - 1
+// (the font program's samplers atlas0, atlas1, ...); shaders_fontAtlases
+// points a linked font program's samplers at them.
+#define FONT_DRAW_ATLASES 4
+void shaders_fontAtlases(GLuint program);
 // Deletes the built-in programs and zeroes the table.
 void shaders_unload(void);

@@ -435,6 +435,27 @@ TEST(FontDraw, PrefetchedGlyphsDrawAsGlyphsMadeOnDemand) {
    gl_freeFont(&lazy);
 }
 
+// A script's source ahead: what the font has is made (non-ASCII included),
+// what no face has is left out without a warning.
+TEST(FontDraw, PrefetchOfASourceSkipsWhatNoFaceHas) {
+   glFont f;
+   ASSERT_EQ(gl_fontInit(&f, nullptr, 12, FONT_PATH_PREFIX, FONT_FLAG_DONTREUSE), 0);
+   restartLogCopy();
+   gl_fontPrefetchKnown(&f, "-- \xf4\x8f\xbf\xbd\nprint(\"a \xc2\xb7 b\")");
+   const glFontStash* s = gl_fontGetStash(&f);
+   auto has = [s](uint32_t ch) {
+      for (int i = 0; i < array_size(s->glyphs); i++)
+         if (s->glyphs[i].codepoint == ch)
+            return true;
+      return false;
+   };
+   EXPECT_TRUE(has(0xB7));
+   EXPECT_TRUE(has('p'));
+   EXPECT_FALSE(has(0x10FFFD));
+   EXPECT_EQ(warnings("not found in font!"), 0);
+   gl_freeFont(&f);
+}
+
 // Begun and finished apart, with drawing and other fonts made in between: a glyph
 // drawing made meanwhile keeps its record and is not added again, the rest join in
 // the text's order, and fonts made meanwhile (the stash list may move) do no harm.
@@ -461,6 +482,62 @@ TEST(FontDraw, PrefetchFinishedLaterKeepsGlyphsMadeMeanwhile) {
    for (glFont& o : others)
       gl_freeFont(&o);
    gl_freeFont(&f);
+}
+
+// A print is one draw over up to four atlases at once: a text whose glyphs lie
+// in more atlases than that, in another order in each of two stashes, draws the
+// same pixels from both (colour escapes included).
+TEST(FontDraw, TextOverManyAtlasesDrawsAlikeWhereverItsGlyphsLie) {
+   // Size 2 has a 138-pixel glyph border: a few glyphs fill an atlas.
+   glFont fwd, rev;
+   ASSERT_EQ(gl_fontInit(&fwd, nullptr, 2, FONT_PATH_PREFIX, FONT_FLAG_DONTREUSE), 0);
+   ASSERT_EQ(gl_fontInit(&rev, nullptr, 2, FONT_PATH_PREFIX, FONT_FLAG_DONTREUSE), 0);
+   const std::string letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+   gl_fontPrefetch(&fwd, letters.c_str());
+   gl_fontPrefetch(&rev, std::string(letters.rbegin(), letters.rend()).c_str());
+   const glFontStash* a = gl_fontGetStash(&fwd);
+   const glFontStash* b = gl_fontGetStash(&rev);
+   ASSERT_GT(array_size(a->tex), 4);
+   ASSERT_EQ(array_size(b->tex), array_size(a->tex));
+   auto atlasOf = [](const glFontStash* st, uint32_t ch) {
+      for (int i = 0; i < array_size(st->glyphs); i++)
+         if (st->glyphs[i].codepoint == ch)
+            return st->glyphs[i].tex_index;
+      return -1;
+   };
+   EXPECT_NE(atlasOf(a, 'A'), atlasOf(b, 'A')) << "the glyphs should lie in other atlases";
+
+   const std::string text = "#r" + letters.substr(0, 20) + "#0" + letters.substr(20) + " #gAzYb";
+   std::vector<std::vector<unsigned char>> shots;
+   for (const glFont* f : {&fwd, &rev}) {
+      glClearColor(0.f, 0.f, 0.f, 1.f);
+      glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+      // Seven times the nominal size, as a script's transformed print draws it.
+      gl_Matrix4 H = gl_view_matrix;
+      gl_Matrix4_Translate(&H, 5., 300., 0.);
+      gl_Matrix4_Scale(&H, 7., 7., 1.);
+      gl_fontRenderStartH(gl_fontGetStash(f), &H, &cFontWhite, -1.);
+      int state = 0;
+      for (char ch : text) {
+         if (ch == '#' && state == 0)
+            state = 1;
+         else
+            state = gl_fontRenderGlyph(gl_fontGetStash(f), static_cast<uint32_t>(ch), &cFontWhite, state);
+      }
+      gl_fontRenderEnd();
+      shots.push_back(readPixels());
+   }
+   int lit = 0;
+   for (size_t i = 0; i < shots[0].size(); i += 4)
+      lit += shots[0][i] > 128;
+   EXPECT_GT(lit, 200) << "the text is drawn";
+   if (shots[0] != shots[1]) {
+      saveScreenshot(shots[0], "font_atlases_fwd.bmp");
+      saveScreenshot(shots[1], "font_atlases_rev.bmp");
+   }
+   EXPECT_TRUE(shots[0] == shots[1]) << "the text draws differently from other atlases";
+   gl_freeFont(&rev);
+   gl_freeFont(&fwd);
 }
 
 TEST(FontDraw, RestoreLastColourAcrossPrints) {

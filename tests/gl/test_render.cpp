@@ -218,6 +218,28 @@ TEST_F(RenderTest, PausedFrameStopsGameTimeButNotRealTime) {
    EXPECT_DOUBLE_EQ(player_timer, 1.); // the death timer does not run
 }
 
+// New Game's unseen frame: every step of the frame draws, with no time passing
+// and no script hook, and nothing of it is left in the window.
+TEST_F(RenderTest, WarmupFrameDrawsUnseenWithoutTimeOrHooks) {
+   cur_system = &sys;
+   player.p = &me;
+   gl_renderRect(0., 0., gl_screen.w, gl_screen.h, &cRed);
+   render_warmup();
+   const std::vector<std::string> got = names();
+   for (const char* want : {"background_render", "space_render", "player_render", "gui_render", "display_fps"})
+      EXPECT_NE(std::find(got.begin(), got.end(), want), got.end()) << want;
+   for (const char* hook : {"renderbg", "renderfg"})
+      EXPECT_EQ(std::find(got.begin(), got.end(), hook), got.end()) << hook;
+   for (auto& s : steps)
+      EXPECT_DOUBLE_EQ(s.dt, 0.) << s.name;
+   EXPECT_EQ(gl_screen.current_fbo, 0u);
+   const int w = gl_screen.real_w, h = gl_screen.real_h;
+   for (auto [x, y] : {std::pair{1, 1}, {w / 2, h / 2}, {w - 2, h - 2}}) {
+      GLPixel px = gl_fixturePixel(x, y);
+      EXPECT_EQ(px.r + px.g + px.b, 0) << "red left at " << x << "," << y;
+   }
+}
+
 TEST_F(RenderTest, LayersDrawIntoTheRightTargets) {
    LuaShaderProgram s = gammaShader();
    glUseProgram(s.program);

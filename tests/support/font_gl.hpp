@@ -83,9 +83,12 @@ inline bool font_gl_open(FontGL* gl) {
    shaders.font.program = prog;
    shaders.font.vertex = glGetAttribLocation(prog, "vertex");
    shaders.font.tex_coord = glGetAttribLocation(prog, "tex_coord");
+   shaders.font.pen = glGetAttribLocation(prog, "pen");
+   shaders.font.color = glGetAttribLocation(prog, "glyph_color");
+   shaders.font.m = glGetAttribLocation(prog, "glyph_m");
+   shaders.font.atlas = glGetAttribLocation(prog, "glyph_atlas");
+   shaders_fontAtlases(prog);
    shaders.font.projection = glGetUniformLocation(prog, "projection");
-   shaders.font.m = glGetUniformLocation(prog, "m");
-   shaders.font.color = glGetUniformLocation(prog, "color");
    shaders.font.outline_color = glGetUniformLocation(prog, "outline_color");
 
    gl_screen.w = gl->w;
