@@ -316,8 +316,47 @@ double luaInUse() {
    return (double)lua_gc(velkL, LUA_GCCOUNT, 0) * 1024. + lua_gc(velkL, LUA_GCCOUNTB, 0);
 }
 
+// LuaJIT's trace events, counted by a handler attached through the jit
+// library (scripts cannot reach it: the library is not among their globals).
+enum { JIT_COUNT_START, JIT_COUNT_READ };
+void benchJit(lua_State* L, int what, double* traces = nullptr, double* aborts = nullptr) {
+   static const char* START = R"(
+local T, jit = ...
+T.stop, T.abort = 0, 0
+jit.attach(function(what) if what == "stop" or what == "abort" then T[what] = T[what] + 1 end end, "trace")
+)";
+   static const char* READ = R"(
+local T, jit = ...
+jit.attach(function() end)
+return T.stop, T.abort
+)";
+   static int counts = LUA_NOREF;
+   if (counts == LUA_NOREF) {
+      lua_newtable(L);
+      counts = luaL_ref(L, LUA_REGISTRYINDEX);
+   }
+   if (luaL_loadstring(L, what == JIT_COUNT_START ? START : READ) != 0) {
+      lua_pop(L, 1);
+      return;
+   }
+   lua_rawgeti(L, LUA_REGISTRYINDEX, counts);
+   lua_getfield(L, LUA_REGISTRYINDEX, "_LOADED");
+   lua_getfield(L, -1, "jit");
+   lua_remove(L, -2);
+   if (lua_pcall(L, 2, 2, 0) != 0) {
+      lua_pop(L, 1);
+      return;
+   }
+   if (traces != nullptr)
+      *traces = lua_tonumber(L, -2);
+   if (aborts != nullptr)
+      *aborts = lua_tonumber(L, -1);
+   lua_pop(L, 2);
+}
+
 // args: pilots, weapons. Counters: median and 90th percentile of the step in
-// ms (wall; cpu_median_ms: the main thread's CPU time), per pilot (µs, of the median), allocations per step, memory per pilot and
+// ms (wall; cpu_median_ms, cpu_p10_ms, cpu_p90_ms, cpu_mean_ms: the main
+// thread's CPU time), per pilot (µs, of the median), allocations per step, memory per pilot and
 // per weapon (C++ heap and Lua), pilots replaced over the run.
 void BM_Battle(benchmark::State& state) {
    if (!program().ok) {
@@ -371,6 +410,13 @@ void BM_Battle(benchmark::State& state) {
       arsenal.topUp(nweap);
       update_routine(dt);
    }
+   // With BENCH_JIT set, LuaJIT's trace events of the timed steps are counted
+   // (each compiled trace costs two mprotect calls of its machine-code area).
+   // Off by default: a handler that runs while a trace records could change
+   // what is compiled.
+   const bool jitCount = std::getenv("BENCH_JIT") != nullptr;
+   if (jitCount)
+      benchJit(velkL, JIT_COUNT_START);
    std::vector<double> times, cpu;
    uint64_t allocs = 0;
    alloc_mainThread = 1;
@@ -389,12 +435,24 @@ void BM_Battle(benchmark::State& state) {
       state.SetIterationTime(s);
       times.push_back(s);
    }
+   if (jitCount) {
+      double traces = 0., aborts = 0.;
+      benchJit(velkL, JIT_COUNT_READ, &traces, &aborts);
+      state.counters["jit_traces"] = traces;
+      state.counters["jit_aborts"] = aborts;
+   }
    std::sort(times.begin(), times.end());
    double median = times[times.size() / 2], p90 = times[times.size() * 9 / 10];
    state.counters["median_ms"] = median * 1e3;
    state.counters["p90_ms"] = p90 * 1e3;
    std::sort(cpu.begin(), cpu.end());
    state.counters["cpu_median_ms"] = cpu[cpu.size() / 2] * 1e3;
+   state.counters["cpu_p10_ms"] = cpu[cpu.size() / 10] * 1e3;
+   state.counters["cpu_p90_ms"] = cpu[cpu.size() * 9 / 10] * 1e3;
+   double cpuSum = 0.;
+   for (double c : cpu)
+      cpuSum += c;
+   state.counters["cpu_mean_ms"] = cpuSum / (double)cpu.size() * 1e3; // the rare long steps count here
    state.counters["us/pilot"] = median * 1e6 / n;
    state.counters["allocs/step"] = (double)allocs / (double)times.size();
    state.counters["heap_B/pilot"] = heapPerPilot;

@@ -431,6 +431,15 @@ void vlua_init(void) {
    __VLUA_CURENV = VLUA_NOENV;
    cache_table = VLUA_NOENV;
    luaL_openlibs(L);
+   // LuaJIT's machine code in areas of 1 MB (64 kB by default), up to 8 MB in
+   // all: each trace it compiles makes its area writable and executable again
+   // (two mprotect calls, each flushing the area's pages from the TLB). Up to
+   // 33 pages the kernel flushes page by page, which on a virtual machine costs
+   // a trap per page; a larger area is one whole flush (docs/performance.md).
+   if (luaL_dostring(L, "jit.opt.start('sizemcode=1024', 'maxmcode=8192')") != 0) {
+      WARN(_("LuaJIT options not set: %s"), lua_tostring(L, -1));
+      lua_pop(L, 1);
+   }
 
    // Lua 5.2 names for unpack and pack (5.1 has no pack, so table.pack stays nil).
    lua_getglobal(L, "table");
