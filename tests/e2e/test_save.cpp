@@ -890,17 +890,23 @@ TEST(SaveKill, KillDuringSaveLeavesALoadableGame) {
          ASSERT_EQ(proc_wait(child, 300), 0) << proc_stderr(child);
          break;
       }
-      // Wait for the child to be writing, then kill it at a random moment.
+      // Wait for the child to have finished one save of this round, then kill it
+      // at a random moment of the saves that follow: on a busy machine the first
+      // save can outlast the random delay, and a round killed before any save
+      // leaves nothing for the next start to load.
       const std::string ready = "READY " + std::to_string(round);
       auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
       bool seen = false;
       while (!seen && std::chrono::steady_clock::now() < until) {
-         for (const std::string& l : killLines(dir))
-            seen |= (l == ready);
+         bool writing = false;
+         for (const std::string& l : killLines(dir)) {
+            writing |= (l == ready);
+            seen |= writing && l.rfind("SAVED ", 0) == 0;
+         }
          if (!seen)
             usleep(20000);
       }
-      ASSERT_TRUE(seen) << "the child never started writing\n" << proc_stderr(child);
+      ASSERT_TRUE(seen) << "the child never finished a save\n" << proc_stderr(child);
       usleep(std::uniform_int_distribution<int>(30000, 400000)(rng));
       proc_signal(child, SIGKILL);
       proc_wait(child, 60);
