@@ -842,7 +842,11 @@ int weapon_update(Weapon* w, double dt, int layer) {
                return 1;
          }
          if (parent != nullptr) {
-            Pilot* t2 = weapon_pilot(parent->target);
+            // The parent's own remembered lookup of its target: weapon_pilot's
+            // answer without a search per weapon and step.
+            Pilot* t2 = pilot_getRef(parent->target, &parent->targetRef);
+            if (t2 != nullptr && pilot_isFlag(t2, PILOT_DELETE))
+               t2 = nullptr;
             if (t2 != nullptr && t2 != t) {
                weapon_testsPilot++;
                if (weapon_checkPilCollide(w, dt, t2, 0, usePoly, poly, gfx))
