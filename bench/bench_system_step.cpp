@@ -459,7 +459,7 @@ void BM_Battle(benchmark::State& state) {
    state.counters["lua_B/pilot"] = luaPerPilot;
    state.counters["heap_B/weapon"] = heapPerWeapon; // 0 once freed weapons are reused
    state.counters["sizeof_pilot"] = (double)sizeof(Pilot);
-   state.counters["sizeof_weapon"] = (double)(sizeof(Weapon) + sizeof(Solid));
+   state.counters["sizeof_weapon"] = (double)sizeof(Weapon);
    state.counters["replaced"] = (double)(made - (size_t)n);
    weapon_clear();
    pilots_clean(0);

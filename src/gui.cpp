@@ -994,10 +994,10 @@ static void gui_renderWeapons(void) {
    for (int l = 0; l < 2; l++)
       for (int i = 0; i < array_size(layers[l]) && n < total; i++) {
          const Weapon* w = layers[l][i];
-         if (w->solid == nullptr || !gui_radarNear(w->solid->pos))
+         if (!gui_radarNear(w->solid.pos))
             continue;
-         double x = (w->solid->pos.x - player.p->solid.pos.x) / gui_radar.res;
-         double y = (w->solid->pos.y - player.p->solid.pos.y) / gui_radar.res;
+         double x = (w->solid.pos.x - player.p->solid.pos.x) / gui_radar.res;
+         double y = (w->solid.pos.y - player.p->solid.pos.y) / gui_radar.res;
          if (!gui_radarInside(x, y))
             continue;
          const glColour* c = gui_weaponColour(w, l);

@@ -393,6 +393,7 @@ static void spfx_updateTrails(double dt) {
       if (aged >= 64.f) {
          for (uint64_t j = trail->iread; j < trail->iwrite; j++)
             trail->point[j & mask].t -= aged;
+         trail->prevMark -= aged;
          aged = 0.f;
       }
       trail->aged = aged;
@@ -801,6 +802,7 @@ Trail* spfx_trail_create(const TrailSpec* spec) {
    trail->refcount = 1;
    trail->time = 0.;
    trail->aged = 0.f;
+   trail->prevMark = 0.f;
    trail->r = (float)randfp();
    trail->ontop = 0;
    if (trail_spfx_stack == nullptr)
@@ -843,6 +845,8 @@ void spfx_trail_sample(Trail* trail, double x, double y, int mode) {
       if (trail->iwrite > trail->iread)
          trail->point[(trail->iwrite - 1) & mask] = p;
       spfx_trail_push(trail, p);
+      // The head was p before the push (or there was none).
+      trail->prevMark = p.t;
       return;
    }
    if (trail->spec->style[mode].a <= 0.f)
@@ -851,9 +855,10 @@ void spfx_trail_sample(Trail* trail, double x, double y, int mode) {
       trail->point[(trail->iwrite - 1) & mask] = p;
    // The head follows the emitter; a point is committed once the one before
    // it has aged about 5 % of the style's life.
-   if (trail->iwrite - trail->iread >= 2 && trail->point[(trail->iwrite - 2) & mask].t - trail->aged >= 0.95f)
+   if (trail->iwrite - trail->iread >= 2 && trail->prevMark - trail->aged >= 0.95f)
       return;
    spfx_trail_push(trail, p);
+   trail->prevMark = p.t;
 }
 
 void spfx_trail_draw(const Trail* trail) {

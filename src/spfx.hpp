@@ -91,6 +91,10 @@ struct Trail {
    int refcount = 0;
    double time = 0.; // age, seconds ("dt")
    float aged = 0.f; // lifetimes aged since the points' marks were last rebased
+   // The mark of the point before the head (live from two points on): the
+   // sampling reads it on every call, so it is kept here beside the indices
+   // rather than read from the ring.
+   float prevMark = 0.f;
    float r = 0.f;    // random value per trail ("r")
    int ontop = 0;    // drawn by its owner after the owner's sprite
 };

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <vector>
 
 #include "ai.hpp"
@@ -39,7 +40,6 @@
 #include "space.hpp"
 #include "spatial_grid.hpp"
 #include "spfx.hpp"
-#include "free_pool.hpp"
 
 namespace {
 constexpr double SPREAD_MAX = 0.6632251157578453; // 38 degrees
@@ -55,29 +55,36 @@ uint64_t weapon_vboRealloc = 0;
 uint64_t weapon_testsPilot = 0;
 uint64_t weapon_testsAsteroid = 0;
 
-// Freed weapons and their bodies wait here for the next shot, so that a battle
-// in its steady state fires without allocating.
-static FreePool<Weapon> weapon_pool;
-static FreePool<Solid> weapon_solidPool;
+/*
+ * Each layer's records live in its store in the layer's order (a weapon fired
+ * takes the next slot), so the step walks the records, bodies included, in
+ * memory order instead of chasing a pointer per weapon to wherever the heap
+ * put it. Blocks never move: every record in use keeps its address until a
+ * purge moves the living ones down (no one keeps a weapon's address across
+ * steps: beams are found by id). Slots are reused after that, so a battle in
+ * its steady state fires without allocating.
+ */
+namespace {
+struct WeaponStore {
+   static constexpr int BLOCK = 256;
+   std::vector<std::unique_ptr<Weapon[]>> blocks;
+   int used = 0; // slots 0 .. used - 1 hold the layer's records
 
-static Weapon* weapon_new(void) {
-   Weapon* w = weapon_pool.take();
-   if (w == nullptr)
-      return new Weapon;
-   *w = Weapon{};
-   return w;
-}
+   Weapon* slot(int i) { return &blocks[(size_t)(i / BLOCK)][i % BLOCK]; }
+   Weapon* take() {
+      if (used == (int)blocks.size() * BLOCK)
+         blocks.emplace_back(new Weapon[BLOCK]);
+      return slot(used++);
+   }
+};
+WeaponStore weapon_store[2];
+} // namespace
 
-static Solid* weapon_newSolid(double mass, double dir, const vec2* pos, const vec2* vel, int update) {
-   Solid* s = weapon_solidPool.take();
-   if (s == nullptr)
-      s = solid_create(mass, dir, pos, vel, update);
-   else
-      solid_init(s, mass, dir, pos, vel, update);
+static void weapon_initSolid(Weapon* w, double mass, double dir, const vec2* pos, const vec2* vel, int update) {
+   solid_init(&w->solid, mass, dir, pos, vel, update);
    // Nothing reads the length or angle of a weapon's position or velocity:
    // its integrator keeps x and y only.
-   s->polar = 0;
-   return s;
+   w->solid.polar = 0;
 }
 
 void weapon_init(void) {
@@ -95,8 +102,10 @@ void weapon_exit(void) {
    free(weapon_vboData);
    weapon_vboData = nullptr;
    weapon_vboSize = 0;
-   weapon_pool.clear();
-   weapon_solidPool.clear();
+   for (WeaponStore& st : weapon_store) {
+      st.blocks.clear();
+      st.used = 0;
+   }
 }
 
 static Weapon*** weapon_layerOf(int layer) {
@@ -176,7 +185,7 @@ static void weapon_setCell(Weapon* w) {
       w->sx = w->sy = 0;
       return;
    }
-   weapon_spriteCell(w->solid->dir, (int)gfx->sx, (int)gfx->sy, &w->sx, &w->sy);
+   weapon_spriteCell(w->solid.dir, (int)gfx->sx, (int)gfx->sy, &w->sx, &w->sy);
 }
 
 // Keeps the radar's copy as large as both layers; reallocated only on a change.
@@ -230,9 +239,9 @@ double weapon_aimTurret(const Pilot* parent, const Pilot* target, const vec2* po
    return res;
 }
 
-Weapon* weapon_create(const Outfit* outfit, double T, double dir, const vec2* pos, const vec2* vel,
-                      const Pilot* parent, unsigned int target, double time) {
-   Weapon* w = weapon_new();
+// Fills a fresh record w with a new shot.
+static void weapon_fill(Weapon* w, const Outfit* outfit, double T, double dir, const vec2* pos, const vec2* vel,
+                        const Pilot* parent, unsigned int target, double time) {
    w->target = target;
    w->dam_mod = 1.;
    w->dam_as_dis_mod = 0.;
@@ -278,7 +287,7 @@ Weapon* weapon_create(const Outfit* outfit, double T, double dir, const vec2* po
       vect_cset(&v, vel->x + b.speed * std::cos(dir), vel->y + b.speed * std::sin(dir));
       w->timer = b.range / b.speed;
       w->falloff = (b.range - b.falloff) / b.speed;
-      w->solid = weapon_newSolid(1., angle_norm(dir), pos, &v, SOLID_UPDATE_EULER);
+      weapon_initSolid(w, 1., angle_norm(dir), pos, &v, SOLID_UPDATE_EULER);
       w->voice = sound_playPos(b.sound, pos->x, pos->y, v.x, v.y);
       weapon_setCell(w);
       break;
@@ -299,10 +308,10 @@ Weapon* weapon_create(const Outfit* outfit, double T, double dir, const vec2* po
       vect_cset(&v, vel->x + a.speed * std::cos(dir), vel->y + a.speed * std::sin(dir));
       w->speed = v.mod;
       w->timer = a.duration * st.launch_range;
-      w->solid = weapon_newSolid(ammo->mass, angle_norm(dir), pos, &v, SOLID_UPDATE_RK4);
+      weapon_initSolid(w, ammo->mass, angle_norm(dir), pos, &v, SOLID_UPDATE_RK4);
       if (a.thrust != 0.) {
-         w->solid->thrust = a.thrust * ammo->mass;
-         w->solid->speed_max = a.speed;
+         w->solid.thrust = a.thrust * ammo->mass;
+         w->solid.speed_max = a.speed;
       }
       if (a.ai != AMMO_AI_UNGUIDED) {
          w->think = think_seeker;
@@ -332,7 +341,7 @@ Weapon* weapon_create(const Outfit* outfit, double T, double dir, const vec2* po
       }
       dir = angle_wrapOnce(dir);
       w->r = (float)randfp();
-      w->solid = weapon_newSolid(1., angle_norm(dir), pos, vel, SOLID_UPDATE_EULER);
+      weapon_initSolid(w, 1., angle_norm(dir), pos, vel, SOLID_UPDATE_EULER);
       w->timer = b.duration;
       w->think = think_beam;
       w->voice = sound_playPos(b.sound, pos->x, pos->y, vel->x, vel->y);
@@ -349,6 +358,23 @@ Weapon* weapon_create(const Outfit* outfit, double T, double dir, const vec2* po
       break;
    }
    w->life = w->timer;
+}
+
+Weapon* weapon_create(const Outfit* outfit, double T, double dir, const vec2* pos, const vec2* vel,
+                      const Pilot* parent, unsigned int target, double time) {
+   Weapon* w = new Weapon;
+   weapon_fill(w, outfit, T, dir, pos, vel, parent, target, time);
+   return w;
+}
+
+// A new weapon at the end of a layer: the store's next slot.
+static Weapon* weapon_addToLayer(int layer, const Outfit* outfit, double T, double dir, const vec2* pos,
+                                 const vec2* vel, const Pilot* parent, unsigned int target, double time) {
+   Weapon* w = weapon_store[layer].take();
+   *w = Weapon{};
+   w->stored = 1;
+   weapon_fill(w, outfit, T, dir, pos, vel, parent, target, time);
+   array_push_back(weapon_layerOf(layer), w);
    return w;
 }
 
@@ -359,8 +385,7 @@ void weapon_add(const Outfit* outfit, double T, double dir, const vec2* pos, con
    if (outfit_isLauncher(outfit) && outfit->u.lau.ammo == nullptr)
       return; // nothing to launch
    weapon_init();
-   Weapon* w = weapon_create(outfit, T, dir, pos, vel, parent, target, time);
-   array_push_back(weapon_layerOf(parent->id == PLAYER_ID ? 1 : 0), w);
+   weapon_addToLayer(parent->id == PLAYER_ID ? 1 : 0, outfit, T, dir, pos, vel, parent, target, time);
    weapon_vboResize();
 }
 
@@ -370,11 +395,11 @@ unsigned int beam_start(const Outfit* outfit, Pilot* parent, PilotOutfitSlot* mo
       ERR(_("Trying to create a Beam Weapon from a non-beam outfit."));
    weapon_init();
    (void)vel;
-   Weapon* w = weapon_create(outfit, 0., dir, pos, &parent->solid.vel, parent, parent->target, 0.);
+   Weapon* w = weapon_addToLayer(parent->id == PLAYER_ID ? 1 : 0, outfit, 0., dir, pos, &parent->solid.vel, parent,
+                                 parent->target, 0.);
    w->mount = mount;
    w->hit_timer = 0.;
    w->id = ++beam_idgen;
-   array_push_back(weapon_layerOf(parent->id == PLAYER_ID ? 1 : 0), w);
    weapon_vboResize();
    think_beam(w, 0.);
    return w->id;
@@ -464,11 +489,11 @@ struct BeamSegment {
    double sx, sy, ex, ey;
 };
 
-BeamSegment beam_segment(const Weapon* w) {
-   const vec2& c = w->solid->pos;
+BeamSegment beam_segment(Weapon* w) {
+   const vec2& c = w->solid.pos;
    double L = w->outfit->u.bem.range;
    double dc, ds;
-   solid_dirCosSin(w->solid, &dc, &ds);
+   solid_dirCosSin(&w->solid, &dc, &ds);
    return BeamSegment{c.x, c.y, c.x + L * dc, c.y + L * ds};
 }
 
@@ -545,8 +570,8 @@ static void weapon_gridAsteroids(void) {
 
 // The box a weapon's collision shape can touch this step: a beam's segment, a
 // bolt's or missile's sprite and polygons around its centre.
-static SGridBox weapon_reachBox(const Weapon* w, int beam) {
-   const vec2& c = w->solid->pos;
+static SGridBox weapon_reachBox(Weapon* w, int beam) {
+   const vec2& c = w->solid.pos;
    if (beam) {
       BeamSegment b = beam_segment(w);
       return SGridBox{std::min(b.sx, b.ex) - WGRID_SLACK, std::min(b.sy, b.ey) - WGRID_SLACK,
@@ -595,9 +620,9 @@ static void weapon_destroyEnd(Weapon* w) {
          spfx = o->u.amm.spfx_shield;
    }
    if (spfx >= 0) {
-      spfx_add(spfx, w->solid->pos.x, w->solid->pos.y, w->solid->vel.x, w->solid->vel.y, SPFX_LAYER_MIDDLE);
+      spfx_add(spfx, w->solid.pos.x, w->solid.pos.y, w->solid.vel.x, w->solid.vel.y, SPFX_LAYER_MIDDLE);
       if (snd >= 0)
-         w->voice = sound_playPos(snd, w->solid->pos.x, w->solid->pos.y, w->solid->vel.x, w->solid->vel.y);
+         w->voice = sound_playPos(snd, w->solid.pos.x, w->solid.pos.y, w->solid.vel.x, w->solid.vel.y);
    }
    w->status |= WEAPON_STATUS_REMOVE;
 }
@@ -678,8 +703,8 @@ static void weapon_beamRefresh(Weapon* w) {
 }
 
 static int weapon_onScreen(const Weapon* w) {
-   double x = (w->solid->pos.x - camera_X) * camera_Z + gl_screen.w / 2. + gui_xoff;
-   double y = (w->solid->pos.y - camera_Y) * camera_Z + gl_screen.h / 2. + gui_yoff;
+   double x = (w->solid.pos.x - camera_X) * camera_Z + gl_screen.w / 2. + gui_xoff;
+   double y = (w->solid.pos.y - camera_Y) * camera_Z + gl_screen.h / 2. + gui_yoff;
    return x >= 0. && x <= gl_screen.w && y >= 0. && y <= gl_screen.h;
 }
 
@@ -694,13 +719,13 @@ static int weapon_testAsteroid(Weapon* w, Asteroid* a, const glTexture* gfx, dou
    weapon_testsAsteroid++;
    if (!beam) {
       vec2 crash;
-      if (gfx != nullptr && CollideSprite(gfx, w->sx, w->sy, &w->solid->pos, agfx, 0, 0, &a->pos, &crash))
+      if (gfx != nullptr && CollideSprite(gfx, w->sx, w->sy, &w->solid.pos, agfx, 0, 0, &a->pos, &crash))
          return weapon_hitAst(w, a, layer, &crash);
       return 0;
    }
    vec2 crash[2];
    const OutfitBeamData& b = w->outfit->u.bem;
-   if (!CollideLineSprite(&w->solid->pos, w->solid->dir, b.range, agfx, 0, 0, &a->pos, crash))
+   if (!CollideLineSprite(&w->solid.pos, w->solid.dir, b.range, agfx, 0, 0, &a->pos, crash))
       return 0;
    Damage d;
    d.type = b.dmg.type;
@@ -817,7 +842,11 @@ int weapon_update(Weapon* w, double dt, int layer) {
                return 1;
          }
          if (parent != nullptr) {
-            Pilot* t2 = weapon_pilot(parent->target);
+            // The parent's own remembered lookup of its target: weapon_pilot's
+            // answer without a search per weapon and step.
+            Pilot* t2 = pilot_getRef(parent->target, &parent->targetRef);
+            if (t2 != nullptr && pilot_isFlag(t2, PILOT_DELETE))
+               t2 = nullptr;
             if (t2 != nullptr && t2 != t) {
                weapon_testsPilot++;
                if (weapon_checkPilCollide(w, dt, t2, 0, usePoly, poly, gfx))
@@ -832,18 +861,18 @@ int weapon_update(Weapon* w, double dt, int layer) {
 
    if (w->think != nullptr)
       w->think(w, dt);
-   if (w->solid->update != nullptr)
-      w->solid->update(w->solid, dt);
+   if (w->solid.update != nullptr)
+      w->solid.update(&w->solid, dt);
    else
-      solid_update_euler(w->solid, dt);
+      solid_update_euler(&w->solid, dt);
 
    if (w->trail != nullptr) {
       const OutfitAmmoData& a = w->outfit->u.amm;
-      int mode = (w->solid->thrust > 0.) ? MODE_AFTERBURN : (w->solid->dir_vel != 0.) ? MODE_GLOW : MODE_IDLE;
+      int mode = (w->solid.thrust > 0.) ? MODE_AFTERBURN : (w->solid.dir_vel != 0.) ? MODE_GLOW : MODE_IDLE;
       if (a.trail_spec->style[mode].scale > 0.f) {
          double L = a.trail_x, dc, ds;
-         solid_dirCosSin(w->solid, &dc, &ds);
-         spfx_trail_sample(w->trail, w->solid->pos.x + L * dc, w->solid->pos.y + L * ds * 0.7071067811865476, mode);
+         solid_dirCosSin(&w->solid, &dc, &ds);
+         spfx_trail_sample(w->trail, w->solid.pos.x + L * dc, w->solid.pos.y + L * ds * 0.7071067811865476, mode);
       }
    }
    return 0;
@@ -854,8 +883,8 @@ void think_seeker(Weapon* w, double dt) {
       return;
    Pilot* t = weapon_target(w);
    if (t == nullptr) {
-      w->solid->dir_vel = 0.;
-      w->solid->thrust = 0.;
+      w->solid.dir_vel = 0.;
+      w->solid.thrust = 0.;
       return;
    }
    const Pilot* parent = weapon_parent(w);
@@ -864,23 +893,23 @@ void think_seeker(Weapon* w, double dt) {
    const OutfitAmmoData& a = w->outfit->u.amm;
    double want;
    if (a.ai == AMMO_AI_SMART) {
-      double d = vect_dist(&w->solid->pos, &t->solid.pos);
+      double d = vect_dist(&w->solid.pos, &t->solid.pos);
       double tt = (a.speed > 0.) ? d / a.speed : 0.;
-      double x = t->solid.pos.x + (t->solid.vel.x - w->solid->vel.x) * tt;
-      double y = t->solid.pos.y + (t->solid.vel.y - w->solid->vel.y) * tt;
-      want = std::atan2(y - w->solid->pos.y, x - w->solid->pos.x);
+      double x = t->solid.pos.x + (t->solid.vel.x - w->solid.vel.x) * tt;
+      double y = t->solid.pos.y + (t->solid.vel.y - w->solid.vel.y) * tt;
+      want = std::atan2(y - w->solid.pos.y, x - w->solid.pos.x);
    } else
-      want = std::atan2(t->solid.pos.y - w->solid->pos.y, t->solid.pos.x - w->solid->pos.x);
-   double diff = angle_fold(angle_norm(want) - angle_norm(w->solid->dir));
-   w->solid->dir_vel = std::clamp(10. * a.turn * diff, -k * a.turn, k * a.turn);
-   w->solid->dir_target = angle_norm(want);
+      want = std::atan2(t->solid.pos.y - w->solid.pos.y, t->solid.pos.x - w->solid.pos.x);
+   double diff = angle_fold(angle_norm(want) - angle_norm(w->solid.dir));
+   w->solid.dir_vel = std::clamp(10. * a.turn * diff, -k * a.turn, k * a.turn);
+   w->solid.dir_target = angle_norm(want);
    w->speed = std::min(w->speed + a.thrust * dt, a.speed);
    // vect_pset's values, with the heading's cos and sin from the body's cache.
    double dc, ds;
-   solid_dirCosSin(w->solid, &dc, &ds);
-   vec2& v = w->solid->vel;
+   solid_dirCosSin(&w->solid, &dc, &ds);
+   vec2& v = w->solid.vel;
    v.mod = w->speed;
-   v.angle = w->solid->dir;
+   v.angle = w->solid.dir;
    v.x = w->speed * dc;
    v.y = w->speed * ds;
 }
@@ -917,28 +946,28 @@ void think_beam(Weapon* w, double dt) {
    vec2 off{};
    if (slot != nullptr && slot->sslot != nullptr)
       pilot_getMount(p->ship, p->tsx, p->tsy, &slot->sslot->mount, &off);
-   w->solid->pos.x = p->solid.pos.x + off.x; // x and y only (Solid::polar is off)
-   w->solid->pos.y = p->solid.pos.y + off.y;
+   w->solid.pos.x = p->solid.pos.x + off.x; // x and y only (Solid::polar is off)
+   w->solid.pos.y = p->solid.pos.y + off.y;
 
    double want = p->solid.dir;
    const Asteroid* ast = nullptr;
    Pilot* t = (w->target != w->parent) ? weapon_target(w) : nullptr;
    if (t != nullptr)
-      want = std::atan2(t->solid.pos.y - w->solid->pos.y, t->solid.pos.x - w->solid->pos.x);
+      want = std::atan2(t->solid.pos.y - w->solid.pos.y, t->solid.pos.x - w->solid.pos.x);
    else if (p->nav_asteroid >= 0 && (ast = asteroid_get(p->nav_anchor, p->nav_asteroid)) != nullptr)
-      want = std::atan2(ast->pos.y - w->solid->pos.y, ast->pos.x - w->solid->pos.x);
-   double diff = angle_fold(angle_norm(want) - angle_norm(w->solid->dir));
-   w->solid->dir_vel = std::clamp(10. * b.turn * diff, -b.turn, b.turn);
-   w->solid->dir_target = angle_norm(want);
+      want = std::atan2(ast->pos.y - w->solid.pos.y, ast->pos.x - w->solid.pos.x);
+   double diff = angle_fold(angle_norm(want) - angle_norm(w->solid.dir));
+   w->solid.dir_vel = std::clamp(10. * b.turn * diff, -b.turn, b.turn);
+   w->solid.dir_target = angle_norm(want);
    if (!turret) {
       double L = p->solid.dir, sw = b.swivel;
-      if (w->solid->dir_vel < 0.)
-         w->solid->dir_target = angle_norm(L - sw);
-      else if (w->solid->dir_vel > 0.)
-         w->solid->dir_target = angle_norm(L + sw);
-      double off2 = angle_fold(L - w->solid->dir);
+      if (w->solid.dir_vel < 0.)
+         w->solid.dir_target = angle_norm(L - sw);
+      else if (w->solid.dir_vel > 0.)
+         w->solid.dir_target = angle_norm(L + sw);
+      double off2 = angle_fold(L - w->solid.dir);
       if (std::fabs(off2) > sw)
-         w->solid->dir = angle_norm(off2 > 0. ? L - sw : L + sw);
+         w->solid.dir = angle_norm(off2 > 0. ? L - sw : L + sw);
    }
 }
 
@@ -1009,9 +1038,9 @@ int weapon_checkPilCollide(Weapon* w, double dt, Pilot* p, int beam, int usePoly
       vec2 crash;
       int hit;
       if (ppoly != nullptr && usePolygon && polygon != nullptr)
-         hit = CollidePolygon(ppoly, &p->solid.pos, polygon, &w->solid->pos, &crash);
+         hit = CollidePolygon(ppoly, &p->solid.pos, polygon, &w->solid.pos, &crash);
       else if (sprite != nullptr && ship->gfx_space != nullptr)
-         hit = CollideSprite(sprite, w->sx, w->sy, &w->solid->pos, ship->gfx_space, p->tsx, p->tsy, &p->solid.pos,
+         hit = CollideSprite(sprite, w->sx, w->sy, &w->solid.pos, ship->gfx_space, p->tsx, p->tsy, &p->solid.pos,
                              &crash);
       else
          hit = 0;
@@ -1025,9 +1054,9 @@ int weapon_checkPilCollide(Weapon* w, double dt, Pilot* p, int beam, int usePoly
    vec2 crash[2];
    int hit;
    if (ppoly != nullptr)
-      hit = CollideSegmentPolygon(&w->solid->pos, w->solid->dir, b.range, ppoly, &p->solid.pos, crash);
+      hit = CollideSegmentPolygon(&w->solid.pos, w->solid.dir, b.range, ppoly, &p->solid.pos, crash);
    else if (ship->gfx_space != nullptr)
-      hit = CollideLineSprite(&w->solid->pos, w->solid->dir, b.range, ship->gfx_space, p->tsx, p->tsy,
+      hit = CollideLineSprite(&w->solid.pos, w->solid.dir, b.range, ship->gfx_space, p->tsx, p->tsy,
                               &p->solid.pos, crash);
    else
       hit = 0;
@@ -1042,7 +1071,7 @@ int weapon_checkPilCollide(Weapon* w, double dt, Pilot* p, int beam, int usePoly
    d.disable = std::max(0., b.dmg.disable * w->dam_mod * w->strength * dt + base * w->dam_as_dis_mod);
    double done = 0.;
    if (!pilot_isFlag(p, PILOT_INVINCIBLE) && !pilot_isFlag(p, PILOT_HIDE))
-      done = pilot_hit(p, w->solid, w->parent, &d, 1);
+      done = pilot_hit(p, &w->solid, w->parent, &d, 1);
 
    if (w->hit_timer == -1.) {
       int spfx = (p->shield > 0.) ? b.spfx_shield : b.spfx_armour;
@@ -1075,10 +1104,10 @@ void weapon_hit(Weapon* w, Pilot* p, const vec2* pos) {
    d.damage = std::max(0., (1. - f) * od.damage * b);
    d.disable = std::max(0., od.disable * b + f * od.damage * b);
    if (snd >= 0)
-      w->voice = sound_playPos(snd, w->solid->pos.x, w->solid->pos.y, w->solid->vel.x, w->solid->vel.y);
+      w->voice = sound_playPos(snd, w->solid.pos.x, w->solid.pos.y, w->solid.vel.x, w->solid.vel.y);
    double done = 0.;
    if (!pilot_isFlag(p, PILOT_INVINCIBLE) && !pilot_isFlag(p, PILOT_HIDE))
-      done = pilot_hit(p, w->solid, w->parent, &d, 1);
+      done = pilot_hit(p, &w->solid, w->parent, &d, 1);
    int spfx = (p->shield > 0.) ? sp_shield : sp_armour;
    if (spfx >= 0)
       spfx_add(spfx, pos->x, pos->y, p->solid.vel.x, p->solid.vel.y,
@@ -1133,7 +1162,7 @@ int weapon_hitAst(Weapon* w, Asteroid* a, int layer, const vec2* pos) {
    Damage d = od;
    d.damage = std::max(0., w->dam_mod * w->strength * od.damage);
    if (snd >= 0)
-      w->voice = sound_playPos(snd, w->solid->pos.x, w->solid->pos.y, w->solid->vel.x, w->solid->vel.y);
+      w->voice = sound_playPos(snd, w->solid.pos.x, w->solid.pos.y, w->solid.vel.x, w->solid.vel.y);
    if (spfx >= 0)
       spfx_add(spfx, pos->x, pos->y, a->vel.x, a->vel.y, layer);
    w->status |= WEAPON_STATUS_REMOVE;
@@ -1145,23 +1174,30 @@ int weapon_hitAst(Weapon* w, Asteroid* a, int layer, const vec2* pos) {
  * Freeing.
  */
 
-void weapon_free(Weapon* w) {
+// What a weapon holds outside its record: its target's counts, its trail, a
+// beam's closing sound.
+static void weapon_release(Weapon* w) {
    Pilot* t = (w->target != 0) ? weapon_target(w) : nullptr;
    if (t != nullptr) {
       t->projectiles--;
       if (outfit_isAmmo(w->outfit) && w->outfit->u.amm.ai != AMMO_AI_UNGUIDED)
          t->lockons--;
    }
-   if (outfit_isBeam(w->outfit) && w->solid != nullptr) {
+   if (outfit_isBeam(w->outfit)) {
       int snd = w->outfit->u.bem.sound_off;
       if (snd >= 0)
-         sound_playPos(snd, w->solid->pos.x, w->solid->pos.y, w->solid->vel.x, w->solid->vel.y);
+         sound_playPos(snd, w->solid.pos.x, w->solid.pos.y, w->solid.vel.x, w->solid.vel.y);
    }
-   if (w->solid != nullptr)
-      weapon_solidPool.give(w->solid);
    if (w->trail != nullptr)
       spfx_trail_remove(w->trail);
-   weapon_pool.give(w);
+   w->trail = nullptr;
+}
+
+void weapon_free(Weapon* w) {
+   weapon_release(w);
+   // A layer's record goes back to its store at the next purge or clear.
+   if (!w->stored)
+      delete w;
 }
 
 void weapons_purge(void) {
@@ -1173,12 +1209,28 @@ void weapons_purge(void) {
       for (int i = 0; i < n; i++) {
          Weapon* w = (*layer)[i];
          if (w->status & WEAPON_STATUS_REMOVE)
-            weapon_free(w);
+            weapon_release(w);
          else
             (*layer)[k++] = w;
       }
       if (k < n)
          array_erase(layer, *layer + k, *layer + n);
+      // The freed slots stay empty (the walk skips them) until they are as
+      // many as the living records: then the living move down in order, so
+      // each record is copied about once per turnover of the layer, not on
+      // every step. The layer's slots ascend, and slot i is never that of a
+      // later record that has not moved yet.
+      WeaponStore& st = weapon_store[l];
+      if (st.used - k < std::max(k, WeaponStore::BLOCK))
+         continue;
+      for (int i = 0; i < k; i++) {
+         Weapon* to = st.slot(i);
+         if (to != (*layer)[i]) {
+            *to = *(*layer)[i];
+            (*layer)[i] = to;
+         }
+      }
+      st.used = k;
    }
 }
 
@@ -1188,8 +1240,9 @@ void weapon_clear(void) {
       if (*layer == nullptr)
          continue;
       for (int i = 0; i < array_size(*layer); i++)
-         weapon_free((*layer)[i]);
+         weapon_release((*layer)[i]);
       array_erase(layer, *layer, *layer + array_size(*layer));
+      weapon_store[l].used = 0;
    }
    // Entering a system: ship and outfit records may have been loaded anew.
    weapon_gridsStale();
@@ -1210,11 +1263,11 @@ void weapon_render(Weapon* w, double dt) {
       w->anim += dt;
       if (shaders.beam.program == 0 || gl_squareVBO == nullptr)
          return;
-      double x = (w->solid->pos.x - camera_X) * camera_Z + gl_screen.w / 2. + gui_xoff;
-      double y = (w->solid->pos.y - camera_Y) * camera_Z + gl_screen.h / 2. + gui_yoff;
+      double x = (w->solid.pos.x - camera_X) * camera_Z + gl_screen.w / 2. + gui_xoff;
+      double y = (w->solid.pos.y - camera_Y) * camera_Z + gl_screen.h / 2. + gui_yoff;
       gl_Matrix4 H = gl_view_matrix;
       gl_Matrix4_Translate(&H, x, y, 0.);
-      gl_Matrix4_Rotate2d(&H, w->solid->dir);
+      gl_Matrix4_Rotate2d(&H, w->solid.dir);
       gl_Matrix4_Scale(&H, b.range * camera_Z, b.width * camera_Z, 1.);
       gl_Matrix4_Translate(&H, 0., -0.5, 0.);
       glUseProgram(shaders.beam.program);
@@ -1253,9 +1306,9 @@ void weapon_render(Weapon* w, double dt) {
    }
    if (outfit_isBolt(o) && o->u.blt.gfx_end != nullptr)
       gl_blitSpriteInterpolateScale(gfx, o->u.blt.gfx_end, (w->life > 0.) ? w->timer / w->life : 0.,
-                                    w->solid->pos.x, w->solid->pos.y, 1., 1., cx, cy, &c);
+                                    w->solid.pos.x, w->solid.pos.y, 1., 1., cx, cy, &c);
    else
-      gl_blitSprite(gfx, w->solid->pos.x, w->solid->pos.y, cx, cy, &c);
+      gl_blitSprite(gfx, w->solid.pos.x, w->solid.pos.y, cx, cy, &c);
 }
 
 void weapons_render(int layer, double dt) {

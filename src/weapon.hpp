@@ -18,10 +18,13 @@ struct glTexture;
 
 #define WEAPON_STATUS_REMOVE (1u << 0) // freed after both layers were updated
 
-// One projectile or beam; owned by the layer holding its pointer.
+// One projectile or beam, its body held by value. The records of a layer live
+// in that layer's store (weapon.cpp), in the layer's order; weapon_create
+// makes one on its own.
 struct Weapon {
    uint32_t status = 0;
-   Solid* solid = nullptr;
+   int stored = 0;           // in a layer's store (else made by weapon_create)
+   Solid solid;
    unsigned int id = 0;      // beams only
    int faction = 0;
    unsigned int parent = 0;
@@ -48,7 +51,8 @@ struct Weapon {
    void (*think)(Weapon* w, double dt) = nullptr;
 };
 
-// Layers: Arrays of weapon pointers in firing order.
+// Layers: Arrays of weapon pointers in firing order. A pointer stays valid
+// until the next weapons_purge or weapon_clear, which move the records.
 extern Weapon** wbackLayer;
 extern Weapon** wfrontLayer;
 extern unsigned int beam_idgen;
@@ -68,6 +72,7 @@ void weapon_add(const Outfit* outfit, double T, double dir, const vec2* pos, con
                 unsigned int target, double time);
 unsigned int beam_start(const Outfit* outfit, Pilot* parent, PilotOutfitSlot* mount, double dir, const vec2* pos,
                         const vec2* vel);
+// A weapon outside the layers (its owner frees it with weapon_free).
 Weapon* weapon_create(const Outfit* outfit, double T, double dir, const vec2* pos, const vec2* vel,
                       const Pilot* parent, unsigned int target, double time);
 
@@ -86,6 +91,8 @@ int weapon_hitAst(Weapon* w, Asteroid* a, int layer, const vec2* pos);
 
 // Frees the weapons marked for removal in both layers, keeping the order.
 void weapons_purge(void);
+// Lets go of what a weapon holds (its target's counts, its trail, a beam's
+// closing sound) and deletes a record made by weapon_create.
 void weapon_free(Weapon* w);
 void weapon_clear(void);
 

@@ -86,6 +86,53 @@ struct WeaponTest : PilotFixture {
    }
 };
 
+// Purges free the marked weapons and keep the others in firing order with
+// their state whole: rounds that free few (the records stay where they are),
+// many (the records move down their store) and none, with slots reused.
+TEST_F(WeaponTest, PurgeKeepsOrderAndStateWhileRecordsMove) {
+   Ship* s = hull("Hull");
+   Pilot* a = make(s, id("Alpha"), 0., 0.);
+   Pilot* g = make(s, id("Gamma"), 1e6, 0.);
+   Outfit* o = bolt("Blaster");
+   vec2 vel;
+   vect_cset(&vel, 0., 0.);
+   std::vector<double> alive; // the living bolts' y, in firing order
+   double next = 0.;
+   struct Round {
+      int fire, keepEvery;
+   };
+   const Round rounds[] = {{600, 3}, {50, 1}, {700, 2}, {10, 5}, {30, 1}, {0, 40}};
+   for (const Round& r : rounds) {
+      SCOPED_TRACE(r.fire);
+      for (int i = 0; i < r.fire; i++, next += 1.) {
+         vec2 pos;
+         vect_cset(&pos, 0., next);
+         weapon_add(o, 250., 0., &pos, &vel, a, g->id, 0.);
+         alive.push_back(next);
+      }
+      std::vector<double> kept;
+      for (int i = 0; i < array_size(wbackLayer); i++) {
+         if (i % r.keepEvery == 0)
+            kept.push_back(alive[(size_t)i]);
+         else
+            wbackLayer[i]->status |= WEAPON_STATUS_REMOVE;
+      }
+      weapons_purge();
+      alive = kept;
+      ASSERT_EQ(array_size(wbackLayer), (int)alive.size());
+      for (int i = 0; i < array_size(wbackLayer); i++) {
+         const Weapon* w = wbackLayer[i];
+         ASSERT_EQ(w->solid.pos.y, alive[(size_t)i]) << "place " << i;
+         ASSERT_EQ(w->solid.pos.x, 0.);
+         ASSERT_EQ(w->parent, a->id);
+         ASSERT_EQ(w->target, g->id);
+         ASSERT_EQ(w->status, 0u);
+      }
+      // Every freed bolt let go of its target once.
+      EXPECT_EQ(g->projectiles, (int)alive.size());
+   }
+}
+
 // A bolt at a known distance hits on the expected step with its falloff strength.
 TEST_F(WeaponTest, BoltHitsOnTimeWithFalloff) {
    Ship* s = hull("Hull");
@@ -122,7 +169,7 @@ TEST_F(WeaponTest, HeatSpread) {
       maxdev = 0.;
       for (int i = 0; i < 400; i++) {
          Weapon* w = weapon_create(o, T, 1., &pos, &vel, a, a->id, 0.);
-         double d = std::fabs(std::remainder(w->solid->dir - 1., 2. * M_PI));
+         double d = std::fabs(std::remainder(w->solid.dir - 1., 2. * M_PI));
          maxdev = std::max(maxdev, d);
          weapon_free(w);
       }
@@ -338,19 +385,19 @@ TEST_F(WeaponTest, Homing) {
    Weapon* w = weapon_create(l, 250., 0., &pos, &vel, a, g->id, 0.);
    EXPECT_EQ(g->lockons, 1);
    think_seeker(w, 0.01);
-   EXPECT_NEAR(w->solid->dir_target, M_PI / 2., 1e-9);
+   EXPECT_NEAR(w->solid.dir_target, M_PI / 2., 1e-9);
    m->u.amm.ai = AMMO_AI_SMART;
-   vect_cset(&w->solid->vel, 0., 0.);
+   vect_cset(&w->solid.vel, 0., 0.);
    think_seeker(w, 0.01);
-   EXPECT_GT(std::cos(w->solid->dir_target), 0.05); // led towards +x
+   EXPECT_GT(std::cos(w->solid.dir_target), 0.05); // led towards +x
    weapon_free(w);
    EXPECT_EQ(g->lockons, 0);
 
    w = weapon_create(l, 250., 0., &pos, &vel, a, g->id, 0.);
    pilot_delete(g);
    think_seeker(w, 0.01);
-   EXPECT_EQ(w->solid->dir_vel, 0.);
-   EXPECT_EQ(w->solid->thrust, 0.);
+   EXPECT_EQ(w->solid.dir_vel, 0.);
+   EXPECT_EQ(w->solid.thrust, 0.);
    weapon_free(w);
 }
 
