@@ -127,6 +127,18 @@ void solid_update_euler(Solid* s, double dt) {
    solid_set(s, &s->vel, vx + dvx, vy + dvy);
 }
 
+// The length of (x, y) for the sub-steps: a square root of the sum of squares,
+// which is several times cheaper than hypot and within a unit of the last place
+// of it. Where the squares could overflow (an infinite speed would make the
+// brake NaN) or fall into the subnormals, and for NaN or infinite parts,
+// hypot answers as before.
+static inline double solid_speed(double x, double y) {
+   double sq = x * x + y * y;
+   if (sq >= 1e-290 && sq <= 1e290)
+      return std::sqrt(sq);
+   return std::hypot(x, y);
+}
+
 void solid_update_rk4(Solid* s, double dt) {
    // One sub-step per 100 units/s; long steps get at least one per 1/100 s.
    double speed = s->polar ? s->vel.mod : std::hypot(s->vel.x, s->vel.y);
@@ -154,11 +166,13 @@ void solid_update_rk4(Solid* s, double dt) {
       }
       double ax = a0 * c;
       double ay = a0 * sn;
-      double v = std::hypot(vx, vy);
-      if (s->speed_max >= 0. && v > s->speed_max) {
-         double brake = 3. * (v - s->speed_max);
-         ax -= brake * vx / v;
-         ay -= brake * vy / v;
+      if (s->speed_max >= 0.) {
+         double v = solid_speed(vx, vy);
+         if (v > s->speed_max) {
+            double brake = 3. * (v - s->speed_max);
+            ax -= brake * vx / v;
+            ay -= brake * vy / v;
+         }
       }
       // Displacement of the sub-step's starting velocity (the fixed four-stage
       // formula; acceleration enters only the velocity).

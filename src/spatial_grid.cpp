@@ -19,6 +19,10 @@ void sgrid_pilotPlaced(void) {
 static constexpr double SGRID_CELLS_PER_ITEM = 4.;
 static constexpr int SGRID_MAX_SIDE = 1024;
 
+// Two doubles divided lane by lane in one SSE2 instruction; each lane is the
+// correctly rounded quotient a single division gives.
+typedef double SGridPair __attribute__((vector_size(16)));
+
 static inline int sgrid_clampCell(double v, int n) {
    if (!(v >= 0.)) // negative or NaN
       return 0;
@@ -158,7 +162,10 @@ void sgrid_querySegment(SpatialGrid* g, const SGridBox& q, double sx, double sy,
          if (sy < ylo || sy > yhi)
             continue;
       } else {
-         double a = (ylo - sy) / dy, b = (yhi - sy) / dy;
+         // Both ends divided in one instruction (two lanes): the same
+         // quotients, at the cost of one division instead of two.
+         SGridPair q2 = SGridPair{ylo - sy, yhi - sy} / dy;
+         double a = q2[0], b = q2[1];
          if (a > b)
             std::swap(a, b);
          t0 = std::max(t0, a);

@@ -386,14 +386,20 @@ static void spfx_updateTrails(double dt) {
       // Points live while their mark is above the trail's age: only the
       // expiring ones are looked at.
       float aged = trail->aged + rel;
-      while (trail->iread < trail->iwrite && trail->point[trail->iread & mask].t < aged)
-         trail->iread++;
+      if (trail->iread < trail->iwrite && trail->oldMark < aged) {
+         do
+            trail->iread++;
+         while (trail->iread < trail->iwrite && trail->point[trail->iread & mask].t < aged);
+         if (trail->iread < trail->iwrite)
+            trail->oldMark = trail->point[trail->iread & mask].t;
+      }
       // The marks are floats: before the age grows large enough to cost
       // them precision, it goes back to zero and the live marks move with it.
       if (aged >= 64.f) {
          for (uint64_t j = trail->iread; j < trail->iwrite; j++)
             trail->point[j & mask].t -= aged;
          trail->prevMark -= aged;
+         trail->oldMark -= aged;
          aged = 0.f;
       }
       trail->aged = aged;
@@ -803,6 +809,7 @@ Trail* spfx_trail_create(const TrailSpec* spec) {
    trail->time = 0.;
    trail->aged = 0.f;
    trail->prevMark = 0.f;
+   trail->oldMark = 0.f;
    trail->r = (float)randfp();
    trail->ontop = 0;
    if (trail_spfx_stack == nullptr)
@@ -844,6 +851,9 @@ void spfx_trail_sample(Trail* trail, double x, double y, int mode) {
    if (mode == MODE_NONE) {
       if (trail->iwrite > trail->iread)
          trail->point[(trail->iwrite - 1) & mask] = p;
+      // With one point or none, p is (or becomes) the oldest.
+      if (trail->iwrite - trail->iread <= 1)
+         trail->oldMark = p.t;
       spfx_trail_push(trail, p);
       // The head was p before the push (or there was none).
       trail->prevMark = p.t;
@@ -853,6 +863,8 @@ void spfx_trail_sample(Trail* trail, double x, double y, int mode) {
       return;
    if (trail->iwrite > trail->iread)
       trail->point[(trail->iwrite - 1) & mask] = p;
+   if (trail->iwrite - trail->iread <= 1)
+      trail->oldMark = p.t;
    // The head follows the emitter; a point is committed once the one before
    // it has aged about 5 % of the style's life.
    if (trail->iwrite - trail->iread >= 2 && trail->prevMark - trail->aged >= 0.95f)

@@ -95,6 +95,9 @@ struct Trail {
    // sampling reads it on every call, so it is kept here beside the indices
    // rather than read from the ring.
    float prevMark = 0.f;
+   // The mark of the oldest point (live while there is one), for the same
+   // reason: every step's aging compares it with the age.
+   float oldMark = 0.f;
    float r = 0.f;    // random value per trail ("r")
    int ontop = 0;    // drawn by its owner after the owner's sprite
 };

@@ -289,6 +289,54 @@ TEST_F(SpfxTest, RingBufferKeepsOrderAcrossWrapAndGrowth) {
    spfx_trail_remove(t);
 }
 
+// The trail keeps its oldest point's mark beside its indices so that aging
+// need not read the ring: through single-point heads that follow the emitter,
+// breaks, steady sampling, gaps that empty the trail and the rebase every 64
+// lifetimes, each update drops exactly the points whose life ran out (read
+// from the points themselves just before), and the kept mark stays the
+// oldest point's.
+TEST_F(SpfxTest, AgingDropsExactlyTheExpiredPoints) {
+   Trail* t = spfx_trail_create(trailSpec_getRaw("parent")); // ttl 2 s
+   const double dts[] = {0.07, 0.013, 0.31, 0.0, 0.11, 0.9, 0.05};
+   auto markOk = [&]() {
+      if (spfx_trail_size(t) > 0)
+         ASSERT_EQ(t->oldMark, t->point[t->iread & (t->capacity - 1)].t);
+   };
+   float x = 0.f;
+   int drops = 0;
+   for (int step = 0; step < 900; step++) {
+      int phase = (step / 60) % 4;
+      if (phase == 0 || (phase == 1 && step % 7 == 0))
+         spfx_trail_sample(t, x, 0., MODE_IDLE);
+      else if (phase == 2 && step % 3 == 0)
+         spfx_trail_sample(t, x, 0., step % 2 ? MODE_NONE : MODE_AFTERBURN);
+      // phase 3: no samples, so the trail empties and starts again
+      x += 1.f;
+      markOk();
+      double dt = dts[step % 7];
+      float rel = (float)(dt / 2.);
+      uint64_t n = spfx_trail_size(t);
+      uint64_t expire = 0;
+      bool tie = false;
+      for (uint64_t i = 0; i < n; i++) {
+         float left = spfx_trail_point(t, i).t - rel;
+         tie = tie || std::fabs(left) < 1e-5f;
+         if (left < 0.f && expire == i)
+            expire++;
+      }
+      spfx_update(dt, dt);
+      markOk();
+      if (!tie) // a life ending within rounding of this step could go either way
+         EXPECT_EQ(spfx_trail_size(t), n - expire) << "step " << step;
+      drops += (int)expire;
+      if (spfx_trail_size(t) > 0)
+         EXPECT_GE(spfx_trail_point(t, 0).t, 0.f) << "step " << step;
+   }
+   EXPECT_GT(drops, 100);      // points did expire on the way
+   EXPECT_GT(t->time, 64. * 2.); // past a rebase of the marks
+   spfx_trail_remove(t);
+}
+
 TEST_F(SpfxTest, TrailsExpireOnlyWithoutOwners) {
    const TrailSpec* spec = trailSpec_getRaw("parent");
    Trail* kept = spfx_trail_create(spec);

@@ -68,6 +68,21 @@ TEST(Physics, SpeedLimitBrakes) {
    slow.speed_max = 50.;
    solid_update_rk4(&slow, 0.01);
    EXPECT_DOUBLE_EQ(slow.vel.x, 40.);
+
+   // The brake is 3 x the excess of the speed over the limit, along the
+   // velocity, whatever its direction and scale.
+   struct Case {
+      double vx, vy, max;
+   } cases[] = {{90., 0., 50.}, {60., -80., 50.}, {-0.3, 0.4, 0.1}, {3e-3, -4e-3, 0.}};
+   for (const Case& c : cases) {
+      Solid b = body(c.vx, c.vy);
+      b.speed_max = c.max;
+      solid_update_rk4(&b, 0.01);
+      double v = std::hypot(c.vx, c.vy);
+      double keep = 1. - 3. * (v - c.max) / v * 0.01;
+      EXPECT_DOUBLE_EQ(b.vel.x, c.vx * keep) << c.vx << " " << c.vy;
+      EXPECT_DOUBLE_EQ(b.vel.y, c.vy * keep) << c.vx << " " << c.vy;
+   }
 }
 
 TEST(Physics, TurnStopsOnTarget) {
