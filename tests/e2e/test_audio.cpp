@@ -147,9 +147,13 @@ TEST(AudioRun, WaveOutputCarriesMusicAndSounds) {
    EXPECT_LT(rms(w, onset, 0.1), 0.5 * full);
    // The fade's gain follows the wall clock while the wave writer can fall behind
    // on a busy machine and then mix its backlog at once, which shortens the rise
-   // as the file shows it; without a fade it would take a single buffer.
+   // as the file shows it; without a fade it would take a single buffer. The
+   // other way, the thread that steps the fade can be kept waiting by a busy
+   // machine (the whole suite running beside it) while the writer goes on,
+   // which stretches the rise: 3 s was seen for the 2 s fade. The upper bound
+   // is for a fade that runs at a fraction of its speed or never ends.
    EXPECT_GT(nine - onset, 0.5) << "the theme came in at once";
-   EXPECT_LT(nine - onset, 2.2);
+   EXPECT_LT(nine - onset, 3.5);
    EXPECT_NEAR(dominant(w, onset + 2.6, 0.6), 220., 5.);
 
    // A new game, then landing: the landing track replaces the theme (after the
