@@ -460,7 +460,8 @@ struct PlanetLook {
 
 // The look of a random planet; when none is reachable from where the player is
 // (as in the editors, before a game), the first real planet that has a space
-// graphic; when there is none at all, nothing.
+// graphic; when there is none at all, nothing. The landing image always comes
+// from a planet that has one.
 static PlanetLook sysedit_newLook(void) {
    PlanetLook look;
    const char* name = space_getRndPlanet(0);
@@ -473,9 +474,16 @@ static PlanetLook sysedit_newLook(void) {
    look.class_name = src->class_name;
    look.space_path = src->space_image_path;
    look.space_name = src->space_image_name;
-   look.exterior_path = src->exterior_image_path;
-   look.exterior_name = src->exterior_image_name;
    look.radius = src->radius;
+   // A planet nobody lands on (a gas giant) has no landing image, but the new
+   // one may get services later, and a landable planet without one is refused
+   // its picture at the next load: the image comes from a planet that has one.
+   const Planet* ext = src;
+   for (int i = 0; ext->exterior_image_path.empty() && i < array_size(planet_stack); i++)
+      if (planet_stack[i].real && !planet_stack[i].exterior_image_path.empty())
+         ext = &planet_stack[i];
+   look.exterior_path = ext->exterior_image_path;
+   look.exterior_name = ext->exterior_image_name;
    return look;
 }
 

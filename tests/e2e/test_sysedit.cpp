@@ -410,6 +410,9 @@ TEST_F(SysEdit, NewPlanetsAreCheckedPlacedAndWritten) {
    EXPECT_FALSE(p->space_image_path.empty());
    EXPECT_NE(p->space_image, nullptr);
    EXPECT_GT(p->radius, 0.);
+   // A landing picture too, even when the look came from a planet without one:
+   // a service added later makes it landable.
+   EXPECT_FALSE(p->exterior_image_path.empty());
    EXPECT_TRUE(selection().empty());
    std::string file = readFile(assets() / "workbench_anchorage.xml");
    EXPECT_NE(file.find("<asset name=\"Workbench Anchorage\">"), std::string::npos) << file;
