@@ -171,6 +171,16 @@ static void commodity_prefetch(xmlNodePtr root) {
    }
 }
 
+static void commodity_prefetchDoc(xmlDocPtr doc) {
+   xmlNodePtr root = xmlDocGetRootElement(doc);
+   if (root != nullptr && xml_isNode(root, XML_COMMODITY_ID))
+      commodity_prefetch(root);
+}
+
+void commodity_readAhead(void) {
+   xml_readAheadBegin(COMMODITY_PATH, commodity_prefetchDoc);
+}
+
 int commodity_load(void) {
    commodity_stack = array_create<Commodity>();
    econ_comm = array_create<int>();
@@ -189,7 +199,7 @@ int commodity_load(void) {
       PHYSFS_Stat st;
       if (PHYSFS_stat(file.c_str(), &st) != 0 && st.filetype == PHYSFS_FILETYPE_DIRECTORY)
          continue;
-      xmlDocPtr doc = xml_parsePhysFS(file.c_str());
+      xmlDocPtr doc = xml_readAheadTake(file.c_str());
       if (doc == nullptr)
          continue;
       xmlNodePtr root = xmlDocGetRootElement(doc);

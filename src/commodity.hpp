@@ -46,6 +46,8 @@ extern int* econ_comm;
 
 // Loads every file of "commodities/"; also makes the empty store of pickups.
 int commodity_load(void);
+// Reads the files of "commodities/" ahead (xml_readAheadBegin), for start-up.
+void commodity_readAhead(void);
 // Fills one record from a file's root element.
 int commodity_parse(Commodity* temp, xmlNodePtr root);
 // Frees everything commodity_load and the run-time commodities hold.

@@ -117,30 +117,26 @@ void loadscreen_prefetch(void) {
       gl_texPrefetch(loading_pic.c_str());
 }
 
-static void loadscreen_prefetchGlyphs(void);
+static glFontPrefetchBatch* loadscreen_beginGlyphs(void);
 static void load_flightGlyphsBegin(void);
 static void load_flightGlyphsFinish(void);
 
-void loadscreen_load(void) {
-   // The same draws in the same order whether or not the picture was chosen ahead.
-   if (!loading_chosen)
-      loading_pic = loadscreen_choose();
-   loading_chosen = 0;
+// The glyphs of the screen's texts, begun by loadscreen_prefetchText before the
+// window is made; null when they were not.
+static glFontPrefetchBatch* loading_stepGlyphs = nullptr;
+static glFontPrefetchBatch* loading_tipGlyphs = nullptr;
+static int loading_textRead = 0;  // loading_font and loading_txt are set for loading_pic
 
-   loadscreen_prefetchGlyphs();
-   if (loading_pic.empty()) {
-      WARN(_("No loading screens found!"));
+// Opens the tip's font and reads the tip shipped with the chosen picture.
+static void loadscreen_readText(void) {
+   loading_textRead = 1;
+   loading_txt.clear();
+   if (loading_pic.empty())
       return;
-   }
    gl_fontInit(&loading_font, _(FONT_DEFAULT_PATH), 24, FONT_PATH_PREFIX, 0);
    loading_font_open = 1;
-   // The loading screen shows the stars at the farthest zoom.
-   cam_setZoom(std::min(conf.zoom_near, conf.zoom_far));
-   loading = gl_newImage(loading_pic.c_str(), 0);
-   loading_r = randfp();
    std::string txtpath = loading_pic + ".txt";
    size_t size;
-   loading_txt.clear();
    if (PHYSFS_exists(txtpath.c_str())) {
       char* txt = vdata_read(txtpath.c_str(), &size);
       if (txt != nullptr) {
@@ -150,7 +146,44 @@ void loadscreen_load(void) {
          free(txt);
       }
    }
-   gl_fontPrefetch(&loading_font, loading_txt.c_str());
+}
+
+void loadscreen_prefetchText(void) {
+   if (!loading_chosen || loading_textRead)
+      return;
+   // The screen's own glyphs first, so that they are not queued behind flight's.
+   loading_stepGlyphs = loadscreen_beginGlyphs();
+   loadscreen_readText();
+   if (loading_font_open)
+      loading_tipGlyphs = gl_fontPrefetchBegin(&loading_font, loading_txt.c_str());
+   load_flightGlyphsBegin();
+}
+
+void loadscreen_load(void) {
+   // The same draws in the same order whether or not the picture was chosen ahead.
+   if (!loading_chosen)
+      loading_pic = loadscreen_choose();
+   loading_chosen = 0;
+
+   if (loading_stepGlyphs == nullptr)
+      loading_stepGlyphs = loadscreen_beginGlyphs();
+   gl_fontPrefetchFinish(loading_stepGlyphs);
+   loading_stepGlyphs = nullptr;
+   if (!loading_textRead)
+      loadscreen_readText();
+   if (loading_pic.empty()) {
+      WARN(_("No loading screens found!"));
+      load_flightGlyphsBegin();
+      return;
+   }
+   // The loading screen shows the stars at the farthest zoom.
+   cam_setZoom(std::min(conf.zoom_near, conf.zoom_far));
+   loading = gl_newImage(loading_pic.c_str(), 0);
+   loading_r = randfp();
+   if (loading_tipGlyphs == nullptr)
+      loading_tipGlyphs = gl_fontPrefetchBegin(&loading_font, loading_txt.c_str());
+   gl_fontPrefetchFinish(loading_tipGlyphs);
+   loading_tipGlyphs = nullptr;
    background_initStars(1000);
    background_initDust();
    // Last, so that the screen's own glyphs above are not queued behind them.
@@ -217,6 +250,10 @@ void loadscreen_render(double done, const char* msg) {
 
 void loadscreen_unload(void) {
    load_flightGlyphsFinish();  // begun with the screen; nothing when loading ran
+   gl_fontPrefetchFinish(loading_stepGlyphs);  // begun, and the screen never loaded
+   gl_fontPrefetchFinish(loading_tipGlyphs);
+   loading_stepGlyphs = loading_tipGlyphs = nullptr;
+   loading_textRead = 0;
    gl_freeTexture(loading);
    loading = nullptr;
    if (loading_font_open)
@@ -314,13 +351,20 @@ static const LoadStep load_steps[] = {
 
 // The glyphs of every text the loading screen shows, made at once with their
 // distance fields on the thread pool rather than one by one as each text appears.
-static void loadscreen_prefetchGlyphs(void) {
+static glFontPrefetchBatch* loadscreen_beginGlyphs(void) {
    std::string all = _("Initializing subsystems...");
    for (const LoadStep& st : load_steps)
       if (st.message != nullptr)
          all = all + " " + _(st.message);
    all = all + " " + _("Loading Completed!") + " " + _("Quitting load sequence…");
-   gl_fontPrefetch(&gl_defFont, all.c_str());
+   return gl_fontPrefetchBegin(&gl_defFont, all.c_str());
+}
+
+void load_readAhead(void) {
+   commodity_readAhead();
+   spfx_readAhead();
+   outfit_readAhead();
+   ships_readAhead();
 }
 
 int load_all(void) {
@@ -335,6 +379,7 @@ int load_all(void) {
       if (load_stepEndHook != nullptr)
          load_stepEndHook(st.name);
    }
+   xml_readAheadEnd();  // what was read ahead and never taken
    loadscreen_render(1., _("Loading Completed!"));
    return 0;
 }

@@ -2,12 +2,20 @@
 #pragma once
 
 int load_all(void);
+// Starts reading the files of the loaders with many images (commodities, effects,
+// outfits, ships) on the thread pool, with their images' decoding, so that both
+// overlap making the window; load_all takes what was read and frees the rest.
+void load_readAhead(void);
 void unload_all(void);
 
 // Chooses the loading picture at random and starts decoding it on the thread pool
 // (gl_texPrefetch), so that decoding overlaps making the window; loadscreen_load
 // then shows that picture. Without it, loadscreen_load chooses (the same draw).
 void loadscreen_prefetch(void);
+// After loadscreen_prefetch and with the shared fonts open, before the window is
+// made: opens the tip's font, reads the tip and starts the glyphs of the screen's
+// texts (and flight's ASCII) on the pool; loadscreen_load adds them to the atlases.
+void loadscreen_prefetchText(void);
 void loadscreen_load(void);
 // Whether a path listed below "gfx/loading/" is a loading picture: a file of that
 // folder itself whose extension, after the last "." that is not the name's first

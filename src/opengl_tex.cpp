@@ -15,6 +15,7 @@
 #include <new>
 #include <string>
 #include <sys/stat.h>
+#include <thread>
 #include <vector>
 
 #include <physfs.h>
@@ -571,6 +572,7 @@ struct TexPrefetch {
    SDL_Surface* surface = nullptr;
    TexLevels levels;
    State state = PENDING;
+   bool ahead = false;  // named off the main thread, by a read-ahead: kept past gl_texPrefetchEnd
    std::mutex lock;
    std::condition_variable done;
 
@@ -581,7 +583,10 @@ struct TexPrefetch {
 };
 
 // Named and not yet taken, in order; each job holds its own share of its entry.
+// Read-aheads name images from pool threads: the list is guarded.
 static std::vector<std::shared_ptr<TexPrefetch>> tex_prefetched;
+static std::mutex tex_prefetchedLock;
+static const std::thread::id tex_mainThread = std::this_thread::get_id();
 
 static int tex_prefetchJob(void* data) {
    std::unique_ptr<std::shared_ptr<TexPrefetch>> share(static_cast<std::shared_ptr<TexPrefetch>*>(data));
@@ -632,8 +637,14 @@ static bool tex_cacheHasName(const char* name) {
 
 void gl_texPrefetch(const char* path, unsigned int flags) {
    // Without a pool (tools and tests that never start one) files decode when asked for.
-   if (path == nullptr || !threadpool_running() || tex_cacheHasName(path))
+   if (path == nullptr || !threadpool_running())
       return;
+   // The texture cache is the main thread's; off it, a path already loaded is decoded
+   // once more for nothing and dropped at the end, which costs no correctness.
+   bool main = std::this_thread::get_id() == tex_mainThread;
+   if (main && tex_cacheHasName(path))
+      return;
+   std::lock_guard<std::mutex> g(tex_prefetchedLock);
    for (const auto& p : tex_prefetched)
       if (p->path == path)
          return;
@@ -647,6 +658,7 @@ void gl_texPrefetch(const char* path, unsigned int flags) {
    auto entry = std::make_shared<TexPrefetch>();
    entry->path = path;
    entry->flags = flags;
+   entry->ahead = !main;
    auto* share = new std::shared_ptr<TexPrefetch>(entry);
    if (threadpool_submit(tex_prefetchJob, share) != 0) {
       delete share;  // the file is decoded when it is asked for
@@ -677,12 +689,15 @@ static glTexture* tex_takePrefetched(const char* path, unsigned int flags, bool*
 bool gl_texTakeDecoded(const char* path, SDL_Surface** surface, std::vector<uint8_t>* bytes) {
    *surface = nullptr;
    std::shared_ptr<TexPrefetch> entry;
-   for (auto it = tex_prefetched.begin(); it != tex_prefetched.end(); ++it)
-      if ((*it)->path == path) {
-         entry = *it;
-         tex_prefetched.erase(it);
-         break;
-      }
+   {
+      std::lock_guard<std::mutex> g(tex_prefetchedLock);
+      for (auto it = tex_prefetched.begin(); it != tex_prefetched.end(); ++it)
+         if ((*it)->path == path) {
+            entry = *it;
+            tex_prefetched.erase(it);
+            break;
+         }
+   }
    if (entry == nullptr)
       return false;
    std::unique_lock<std::mutex> g(entry->lock);
@@ -697,11 +712,27 @@ bool gl_texTakeDecoded(const char* path, SDL_Surface** surface, std::vector<uint
    return true;
 }
 
-void gl_texPrefetchEnd(void) {
-   tex_pendingLevels = TexLevels{};
-   for (const auto& entry : tex_prefetched) {
+// Drops the named entries read-aheads named (ahead) or the others, once their jobs are done.
+static void tex_prefetchDrop(bool ahead) {
+   std::vector<std::shared_ptr<TexPrefetch>> gone;
+   {
+      std::lock_guard<std::mutex> g(tex_prefetchedLock);
+      auto keep = std::stable_partition(tex_prefetched.begin(), tex_prefetched.end(),
+                                        [ahead](const auto& e) { return e->ahead != ahead; });
+      gone.assign(keep, tex_prefetched.end());
+      tex_prefetched.erase(keep, tex_prefetched.end());
+   }
+   for (const auto& entry : gone) {
       std::unique_lock<std::mutex> g(entry->lock);
       entry->done.wait(g, [&] { return entry->state != TexPrefetch::PENDING; });
    }
-   tex_prefetched.clear();
+}
+
+void gl_texPrefetchEnd(void) {
+   tex_pendingLevels = TexLevels{};
+   tex_prefetchDrop(false);
+}
+
+void gl_texPrefetchEndAhead(void) {
+   tex_prefetchDrop(true);
 }

@@ -69,11 +69,14 @@ void gl_freeTexture(glTexture* texture);
 // and warnings stay on the main thread in the loader's own order, so the result is that
 // of loading one file after another. A path already cached or already named is skipped.
 // gl_texPrefetchEnd, at the end of the loader, waits for what still runs and drops
-// what was never asked for. Both from the main thread only. With TEX_FLAG_MIPMAPS in
+// what was never asked for. From the main thread, except read-aheads' naming. With TEX_FLAG_MIPMAPS in
 // `flags` (the flags the image will be loaded with) the job also makes the mipmap
 // levels, so that the upload only hands them over.
 void gl_texPrefetch(const char* path, unsigned int flags = 0);
 void gl_texPrefetchEnd(void);
+// Images named off the main thread (xml_readAheadBegin's jobs) outlive the loaders'
+// gl_texPrefetchEnd; this waits for and drops those never asked for. Main thread.
+void gl_texPrefetchEndAhead(void);
 // For a loader that needs the pixels of a file itself (not a texture of it): the
 // decoded image of a prefetched path (the caller frees it) and the file's bytes.
 // False when the path was not named or could not be read or decoded; the loader

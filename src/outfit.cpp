@@ -1268,6 +1268,10 @@ void outfit_freeOne(Outfit* o) {
    o->gfx_overlays = nullptr;
 }
 
+void outfit_readAhead(void) {
+   xml_readAheadBegin(OUTFIT_DATA_PATH, outfit_prefetchGFX);
+}
+
 int outfit_load(void) {
    outfit_free();
    outfit_stack = array_create_size<Outfit>(1);
@@ -1282,7 +1286,7 @@ int outfit_load(void) {
          break;
       if (!isXmlFile(files[i]))
          continue;
-      xmlDocPtr doc = xml_parsePhysFS(files[i]);
+      xmlDocPtr doc = xml_readAheadTake(files[i]);
       if (doc == nullptr)
          continue;
       outfit_prefetchGFX(doc);

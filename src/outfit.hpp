@@ -244,6 +244,8 @@ extern Outfit* outfit_stack;
 // Loads every ".xml" file below "outfits/" (recursively, sorted), then completes
 // launchers and fighter bays. Called once by load_all.
 int outfit_load(void);
+// Reads the files below "outfits/" ahead (xml_readAheadBegin), for start-up.
+void outfit_readAhead(void);
 // Fills star maps from the files of "outfits/maps/"; runs after the universe.
 int outfit_mapParse(void);
 // Releases every outfit and the store.

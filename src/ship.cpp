@@ -550,6 +550,16 @@ int ship_parse(Ship* temp, xmlNodePtr parent) {
    return 0;
 }
 
+static void ship_prefetchDoc(xmlDocPtr doc) {
+   xmlNodePtr root = xmlDocGetRootElement(doc);
+   if (root != nullptr && xml_isNode(root, "ship"))
+      ship_prefetchGFX(root);
+}
+
+void ships_readAhead(void) {
+   xml_readAheadBegin(SHIP_DATA_PATH, ship_prefetchDoc);
+}
+
 int ships_load(void) {
    // The statistics table is checked once, before any ship file could use it.
    ss_check();
@@ -574,7 +584,7 @@ int ships_load(void) {
       PHYSFS_Stat st;
       if (PHYSFS_stat(file.c_str(), &st) != 0 && st.filetype == PHYSFS_FILETYPE_DIRECTORY)
          continue;
-      xmlDocPtr doc = xml_parsePhysFS(file.c_str());
+      xmlDocPtr doc = xml_readAheadTake(file.c_str());
       if (doc == nullptr)
          continue;
       xmlNodePtr root = xmlDocGetRootElement(doc);

@@ -108,6 +108,8 @@ extern Ship* ship_stack;
 // Checks the statistics table, then reads every ".xml" file of "ships/". Called
 // once by load_all, after outfits and trail styles.
 int ships_load(void);
+// Reads the files of "ships/" ahead (xml_readAheadBegin), for start-up.
+void ships_readAhead(void);
 // Releases every class and the store.
 void ships_free(void);
 

@@ -216,6 +216,18 @@ static void spfx_base_parse(SpfxEffect* effect, xmlDocPtr doc, const char* filen
 // Every effect file is parsed first, so that the sprite sheets they name decode on
 // the thread pool while the effects are made one after another (shaders and uploads
 // on this thread, in file order).
+static void spfx_prefetchDoc(xmlDocPtr doc) {
+   xmlNodePtr root = xmlDocGetRootElement(doc);
+   if (root != nullptr && xml_isNode(root, SPFX_XML_ID))
+      for (xmlNodePtr node = root->children; node != nullptr; node = node->next)
+         if (xml_isNode(node, "gfx"))
+            xml_prefetchTexture(node, SPFX_GFX_PATH);
+}
+
+void spfx_readAhead(void) {
+   xml_readAheadBegin(SPFX_PATH, spfx_prefetchDoc);
+}
+
 static void spfx_loadEffects(void) {
    spfx_effects = array_create_size<SpfxEffect>(1);
    char** files = vdata_listRecursive(SPFX_PATH);
@@ -225,15 +237,11 @@ static void spfx_loadEffects(void) {
       const char* dot = (file[0] != '\0') ? strrchr(file + 1, '.') : nullptr;
       if (dot == nullptr || strcmp(dot + 1, "xml") != 0)
          continue;
-      xmlDocPtr doc = xml_parsePhysFS(file);
+      xmlDocPtr doc = xml_readAheadTake(file);
       if (doc == nullptr)
          continue;
       docs.emplace_back(file, doc);
-      xmlNodePtr root = xmlDocGetRootElement(doc);
-      if (root != nullptr && xml_isNode(root, SPFX_XML_ID))
-         for (xmlNodePtr node = root->children; node != nullptr; node = node->next)
-            if (xml_isNode(node, "gfx"))
-               xml_prefetchTexture(node, SPFX_GFX_PATH);
+      spfx_prefetchDoc(doc);
    }
    for (const auto& [file, doc] : docs) {
       SpfxEffect& effect = array_grow(&spfx_effects);

@@ -125,6 +125,8 @@ extern double haptic_lastUpdate;
 // Loads effect types of "spfx/", trail styles of "trails.xml", the shake pass,
 // the rumble and the effect layers. Always 0.
 int spfx_load(void);
+// Reads the effect files of "spfx/" ahead (xml_readAheadBegin), for start-up.
+void spfx_readAhead(void);
 void spfx_free(void);
 
 // Index of the first effect type of that name, -1 when none (no warning).

@@ -253,20 +253,24 @@ int velk_startup(int argc, char* argv[]) {
    print_SDLversion();
    rng_init();
 
-   /* 25-30: window and GL, icon, fonts, sizes, loading screen. The loading picture
+   /* 25-30: fonts, window and GL, icon, sizes, loading screen. The loading picture
     * is chosen first: it decodes, and the font files are read, on the thread pool
     * while the window is made. */
    loadscreen_prefetch();
    gl_fontPrefetchFiles(_(FONT_DEFAULT_PATH), FONT_PATH_PREFIX);
    gl_fontPrefetchFiles(_(FONT_MONOSPACE_PATH), FONT_PATH_PREFIX);
+   // Fonts need no window: opened here, the loading screen's glyph fields are made
+   // on the pool while the window and GL context are.
+   velk_step("fonts");
+   velk_loadFonts();
+   gl_fontPrefetchFilesEnd();
+   loadscreen_prefetchText();
+   load_readAhead();
    velk_step("window and GL");
    if (gl_init())
       ERR_MAIN(_("Initializing video output failed, exiting..."));
    velk_step("icon");
    window_caption();
-   velk_step("fonts");
-   velk_loadFonts();
-   gl_fontPrefetchFilesEnd();
    velk_resize();
    velk_step("loading screen");
    loadscreen_load();

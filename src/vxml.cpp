@@ -1,12 +1,23 @@
 // XML helpers over libxml2.
 #include "vxml.hpp"
 
+#include <climits>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
+#include <physfs.h>
+
+#include "array.hpp"
 #include "log.hpp"
 #include "opengl_tex.hpp"
+#include "threadpool.hpp"
 #include "vdata.hpp"
 
 xmlDocPtr xml_parsePhysFS(const char* path) {
@@ -23,6 +34,100 @@ xmlDocPtr xml_parsePhysFS(const char* path) {
       WARN(_("Unable to parse document '%s'"), path);
    free(buf);
    return doc;
+}
+
+/*
+ * Reading ahead. One pool job a folder; its documents wait, by path, for the loader.
+ */
+struct XmlReadAhead {
+   std::string folder;
+   void (*name_images)(xmlDocPtr doc);
+   std::mutex lock;
+   std::condition_variable done_cv;
+   bool done = false;
+   std::map<std::string, xmlDocPtr> docs;  // null: did not parse (the loader warns)
+};
+static std::vector<std::shared_ptr<XmlReadAhead>> xml_ahead;
+
+static int xml_readAheadJob(void* data) {
+   std::unique_ptr<std::shared_ptr<XmlReadAhead>> share(static_cast<std::shared_ptr<XmlReadAhead>*>(data));
+   XmlReadAhead& ra = **share;
+   std::map<std::string, xmlDocPtr> docs;
+   char** files = vdata_listRecursive(ra.folder.c_str());
+   for (int i = 0; i < array_size(files); i++) {
+      size_t len = strlen(files[i]);
+      if (len < 4 || strcmp(files[i] + len - 4, ".xml") != 0)
+         continue;
+      // Quiet: a file that cannot be read or parsed is read again by its loader,
+      // which warns in its place in the log.
+      std::vector<char> buf;
+      bool ok = false;
+      if (PHYSFS_File* f = PHYSFS_openRead(files[i])) {
+         PHYSFS_sint64 n = PHYSFS_fileLength(f);
+         if (n >= 0 && n <= INT_MAX) {
+            buf.resize(static_cast<size_t>(n));
+            ok = PHYSFS_readBytes(f, buf.data(), static_cast<PHYSFS_uint64>(n)) == n;
+         }
+         PHYSFS_close(f);
+      }
+      xmlDocPtr doc = ok ? xmlReadMemory(buf.data(), static_cast<int>(buf.size()), files[i], nullptr,
+                                         XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING)
+                         : nullptr;
+      if (doc != nullptr)
+         ra.name_images(doc);
+      docs[files[i]] = doc;
+   }
+   vdata_freeList(files);
+   std::lock_guard<std::mutex> g(ra.lock);
+   ra.docs = std::move(docs);
+   ra.done = true;
+   ra.done_cv.notify_all();
+   return 0;
+}
+
+void xml_readAheadBegin(const char* folder, void (*name_images)(xmlDocPtr doc)) {
+   if (folder == nullptr || name_images == nullptr || !threadpool_running())
+      return;
+   auto ra = std::make_shared<XmlReadAhead>();
+   ra->folder = folder;
+   ra->name_images = name_images;
+   auto* share = new std::shared_ptr<XmlReadAhead>(ra);
+   if (threadpool_submit(xml_readAheadJob, share) != 0) {
+      delete share;
+      return;
+   }
+   xml_ahead.push_back(std::move(ra));
+}
+
+xmlDocPtr xml_readAheadTake(const char* path) {
+   for (const auto& ra : xml_ahead) {
+      if (strncmp(path, ra->folder.c_str(), ra->folder.size()) != 0)
+         continue;
+      std::unique_lock<std::mutex> g(ra->lock);
+      ra->done_cv.wait(g, [&] { return ra->done; });
+      auto it = ra->docs.find(path);
+      if (it == ra->docs.end())
+         continue;
+      xmlDocPtr doc = it->second;
+      ra->docs.erase(it);
+      if (doc != nullptr)
+         return doc;
+      break;
+   }
+   return xml_parsePhysFS(path);
+}
+
+void xml_readAheadEnd(void) {
+   for (const auto& ra : xml_ahead) {
+      std::unique_lock<std::mutex> g(ra->lock);
+      ra->done_cv.wait(g, [&] { return ra->done; });
+      for (auto& [path, doc] : ra->docs)
+         if (doc != nullptr)
+            xmlFreeDoc(doc);
+      ra->docs.clear();
+   }
+   xml_ahead.clear();
+   gl_texPrefetchEndAhead();
 }
 
 // The path `format` makes of an element's text; -1 when it does not fit. A path too

@@ -20,6 +20,18 @@ glTexture* xml_parseTexture(xmlNodePtr node, const char* format, int sx, int sy,
 // Names that same image for decoding ahead (gl_texPrefetch), for a loader that parses
 // its files first and makes their textures after; `flags` are those it will load with.
 void xml_prefetchTexture(xmlNodePtr node, const char* format, unsigned int flags = 0);
+// Reading ahead, for start-up: the loaders that parse a folder's files first and
+// decode the images they name read them while the window is made. Begin lists the
+// ".xml" files below `folder` and parses them on the thread pool, quietly, calling
+// name_images on each document there (it may only read the document and name
+// images with gl_texPrefetch, which keeps them past the loaders' gl_texPrefetchEnd).
+// Take, on the main thread, hands the loader the document of a path below a folder
+// read ahead (waiting for it), or parses the file now with xml_parsePhysFS and its
+// warnings when it was not read ahead or did not parse. End waits for the jobs and
+// frees what no loader took. Without a running pool Begin does nothing.
+void xml_readAheadBegin(const char* folder, void (*name_images)(xmlDocPtr doc));
+xmlDocPtr xml_readAheadTake(const char* path);
+void xml_readAheadEnd(void);
 // Writes the element `name` holding a real-world time stamp (seconds since the epoch).
 void xmlw_saveTime(xmlTextWriterPtr writer, const char* name, time_t t);
 // 0: the bytes cannot be XML text; 1: plain ASCII that can; 2: valid UTF-8 with

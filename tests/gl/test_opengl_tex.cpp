@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -365,6 +366,27 @@ TEST_F(TexTest, PrefetchedImagesMatchLoadsOnDemand) {
    gl_texPrefetchEnd();
    EXPECT_EQ(w.count("Warning"), 1) << w.text();
    gl_freeTexture(kept);
+}
+
+// Start-up's read-ahead names images from pool threads, before the loaders that
+// load them run: those outlive each loader's gl_texPrefetchEnd (which drops only its
+// own untaken ones) until gl_texPrefetchEndAhead.
+TEST_F(TexTest, ImagesNamedAheadOutliveTheLoadersEnd) {
+   if (!threadpool_running())
+      threadpool_init();
+   std::thread([] { gl_texPrefetch("tex/sheet.png"); }).join();
+   gl_texPrefetch("tex/pal.png");  // the running loader's own, never asked for
+   gl_texPrefetchEnd();
+   SDL_Surface* s = nullptr;
+   std::vector<uint8_t> bytes;
+   EXPECT_FALSE(gl_texTakeDecoded("tex/pal.png", &s, &bytes));
+   ASSERT_TRUE(gl_texTakeDecoded("tex/sheet.png", &s, &bytes));
+   EXPECT_GT(s->w, 0);
+   EXPECT_FALSE(bytes.empty());
+   SDL_FreeSurface(s);
+   std::thread([] { gl_texPrefetch("tex/grey.png"); }).join();
+   gl_texPrefetchEndAhead();
+   EXPECT_FALSE(gl_texTakeDecoded("tex/grey.png", &s, &bytes));
 }
 
 namespace {

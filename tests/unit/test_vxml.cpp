@@ -1,12 +1,17 @@
 // XML helpers: the strict UTF-8 test for saved-game text and safe parsing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include <physfs.h>
 
-#include "vxml.hpp"
 #include "scratch.hpp"
+#include "threadpool.hpp"
+#include "vxml.hpp"
 
 namespace {
 
@@ -64,6 +69,7 @@ protected:
    }
    void TearDown() override { PHYSFS_deinit(); }
    void write(const char* name, const std::string& text) {
+      std::filesystem::create_directories(std::filesystem::path(dir + "/" + name).parent_path());
       FILE* f = fopen((dir + "/" + name).c_str(), "wb");
       fwrite(text.data(), 1, text.size(), f);
       fclose(f);
@@ -102,6 +108,79 @@ TEST_F(VxmlParse, MissingAndMalformedFilesWarn) {
    EXPECT_EQ(xml_parsePhysFS("bad.xml"), nullptr);
    err = ::testing::internal::GetCapturedStderr();
    EXPECT_NE(err.find("Unable to parse document 'bad.xml'"), std::string::npos) << err;
+}
+
+// What a read-ahead job names, from its worker thread.
+std::mutex ahead_lock;
+std::vector<std::string> ahead_named;
+void aheadNameImages(xmlDocPtr doc) {
+   xmlNodePtr r = xmlDocGetRootElement(doc);
+   for (xmlNodePtr n = (r != nullptr) ? r->children : nullptr; n != nullptr; n = n->next)
+      if (xml_isNode(n, "gfx")) {
+         std::lock_guard<std::mutex> g(ahead_lock);
+         ahead_named.push_back(xml_get(n));
+      }
+}
+
+std::string rootText(xmlDocPtr doc) {
+   xmlChar* t = xmlNodeGetContent(xmlDocGetRootElement(doc));
+   std::string s = (const char*)t;
+   xmlFree(t);
+   return s;
+}
+
+// Start-up parses a loader's folder on the pool: the loader takes the documents it
+// would have parsed; a file that does not parse, one outside the folder and one
+// taken twice are parsed when taken, with the usual warnings in the loader's place
+// (the job itself is quiet); each document's images are named from the job.
+TEST_F(VxmlParse, ReadAheadHandsLoadersTheirDocuments) {
+   write("ahead/a.xml", "<r><gfx>one.png</gfx>A</r>");
+   write("ahead/sub/b.xml", "<r><gfx>two.png</gfx>B</r>");
+   write("ahead/bad.xml", "<r><a></r>");
+   write("ahead/notes.txt", "<r><gfx>never.png</gfx></r>");
+   write("other.xml", "<r>O</r>");
+   if (!threadpool_running())
+      threadpool_init();
+   ahead_named.clear();
+   xml_readAheadBegin("ahead/", aheadNameImages);
+
+   ::testing::internal::CaptureStderr();
+   struct Case {
+      const char* path;
+      const char* text;  // null: no document
+   } cases[] = {
+      {"ahead/sub/b.xml", "two.pngB"},
+      {"ahead/a.xml", "one.pngA"},
+      {"ahead/a.xml", "one.pngA"},  // again: parsed from the file
+      {"ahead/bad.xml", nullptr},
+      {"other.xml", "O"},
+      {"ahead/missing.xml", nullptr},
+   };
+   for (const Case& c : cases) {
+      xmlDocPtr doc = xml_readAheadTake(c.path);
+      if (c.text == nullptr) {
+         EXPECT_EQ(doc, nullptr) << c.path;
+         continue;
+      }
+      ASSERT_NE(doc, nullptr) << c.path;
+      EXPECT_EQ(rootText(doc), c.text) << c.path;
+      xmlFreeDoc(doc);
+   }
+   xml_readAheadEnd();  // frees what was never taken (none here)
+   std::string err = ::testing::internal::GetCapturedStderr();
+   size_t first = err.find("Unable to parse document 'ahead/bad.xml'");
+   EXPECT_NE(first, std::string::npos) << err;
+   EXPECT_EQ(err.find("Unable to parse document", first + 1), std::string::npos) << err;
+   EXPECT_NE(err.find("Unable to read data from 'ahead/missing.xml'"), std::string::npos) << err;
+   std::sort(ahead_named.begin(), ahead_named.end());
+   EXPECT_EQ(ahead_named, (std::vector<std::string>{"one.png", "two.png"}));
+
+   // Documents no loader took are freed at the end (the sanitizer build checks).
+   xml_readAheadBegin("ahead/", aheadNameImages);
+   xml_readAheadEnd();
+   xmlDocPtr doc = xml_readAheadTake("ahead/a.xml");  // nothing read ahead any more
+   ASSERT_NE(doc, nullptr);
+   xmlFreeDoc(doc);
 }
 
 } // namespace
