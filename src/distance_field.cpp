@@ -74,12 +74,59 @@ double distaa3(const double* img, const double* gximg, const double* gyimg, int 
 }
 
 namespace {
+// edgedf of an integer offset, split into what depends on the offset alone (kept in
+// a table) and the one step that depends on the coverage: the same operations in
+// the same order as edgedf and distaa3, so the results are identical to the bit.
+struct OffsetTerms {
+   double di;        // length of the offset
+   double gx;        // the larger unit component
+   double a1, b1;    // the coverage bounds of the three cases
+   double hs, nhs;   // 0.5 (gx + gy) and -0.5 (gx + gy)
+   double t;         // 2 gx gy
+   bool axis;        // on an axis: 0.5 - a
+};
+constexpr int OFFSET_TABLE = 64;
+
+OffsetTerms offsetTerms(int dx, int dy) {
+   OffsetTerms o{};
+   double x = dx, y = dy;
+   o.di = sqrt(x * x + y * y);
+   o.axis = (x == 0.0 || y == 0.0);
+   if (o.axis || o.di == 0.0)
+      return o;
+   double gx = fabs(x / o.di), gy = fabs(y / o.di);
+   if (gx < gy) {
+      double tmp = gx;
+      gx = gy;
+      gy = tmp;
+   }
+   o.gx = gx;
+   o.a1 = 0.5 * gy / gx;
+   o.b1 = 1.0 - o.a1;
+   o.hs = 0.5 * (gx + gy);
+   o.nhs = -0.5 * (gx + gy);
+   o.t = 2.0 * gx * gy;
+   return o;
+}
+
+const OffsetTerms* offsetTable(void) {
+   static const std::vector<OffsetTerms> table = [] {
+      std::vector<OffsetTerms> t(OFFSET_TABLE * OFFSET_TABLE);
+      for (int y = 0; y < OFFSET_TABLE; y++)
+         for (int x = 0; x < OFFSET_TABLE; x++)
+            t[y * OFFSET_TABLE + x] = offsetTerms(x, y);
+      return t;
+   }();
+   return table.data();
+}
+
 // One try of pixel i through neighbour c with the step (sx, sy).
 struct Edt {
    const double *img, *gx, *gy;
    int w;
    int16_t *distx, *disty;
    double* dist;
+   const OffsetTerms* terms;
    bool changed;
 
    void tryNeighbour(int i, int c, int sx, int sy) {
@@ -87,7 +134,7 @@ struct Edt {
       int cdisty = disty[c];
       int newdistx = cdistx + sx;
       int newdisty = cdisty + sy;
-      double newdist = distaa3(img, gx, gy, w, c, cdistx, cdisty, newdistx, newdisty);
+      double newdist = distaa3_table(terms, img, gx, gy, w, c, cdistx, cdisty, newdistx, newdisty);
       if (newdist < dist[i] - 0.001) {
          distx[i] = static_cast<int16_t>(newdistx);
          disty[i] = static_cast<int16_t>(newdisty);
@@ -95,8 +142,40 @@ struct Edt {
          changed = true;
       }
    }
+
+   static double distaa3_table(const OffsetTerms* terms, const double* img, const double* gximg,
+                               const double* gyimg, int w, int c, int xc, int yc, int xi, int yi) {
+      int ax = (xi < 0) ? -xi : xi;
+      int ay = (yi < 0) ? -yi : yi;
+      if (ax >= OFFSET_TABLE || ay >= OFFSET_TABLE)
+         return distaa3(img, gximg, gyimg, w, c, xc, yc, xi, yi);
+      int closest = c - xc - yc * w;
+      double a = img[closest];
+      if (a > 1.0)
+         a = 1.0;
+      if (a <= 0.0)
+         return 1000000.0;
+      const OffsetTerms& o = terms[ay * OFFSET_TABLE + ax];
+      double df;
+      if (o.di == 0.0)
+         df = edgedf(gximg[closest], gyimg[closest], a);
+      else if (o.axis)
+         df = 0.5 - a;
+      else if (a < o.a1)
+         df = o.hs - sqrt(o.t * a);
+      else if (a < o.b1)
+         df = (0.5 - a) * o.gx;
+      else
+         df = o.nhs + sqrt(o.t * (1.0 - a));
+      return o.di + df;
+   }
 };
 }  // namespace
+
+double distaa3_fast(const double* img, const double* gximg, const double* gyimg, int w, int c, int xc, int yc,
+                    int xi, int yi) {
+   return Edt::distaa3_table(offsetTable(), img, gximg, gyimg, w, c, xc, yc, xi, yi);
+}
 
 void edtaa3(const double* img, const double* gx, const double* gy, int w, int h, int16_t* distx, int16_t* disty,
             double* dist) {
@@ -114,7 +193,7 @@ void edtaa3(const double* img, const double* gx, const double* gy, int w, int h,
    if (h <= 1)
       return;
 
-   Edt e{img, gx, gy, w, distx, disty, dist, false};
+   Edt e{img, gx, gy, w, distx, disty, dist, offsetTable(), false};
    do {
       e.changed = false;
       // Forward pass: from the top row down.

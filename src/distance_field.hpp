@@ -22,3 +22,7 @@ void edtaa3(const double* img, const double* gx, const double* gy, int w, int h,
 double distaa3(const double* img, const double* gximg, const double* gyimg, int w, int c, int xc, int yc,
                int xi, int yi);
 double edgedf(double gx, double gy, double a);
+// distaa3 as edtaa3 computes it: the same value to the bit, the offset's own terms
+// (length, direction, case bounds) taken from a table for offsets below 64 pixels.
+double distaa3_fast(const double* img, const double* gximg, const double* gyimg, int w, int c, int xc, int yc,
+                    int xi, int yi);

@@ -299,8 +299,9 @@ TEST_F(SpfxTest, AgingDropsExactlyTheExpiredPoints) {
    Trail* t = spfx_trail_create(trailSpec_getRaw("parent")); // ttl 2 s
    const double dts[] = {0.07, 0.013, 0.31, 0.0, 0.11, 0.9, 0.05};
    auto markOk = [&]() {
-      if (spfx_trail_size(t) > 0)
+      if (spfx_trail_size(t) > 0) {
          ASSERT_EQ(t->oldMark, t->point[t->iread & (t->capacity - 1)].t);
+      }
    };
    float x = 0.f;
    int drops = 0;
@@ -326,11 +327,13 @@ TEST_F(SpfxTest, AgingDropsExactlyTheExpiredPoints) {
       }
       spfx_update(dt, dt);
       markOk();
-      if (!tie) // a life ending within rounding of this step could go either way
+      if (!tie) { // a life ending within rounding of this step could go either way
          EXPECT_EQ(spfx_trail_size(t), n - expire) << "step " << step;
+      }
       drops += (int)expire;
-      if (spfx_trail_size(t) > 0)
+      if (spfx_trail_size(t) > 0) {
          EXPECT_GE(spfx_trail_point(t, 0).t, 0.f) << "step " << step;
+      }
    }
    EXPECT_GT(drops, 100);      // points did expire on the way
    EXPECT_GT(t->time, 64. * 2.); // past a rebase of the marks

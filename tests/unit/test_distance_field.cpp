@@ -73,3 +73,31 @@ TEST(DistanceField, InvertedInputGivesTheComplement) {
    for (size_t i = 0; i < f1.size(); i++)
       EXPECT_NEAR(f1[i], 1.f - f2[i], 1e-5) << "pixel " << i;
 }
+
+// The transform's candidate distances come from a table of offset terms: for every
+// offset, on both sides of the table's edge, and coverages in each of the three
+// cases, on their bounds and out of range, the same value as distaa3 to the bit.
+TEST(DistanceField, TableCandidatesEqualDistaa3) {
+   const double coverages[] = {-0.2, 0.0, 1e-9, 0.05, 0.1, 0.25, 0.3, 1. / 3., 0.5, 0.6, 0.75, 0.9, 0.999, 1.0, 1.7};
+   const double grads[][2] = {{0.6, -0.8}, {0.0, 1.0}};
+   int checked = 0;
+   for (const auto& g : grads)
+      for (double a : coverages) {
+         // The edge pixel sits at index 4 of a 3-wide image; the neighbour points at it.
+         std::vector<double> img(9, 0.5), gx(9, g[0]), gy(9, g[1]);
+         img[4] = a;
+         for (int yi = -70; yi <= 70; yi++)
+            for (int xi = -70; xi <= 70; xi++) {
+               int xc = 1, yc = -1, c = 4 + xc + yc * 3;
+               double want = distaa3(img.data(), gx.data(), gy.data(), 3, c, xc, yc, xi, yi);
+               double got = distaa3_fast(img.data(), gx.data(), gy.data(), 3, c, xc, yc, xi, yi);
+               if (want != got) {
+                  ADD_FAILURE() << "offset (" << xi << ", " << yi << ") coverage " << a << ": " << got << " vs "
+                                << want;
+                  return;
+               }
+               checked++;
+            }
+      }
+   EXPECT_EQ(checked, 2 * 15 * 141 * 141);
+}
