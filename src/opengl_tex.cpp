@@ -144,6 +144,15 @@ struct TexLevels {
 
 static TexLevels tex_pendingLevels;
 
+// The digest of a collision image decoded ahead, made by its decoding job, for the
+// one gl_loadImagePadTrans of that surface; any upload drops it, so it never reaches
+// another image.
+struct TexDigest {
+   const SDL_Surface* surface = nullptr;
+   std::string hex;
+};
+static TexDigest tex_pendingDigest;
+
 // Levels up to this one are kept: the texture's maximum level.
 #define TEX_MAX_LEVEL 9
 
@@ -225,6 +234,7 @@ GLuint gl_loadSurface(SDL_Surface* surface, unsigned int flags, int free_surface
    // Levels made ahead serve this upload only when they were made from this surface.
    TexLevels levels = std::move(tex_pendingLevels);
    tex_pendingLevels = TexLevels{};
+   tex_pendingDigest = TexDigest{};  // its gl_loadImagePadTrans took it already, or never will
    bool made = (flags & TEX_FLAG_MIPMAPS) && levels.surface == surface && !levels.pixels.empty();
 
    surface = tex_toRGBA(surface, &free_surface);
@@ -364,6 +374,24 @@ static bool SDL_MapTrans(SDL_Surface* s, int w, int h, std::vector<uint8_t>& bit
    return true;
 }
 
+// The MD5 of a file's bytes in hex: the name of its cached collision bitmap.
+static void tex_digestHex(const uint8_t* data, size_t n, char hex[33]) {
+   md5_state_t md5;
+   uint8_t digest[16];
+   md5_init(&md5);
+   // md5_append takes an int count; feed large files in pieces.
+   for (size_t off = 0; off < n;) {
+      size_t chunk = n - off;
+      if (chunk > (1u << 30))
+         chunk = 1u << 30;
+      md5_append(&md5, data + off, static_cast<int>(chunk));
+      off += chunk;
+   }
+   md5_finish(&md5, digest);
+   for (int i = 0; i < 16; i++)
+      snprintf(&hex[2 * i], 3, "%02x", digest[i]);
+}
+
 // Path of the cached bitmap of the image file behind rw: the MD5 of its bytes in hex.
 // False (after a warning) when the file cannot be read for its digest.
 static bool tex_collisionCachePath(SDL_RWops* rw, char* path, size_t size) {
@@ -379,27 +407,17 @@ static bool tex_collisionCachePath(SDL_RWops* rw, char* path, size_t size) {
    }
    if (len > 0 && SDL_RWread(rw, data.get(), n, 1) != 1)
       return false;
-   md5_state_t md5;
-   uint8_t digest[16];
-   md5_init(&md5);
-   // md5_append takes an int count; feed large files in pieces.
-   for (size_t off = 0; off < n;) {
-      size_t chunk = n - off;
-      if (chunk > (1u << 30))
-         chunk = 1u << 30;
-      md5_append(&md5, data.get() + off, static_cast<int>(chunk));
-      off += chunk;
-   }
-   md5_finish(&md5, digest);
    char hex[33];
-   for (int i = 0; i < 16; i++)
-      snprintf(&hex[2 * i], 3, "%02x", digest[i]);
+   tex_digestHex(data.get(), n, hex);
    snprintf(path, size, "%scollisions/%s", vfile_cachePath(), hex);
    return true;
 }
 
 glTexture* gl_loadImagePadTrans(const char* name, SDL_Surface* surface, SDL_RWops* rw, unsigned int flags, int w,
                                 int h, int sx, int sy, int free_surface) {
+   TexDigest pre = std::move(tex_pendingDigest);
+   tex_pendingDigest = TexDigest{};
+   bool have_digest = pre.surface == surface && !pre.hex.empty();
    if (!(flags & TEX_FLAG_NOLOOKUP)) {
       glTexture* hit = tex_cacheUse(name, sx, sy);
       if (hit != nullptr) {
@@ -417,7 +435,12 @@ glTexture* gl_loadImagePadTrans(const char* name, SDL_Surface* surface, SDL_RWop
    char cachefile[1024];
    bool writecache = false;
    if (rw != nullptr) {
-      if (tex_collisionCachePath(rw, cachefile, sizeof(cachefile))) {
+      bool named = have_digest;
+      if (named)
+         snprintf(cachefile, sizeof(cachefile), "%scollisions/%s", vfile_cachePath(), pre.hex.c_str());
+      else
+         named = tex_collisionCachePath(rw, cachefile, sizeof(cachefile));
+      if (named) {
          struct stat st;
          if (stat(cachefile, &st) != 0)
             writecache = true; // not cached yet
@@ -573,6 +596,7 @@ struct TexPrefetch {
    TexLevels levels;
    State state = PENDING;
    bool ahead = false;  // named off the main thread, by a read-ahead: kept past gl_texPrefetchEnd
+   std::string digest;  // with TEX_FLAG_COLLISION: the file's MD5 in hex, for the bitmap cache
    std::mutex lock;
    std::condition_variable done;
 
@@ -595,6 +619,7 @@ static int tex_prefetchJob(void* data) {
    std::vector<uint8_t> bytes;
    SDL_Surface* surface = nullptr;
    TexLevels levels;
+   std::string digest;
    if (PHYSFS_File* f = PHYSFS_openRead(p.path.c_str())) {
       PHYSFS_sint64 len = PHYSFS_fileLength(f);
       bool ok = len >= 0 && len <= INT_MAX;
@@ -613,6 +638,11 @@ static int tex_prefetchJob(void* data) {
       if (surface != nullptr && (p.flags & TEX_FLAG_MIPMAPS) && tex_canMakeLevels(surface) &&
           !tex_makeLevels(surface, &levels))
          levels = TexLevels{};
+      if (surface != nullptr && (p.flags & TEX_FLAG_COLLISION)) {
+         char hex[33];
+         tex_digestHex(bytes.data(), bytes.size(), hex);
+         digest = hex;
+      }
       // The driver keeps four bytes a pixel, and a third more for the levels.
       if (surface != nullptr) {
          size_t texel = static_cast<size_t>(surface->w) * static_cast<size_t>(surface->h) * 4;
@@ -623,6 +653,7 @@ static int tex_prefetchJob(void* data) {
    p.bytes = std::move(bytes);
    p.surface = surface;
    p.levels = std::move(levels);
+   p.digest = std::move(digest);
    p.state = state;
    p.done.notify_all();
    return 0;
@@ -707,8 +738,10 @@ bool gl_texTakeDecoded(const char* path, SDL_Surface** surface, std::vector<uint
    *surface = entry->surface;
    entry->surface = nullptr;
    *bytes = std::move(entry->bytes);
-   // For the upload of this surface, which comes next when it is mipmapped.
+   // For the upload of this surface, which comes next when it is mipmapped, and
+   // its collision bitmap.
    tex_pendingLevels = std::move(entry->levels);
+   tex_pendingDigest = TexDigest{*surface, std::move(entry->digest)};
    return true;
 }
 
@@ -730,6 +763,7 @@ static void tex_prefetchDrop(bool ahead) {
 
 void gl_texPrefetchEnd(void) {
    tex_pendingLevels = TexLevels{};
+   tex_pendingDigest = TexDigest{};
    tex_prefetchDrop(false);
 }
 

@@ -71,7 +71,8 @@ void gl_freeTexture(glTexture* texture);
 // gl_texPrefetchEnd, at the end of the loader, waits for what still runs and drops
 // what was never asked for. From the main thread, except read-aheads' naming. With TEX_FLAG_MIPMAPS in
 // `flags` (the flags the image will be loaded with) the job also makes the mipmap
-// levels, so that the upload only hands them over.
+// levels, so that the upload only hands them over; with TEX_FLAG_COLLISION it also
+// digests the file, which names its cached collision bitmap.
 void gl_texPrefetch(const char* path, unsigned int flags = 0);
 void gl_texPrefetchEnd(void);
 // Images named off the main thread (xml_readAheadBegin's jobs) outlive the loaders'

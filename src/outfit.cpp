@@ -1185,7 +1185,7 @@ static void outfit_prefetchGFX(xmlDocPtr doc) {
       } else if (xml_isNode(node, "specific")) {
          for (xmlNodePtr c = node->children; c != nullptr; c = c->next)
             if (xml_isNode(c, "gfx") || xml_isNode(c, "gfx_end"))
-               xml_prefetchTexture(c, OUTFIT_GFX_PATH "space/%s", TEX_FLAG_MIPMAPS);
+               xml_prefetchTexture(c, OUTFIT_GFX_PATH "space/%s", TEX_FLAG_MIPMAPS | TEX_FLAG_COLLISION);
       }
    }
 }

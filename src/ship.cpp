@@ -220,11 +220,13 @@ static void ship_prefetchGFX(xmlNodePtr parent) {
          const char* b = base.c_str();
          const char* ext = ship_gfxExt(b, buf);
          snprintf(str, sizeof(str), SHIP_GFX_PATH "%s/%s%s", b, buf, ext);
-         gl_texPrefetch(str, TEX_FLAG_MIPMAPS);
+         gl_texPrefetch(str, TEX_FLAG_MIPMAPS | TEX_FLAG_COLLISION);
          snprintf(str, sizeof(str), SHIP_GFX_PATH "%s/%s" SHIP_ENGINE "%s", b, buf, ext);
          if (!ship_propInt(node, "noengine", 0) && PHYSFS_exists(str))
             gl_texPrefetch(str, TEX_FLAG_MIPMAPS);
-      } else if (xml_isNode(node, "gfx_space") || xml_isNode(node, "gfx_engine"))
+      } else if (xml_isNode(node, "gfx_space"))
+         gl_texPrefetch((std::string("gfx/") + buf).c_str(), TEX_FLAG_MIPMAPS | TEX_FLAG_COLLISION);
+      else if (xml_isNode(node, "gfx_engine"))
          gl_texPrefetch((std::string("gfx/") + buf).c_str(), TEX_FLAG_MIPMAPS);
    }
 }

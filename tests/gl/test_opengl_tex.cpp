@@ -182,30 +182,44 @@ TEST_F(TexTest, CollisionBitmapLayoutAndThreshold) {
    }
 }
 
+// The bitmap is cached under the digest of the image file, whether the file is
+// digested at load or by the job that decoded it ahead.
 TEST_F(TexTest, CollisionCacheFile) {
    const Bytes expected = {0, 0, 0, 0x01}; // 25 bits; pixel (4, 4) is bit 0 of byte 3
    const std::string file = cachedir + "/corvane/collisions/" + md5hex(readFile(std::string(FIXTURES) + "/corner5.png"));
    const unsigned int flags = TEX_FLAG_COLLISION;
+   if (!threadpool_running())
+      threadpool_init();
 
-   glTexture* t = gl_newImage("tex/corner5.png", flags);
-   ASSERT_NE(t, nullptr);
-   EXPECT_EQ(t->collision, expected);
-   EXPECT_EQ(readFile(file), expected) << file;
-   gl_freeTexture(t);
+   for (bool ahead : {false, true}) {
+      SCOPED_TRACE(ahead ? "decoded ahead" : "decoded at load");
+      auto load = [&] {
+         if (ahead)
+            gl_texPrefetch("tex/corner5.png", flags);
+         return gl_newImage("tex/corner5.png", flags);
+      };
+      remove(file.c_str());
+      glTexture* t = load();
+      ASSERT_NE(t, nullptr);
+      EXPECT_EQ(t->collision, expected);
+      EXPECT_EQ(readFile(file), expected) << file;
+      gl_freeTexture(t);
 
-   // An unchanged image reuses its file (here with content it could not have computed).
-   const Bytes planted = {0xff, 0x00, 0x00, 0x01};
-   writeFile(file, planted);
-   t = gl_newImage("tex/corner5.png", flags);
-   EXPECT_EQ(t->collision, planted);
-   gl_freeTexture(t);
+      // An unchanged image reuses its file (here with content it could not have computed).
+      const Bytes planted = {0xff, 0x00, 0x00, 0x01};
+      writeFile(file, planted);
+      t = load();
+      EXPECT_EQ(t->collision, planted);
+      gl_freeTexture(t);
 
-   // A file of the wrong length is ignored and replaced.
-   writeFile(file, Bytes(7, 0xaa));
-   t = gl_newImage("tex/corner5.png", flags);
-   EXPECT_EQ(t->collision, expected);
-   EXPECT_EQ(readFile(file), expected);
-   gl_freeTexture(t);
+      // A file of the wrong length is ignored and replaced.
+      writeFile(file, Bytes(7, 0xaa));
+      t = load();
+      EXPECT_EQ(t->collision, expected);
+      EXPECT_EQ(readFile(file), expected);
+      gl_freeTexture(t);
+      gl_texPrefetchEnd();
+   }
 }
 
 TEST_F(TexTest, Md5NamesLikeRfc1321) {
