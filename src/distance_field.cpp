@@ -55,13 +55,18 @@ double edgedf(double gx, double gy, double a) {
    return -0.5 * (gx + gy) + sqrt(2.0 * gx * gy * (1.0 - a));
 }
 
+// The coverage of the edge pixel an offset points at, at most 1; false when the
+// pixel is not covered at all (no distance runs through it).
+static inline bool edgeCoverage(const double* img, int closest, double* a) {
+   *a = (img[closest] > 1.0) ? 1.0 : img[closest];
+   return !(*a <= 0.0);
+}
+
 double distaa3(const double* img, const double* gximg, const double* gyimg, int w, int c, int xc, int yc, int xi,
                int yi) {
    int closest = c - xc - yc * w;
-   double a = img[closest];
-   if (a > 1.0)
-      a = 1.0;
-   if (a <= 0.0)
+   double a;
+   if (!edgeCoverage(img, closest, &a))
       return 1000000.0;
    double dx = xi, dy = yi;
    double di = sqrt(dx * dx + dy * dy);
@@ -150,10 +155,8 @@ struct Edt {
       if (ax >= OFFSET_TABLE || ay >= OFFSET_TABLE)
          return distaa3(img, gximg, gyimg, w, c, xc, yc, xi, yi);
       int closest = c - xc - yc * w;
-      double a = img[closest];
-      if (a > 1.0)
-         a = 1.0;
-      if (a <= 0.0)
+      double a;
+      if (!edgeCoverage(img, closest, &a))
          return 1000000.0;
       const OffsetTerms& o = terms[ay * OFFSET_TABLE + ax];
       double df;

@@ -240,7 +240,7 @@ TEST(AudioRun, NosoundWritesNothing) {
                           {"ALSOFT_DRIVERS=wave", "ALSOFT_CONF=" + conf});
    EXPECT_TRUE(proc_waitFor(p, "Reached main menu", 120)) << proc_stderr(p);
    proc_signal(p, SIGTERM);
-   EXPECT_EQ(proc_wait(p, 60), 0);
+   EXPECT_EQ(proc_wait(p, 60), 0) << proc_stderr(p);
    EXPECT_NE(proc_stdout(p).find("Sound is disabled!"), std::string::npos);
    EXPECT_FALSE(std::ifstream(wav).good());
 }
