@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -60,17 +61,19 @@ static int xml_readAheadJob(void* data) {
          continue;
       // Quiet: a file that cannot be read or parsed is read again by its loader,
       // which warns in its place in the log.
-      std::vector<char> buf;
+      // Every byte is read over: the buffer is not zeroed first.
+      std::unique_ptr<char[]> buf;
+      PHYSFS_sint64 n = -1;
       bool ok = false;
       if (PHYSFS_File* f = PHYSFS_openRead(files[i])) {
-         PHYSFS_sint64 n = PHYSFS_fileLength(f);
+         n = PHYSFS_fileLength(f);
          if (n >= 0 && n <= INT_MAX) {
-            buf.resize(static_cast<size_t>(n));
-            ok = PHYSFS_readBytes(f, buf.data(), static_cast<PHYSFS_uint64>(n)) == n;
+            buf.reset(new (std::nothrow) char[n > 0 ? static_cast<size_t>(n) : 1]);
+            ok = buf != nullptr && PHYSFS_readBytes(f, buf.get(), static_cast<PHYSFS_uint64>(n)) == n;
          }
          PHYSFS_close(f);
       }
-      xmlDocPtr doc = ok ? xmlReadMemory(buf.data(), static_cast<int>(buf.size()), files[i], nullptr,
+      xmlDocPtr doc = ok ? xmlReadMemory(buf.get(), static_cast<int>(n), files[i], nullptr,
                                          XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING)
                          : nullptr;
       if (doc != nullptr)

@@ -51,6 +51,7 @@ const char* const FACTION = "Meridian";
 const char* const TECH = "Light Weapons";
 const char* const HIDDEN_TO = "Kethra";
 const char* const SPACE_GFX = "tarrow_yard.webp";
+const char* const OTHER_SPACE_GFX = "frostmoot.webp";
 const char* const MAP_FILE = "wrenfall_survey";
 const char* const MAP_NAME = "Wrenfall Survey Chart";
 const std::vector<std::string> MAP_SYSTEMS = {"Soot", "Calder", "Hollowmere"};
@@ -132,6 +133,14 @@ TEST(Editors, APlanetAHiddenJumpAndAMapOutfitAreThereAfterARestart) {
       sysedit_buttonZoom(sysedit_wid, "btnZoomIn");
    ASSERT_NEAR(sysedit_getZoom(), 1., 1e-9);
    Planet* np = sysedit_sys->planets[pi];
+   // The new planet copies a random planet's look: when that is already the
+   // probe's image, another one first, through the same chooser.
+   if (np->space_image_name == SPACE_GFX) {
+      sysedit_planetGFX(w, "btnSpaceGFX");
+      unsigned int ow = window_get("wdwPlanetGFX");
+      toolkit_setImageArray(ow, "iarGFX", OTHER_SPACE_GFX);
+      sysedit_btnGFXApply(ow, "btnApplySpace");
+   }
    ASSERT_NE(np->space_image_name, SPACE_GFX) << "the probe needs another image first";
    np->pos.x = -450.;
    np->pos.y = 250.;
