@@ -60,8 +60,8 @@ static int xml_readAheadJob(void* data) {
       if (len < 4 || strcmp(files[i] + len - 4, ".xml") != 0)
          continue;
       // Quiet: a file that cannot be read or parsed is read again by its loader,
-      // which warns in its place in the log.
-      // Every byte is read over: the buffer is not zeroed first.
+      // which warns in its place in the log. Every byte of the buffer is read
+      // over, so it is not zeroed first.
       std::unique_ptr<char[]> buf;
       PHYSFS_sint64 n = -1;
       bool ok = false;
