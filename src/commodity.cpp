@@ -199,13 +199,15 @@ int commodity_load(void) {
       PHYSFS_Stat st;
       if (PHYSFS_stat(file.c_str(), &st) != 0 && st.filetype == PHYSFS_FILETYPE_DIRECTORY)
          continue;
-      xmlDocPtr doc = xml_readAheadTake(file.c_str());
+      bool named;
+      xmlDocPtr doc = xml_readAheadTake(file.c_str(), &named);
       if (doc == nullptr)
          continue;
       xmlNodePtr root = xmlDocGetRootElement(doc);
       if (root == nullptr || !xml_isNode(root, XML_COMMODITY_ID))
          ERR(_("Malformed %s file: missing root element '%s'"), COMMODITY_PATH, XML_COMMODITY_ID);
-      commodity_prefetch(root);
+      if (!named)
+         commodity_prefetch(root);
       docs.push_back(doc);
    }
    PHYSFS_freeList(names);

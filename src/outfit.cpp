@@ -1286,10 +1286,12 @@ int outfit_load(void) {
          break;
       if (!isXmlFile(files[i]))
          continue;
-      xmlDocPtr doc = xml_readAheadTake(files[i]);
+      bool named;
+      xmlDocPtr doc = xml_readAheadTake(files[i], &named);
       if (doc == nullptr)
          continue;
-      outfit_prefetchGFX(doc);
+      if (!named)
+         outfit_prefetchGFX(doc);
       docs.push_back(doc);
    }
    vdata_freeList(files);

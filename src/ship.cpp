@@ -586,7 +586,8 @@ int ships_load(void) {
       PHYSFS_Stat st;
       if (PHYSFS_stat(file.c_str(), &st) != 0 && st.filetype == PHYSFS_FILETYPE_DIRECTORY)
          continue;
-      xmlDocPtr doc = xml_readAheadTake(file.c_str());
+      bool named;
+      xmlDocPtr doc = xml_readAheadTake(file.c_str(), &named);
       if (doc == nullptr)
          continue;
       xmlNodePtr root = xmlDocGetRootElement(doc);
@@ -596,7 +597,8 @@ int ships_load(void) {
          continue;
       }
       if (xml_isNode(root, "ship")) {
-         ship_prefetchGFX(root);
+         if (!named)
+            ship_prefetchGFX(root);
          docs.push_back(doc);
       } else
          xmlFreeDoc(doc);

@@ -213,9 +213,7 @@ static void spfx_base_parse(SpfxEffect* effect, xmlDocPtr doc, const char* filen
    xmlFreeDoc(doc);
 }
 
-// Every effect file is parsed first, so that the sprite sheets they name decode on
-// the thread pool while the effects are made one after another (shaders and uploads
-// on this thread, in file order).
+// Names for decoding ahead the sprite sheets of an effect file.
 static void spfx_prefetchDoc(xmlDocPtr doc) {
    xmlNodePtr root = xmlDocGetRootElement(doc);
    if (root != nullptr && xml_isNode(root, SPFX_XML_ID))
@@ -228,6 +226,9 @@ void spfx_readAhead(void) {
    xml_readAheadBegin(SPFX_PATH, spfx_prefetchDoc);
 }
 
+// Every effect file is parsed first, so that the sprite sheets they name decode on
+// the thread pool while the effects are made one after another (shaders and uploads
+// on this thread, in file order).
 static void spfx_loadEffects(void) {
    spfx_effects = array_create_size<SpfxEffect>(1);
    char** files = vdata_listRecursive(SPFX_PATH);
@@ -237,11 +238,13 @@ static void spfx_loadEffects(void) {
       const char* dot = (file[0] != '\0') ? strrchr(file + 1, '.') : nullptr;
       if (dot == nullptr || strcmp(dot + 1, "xml") != 0)
          continue;
-      xmlDocPtr doc = xml_readAheadTake(file);
+      bool named;
+      xmlDocPtr doc = xml_readAheadTake(file, &named);
       if (doc == nullptr)
          continue;
       docs.emplace_back(file, doc);
-      spfx_prefetchDoc(doc);
+      if (!named)
+         spfx_prefetchDoc(doc);
    }
    for (const auto& [file, doc] : docs) {
       SpfxEffect& effect = array_grow(&spfx_effects);

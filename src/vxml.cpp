@@ -102,7 +102,8 @@ void xml_readAheadBegin(const char* folder, void (*name_images)(xmlDocPtr doc)) 
    xml_ahead.push_back(std::move(ra));
 }
 
-xmlDocPtr xml_readAheadTake(const char* path) {
+xmlDocPtr xml_readAheadTake(const char* path, bool* ahead) {
+   *ahead = false;
    for (const auto& ra : xml_ahead) {
       if (strncmp(path, ra->folder.c_str(), ra->folder.size()) != 0)
          continue;
@@ -113,8 +114,10 @@ xmlDocPtr xml_readAheadTake(const char* path) {
          continue;
       xmlDocPtr doc = it->second;
       ra->docs.erase(it);
-      if (doc != nullptr)
+      if (doc != nullptr) {
+         *ahead = true;
          return doc;
+      }
       break;
    }
    return xml_parsePhysFS(path);

@@ -26,11 +26,12 @@ void xml_prefetchTexture(xmlNodePtr node, const char* format, unsigned int flags
 // name_images on each document there (it may only read the document and name
 // images with gl_texPrefetch, which keeps them past the loaders' gl_texPrefetchEnd).
 // Take, on the main thread, hands the loader the document of a path below a folder
-// read ahead (waiting for it), or parses the file now with xml_parsePhysFS and its
-// warnings when it was not read ahead or did not parse. End waits for the jobs and
+// read ahead (waiting for it; *ahead set: its images are named already), or parses
+// the file now with xml_parsePhysFS and its warnings when it was not read ahead or
+// did not parse (*ahead clear: the loader names them itself). End waits for the jobs and
 // frees what no loader took. Without a running pool Begin does nothing.
 void xml_readAheadBegin(const char* folder, void (*name_images)(xmlDocPtr doc));
-xmlDocPtr xml_readAheadTake(const char* path);
+xmlDocPtr xml_readAheadTake(const char* path, bool* ahead);
 void xml_readAheadEnd(void);
 // Writes the element `name` holding a real-world time stamp (seconds since the epoch).
 void xmlw_saveTime(xmlTextWriterPtr writer, const char* name, time_t t);

@@ -148,16 +148,19 @@ TEST_F(VxmlParse, ReadAheadHandsLoadersTheirDocuments) {
    struct Case {
       const char* path;
       const char* text;  // null: no document
+      bool ahead;        // read ahead: its images named already
    } cases[] = {
-      {"ahead/sub/b.xml", "two.pngB"},
-      {"ahead/a.xml", "one.pngA"},
-      {"ahead/a.xml", "one.pngA"},  // again: parsed from the file
-      {"ahead/bad.xml", nullptr},
-      {"other.xml", "O"},
-      {"ahead/missing.xml", nullptr},
+      {"ahead/sub/b.xml", "two.pngB", true},
+      {"ahead/a.xml", "one.pngA", true},
+      {"ahead/a.xml", "one.pngA", false},  // again: parsed from the file
+      {"ahead/bad.xml", nullptr, false},
+      {"other.xml", "O", false},
+      {"ahead/missing.xml", nullptr, false},
    };
    for (const Case& c : cases) {
-      xmlDocPtr doc = xml_readAheadTake(c.path);
+      bool ahead = !c.ahead;
+      xmlDocPtr doc = xml_readAheadTake(c.path, &ahead);
+      EXPECT_EQ(ahead, c.ahead) << c.path;
       if (c.text == nullptr) {
          EXPECT_EQ(doc, nullptr) << c.path;
          continue;
@@ -178,8 +181,10 @@ TEST_F(VxmlParse, ReadAheadHandsLoadersTheirDocuments) {
    // Documents no loader took are freed at the end (the sanitizer build checks).
    xml_readAheadBegin("ahead/", aheadNameImages);
    xml_readAheadEnd();
-   xmlDocPtr doc = xml_readAheadTake("ahead/a.xml");  // nothing read ahead any more
+   bool ahead = true;
+   xmlDocPtr doc = xml_readAheadTake("ahead/a.xml", &ahead);  // nothing read ahead any more
    ASSERT_NE(doc, nullptr);
+   EXPECT_FALSE(ahead);
    xmlFreeDoc(doc);
 }
 
