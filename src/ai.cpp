@@ -72,11 +72,16 @@ struct AICall {
    Pilot* pilot;
    uint32_t flags;
    int status;
-   std::string distressmsg;
+   // The outer call's distress message; almost always empty, so only a set one
+   // is copied (every pilot's think passes through here each step).
+   bool message;
+   char distressmsg[sizeof(aiL_distressmsg)];
 
    AICall()
       : nested(ai_depth > 0), pilot(nested ? cur_pilot : nullptr), flags(pilot_flags), status(aiL_status),
-        distressmsg(aiL_distressmsg) {
+        message(aiL_distressmsg[0] != '\0') {
+      if (message)
+         std::memcpy(distressmsg, aiL_distressmsg, sizeof(distressmsg));
       ai_depth++;
    }
    ~AICall() {
@@ -84,7 +89,10 @@ struct AICall {
       cur_pilot = pilot;
       pilot_flags = flags;
       aiL_status = status;
-      std::snprintf(aiL_distressmsg, sizeof(aiL_distressmsg), "%s", distressmsg.c_str());
+      if (message)
+         std::memcpy(aiL_distressmsg, distressmsg, sizeof(distressmsg));
+      else
+         aiL_distressmsg[0] = '\0';
       if (cur_pilot != nullptr && cur_pilot->ai != nullptr)
          ai_setMemory();
    }
@@ -1813,7 +1821,9 @@ static int aiL_gatherablepos(lua_State* L) {
    int i = (int)aiL_checkinteger(L, 1, __func__);
    if (i < 0 || i >= array_size(gatherable_stack))
       return 0;
-   lua_pushvector(L, gatherable_stack[i].pos);
+   vec2 pos; // the step moves x and y only
+   vect_cset(&pos, gatherable_stack[i].pos.x, gatherable_stack[i].pos.y);
+   lua_pushvector(L, pos);
    lua_pushvector(L, gatherable_stack[i].vel);
    return 2;
 }

@@ -166,7 +166,10 @@ Asteroid* asteroid_get(int field, int asteroid) {
  */
 
 static void asteroid_update(Asteroid* a, AsteroidAnchor* field, double dt) {
-   vect_cset(&a->pos, a->pos.x + a->vel.x * dt, a->pos.y + a->vel.y * dt);
+   // x and y only: the polar half of a rock's position is made when a script
+   // asks for it (an atan2 and a hypot per rock and step otherwise).
+   a->pos.x += a->vel.x * dt;
+   a->pos.y += a->vel.y * dt;
    switch (a->state) {
       case ASTEROID_GROWING:
          a->timer += dt;
@@ -214,7 +217,8 @@ void asteroids_update(double dt) {
    noscoop_timer += (float)dt;
    for (int i = 0; i < array_size(gatherable_stack); i++) {
       Gatherable* g = &gatherable_stack[i];
-      vect_cset(&g->pos, g->pos.x + g->vel.x * dt, g->pos.y + g->vel.y * dt);
+      g->pos.x += g->vel.x * dt; // x and y only, as the rocks
+      g->pos.y += g->vel.y * dt;
       g->timer += dt;
       if (g->timer > g->lifetime) {
          array_erase(&gatherable_stack, g, g + 1);
@@ -250,7 +254,8 @@ void asteroids_update(double dt) {
             x += w + 2 * DEBRIS_BAND;
          else if (y < -DEBRIS_BAND)
             y += h + 2 * DEBRIS_BAND;
-         vect_cset(&d->pos, x, y);
+         d->pos.x = x;
+         d->pos.y = y;
       }
    }
 }

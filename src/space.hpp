@@ -114,7 +114,7 @@ struct SystemPresence {
 struct Asteroid {
    int id = 0;
    int field_id = 0;
-   vec2 pos{};
+   vec2 pos{}; // x and y move each step; the polar half is made when handed out
    vec2 vel{};
    int image = 0;   // index into its type's images
    double timer = 0.;
@@ -125,7 +125,7 @@ struct Asteroid {
 
 // A speck drawn over the view of a field.
 struct AsteroidDebris {
-   vec2 pos{}; // relative to the screen
+   vec2 pos{}; // relative to the screen (x and y only)
    vec2 vel{};
    int image = 0;       // index into asteroid_debris_gfx
    double height = 0.;  // parallax factor
@@ -226,7 +226,7 @@ struct Planet {
 // A commodity pickup floating in space.
 struct Gatherable {
    Commodity* commodity = nullptr;
-   vec2 pos{};            // game units
+   vec2 pos{};            // game units (x and y move; the polar half is made when handed out)
    vec2 vel{};            // game units per second
    double timer = 0.;     // age, seconds
    double lifetime = 0.;  // seconds it lasts

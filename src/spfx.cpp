@@ -380,7 +380,8 @@ static void spfx_update_layer(Spfx** layer, double dt) {
       if (s->timer < 0.)
          continue;
       s->time += (float)dt;
-      vect_cset(&s->pos, s->pos.x + dt * s->vel.x, s->pos.y + dt * s->vel.y);
+      s->pos.x += dt * s->vel.x; // drawing reads x and y only
+      s->pos.y += dt * s->vel.y;
       if (keep != i)
          a[keep] = *s;
       keep++;

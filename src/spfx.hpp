@@ -34,7 +34,7 @@ struct SpfxEffect {
 
 // One running effect.
 struct Spfx {
-   vec2 pos;           // game units
+   vec2 pos;           // game units (x and y move; the polar half is not kept)
    vec2 vel;           // game units per second
    int lastframe = 0;  // sprite cell drawn last
    int effect = 0;     // index into spfx_effects

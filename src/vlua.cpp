@@ -19,6 +19,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 #include <physfs.h>
 
@@ -54,6 +55,25 @@
 #include "vlua_vec2.hpp"
 
 lua_State* velkL = nullptr;
+
+/*
+ * The registry's metatable of each type name asked about. Looking a name up in
+ * the registry interns and hashes it anew on every call, and a pilot handle is
+ * checked several times per pilot and step. A type's metatable is made once and
+ * never replaced while the state lives. Only the game's state is remembered:
+ * its life runs from vlua_init to vlua_exit, which forget them all (another
+ * state closed elsewhere may leave its addresses to a new one).
+ */
+namespace {
+struct UdataMeta {
+   const char* at;   // where the caller's name was
+   std::string name; // what it said (a reused buffer may say another)
+   const void* mt;
+};
+std::vector<UdataMeta> vlua_udataMetas;
+const void* vlua_registry = nullptr; // the game state's (its coroutines share it)
+constexpr size_t VLUA_UDATA_METAS = 64;
+} // namespace
 vlua_env __VLUA_CURENV = VLUA_NOENV;
 int cache_table = VLUA_NOENV;
 // Registry reference of a weak-keyed table: environment table -> read-write flag.
@@ -428,6 +448,8 @@ lua_State* vlua_newState(void) {
 void vlua_init(void) {
    lua_State* L = vlua_newState();
    velkL = L;
+   vlua_udataMetas.clear();
+   vlua_registry = lua_topointer(L, LUA_REGISTRYINDEX);
    __VLUA_CURENV = VLUA_NOENV;
    cache_table = VLUA_NOENV;
    luaL_openlibs(L);
@@ -496,6 +518,8 @@ void vlua_exit(void) {
       return;
    lua_close(velkL);
    velkL = nullptr;
+   vlua_udataMetas.clear();
+   vlua_registry = nullptr;
    __VLUA_CURENV = VLUA_NOENV;
    cache_table = VLUA_NOENV;
    vlua_rwtable = VLUA_NOENV;
@@ -569,13 +593,27 @@ void vlua_setenv(vlua_env env, const char* name) {
    lua_pop(L, 1);
 }
 
+static const void* vlua_udataMeta(lua_State* L, const char* tname) {
+   bool game = vlua_registry != nullptr && lua_topointer(L, LUA_REGISTRYINDEX) == vlua_registry;
+   if (game)
+      for (const UdataMeta& m : vlua_udataMetas)
+         if (m.at == tname && m.name == tname)
+            return m.mt;
+   lua_getfield(L, LUA_REGISTRYINDEX, tname);
+   const void* mt = lua_istable(L, -1) ? lua_topointer(L, -1) : nullptr;
+   lua_pop(L, 1);
+   // Not yet registered types are asked again next time.
+   if (game && mt != nullptr && vlua_udataMetas.size() < VLUA_UDATA_METAS)
+      vlua_udataMetas.push_back(UdataMeta{tname, tname, mt});
+   return mt;
+}
+
 int vlua_isudata(lua_State* L, int ind, const char* tname) {
    if (lua_type(L, ind) != LUA_TUSERDATA || lua_getmetatable(L, ind) == 0)
       return 0;
-   lua_getfield(L, LUA_REGISTRYINDEX, tname);
-   int ret = lua_rawequal(L, -1, -2);
-   lua_pop(L, 2);
-   return ret;
+   const void* mt = lua_topointer(L, -1);
+   lua_pop(L, 1);
+   return mt != nullptr && mt == vlua_udataMeta(L, tname);
 }
 
 int vlua_isrw(lua_State* L) {

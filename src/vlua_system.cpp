@@ -263,7 +263,9 @@ static int systemL_asteroidPos(lua_State* L) {
    const Asteroid* a = system_checkAsteroid(L);
    if (a == nullptr)
       return 0;
-   lua_pushvector(L, a->pos);
+   vec2 pos; // the step moves x and y only
+   vect_cset(&pos, a->pos.x, a->pos.y);
+   lua_pushvector(L, pos);
    lua_pushvector(L, a->vel);
    return 2;
 }

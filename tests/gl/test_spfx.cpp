@@ -158,7 +158,7 @@ TEST_F(SpfxTest, ExpiredEffectsLeaveTheOthersInOrderAndMoving) {
    const double xs[] = { 1., 4., 5. };
    for (int i = 0; i < 3; i++) {
       EXPECT_DOUBLE_EQ(spfx_stack_back[i].pos.x, xs[i] + 6.);
-      EXPECT_DOUBLE_EQ(spfx_stack_back[i].pos.mod, xs[i] + 6.);
+      EXPECT_EQ(spfx_stack_back[i].pos.y, 0.);
       EXPECT_FLOAT_EQ(spfx_stack_back[i].time, 0.6f);
    }
 }

@@ -141,6 +141,13 @@ TEST_F(SystemLua, AsteroidsOfTheCurrentSystem) {
    for (int i = 0; i < 10; i++)
       EXPECT_EQ(eval("select(2, system.asteroid())"), "1");
    EXPECT_EQ(run("local p, v = system.asteroidPos(0, 2) assert(p:get() == 20)"), "");
+   // The step moves a rock's x and y only (its polar half goes stale); a
+   // script still gets the whole vector.
+   f.asteroids[2].pos.x = 30.;
+   f.asteroids[2].pos.y = 40.;
+   EXPECT_EQ(run("local p = system.asteroidPos(0, 2) local m, a = p:polar() "
+                 "assert(m == 50, m) assert(math.abs(a - math.deg(math.atan2(40, 30))) < 1e-9, a)"),
+             "");
    EXPECT_EQ(eval("system.asteroidDestroyed(0, 1)"), "true");
    EXPECT_EQ(eval("system.asteroidDestroyed(0, 2)"), "false");
    EXPECT_EQ(eval("select('#', system.asteroidPos(1, 0))"), "0");

@@ -461,4 +461,53 @@ TEST_F(Vlua, FreeingAfterExitDoesNothing) {
    vlua_init();
 }
 
+// Userdata are told apart by their type's metatable, whatever buffer holds the
+// name asked for, for types registered after the first question, and in a new
+// state after the old one closed (the remembered metatables go with it).
+TEST_F(Vlua, UserdataTypesAreToldApart) {
+   auto make = [](const char* type) {
+      lua_State* L = velkL;
+      lua_newuserdata(L, 8);
+      luaL_newmetatable(L, type);
+      lua_setmetatable(L, -2);
+      return lua_gettop(L);
+   };
+   for (int round = 0; round < 2; round++) {
+      SCOPED_TRACE(round == 0 ? "first state" : "second state");
+      lua_State* L = velkL;
+      int a = make("testtype_a");
+      int b = make("testtype_b");
+      EXPECT_TRUE(vlua_isudata(L, a, "testtype_a"));
+      EXPECT_FALSE(vlua_isudata(L, a, "testtype_b"));
+      EXPECT_TRUE(vlua_isudata(L, b, "testtype_b"));
+      char name[16] = "testtype_b";
+      EXPECT_FALSE(vlua_isudata(L, a, name));
+      std::snprintf(name, sizeof(name), "testtype_a");
+      EXPECT_TRUE(vlua_isudata(L, a, name));
+      // Asked before it exists, then made.
+      EXPECT_FALSE(vlua_isudata(L, a, "testtype_c"));
+      int c = make("testtype_c");
+      EXPECT_TRUE(vlua_isudata(L, c, "testtype_c"));
+      EXPECT_FALSE(vlua_isudata(L, c, "testtype_a"));
+      lua_pushnumber(L, 1.);
+      EXPECT_FALSE(vlua_isudata(L, -1, "testtype_a"));
+      lua_settop(L, 0);
+      if (round == 0) {
+         vlua_exit();
+         vlua_init();
+      }
+   }
+   // States of their own, closed directly: a later one may reuse the addresses
+   // of an earlier one's registry and metatables.
+   for (int round = 0; round < 3; round++) {
+      lua_State* L = luaL_newstate();
+      lua_newuserdata(L, 8);
+      luaL_newmetatable(L, round % 2 ? "testtype_b" : "testtype_a");
+      lua_setmetatable(L, -2);
+      EXPECT_EQ(vlua_isudata(L, -1, "testtype_a"), round % 2 == 0) << round;
+      EXPECT_EQ(vlua_isudata(L, -1, "testtype_b"), round % 2 == 1) << round;
+      lua_close(L);
+   }
+}
+
 } // namespace
