@@ -222,6 +222,7 @@ void asteroids_update(double dt) {
       g->timer += dt;
       if (g->timer > g->lifetime) {
          array_erase(&gatherable_stack, g, g + 1);
+         gatherable_edits++;
          i--;
       }
    }
@@ -280,6 +281,7 @@ int gatherable_init(Commodity* com, vec2 pos, vec2 vel, double lifetime, int qua
 }
 
 void gatherable_free(void) {
+   gatherable_edits++;
    if (gatherable_stack != nullptr)
       array_clear(gatherable_stack);
 }

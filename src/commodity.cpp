@@ -247,6 +247,7 @@ void commodity_free(void) {
    econ_comm = nullptr;
    array_free(gatherable_stack);
    gatherable_stack = nullptr;
+   gatherable_edits++;
 }
 
 Commodity* commodity_getW(const char* name) {

@@ -722,14 +722,17 @@ void pilot_update(Pilot* p, double dt) {
  * Gathering. Pilots find the pickups near them through a grid made once per
  * step (pickups move only in the space update); the candidates come in stack
  * order, so what a pilot gathers, and in which order, is what the full walk
- * would give.
+ * would give. Pickups taken during the pass are noted instead of making the
+ * grid again (the later ones move down a place), and pickups dropped during
+ * it (a ship's cargo) are walked after the grid's: they come last on the stack.
  */
 namespace {
 struct GatherGrid {
    SpatialGrid grid;
    bool ok = false;
-   int n = -1;
-   const Gatherable* stack = nullptr;
+   int built = 0;          // pickups in the grid, by their places then
+   std::vector<int> taken; // those places of the ones taken since, ascending
+   unsigned int edits = 0; // gatherable_edits when last in step
    std::vector<SGridBox> boxes;
    std::vector<int> found;
 };
@@ -743,7 +746,7 @@ static void pilot_gatherStale(void) {
 static void pilot_gatherGrid(void) {
    GatherGrid& gg = gather_grid;
    int n = array_size(gatherable_stack);
-   if (gg.ok && gg.n == n && gg.stack == gatherable_stack)
+   if (gg.ok && gg.edits == gatherable_edits && n >= gg.built - (int)gg.taken.size())
       return;
    gg.boxes.resize((size_t)n);
    for (int i = 0; i < n; i++)
@@ -751,8 +754,48 @@ static void pilot_gatherGrid(void) {
                                      gatherable_stack[i].pos.y};
    sgrid_build(&gg.grid, gg.boxes.data(), n, 256.);
    gg.ok = true;
-   gg.n = n;
-   gg.stack = gatherable_stack;
+   gg.built = n;
+   gg.taken.clear();
+   gg.edits = gatherable_edits;
+}
+
+// The places of the pickups whose positions lie in reach, ascending.
+static void pilot_gatherFind(const SGridBox& reach, std::vector<int>* out) {
+   GatherGrid& gg = gather_grid;
+   pilot_gatherGrid();
+   sgrid_query(&gg.grid, reach, &gg.found);
+   out->clear();
+   size_t k = 0; // taken places below the item
+   for (int b : gg.found) {
+      while (k < gg.taken.size() && gg.taken[k] < b)
+         k++;
+      if (k < gg.taken.size() && gg.taken[k] == b)
+         continue;
+      out->push_back(b - (int)k);
+   }
+   for (int i = gg.built - (int)gg.taken.size(); i < array_size(gatherable_stack); i++) {
+      const vec2& q = gatherable_stack[i].pos;
+      if (!(q.x < reach.x0 || q.x > reach.x1 || q.y < reach.y0 || q.y > reach.y1))
+         out->push_back(i);
+   }
+}
+
+// The pickup at place i was taken; quiet when nothing else changed the pickups
+// but pickups appended.
+static void pilot_gatherTaken(int i, bool quiet) {
+   GatherGrid& gg = gather_grid;
+   if (!quiet || !gg.ok) {
+      gg.ok = false;
+      return;
+   }
+   gg.edits = gatherable_edits;
+   if (i >= gg.built - (int)gg.taken.size())
+      return; // one dropped during the pass: not in the grid
+   int b = i; // the place it had in the grid
+   size_t k = 0;
+   for (; k < gg.taken.size() && gg.taken[k] <= b; k++)
+      b++;
+   gg.taken.insert(gg.taken.begin() + (long)k, b);
 }
 
 // One pickup within reach of the pilot; 1 when it was gathered (and removed).
@@ -769,11 +812,14 @@ static int pilot_gatherOne(Pilot* p, int i) {
       hparam[1].type = HOOK_PARAM_NUMBER;
       hparam[1].u.num = q;
       hparam[2].type = HOOK_PARAM_SENTINEL;
+      unsigned int edits = gatherable_edits;
       hooks_runParam("gather", hparam);
+      bool quiet = gatherable_edits == edits;
       // The hook may have changed the stack: the pickup is found again by place.
       if (i < array_size(gatherable_stack))
          array_erase(&gatherable_stack, &gatherable_stack[i], &gatherable_stack[i + 1]);
-      gather_grid.ok = false;
+      gatherable_edits++;
+      pilot_gatherTaken(i, quiet);
       if (pilot_isPlayer(p) && p->cargo_free <= 0)
          player_messageRaw(_("No more cargo space available"));
       return 1;
@@ -801,9 +847,8 @@ void pilot_gather(Pilot* p) {
    }
    if (array_size(gatherable_stack) == 0)
       return;
-   pilot_gatherGrid();
-   std::vector<int>& cand = gather_grid.found;
-   sgrid_query(&gather_grid.grid, reach, &cand);
+   static std::vector<int> cand;
+   pilot_gatherFind(reach, &cand);
    for (size_t k = 0; k < cand.size();) {
       int i = cand[k];
       if (i >= array_size(gatherable_stack) || vect_dist2(&gatherable_stack[i].pos, &p->solid.pos) > r * r) {
@@ -815,8 +860,7 @@ void pilot_gather(Pilot* p) {
          continue;
       }
       // The pickups after it moved down one place: ask again from place i.
-      pilot_gatherGrid();
-      sgrid_query(&gather_grid.grid, reach, &cand);
+      pilot_gatherFind(reach, &cand);
       k = (size_t)(std::lower_bound(cand.begin(), cand.end(), i) - cand.begin());
    }
 }

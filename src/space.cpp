@@ -91,6 +91,7 @@ AsteroidType* asteroid_types = nullptr;
 glTexture** asteroid_debris_gfx = nullptr;
 int nasterogfx = 0;
 Gatherable* gatherable_stack = nullptr;
+unsigned int gatherable_edits = 0;
 Planet* space_landQueuePlanet = nullptr;
 
 // Ids behind the two name lists, entry for entry. The names are borrowed from the
@@ -1655,8 +1656,7 @@ static void space_simulate(void) {
    const double dt = 1. / 30.;
    for (int i = 0; i < 900; i++) {
       space_update(dt);
-      weapons_updateLayer(dt, 0);
-      weapons_updateLayer(dt, 1);
+      weapons_updateLayers(dt);
       weapons_purge();
       spfx_update(dt, real_dt);
       pilots_update(dt);

@@ -257,6 +257,9 @@ extern glTexture** asteroid_debris_gfx; // plain array of nasterogfx shares
 extern int nasterogfx;
 // The pickups of the current system (made by the commodity loader).
 extern Gatherable* gatherable_stack;
+// Counts the changes to the pickups other than one appended (taken, expired,
+// cleared): places kept from before a change may name other pickups.
+extern unsigned int gatherable_edits;
 extern Planet* space_landQueuePlanet;  // landing requested during a step
 
 /*

@@ -486,8 +486,7 @@ void update_routine(double dt) {
    hook_atomic = 1;
    vtime_update(dt);
    space_update(dt);
-   weapons_updateLayer(dt, 0);
-   weapons_updateLayer(dt, 1);
+   weapons_updateLayers(dt);
    weapons_purge();
    spfx_update(dt, real_dt);
    pilots_update(dt);

@@ -593,11 +593,18 @@ void vlua_setenv(vlua_env env, const char* name) {
    lua_pop(L, 1);
 }
 
+// Whether two names are the same text (short names: no call for it).
+static inline bool vlua_sameName(const char* a, const char* b) {
+   while (*a != '\0' && *a == *b)
+      a++, b++;
+   return *a == *b;
+}
+
 static const void* vlua_udataMeta(lua_State* L, const char* tname) {
-   bool game = vlua_registry != nullptr && lua_topointer(L, LUA_REGISTRYINDEX) == vlua_registry;
+   bool game = vlua_registry != nullptr && (L == velkL || lua_topointer(L, LUA_REGISTRYINDEX) == vlua_registry);
    if (game)
       for (const UdataMeta& m : vlua_udataMetas)
-         if (m.at == tname && m.name == tname)
+         if (m.at == tname && vlua_sameName(m.name.c_str(), tname))
             return m.mt;
    lua_getfield(L, LUA_REGISTRYINDEX, tname);
    const void* mt = lua_istable(L, -1) ? lua_topointer(L, -1) : nullptr;

@@ -425,6 +425,7 @@ namespace {
 struct WeaponGrids {
    SpatialGrid pilots, asteroids;
    bool pilotsOk = false, asteroidsOk = false;
+   const StarSystem* asteroidsOf = nullptr; // the system whose rocks are gridded
    int npilots = -1;
    Pilot** stack = nullptr;
    unsigned int placed = 0;
@@ -544,8 +545,9 @@ static void weapon_gridPilots(void) {
 }
 
 static void weapon_gridAsteroids(void) {
-   if (wgrid.asteroidsOk)
+   if (wgrid.asteroidsOk && wgrid.asteroidsOf == cur_system)
       return;
+   wgrid.asteroidsOf = cur_system;
    wgrid.boxes.clear();
    wgrid.astAt.clear();
    wgrid.fieldCircles.clear();
@@ -627,9 +629,24 @@ static void weapon_destroyEnd(Weapon* w) {
    w->status |= WEAPON_STATUS_REMOVE;
 }
 
+static void weapons_updateOne(double dt, int layer);
+
 void weapons_updateLayer(double dt, int layer) {
    // Pilots and asteroids moved since the last layer.
    weapon_gridsStale();
+   weapons_updateOne(dt, layer);
+}
+
+void weapons_updateLayers(double dt) {
+   // Nothing moves pilots or rocks between the layers (a pilot a hit's script
+   // places shows through sgrid_placed): the grids made for the back layer
+   // serve the front one.
+   weapon_gridsStale();
+   weapons_updateOne(dt, 0);
+   weapons_updateOne(dt, 1);
+}
+
+static void weapons_updateOne(double dt, int layer) {
    // Firing during the update may append to the layer: index, never pointer.
    for (int i = 0; i < array_size(*weapon_layerOf(layer)); i++) {
       Weapon* w = (*weapon_layerOf(layer))[i];

@@ -77,6 +77,8 @@ Weapon* weapon_create(const Outfit* outfit, double T, double dir, const vec2* po
                       const Pilot* parent, unsigned int target, double time);
 
 void weapons_updateLayer(double dt, int layer);
+// The back layer, then the front one: the step's update of every weapon.
+void weapons_updateLayers(double dt);
 int weapon_update(Weapon* w, double dt, int layer);
 void think_seeker(Weapon* w, double dt);
 void think_beam(Weapon* w, double dt);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "ai.hpp"
 #include "asteroid.hpp"
@@ -11,11 +13,14 @@
 #include "hook.hpp"
 #include "map.hpp"
 #include "messages.hpp"
+#include "opengl_tex.hpp"
 #include "pilot_test.hpp"
 #include "player.hpp"
 #include "player_autonav.hpp"
+#include "rng.hpp"
 #include "sound.hpp"
 #include "space.hpp"
+#include "spatial_grid.hpp"
 #include "velk.hpp"
 
 namespace {
@@ -305,6 +310,67 @@ TEST_F(UpdateTest, GatheringFillsTheHoldAndRunsTheHook) {
    gatherable_free();
    hook_recording = 0;
    hook_runs.clear();
+}
+
+// Pilots gathering in turn from a crowd of pickups, more dropped between them:
+// through the step's grid (pickups taken noted, dropped ones walked after it)
+// they take what the plain walk takes, in the same order. Many random crowds.
+TEST_F(UpdateTest, GatheringThroughTheGridTakesWhatTheWalkTakes) {
+   Commodity ore;
+   ore.name = "Ore";
+   Ship* s = ship("Hull");
+   glTexture sprite;
+   sprite.cell_w = sprite.cell_h = 100.; // reach 80
+   s->gfx_space = &sprite;
+   std::vector<Pilot*> ps;
+   for (int i = 0; i < 4; i++)
+      ps.push_back(make(s, id("Beta")));
+   struct Left {
+      std::vector<double> x;
+      std::vector<int> q, cargo;
+   };
+   auto run = [&](int fullScan, unsigned int seed) {
+      sgrid_fullScan = fullScan;
+      rng_seed(seed);
+      gatherable_free();
+      vec2 at, still;
+      vect_cset(&still, 0., 0.);
+      for (int i = 0; i < 30; i++) {
+         vect_cset(&at, 400. * randfp(), 100. * randfp());
+         gatherable_init(&ore, at, still, 100., 1 + (int)(3. * randfp()));
+      }
+      Left l;
+      for (Pilot* p : ps) {
+         vect_cset(&p->solid.pos, 400. * randfp(), 100. * randfp());
+         p->cargo_free = 2 + (int)(20. * randfp());
+         pilot_gather(p);
+         for (int k = (int)(3. * randfp()); k > 0; k--) { // a ship's cargo, dropped during the pass
+            vect_cset(&at, 400. * randfp(), 100. * randfp());
+            gatherable_init(&ore, at, still, 100., 2);
+         }
+         l.cargo.push_back(p->cargo_free);
+      }
+      for (int i = 0; i < array_size(gatherable_stack); i++) {
+         l.x.push_back(gatherable_stack[i].pos.x);
+         l.q.push_back(gatherable_stack[i].quantity);
+      }
+      sgrid_fullScan = 0;
+      return l;
+   };
+   int taken = 0;
+   for (unsigned int seed = 1; seed <= 40; seed++) {
+      SCOPED_TRACE("seed " + std::to_string(seed));
+      Left walk = run(1, seed), grid = run(0, seed);
+      taken += 30 - (int)walk.x.size();
+      EXPECT_EQ(grid.x, walk.x);
+      EXPECT_EQ(grid.q, walk.q);
+      EXPECT_EQ(grid.cargo, walk.cargo);
+      if (HasFailure())
+         break;
+   }
+   EXPECT_GT(taken, 100); // the pilots did gather
+   gatherable_free();
+   s->gfx_space = nullptr;
 }
 
 } // namespace
