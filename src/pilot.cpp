@@ -93,6 +93,10 @@ static int pilot_placeHint[4096];
 // numbers: a signed difference would misorder ids that lie more than 2^31 apart,
 // as they do after the counter wraps.
 static int pilot_getStackPos(unsigned int id) {
+   // No pilot has id 0 (it means "none", as a pilot without a target has):
+   // answered without a search through the records.
+   if (id == 0)
+      return -1;
    int& hint = pilot_placeHint[id & 4095u];
    int n = array_size(pilot_stack);
    if (hint < n && pilot_stack[hint]->id == id)
