@@ -133,7 +133,10 @@ static int pilot_getStackPos(unsigned int id) {
 static unsigned int pilot_maxJoined = 0;
 static unsigned int pilot_reissue = 0;
 
+unsigned int pilot_stackGen = 0;
+
 static void pilot_stackInsert(Pilot* p) {
+   pilot_stackGen++;
    if (p->id <= pilot_maxJoined)
       pilot_reissue++;
    else
@@ -180,6 +183,9 @@ Pilot* pilot_get(unsigned int id) {
 Pilot* pilot_getRef(unsigned int id, PilotRef* ref) {
    if (id == PLAYER_ID)
       return player.p;
+   // Nobody joined or left since the record was found: it is where it was.
+   if (ref->id == id && ref->p != nullptr && ref->gen == pilot_stackGen && !sgrid_fullScan)
+      return pilot_isFlag(ref->p, PILOT_DELETE) ? nullptr : ref->p;
    if (ref->id == id && ref->pos == -2 && ref->reissue == pilot_reissue && !sgrid_fullScan)
       return (pilot_creating != nullptr && pilot_creating->id == id) ? pilot_creating : nullptr;
    if (ref->id == id && ref->p != nullptr && !sgrid_fullScan) {
@@ -192,6 +198,7 @@ Pilot* pilot_getRef(unsigned int id, PilotRef* ref) {
             break;
       if (k >= 0 && pilot_stack[k] == ref->p && ref->p->id == id) {
          ref->pos = k;
+         ref->gen = pilot_stackGen;
          return pilot_isFlag(ref->p, PILOT_DELETE) ? nullptr : ref->p;
       }
    }
@@ -209,6 +216,7 @@ Pilot* pilot_getRef(unsigned int id, PilotRef* ref) {
    ref->p = pilot_stack[i];
    ref->pos = i;
    ref->id = id;
+   ref->gen = pilot_stackGen;
    return pilot_isFlag(ref->p, PILOT_DELETE) ? nullptr : ref->p;
 }
 
@@ -497,6 +505,7 @@ void pilot_rmHostile(Pilot* p) {
 }
 
 void pilot_free(Pilot* p) {
+   pilot_stackGen++; // it may be on the stack still, to leave it right after
    if (p == nullptr)
       return;
 

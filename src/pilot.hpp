@@ -206,6 +206,7 @@ struct PilotRef {
    int pos = -1;        // -2: the id was found gone (see pilot_getRef)
    unsigned int id = 0;
    unsigned int reissue = 0;
+   unsigned int gen = 0; // pilot_stackGen when p was last found at pos
 };
 
 // A ship in space. Made by pilot_create (on the stack) or pilot_createEmpty
@@ -331,6 +332,9 @@ struct Pilot {
 
 // Every pilot in the current system, the player's included, in ascending id order.
 extern Pilot** pilot_stack;
+// Counts pilots joining the stack and records freed: a pilot found at a place
+// of the stack is still there, and still that pilot, while it stays the same.
+extern unsigned int pilot_stackGen;
 // The counter new ids come from (the last id given).
 extern unsigned int pilot_id;
 // Hooks that every pilot runs (an Array, or none).

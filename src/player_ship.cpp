@@ -180,6 +180,7 @@ void player_swapShip(const char* shipname, int move_cargo) {
          array_free(old->trails);
          old->trails = nullptr;
          pilot_stack[i] = ship;
+         pilot_stackGen++;
          pilot_init_trails(ship);
          break;
       }
