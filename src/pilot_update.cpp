@@ -734,7 +734,8 @@ struct GatherGrid {
    std::vector<int> taken; // those places of the ones taken since, ascending
    unsigned int edits = 0; // gatherable_edits when last in step
    std::vector<SGridBox> boxes;
-   std::vector<int> found;
+   std::vector<int> found; // the grid's answer, by places as built
+   std::vector<int> cand;  // a pilot's candidates, by places now
 };
 GatherGrid gather_grid;
 } // namespace
@@ -847,7 +848,7 @@ void pilot_gather(Pilot* p) {
    }
    if (array_size(gatherable_stack) == 0)
       return;
-   static std::vector<int> cand;
+   std::vector<int>& cand = gather_grid.cand;
    pilot_gatherFind(reach, &cand);
    for (size_t k = 0; k < cand.size();) {
       int i = cand[k];
