@@ -123,15 +123,23 @@ void populate(int n) {
    }
 }
 
-// One game step of the questions: the step's start, then every pilot asks.
+// One game step of the questions: the step's start, then every pilot asks, as
+// the AI does in the think pass (where no pilot moves, so the nearest enemy is
+// looked up through a grid made once). BENCH_HOSTILITY_SCAN=1 asks outside the
+// pass, through the plain scan of the stack.
 unsigned long long step(void) {
+   static const bool scan = std::getenv("BENCH_HOSTILITY_SCAN") != nullptr;
    pilots_update(1. / 30.);
    unsigned long long sum = 0;
+   if (!scan)
+      pilot_thinkPass(1);
    for (int i = 0; i < array_size(pilot_stack); i++) {
       Pilot* p = pilot_stack[i];
       sum += pilot_getNearestEnemy(p);
       sum += pilot_isHostile(p);
    }
+   if (!scan)
+      pilot_thinkPass(0);
    return sum;
 }
 

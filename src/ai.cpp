@@ -480,7 +480,7 @@ static Pilot* aiL_validpilot(lua_State* L, int ind, const char* func) {
    aiL_needArg(L, ind, func);
    if (!lua_ispilot(L, ind))
       aiL_invalid(L, func);
-   return luaL_validpilot(L, ind);
+   return luaL_validpilotChecked(L, ind);
 }
 static double aiL_optnumber(lua_State* L, int ind, double def, const char* func) {
    return lua_isnoneornil(L, ind) ? def : aiL_checknumber(L, ind, func);
@@ -756,7 +756,7 @@ static Pilot* aiL_cur(lua_State* L) {
 // A target's position (a pilot or a vec2); 0 when the value is neither.
 static int aiL_targetPos(lua_State* L, int ind, vec2* pos, vec2* vel, Pilot** pilot) {
    if (lua_ispilot(L, ind)) {
-      Pilot* t = luaL_validpilot(L, ind);
+      Pilot* t = luaL_validpilotChecked(L, ind);
       *pos = t->solid.pos;
       if (vel != nullptr)
          *vel = t->solid.vel;
@@ -937,20 +937,25 @@ static int aiL_getBoss(lua_State* L) {
    Pilot* boss = nullptr;
    double best = 0.;
    double hc = cur->armour_max + cur->shield_max;
-   vec2 cfut;
-   vect_cset(&cfut, cur->solid.pos.x + 2. * cur->solid.vel.x, cur->solid.pos.y + 2. * cur->solid.vel.y);
+   // Where both will be in two seconds (x and y are all the distance reads).
+   vec2 cfut{};
+   cfut.x = cur->solid.pos.x + 2. * cur->solid.vel.x;
+   cfut.y = cur->solid.pos.y + 2. * cur->solid.vel.y;
    for (int i = 0; i < array_size(pilot_stack); i++) {
       Pilot* b = pilot_stack[i];
+      // Every test is a plain question of the two pilots: the cheapest go first
+      // (most pilots of a crowded system are of another faction).
+      if (b->faction != cur->faction || b == cur || b->speed > cur->speed || b->parent == cur->id)
+         continue;
+      if (pilot_isFlag(b, PILOT_DISABLED) || pilot_isFlag(b, PILOT_DELETE) || pilot_isFlag(b, PILOT_DEAD) ||
+          pilot_isFlag(b, PILOT_INVISIBLE) || pilot_isFlag(b, PILOT_HIDE))
+         continue;
       if (pilot_inRangePilot(cur, b) == 0)
          continue;
-      if (b == cur || pilot_isFlag(b, PILOT_DISABLED) || pilot_isFlag(b, PILOT_DELETE) ||
-          pilot_isFlag(b, PILOT_DEAD) || pilot_isFlag(b, PILOT_INVISIBLE) || pilot_isFlag(b, PILOT_HIDE))
-         continue;
-      vec2 bfut;
-      vect_cset(&bfut, b->solid.pos.x + 2. * b->solid.vel.x, b->solid.pos.y + 2. * b->solid.vel.y);
+      vec2 bfut{};
+      bfut.x = b->solid.pos.x + 2. * b->solid.vel.x;
+      bfut.y = b->solid.pos.y + 2. * b->solid.vel.y;
       if (vect_dist2(&cfut, &bfut) > 25000000.)
-         continue;
-      if (b->faction != cur->faction || b->speed > cur->speed || b->parent == cur->id)
          continue;
       double hb = b->armour_max + b->shield_max;
       double score = pilot_reldps(b, cur) * hb / (hc + hb);

@@ -31,6 +31,7 @@ unsigned int escort_create(Pilot* leader, const char* ship, const vec2* pos, con
    if (pe == nullptr)
       return 0;
    pe->parent = leader->id;
+   pilot_seenChanged();
    if (type == ESCORT_TYPE_BAY) {
       ShipStats& is = pe->intrinsic_stats;
       const ShipStats& ls = leader->stats;

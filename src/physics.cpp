@@ -139,6 +139,28 @@ static inline double solid_speed(double x, double y) {
    return std::hypot(x, y);
 }
 
+// One component of a sub-step's displacement from its starting velocity v (the
+// fixed four-stage formula; acceleration enters only the velocity).
+static inline double rk4_move(double v, double h) {
+   double t = v + 2. * v + h * v;
+   t = t + 2. * v + h * t;
+   t = t + v + h * t;
+   return t * h / 6.;
+}
+
+// Whether a body keeps its velocity through every sub-step of length h: it
+// does not thrust (the acceleration is then a zero whatever its heading, as long
+// as the heading stays finite), it is within its speed limit (the brake would
+// act), and adding that zero leaves both components as they are (a component of
+// zero could change the sign of its zero).
+static inline bool solid_coasts(const Solid* s, double a0, double h, double vx, double vy) {
+   if (a0 != 0. || !std::isfinite(s->dir) || !(std::fabs(s->dir_vel) < 1e300) || !std::isfinite(h))
+      return false;
+   if (!(vx != 0. && vy != 0. && std::isfinite(vx) && std::isfinite(vy)))
+      return false;
+   return s->speed_max < 0. || !(solid_speed(vx, vy) > s->speed_max);
+}
+
 void solid_update_rk4(Solid* s, double dt) {
    // One sub-step per 100 units/s; long steps get at least one per 1/100 s.
    double speed = s->polar ? s->vel.mod : std::hypot(s->vel.x, s->vel.y);
@@ -154,7 +176,20 @@ void solid_update_rk4(Solid* s, double dt) {
    double vx = s->vel.x, vy = s->vel.y;
    double px = s->pos.x, py = s->pos.y;
    double dir = s->dir;
-   for (int i = 0; i < n; i++) {
+   int loop = n;
+   if (solid_coasts(s, a0, h, vx, vy)) {
+      // No sub-step changes the velocity, so every one moves the body by the
+      // same amount: the loop below's sums, without its heading's cos and sin
+      // and the formula per sub-step.
+      double mx = rk4_move(vx, h), my = rk4_move(vy, h);
+      for (int i = 0; i < n; i++) {
+         px += mx;
+         py += my;
+         dir += s->dir_vel * h;
+      }
+      loop = 0;
+   }
+   for (int i = 0; i < loop; i++) {
       // The heading's cos and sin come from the body's cache while the heading
       // is the one it holds (a body that does not turn never takes them apart).
       double c, sn;
@@ -174,16 +209,8 @@ void solid_update_rk4(Solid* s, double dt) {
             ay -= brake * vy / v;
          }
       }
-      // Displacement of the sub-step's starting velocity (the fixed four-stage
-      // formula; acceleration enters only the velocity).
-      double tx = vx + 2. * vx + h * vx;
-      tx = tx + 2. * vx + h * tx;
-      tx = tx + vx + h * tx;
-      double ty = vy + 2. * vy + h * vy;
-      ty = ty + 2. * vy + h * ty;
-      ty = ty + vy + h * ty;
-      px += tx * h / 6.;
-      py += ty * h / 6.;
+      px += rk4_move(vx, h);
+      py += rk4_move(vy, h);
       vx += ax * h;
       vy += ay * h;
       dir += s->dir_vel * h;

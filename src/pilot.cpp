@@ -851,6 +851,14 @@ struct PilotNearGrid {
    int n = -1;
    Pilot** stack = nullptr;
    unsigned int placed = 0;
+   // What bounds the search for a pilot that finds no enemy near: the least and
+   // greatest detection factor any pilot shows (pilot_ewTargetMod; widened by
+   // every change, never narrowed, so they stay bounds), and the pilots seen at
+   // any distance: visible to all or to the player (places on the stack), and
+   // every led pilot by its leader's id.
+   double modLo = 0., modHi = 0.;
+   std::vector<int> seenAnywhere;
+   std::vector<std::pair<unsigned int, int>> byLeader;
 };
 PilotNearGrid pilot_near;
 int pilot_thinking = 0;
@@ -860,6 +868,27 @@ constexpr double PILOT_NEAR_CELL = 512.;
 
 void pilot_thinkPass(int on) {
    pilot_thinking = on;
+   pilot_near.ok = false;
+}
+
+// Widens the detection factors' bounds by a pilot's own (a NaN makes them NaN:
+// then nothing is bounded).
+static void pilot_nearMod(const Pilot* q) {
+   double m = pilot_ewTargetMod(q);
+   if (std::isnan(m) || std::isnan(pilot_near.modLo)) {
+      pilot_near.modLo = pilot_near.modHi = NAN;
+      return;
+   }
+   pilot_near.modLo = std::min(pilot_near.modLo, m);
+   pilot_near.modHi = std::max(pilot_near.modHi, m);
+}
+
+void pilot_ewChanged(const Pilot* p) {
+   if (pilot_near.ok)
+      pilot_nearMod(p);
+}
+
+void pilot_seenChanged(void) {
    pilot_near.ok = false;
 }
 
@@ -875,6 +904,19 @@ static void pilot_nearGridMake(void) {
       pilot_near.finite = pilot_near.finite && std::isfinite(q.x) && std::isfinite(q.y);
    }
    sgrid_build(&pilot_near.grid, pilot_near.boxes.data(), n, PILOT_NEAR_CELL);
+   pilot_near.seenAnywhere.clear();
+   pilot_near.byLeader.clear();
+   pilot_near.modLo = INFINITY;
+   pilot_near.modHi = -INFINITY;
+   for (int i = 0; i < n; i++) {
+      const Pilot* q = pilot_stack[i];
+      pilot_nearMod(q);
+      if (pilot_isFlag(q, PILOT_VISIBLE) || pilot_isFlag(q, PILOT_VISPLAYER))
+         pilot_near.seenAnywhere.push_back(i);
+      if (q->parent != 0)
+         pilot_near.byLeader.emplace_back(q->parent, i);
+   }
+   std::sort(pilot_near.byLeader.begin(), pilot_near.byLeader.end());
    pilot_near.ok = true;
    pilot_near.n = n;
    pilot_near.stack = pilot_stack;
@@ -898,15 +940,36 @@ static bool pilot_nearestEnemyGrid(const Pilot* p, unsigned int* id) {
    int p_side = pilot_isPlayerSide(p), p_hostile = -1;
    int best = -1;
    double bestD = 0.;
+   // One pilot against the best so far, as the scan weighs it.
+   auto consider = [&](int i) {
+      const Pilot* q = pilot_stack[i];
+      if (!pilot_enemyCandidate(p, q))
+         return;
+      double td = vect_dist2(&q->solid.pos, &p->solid.pos);
+      if (best >= 0 && (td > bestD || (td == bestD && i > best)))
+         return;
+      if (!pilot_enemyInRange(p, q, p_side, &p_hostile))
+         return;
+      best = i;
+      bestD = td;
+   };
+   // Farther than p's detection reaches on the most visible pilot, only those
+   // seen at any distance can count (a NaN reach bounds nothing).
+   double reach = std::max(p->rdr_range * pilot_near.modHi, p->rdr_range * pilot_near.modLo);
+   bool bounded = false;
    int rings = std::max(g.nx, g.ny);
    for (int r = 0; r <= rings; r++) {
-      if (r > 0 && best >= 0) {
+      if (r > 0) {
          // Distance from p out of the block of the rings before this one (a
          // unit short, against rounding); 0 when p lies outside that block.
          double gap = std::min({px - (g.ox + (cx - r + 1) * cell), g.ox + (cx + r) * cell - px,
                                 py - (g.oy + (cy - r + 1) * cell), g.oy + (cy + r) * cell - py}) - 1.;
-         if (gap > 0. && gap * gap > bestD)
+         if (gap > 0. && best >= 0 && gap * gap > bestD)
             break;
+         if (gap > 0. && gap >= reach) {
+            bounded = true;
+            break;
+         }
       }
       for (int y = cy - r; y <= cy + r; y++) {
          if (y < 0 || y >= g.ny)
@@ -916,21 +979,21 @@ static bool pilot_nearestEnemyGrid(const Pilot* p, unsigned int* id) {
             if (x < 0 || x >= g.nx)
                continue;
             size_t c = (size_t)y * (size_t)g.nx + (size_t)x;
-            for (int k = g.start[c]; k < g.start[c + 1]; k++) {
-               int i = g.items[(size_t)k];
-               const Pilot* q = pilot_stack[i];
-               if (!pilot_enemyCandidate(p, q))
-                  continue;
-               double td = vect_dist2(&q->solid.pos, &p->solid.pos);
-               if (best >= 0 && (td > bestD || (td == bestD && i > best)))
-                  continue;
-               if (!pilot_enemyInRange(p, q, p_side, &p_hostile))
-                  continue;
-               best = i;
-               bestD = td;
-            }
+            for (int k = g.start[c]; k < g.start[c + 1]; k++)
+               consider(g.items[(size_t)k]);
          }
       }
+   }
+   if (bounded) {
+      // The rest of the stack is out of p's reach but for these (those already
+      // weighed weigh the same again).
+      for (int i : pilot_near.seenAnywhere)
+         consider(i);
+      auto led = std::equal_range(pilot_near.byLeader.begin(), pilot_near.byLeader.end(),
+                                  std::pair<unsigned int, int>(p->id, 0),
+                                  [](const auto& a, const auto& b) { return a.first < b.first; });
+      for (auto it = led.first; it != led.second; ++it)
+         consider(it->second);
    }
    *id = (best >= 0) ? pilot_stack[best]->id : 0;
    return true;

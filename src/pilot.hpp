@@ -444,6 +444,12 @@ unsigned int pilot_getNearestEnemy(const Pilot* p);
 // Set by pilots_update around its think pass, where no pilot moves but by a
 // script's placing: nearest-enemy questions then go through a grid.
 void pilot_thinkPass(int on);
+// Tell the think pass's nearest-enemy search that what makes a pilot seen changed
+// outside physics: its detection modifiers or heat (pilot_ewChanged, any time),
+// or which pilots count as seen at any distance, its visibility flags and its
+// leader (pilot_seenChanged).
+void pilot_ewChanged(const Pilot* p);
+void pilot_seenChanged(void);
 // Ids of the escorts, each followed by its own followers (an Array; caller frees).
 unsigned int* pilot_getRecursiveFollowers(const Pilot* p);
 void pilot_choosePoint(vec2* vp, Planet** planet, JumpPoint** jump, int lf, int ignore_rules, int guerilla);

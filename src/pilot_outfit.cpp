@@ -352,6 +352,7 @@ void pilot_calcStats(Pilot* p) {
    p->heat_cond = 54.;
    p->heat_area = 4. * M_PI * s->heat_dissipation * std::pow(1000. * p->base_mass * 3.029599170531003e-05, 2. / 3.);
    pilot_updateMass(p);
+   pilot_ewChanged(p); // how far others see it follows its stats and heat capacity
 
    // 9. The GUI and the weapon sets' ranges.
    gui_setGeneric(p);

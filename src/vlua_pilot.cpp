@@ -58,11 +58,20 @@ void lua_pushpilot(lua_State* L, unsigned int id) {
    vlua_pushudata<uint32_t>(L, (uint32_t)id, PILOT_METATABLE);
 }
 
-Pilot* luaL_validpilot(lua_State* L, int ind) {
-   Pilot* p = pilot_get(luaL_checkpilot(L, ind));
+// The live pilot of an id, or "Pilot is invalid.".
+static Pilot* pilotL_live(lua_State* L, unsigned int id) {
+   Pilot* p = pilot_get(id);
    if (p == nullptr)
       luaL_error(L, "%s", _("Pilot is invalid."));
    return p;
+}
+
+Pilot* luaL_validpilot(lua_State* L, int ind) {
+   return pilotL_live(L, luaL_checkpilot(L, ind));
+}
+
+Pilot* luaL_validpilotChecked(lua_State* L, int ind) {
+   return pilotL_live(L, *static_cast<const uint32_t*>(lua_touserdata(L, ind)));
 }
 
 /*
@@ -185,6 +194,7 @@ static int pilotL_setLeader(lua_State* L) {
    Pilot* prev = pilot_get(p->parent);
    if (prev != nullptr)
       pilotL_rmEscort(prev, p->id);
+   pilot_seenChanged(); // a leader sees its followers at any distance
    if (leader == nullptr) {
       p->parent = 0;
       return 0;

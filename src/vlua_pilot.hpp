@@ -21,3 +21,5 @@ void lua_pushpilot(lua_State* L, unsigned int id);
 // value that is not a pilot, "Pilot is invalid." for a pilot that is gone or
 // marked for deletion.
 Pilot* luaL_validpilot(lua_State* L, int ind);
+// luaL_validpilot for a value lua_ispilot has just accepted (no second type check).
+Pilot* luaL_validpilotChecked(lua_State* L, int ind);

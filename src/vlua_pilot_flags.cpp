@@ -24,6 +24,8 @@ static int pilotL_setFlagWrapper(lua_State* L, int flag) {
    Pilot* p = luaL_validpilot(L, 1);
    int state = lua_isnoneornil(L, 2) ? 1 : lua_toboolean(L, 2);
    p->flags[flag] = state ? 1 : 0;
+   if (flag == PILOT_VISIBLE || flag == PILOT_VISPLAYER)
+      pilot_seenChanged();
    return 0;
 }
 
@@ -113,6 +115,7 @@ int pilotL_setTemp(lua_State* L) {
    if (!noslots)
       for (int i = 0; i < array_size(p->outfits); i++)
          p->outfits[i]->heat_T = T;
+   pilot_ewChanged(p);
    return 0;
 }
 

@@ -827,6 +827,17 @@ static int weapon_testPilots(Weapon* w, double dt, int beam, int usePoly, const 
    return 0;
 }
 
+// Whether a bolt or missile whose shapes reach `reach` from its centre could
+// touch the pilot: their boxes (as the pilots' grid holds them) overlap. A
+// position that is not a number cannot be told apart: then it could. The plain
+// scans test every pair.
+static bool weapon_mayTouch(const Weapon* w, double reach, const Pilot* p) {
+   if (sgrid_fullScan)
+      return true;
+   double r = reach + ((p->ship != nullptr) ? ship_reach(p->ship) : WGRID_SLACK);
+   return !(std::fabs(w->solid.pos.x - p->solid.pos.x) > r || std::fabs(w->solid.pos.y - p->solid.pos.y) > r);
+}
+
 int weapon_update(Weapon* w, double dt, int layer) {
    int beam = outfit_isBeam(w->outfit);
    if (beam) {
@@ -852,8 +863,12 @@ int weapon_update(Weapon* w, double dt, int layer) {
       if (few && parent != nullptr && parent->parent == PLAYER_ID)
          few = 0;
       if (few) {
+         // Most of these are far from the two pilots they may hit: the boxes
+         // the grids hold for both (every shape of each within its reach) tell
+         // so before the shooter, the sides and the shapes are looked at.
+         double reach = outfit_reach(w->outfit);
          Pilot* t = weapon_target(w);
-         if (t != nullptr) {
+         if (t != nullptr && weapon_mayTouch(w, reach, t)) {
             weapon_testsPilot++;
             if (weapon_checkPilCollide(w, dt, t, 0, usePoly, poly, gfx))
                return 1;
@@ -864,7 +879,7 @@ int weapon_update(Weapon* w, double dt, int layer) {
             Pilot* t2 = pilot_getRef(parent->target, &parent->targetRef);
             if (t2 != nullptr && pilot_isFlag(t2, PILOT_DELETE))
                t2 = nullptr;
-            if (t2 != nullptr && t2 != t) {
+            if (t2 != nullptr && t2 != t && weapon_mayTouch(w, reach, t2)) {
                weapon_testsPilot++;
                if (weapon_checkPilCollide(w, dt, t2, 0, usePoly, poly, gfx))
                   return 1;

@@ -168,21 +168,45 @@ TEST(SpatialGridBattle, NearestEnemyThroughTheGridIsTheScans) {
    for (int k = 0; k < 4; k++)
       pilot_setFlag(make(k, 400000. + 1000. * k, -300000.), PILOT_VISIBLE);
    make(5, -500000., 500000.)->parent = made[3]->id;
-   // Alone far out: nobody in its radar range.
-   make(1, 900000., 900000.);
+   // Alone far out: nobody in its radar range (a raider), and two of its
+   // enemies far from it and from each other (several of the grid's cells
+   // apart), changed below.
+   Pilot* lone = make(1, 900000., 900000.);
+   Pilot* shown = make(3, 1100000., 900000.);
+   Pilot* stray = make(7, 900000., 600000.);
    ASSERT_GT(array_size(pilot_stack), 64);
 
-   int found = 0;
+   auto compare = [&made](const char* when) {
+      int found = 0;
+      for (Pilot* p : made) {
+         sgrid_fullScan = 1;
+         unsigned int scan = pilot_getNearestEnemy(p);
+         sgrid_fullScan = 0;
+         unsigned int grid = pilot_getNearestEnemy(p);
+         EXPECT_EQ(grid, scan) << when << ": pilot " << p->id;
+         found += scan != 0;
+      }
+      return found;
+   };
    pilot_thinkPass(1);
-   for (Pilot* p : made) {
-      sgrid_fullScan = 1;
-      unsigned int scan = pilot_getNearestEnemy(p);
-      sgrid_fullScan = 0;
-      unsigned int grid = pilot_getNearestEnemy(p);
-      EXPECT_EQ(grid, scan) << "pilot " << p->id;
-      found += scan != 0;
-   }
+   EXPECT_GT(compare("as made"), 50); // the crowd does meet its enemies
+   // Changes a script makes during the think pass, each after the grid was
+   // made, each moving an answer: the lone raider leads one of its enemies (a
+   // leader sees its followers anywhere), another is shown to all, then the
+   // raider is seen from everywhere through its statistics.
+   auto byId = [](const Pilot* p) {
+      return "(function() for _, q in ipairs(pilot.get(nil, true)) do if q:id() == " + std::to_string(p->id) +
+             " then return q end end end)()";
+   };
+   ASSERT_TRUE(harness_lua(byId(stray) + ":setLeader(" + byId(lone) + ")"));
+   compare("after the leader");
+   EXPECT_EQ(pilot_getNearestEnemy(lone), stray->id);
+   ASSERT_TRUE(harness_lua(byId(shown) + ":setVisible(true)"));
+   compare("after the flag");
+   EXPECT_EQ(pilot_getNearestEnemy(lone), shown->id);
+   ASSERT_TRUE(harness_lua(byId(lone) + ":intrinsicSet('rdr_enemy_range_mod', 100000000)"));
+   compare("after the statistics");
+   EXPECT_EQ(pilot_getNearestEnemy(stray), lone->id);
    pilot_thinkPass(0);
-   EXPECT_GT(found, 50); // the crowd does meet its enemies
    pilots_clean(0);
 }

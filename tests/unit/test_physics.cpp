@@ -2,7 +2,10 @@
 // solid creation.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 
@@ -125,6 +128,57 @@ TEST(Physics, AngleDiff) {
                 {0.5, 0., -0.5},  {7., 0., 2. * M_PI - 7.}};
    for (const Case& c : cases)
       EXPECT_NEAR(angle_diff(c.a, c.b), c.d, 1e-12) << c.a << " " << c.b;
+}
+
+// A body without thrust, within its limit, keeps its velocity through the
+// sub-steps and skips the per-sub-step formula: it must end, to the bit, where
+// the plain sub-steps (written out here) take it, turning or not.
+TEST(Physics, CoastingMatchesThePlainSubSteps) {
+   auto plain = [](Solid s, double dt) {
+      double speed = std::hypot(s.vel.x, s.vel.y);
+      int n = std::max(1, (int)std::floor(std::floor(speed) * 0.01));
+      if (dt > 0.01)
+         n = std::max(n, (int)std::floor(100. * dt));
+      double h = dt / n, px = s.pos.x, py = s.pos.y, vx = s.vel.x, vy = s.vel.y, dir = s.dir;
+      for (int i = 0; i < n; i++) {
+         double ax = 0. * std::cos(dir), ay = 0. * std::sin(dir);
+         for (double* p : {&px, &py}) {
+            double v = (p == &px) ? vx : vy;
+            double t = v + 2. * v + h * v;
+            t = t + 2. * v + h * t;
+            t = t + v + h * t;
+            *p += t * h / 6.;
+         }
+         vx += ax * h;
+         vy += ay * h;
+         dir += s.dir_vel * h;
+      }
+      return std::array<double, 5>{px, py, vx, vy, dir};
+   };
+   uint64_t seed = 12345;
+   auto rnd = [&seed](double lo, double hi) {
+      seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+      return lo + (hi - lo) * (double)(seed >> 11) / 9007199254740992.;
+   };
+   for (int k = 0; k < 200; k++) {
+      Solid s = body(rnd(-900., 900.), rnd(-900., 900.));
+      s.polar = (k % 2 == 0);
+      s.pos.x = rnd(-1e5, 1e5);
+      s.pos.y = rnd(-1e5, 1e5);
+      s.dir = rnd(0., 6.2);
+      s.dir_vel = (k % 3 == 0) ? 0. : rnd(-3., 3.);
+      s.speed_max = (k % 4 == 0) ? -1. : std::hypot(s.vel.x, s.vel.y) * rnd(1., 2.);
+      double dt = (k % 5 == 0) ? 0.05 : 1. / 60.;
+      std::array<double, 5> want = plain(s, dt);
+      solid_update_rk4(&s, dt);
+      SCOPED_TRACE(k);
+      EXPECT_EQ(std::memcmp(&s.pos.x, &want[0], 8), 0);
+      EXPECT_EQ(std::memcmp(&s.pos.y, &want[1], 8), 0);
+      EXPECT_EQ(std::memcmp(&s.vel.x, &want[2], 8), 0);
+      EXPECT_EQ(std::memcmp(&s.vel.y, &want[3], 8), 0);
+      // No turn target: the heading is the sum of the turns, kept in [0, 2pi).
+      EXPECT_NEAR(s.dir, std::fmod(want[4] + 4. * M_PI, 2. * M_PI), 1e-12);
+   }
 }
 
 TEST(Physics, CreateAndEuler) {
