@@ -127,16 +127,10 @@ void solid_update_euler(Solid* s, double dt) {
    solid_set(s, &s->vel, vx + dvx, vy + dvy);
 }
 
-// The length of (x, y) for the sub-steps: a square root of the sum of squares,
-// which is several times cheaper than hypot and within a unit of the last place
-// of it. Where the squares could overflow (an infinite speed would make the
-// brake NaN) or fall into the subnormals, and for NaN or infinite parts,
-// hypot answers as before.
+// The length of (x, y) for the sub-steps (an infinite speed would make the
+// brake NaN: vect_len answers it through hypot).
 static inline double solid_speed(double x, double y) {
-   double sq = x * x + y * y;
-   if (sq >= 1e-290 && sq <= 1e290)
-      return std::sqrt(sq);
-   return std::hypot(x, y);
+   return vect_len(x, y);
 }
 
 // One component of a sub-step's displacement from its starting velocity v (the
@@ -163,7 +157,7 @@ static inline bool solid_coasts(const Solid* s, double a0, double h, double vx, 
 
 void solid_update_rk4(Solid* s, double dt) {
    // One sub-step per 100 units/s; long steps get at least one per 1/100 s.
-   double speed = s->polar ? s->vel.mod : std::hypot(s->vel.x, s->vel.y);
+   double speed = s->polar ? s->vel.mod : vect_len(s->vel.x, s->vel.y);
    int n = (int)(std::floor(std::floor(speed) * 0.01));
    if (dt > 0.01)
       n = std::max(n, (int)std::floor(100. * dt));

@@ -6,7 +6,7 @@
 void vect_cset(vec2* v, double x, double y) {
    v->x = x;
    v->y = y;
-   v->mod = std::hypot(x, y);
+   v->mod = vect_len(x, y);
    // atan2(0, 0) is 0 here, so the zero vector keeps angle 0.
    v->angle = std::atan2(y, x);
    // A negative zero y would give -pi; the angle stays in (-pi, pi].
@@ -24,7 +24,7 @@ void vect_pset(vec2* v, double mod, double angle) {
 }
 
 double vect_dist(const vec2* v, const vec2* u) {
-   return std::hypot(v->x - u->x, v->y - u->y);
+   return vect_len(v->x - u->x, v->y - u->y);
 }
 
 double vect_dist2(const vec2* v, const vec2* u) {
@@ -33,7 +33,7 @@ double vect_dist2(const vec2* v, const vec2* u) {
 }
 
 double vect_odist(const vec2* v) {
-   return std::hypot(v->x, v->y);
+   return vect_len(v->x, v->y);
 }
 
 double vect_odist2(const vec2* v) {

@@ -73,6 +73,17 @@ struct UdataMeta {
 std::vector<UdataMeta> vlua_udataMetas;
 const void* vlua_registry = nullptr; // the game state's (its coroutines share it)
 constexpr size_t VLUA_UDATA_METAS = 64;
+
+// The same for the names of environment fields the engine reads and sets every
+// step ("mem", "__mem" for each pilot's think): their strings, interned once,
+// kept in the registry, so that a push does not hash the text again.
+struct NameRef {
+   const char* at;
+   std::string name;
+   int ref;
+};
+std::vector<NameRef> vlua_names;
+constexpr size_t VLUA_NAMES = 32;
 } // namespace
 vlua_env __VLUA_CURENV = VLUA_NOENV;
 int cache_table = VLUA_NOENV;
@@ -449,6 +460,7 @@ void vlua_init(void) {
    lua_State* L = vlua_newState();
    velkL = L;
    vlua_udataMetas.clear();
+   vlua_names.clear();
    vlua_registry = lua_topointer(L, LUA_REGISTRYINDEX);
    __VLUA_CURENV = VLUA_NOENV;
    cache_table = VLUA_NOENV;
@@ -519,6 +531,7 @@ void vlua_exit(void) {
    lua_close(velkL);
    velkL = nullptr;
    vlua_udataMetas.clear();
+   vlua_names.clear();
    vlua_registry = nullptr;
    __VLUA_CURENV = VLUA_NOENV;
    cache_table = VLUA_NOENV;
@@ -555,6 +568,27 @@ int vlua_dobufenv(vlua_env env, const char* buf, size_t len, const char* name) {
    return 0;
 }
 
+// Whether two names are the same text (short names: no call for it).
+static inline bool vlua_sameName(const char* a, const char* b) {
+   while (*a != '\0' && *a == *b)
+      a++, b++;
+   return *a == *b;
+}
+
+// Pushes the string `name` on the game state's stack (see NameRef).
+static void vlua_pushname(lua_State* L, const char* name) {
+   for (const NameRef& n : vlua_names)
+      if (n.at == name && vlua_sameName(n.name.c_str(), name)) {
+         lua_rawgeti(L, LUA_REGISTRYINDEX, n.ref);
+         return;
+      }
+   lua_pushstring(L, name);
+   if (vlua_names.size() < VLUA_NAMES) {
+      lua_pushvalue(L, -1);
+      vlua_names.push_back(NameRef{name, name, luaL_ref(L, LUA_REGISTRYINDEX)});
+   }
+}
+
 // Both read and write the environment's own fields directly (and reads fall
 // through to the global table as the environment's metatable does), so no
 // metamethod a script set on its environment runs inside the engine.
@@ -570,7 +604,7 @@ void vlua_getenv(vlua_env env, const char* name) {
       lua_pushnil(L);
       return;
    }
-   lua_pushstring(L, name);
+   vlua_pushname(L, name);
    lua_rawget(L, -2);
    if (lua_isnil(L, -1)) {
       lua_pop(L, 1);
@@ -587,17 +621,10 @@ void vlua_setenv(vlua_env env, const char* name) {
       return;
    }
    lua_insert(L, -2);
-   lua_pushstring(L, name);
+   vlua_pushname(L, name);
    lua_insert(L, -2);
    lua_rawset(L, -3);
    lua_pop(L, 1);
-}
-
-// Whether two names are the same text (short names: no call for it).
-static inline bool vlua_sameName(const char* a, const char* b) {
-   while (*a != '\0' && *a == *b)
-      a++, b++;
-   return *a == *b;
 }
 
 static const void* vlua_udataMeta(lua_State* L, const char* tname) {

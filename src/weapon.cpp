@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -422,6 +423,48 @@ Weapon* beam_get(const Pilot* p, unsigned int id) {
  * pilot or an asteroid while weapons update.
  */
 namespace {
+// Reaches by record (ship class or outfit), asked several times per weapon and
+// step: a table of the records' addresses with linear probing, grown at half
+// full, so that an answer costs a hash and a compare or two.
+struct ReachMemo {
+   std::vector<std::pair<const void*, double>> slots;
+   size_t used = 0;
+   void clear() {
+      slots.clear();
+      used = 0;
+   }
+   size_t home(const void* key) const {
+      return (size_t)(((uintptr_t)key >> 4) * 0x9E3779B97F4A7C15ull >> 32) & (slots.size() - 1);
+   }
+   // The remembered reach, or a negative number.
+   double find(const void* key) const {
+      if (slots.empty())
+         return -1.;
+      for (size_t i = home(key);; i = (i + 1) & (slots.size() - 1)) {
+         if (slots[i].first == key)
+            return slots[i].second;
+         if (slots[i].first == nullptr)
+            return -1.;
+      }
+   }
+   void put(const void* key, double reach) {
+      if (2 * (used + 1) > slots.size()) {
+         std::vector<std::pair<const void*, double>> old;
+         old.swap(slots);
+         slots.assign(std::max<size_t>(16, 2 * old.size()), {nullptr, 0.});
+         used = 0;
+         for (const auto& e : old)
+            if (e.first != nullptr)
+               put(e.first, e.second);
+      }
+      size_t i = home(key);
+      while (slots[i].first != nullptr && slots[i].first != key)
+         i = (i + 1) & (slots.size() - 1);
+      used += slots[i].first == nullptr;
+      slots[i] = {key, reach};
+   }
+};
+
 struct WeaponGrids {
    SpatialGrid pilots, asteroids;
    bool pilotsOk = false, asteroidsOk = false;
@@ -434,8 +477,8 @@ struct WeaponGrids {
    std::vector<int> found;      // answer of the last asteroid query
    std::vector<std::pair<vec2, double>> fieldCircles; // centre, radius holding every asteroid box
    std::vector<int> foundPilots; // answer of the last pilot query
-   std::vector<std::pair<const Ship*, double>> shipReach; // by ship class
-   std::vector<std::pair<const Outfit*, double>> outfitReach; // by bolt or ammunition
+   ReachMemo shipReach;   // by ship class
+   ReachMemo outfitReach; // by bolt or ammunition
 };
 WeaponGrids wgrid;
 
@@ -458,22 +501,22 @@ double texture_reach(const glTexture* t) {
 
 // How far from its centre any of a ship class's collision shapes reaches.
 double ship_reach(const Ship* ship) {
-   for (const auto& e : wgrid.shipReach)
-      if (e.first == ship)
-         return e.second;
-   double r = std::max(polygon_reach(ship->polygons), texture_reach(ship->gfx_space)) + WGRID_SLACK;
-   wgrid.shipReach.emplace_back(ship, r);
+   double r = wgrid.shipReach.find(ship);
+   if (r >= 0.)
+      return r;
+   r = std::max(polygon_reach(ship->polygons), texture_reach(ship->gfx_space)) + WGRID_SLACK;
+   wgrid.shipReach.put(ship, r);
    return r;
 }
 
 // How far from its centre a bolt's or missile's collision shape reaches.
 double outfit_reach(const Outfit* o) {
-   for (const auto& e : wgrid.outfitReach)
-      if (e.first == o)
-         return e.second;
+   double r = wgrid.outfitReach.find(o);
+   if (r >= 0.)
+      return r;
    const CollisionPolygon* polys = outfit_isBolt(o) ? o->u.blt.polygon : o->u.amm.polygon;
-   double r = std::max(polygon_reach(polys), texture_reach(weapon_gfx(o))) + WGRID_SLACK;
-   wgrid.outfitReach.emplace_back(o, r);
+   r = std::max(polygon_reach(polys), texture_reach(weapon_gfx(o))) + WGRID_SLACK;
+   wgrid.outfitReach.put(o, r);
    return r;
 }
 

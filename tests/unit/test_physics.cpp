@@ -135,7 +135,7 @@ TEST(Physics, AngleDiff) {
 // the plain sub-steps (written out here) take it, turning or not.
 TEST(Physics, CoastingMatchesThePlainSubSteps) {
    auto plain = [](Solid s, double dt) {
-      double speed = std::hypot(s.vel.x, s.vel.y);
+      double speed = vect_len(s.vel.x, s.vel.y);
       int n = std::max(1, (int)std::floor(std::floor(speed) * 0.01));
       if (dt > 0.01)
          n = std::max(n, (int)std::floor(100. * dt));

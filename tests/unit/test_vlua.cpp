@@ -510,4 +510,35 @@ TEST_F(Vlua, UserdataTypesAreToldApart) {
    }
 }
 
+// Field names pushed from the names remembered by address: a buffer reused for
+// another name, many names, and a new game state all read and set the right
+// fields.
+TEST_F(Vlua, EnvironmentFieldsByRememberedNames) {
+   for (int round = 0; round < 2; round++) {
+      SCOPED_TRACE(round == 0 ? "first state" : "second state");
+      lua_State* L = velkL;
+      vlua_env env = vlua_newEnv(1);
+      char name[16];
+      for (int i = 0; i < 40; i++) { // more names than are remembered
+         std::snprintf(name, sizeof(name), "field%d", i);
+         lua_pushnumber(L, i);
+         vlua_setenv(env, name);
+      }
+      for (int i = 39; i >= 0; i--) {
+         std::snprintf(name, sizeof(name), "field%d", i);
+         vlua_getenv(env, name);
+         EXPECT_EQ(lua_tonumber(L, -1), i) << name;
+         lua_pop(L, 1);
+         vlua_getenv(env, "field3"); // a literal among them
+         EXPECT_EQ(lua_tonumber(L, -1), 3);
+         lua_pop(L, 1);
+      }
+      lua_settop(L, 0);
+      if (round == 0) {
+         vlua_exit();
+         vlua_init();
+      }
+   }
+}
+
 } // namespace
