@@ -29,6 +29,28 @@ static inline int sgrid_clampCell(double v, int n) {
    return (v >= (double)(n - 1)) ? n - 1 : (int)v;
 }
 
+// The first and last column and row of the box's cells: at[0], at[1] the
+// first, at[2], at[3] the last, what sgrid_clampCell gives for each.
+static inline void sgrid_boxCells(const SpatialGrid* g, const SGridBox& b, int* at) {
+#if defined(__SSE2__)
+   // Both axes at once: the largest of v and 0 is 0 for a NaN, the smallest of
+   // that and the last cell is the last for v beyond it, and truncating what
+   // lies between is the plain conversion.
+   const __m128d o = _mm_set_pd(g->oy, g->ox), inv = _mm_set1_pd(g->inv);
+   const __m128d last = _mm_set_pd((double)(g->ny - 1), (double)(g->nx - 1));
+   __m128d lo = _mm_mul_pd(_mm_sub_pd(_mm_loadu_pd(&b.x0), o), inv);
+   __m128d hi = _mm_mul_pd(_mm_sub_pd(_mm_loadu_pd(&b.x1), o), inv);
+   lo = _mm_min_pd(_mm_max_pd(lo, _mm_setzero_pd()), last);
+   hi = _mm_min_pd(_mm_max_pd(hi, _mm_setzero_pd()), last);
+   _mm_storeu_si128((__m128i*)at, _mm_unpacklo_epi64(_mm_cvttpd_epi32(lo), _mm_cvttpd_epi32(hi)));
+#else
+   at[0] = sgrid_clampCell((b.x0 - g->ox) * g->inv, g->nx);
+   at[1] = sgrid_clampCell((b.y0 - g->oy) * g->inv, g->ny);
+   at[2] = sgrid_clampCell((b.x1 - g->ox) * g->inv, g->nx);
+   at[3] = sgrid_clampCell((b.y1 - g->oy) * g->inv, g->ny);
+#endif
+}
+
 void sgrid_build(SpatialGrid* g, const SGridBox* boxes, int n, double cell) {
    g->n = n;
    // The bounds of the boxes; a box with a NaN corner cannot be placed (it
@@ -71,15 +93,10 @@ void sgrid_build(SpatialGrid* g, const SGridBox* boxes, int n, double cell) {
    g->cells.resize((size_t)n * 4);
    int* bounds = g->cells.data();
    for (int i = 0; i < n; i++) {
-      const SGridBox& b = boxes[i];
-      int cx0 = sgrid_clampCell((b.x0 - g->ox) * g->inv, g->nx);
-      int cx1 = sgrid_clampCell((b.x1 - g->ox) * g->inv, g->nx);
-      int cy0 = sgrid_clampCell((b.y0 - g->oy) * g->inv, g->ny);
-      int cy1 = sgrid_clampCell((b.y1 - g->oy) * g->inv, g->ny);
       int* at = bounds + 4 * (size_t)i;
-      at[0] = cx0, at[1] = cx1, at[2] = cy0, at[3] = cy1;
-      for (int cy = cy0; cy <= cy1; cy++)
-         for (int cx = cx0; cx <= cx1; cx++)
+      sgrid_boxCells(g, boxes[i], at);
+      for (int cy = at[1]; cy <= at[3]; cy++)
+         for (int cx = at[0]; cx <= at[2]; cx++)
             g->start[(size_t)cy * (size_t)g->nx + (size_t)cx]++;
    }
    int sum = 0;
@@ -92,8 +109,8 @@ void sgrid_build(SpatialGrid* g, const SGridBox* boxes, int n, double cell) {
    g->placed.resize((size_t)sum);
    for (int i = n - 1; i >= 0; i--) {
       const int* at = bounds + 4 * (size_t)i;
-      for (int cy = at[2]; cy <= at[3]; cy++)
-         for (int cx = at[0]; cx <= at[1]; cx++) {
+      for (int cy = at[1]; cy <= at[3]; cy++)
+         for (int cx = at[0]; cx <= at[2]; cx++) {
             size_t k = (size_t)--g->start[(size_t)cy * (size_t)g->nx + (size_t)cx];
             g->items[k] = i;
             g->placed[k] = boxes[i];
@@ -127,10 +144,9 @@ void sgrid_query(SpatialGrid* g, const SGridBox& q, std::vector<int>* out) {
    out->clear();
    if (!sgrid_reaches(g, q))
       return;
-   int cx0 = sgrid_clampCell((q.x0 - g->ox) * g->inv, g->nx);
-   int cx1 = sgrid_clampCell((q.x1 - g->ox) * g->inv, g->nx);
-   int cy0 = sgrid_clampCell((q.y0 - g->oy) * g->inv, g->ny);
-   int cy1 = sgrid_clampCell((q.y1 - g->oy) * g->inv, g->ny);
+   int qc[4];
+   sgrid_boxCells(g, q, qc);
+   const int cx0 = qc[0], cy0 = qc[1], cx1 = qc[2], cy1 = qc[3];
    for (int cy = cy0; cy <= cy1; cy++)
       for (int cx = cx0; cx <= cx1; cx++) {
          size_t c = (size_t)cy * (size_t)g->nx + (size_t)cx;
@@ -251,33 +267,35 @@ void sgrid_querySegment(SpatialGrid* g, const SGridBox& q, double sx, double sy,
    double m = (grow + 1.) * g->inv;
    if (!std::isfinite(su + sv + eu + ev + m) || !(g->inv > 0.)) {
       // Nothing to walk along: every cell of q.
-      int cx0 = sgrid_clampCell((q.x0 - g->ox) * g->inv, g->nx);
-      int cx1 = sgrid_clampCell((q.x1 - g->ox) * g->inv, g->nx);
-      int cy0 = sgrid_clampCell((q.y0 - g->oy) * g->inv, g->ny);
-      int cy1 = sgrid_clampCell((q.y1 - g->oy) * g->inv, g->ny);
-      for (int cy = cy0; cy <= cy1; cy++) {
+      int qc[4];
+      sgrid_boxCells(g, q, qc);
+      for (int cy = qc[1]; cy <= qc[3]; cy++) {
          size_t row = (size_t)cy * (size_t)g->nx;
-         sgrid_segmentCells(g, row + (size_t)cx0, row + (size_t)cx1 + 1, sg, out);
+         sgrid_segmentCells(g, row + (size_t)qc[0], row + (size_t)qc[2] + 1, sg, out);
       }
    } else {
       double vlo = std::min(sv, ev), vhi = std::max(sv, ev);
       double slope = (eu - su) / (ev - sv);
-      // Along a row or nearly: its whole width wherever it is.
-      double ml = m, mr = m;
-      if (!std::isfinite(slope)) {
-         ml += su - std::min(su, eu), mr += std::max(su, eu) - su;
+      // The columns of a row run from left + u to right + u, u the least and
+      // the most of (v - sv) * slope over the row's part of the segment.
+      double left = su - m, right = su + m;
+      if (!std::isfinite(slope)) { // along a row or nearly: its whole width
+         left = std::min(su, eu) - m, right = std::max(su, eu) + m;
          slope = 0.;
       }
       const double lastx = (double)(g->nx - 1), lasty = (double)(g->ny - 1);
+      const int lastRow = g->ny - 1;
       int cy0 = (int)std::max(0., std::min(vlo - m, lasty)), cy1 = (int)std::max(0., std::min(vhi + m, lasty));
-      double y = (double)cy0;
+      // The row's band of v grown by the margin, from y to y + band (the edge
+      // rows hold everything beyond them); the part of the segment in it
+      // gives the columns.
+      double y = (double)cy0 - m;
+      const double band = 1. + 2. * m;
       for (int cy = cy0; cy <= cy1; cy++, y += 1.) {
-         // The part of the segment in the row's band grown by the margin (the
-         // edge rows hold everything beyond them) gives the columns.
-         double lo = (cy == 0) ? vlo : std::max(vlo, y - m);
-         double hi = (cy == g->ny - 1) ? vhi : std::min(vhi, y + 1. + m);
-         double ua = su + (lo - sv) * slope, ub = su + (hi - sv) * slope;
-         double ul = std::min(ua, ub) - ml, ur = std::max(ua, ub) + mr;
+         double lo = (cy == 0) ? vlo : std::max(vlo, y);
+         double hi = (cy == lastRow) ? vhi : std::min(vhi, y + band);
+         double ua = (lo - sv) * slope, ub = (hi - sv) * slope;
+         double ul = left + std::min(ua, ub), ur = right + std::max(ua, ub);
          size_t row = (size_t)cy * (size_t)g->nx;
          int a = (int)std::max(0., std::min(ul, lastx)), b = (int)std::max(0., std::min(ur, lastx));
          sgrid_segmentCells(g, row + (size_t)a, row + (size_t)b + 1, sg, out);
