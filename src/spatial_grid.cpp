@@ -236,21 +236,54 @@ static inline bool sgrid_meetsPairs(const SGridBox& b, const SGridSegment& sg) {
 #endif
 
 // Appends the items of cells [c0, c1) (in one row, so one run of items) that
-// the segment meets.
+// the segment meets; Pairs when sg.pairs.
+template <bool Pairs>
 [[gnu::always_inline]] static inline void sgrid_segmentCells(const SpatialGrid* g, size_t c0, size_t c1,
                                                              const SGridSegment& sg, std::vector<int>* out) {
-   int k = g->start[c0], end = g->start[c1];
+   for (int k = g->start[c0], end = g->start[c1]; k < end; k++) {
 #if defined(__SSE2__)
-   if (sg.pairs) {
-      for (; k < end; k++)
+      if constexpr (Pairs) {
          if (sgrid_meetsPairs(g->placed[(size_t)k], sg))
             out->push_back(g->items[(size_t)k]);
-      return;
-   }
+         continue;
+      }
 #endif
-   for (; k < end; k++)
       if (sgrid_meets(g->placed[(size_t)k], sg))
          out->push_back(g->items[(size_t)k]);
+   }
+}
+
+// The walk along the segment, (su, sv) to (eu, ev) in cells, m the margin in
+// cells.
+template <bool Pairs>
+static void sgrid_segmentWalk(const SpatialGrid* g, const SGridSegment& sg, double su, double sv, double eu, double ev,
+                              double m, std::vector<int>* out) {
+   double vlo = std::min(sv, ev), vhi = std::max(sv, ev);
+   double slope = (eu - su) / (ev - sv);
+   // The columns of a row run from left + u to right + u, u the least and the
+   // most of (v - sv) * slope over the row's part of the segment.
+   double left = su - m, right = su + m;
+   if (!std::isfinite(slope)) { // along a row or nearly: its whole width
+      left = std::min(su, eu) - m, right = std::max(su, eu) + m;
+      slope = 0.;
+   }
+   const double lastx = (double)(g->nx - 1), lasty = (double)(g->ny - 1);
+   const int lastRow = g->ny - 1;
+   int cy0 = (int)std::max(0., std::min(vlo - m, lasty)), cy1 = (int)std::max(0., std::min(vhi + m, lasty));
+   // The row's band of v grown by the margin, from y to y + band (the edge rows
+   // hold everything beyond them); the part of the segment in it gives the
+   // columns.
+   double y = (double)cy0 - m;
+   const double band = 1. + 2. * m;
+   for (int cy = cy0; cy <= cy1; cy++, y += 1.) {
+      double lo = (cy == 0) ? vlo : std::max(vlo, y);
+      double hi = (cy == lastRow) ? vhi : std::min(vhi, y + band);
+      double ua = (lo - sv) * slope, ub = (hi - sv) * slope;
+      double ul = left + std::min(ua, ub), ur = right + std::max(ua, ub);
+      size_t row = (size_t)cy * (size_t)g->nx;
+      int a = (int)std::max(0., std::min(ul, lastx)), b = (int)std::max(0., std::min(ur, lastx));
+      sgrid_segmentCells<Pairs>(g, row + (size_t)a, row + (size_t)b + 1, sg, out);
+   }
 }
 
 void sgrid_querySegment(SpatialGrid* g, const SGridBox& q, double sx, double sy, double ex, double ey, double grow,
@@ -271,36 +304,12 @@ void sgrid_querySegment(SpatialGrid* g, const SGridBox& q, double sx, double sy,
       sgrid_boxCells(g, q, qc);
       for (int cy = qc[1]; cy <= qc[3]; cy++) {
          size_t row = (size_t)cy * (size_t)g->nx;
-         sgrid_segmentCells(g, row + (size_t)qc[0], row + (size_t)qc[2] + 1, sg, out);
+         sgrid_segmentCells<false>(g, row + (size_t)qc[0], row + (size_t)qc[2] + 1, sg, out);
       }
-   } else {
-      double vlo = std::min(sv, ev), vhi = std::max(sv, ev);
-      double slope = (eu - su) / (ev - sv);
-      // The columns of a row run from left + u to right + u, u the least and
-      // the most of (v - sv) * slope over the row's part of the segment.
-      double left = su - m, right = su + m;
-      if (!std::isfinite(slope)) { // along a row or nearly: its whole width
-         left = std::min(su, eu) - m, right = std::max(su, eu) + m;
-         slope = 0.;
-      }
-      const double lastx = (double)(g->nx - 1), lasty = (double)(g->ny - 1);
-      const int lastRow = g->ny - 1;
-      int cy0 = (int)std::max(0., std::min(vlo - m, lasty)), cy1 = (int)std::max(0., std::min(vhi + m, lasty));
-      // The row's band of v grown by the margin, from y to y + band (the edge
-      // rows hold everything beyond them); the part of the segment in it
-      // gives the columns.
-      double y = (double)cy0 - m;
-      const double band = 1. + 2. * m;
-      for (int cy = cy0; cy <= cy1; cy++, y += 1.) {
-         double lo = (cy == 0) ? vlo : std::max(vlo, y);
-         double hi = (cy == lastRow) ? vhi : std::min(vhi, y + band);
-         double ua = (lo - sv) * slope, ub = (hi - sv) * slope;
-         double ul = left + std::min(ua, ub), ur = right + std::max(ua, ub);
-         size_t row = (size_t)cy * (size_t)g->nx;
-         int a = (int)std::max(0., std::min(ul, lastx)), b = (int)std::max(0., std::min(ur, lastx));
-         sgrid_segmentCells(g, row + (size_t)a, row + (size_t)b + 1, sg, out);
-      }
-   }
+   } else if (sg.pairs)
+      sgrid_segmentWalk<true>(g, sg, su, sv, eu, ev, m, out);
+   else
+      sgrid_segmentWalk<false>(g, sg, su, sv, eu, ev, m, out);
    // An item met in several cells came once from each.
    sgrid_sort(out);
    out->erase(std::unique(out->begin(), out->end()), out->end());
