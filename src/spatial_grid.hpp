@@ -18,11 +18,13 @@ struct SpatialGrid {
    double inv = 1.;         // 1 / cell size
    double x0 = 0., y0 = 0., x1 = 0., y1 = 0.; // the box around every item
    int nx = 0, ny = 0;
-   std::vector<SGridBox> boxes;  // by item
+   int n = 0;                    // items
    std::vector<int> start;       // cell c holds items[start[c] .. start[c + 1])
    std::vector<int> items;
-   std::vector<uint32_t> seen;   // by item: the query that last met it
-   uint32_t query = 0;
+   // By place in items: that item's box, so a query reads the boxes of a cell
+   // in one run instead of one item at a time across the scene.
+   std::vector<SGridBox> placed;
+   std::vector<int> cells;       // scratch of the build: each item's columns and rows
 };
 
 // When set, the game's collision and proximity code walks every pilot, weapon
@@ -40,8 +42,10 @@ void sgrid_pilotPlaced(void);
 void sgrid_build(SpatialGrid* g, const SGridBox* boxes, int n, double cell);
 // Appends to out (cleared first) the items whose boxes overlap q, ascending.
 void sgrid_query(SpatialGrid* g, const SGridBox& q, std::vector<int>* out);
-// The same, walking only the cells that the segment (sx, sy)-(ex, ey) crosses
-// when grown by margin on every side: every item whose box comes within margin
-// of the segment and overlaps q is answered (q normally holds the segment).
-void sgrid_querySegment(SpatialGrid* g, const SGridBox& q, double sx, double sy, double ex, double ey, double margin,
+// Appends to out (cleared first), ascending, exactly the items whose boxes
+// overlap q and, grown by grow on every side, meet the segment (sx, sy)-(ex, ey)
+// by the slab test (t from 0 to 1; an axis along which the segment does not
+// move only needs its start within the box's side), walking only the cells the
+// segment crosses (q normally holds the segment).
+void sgrid_querySegment(SpatialGrid* g, const SGridBox& q, double sx, double sy, double ex, double ey, double grow,
                         std::vector<int>* out);

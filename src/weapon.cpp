@@ -541,28 +541,6 @@ BeamSegment beam_segment(Weapon* w) {
    return BeamSegment{c.x, c.y, c.x + L * dc, c.y + L * ds};
 }
 
-// Whether the segment can meet the box (grown by a unit against rounding): a
-// beam touches nothing outside the boxes it crosses.
-bool segment_meetsBox(const BeamSegment& s, const SGridBox& b) {
-   double t0 = 0., t1 = 1.;
-   const double lo[2] = {b.x0 - 1., b.y0 - 1.}, hi[2] = {b.x1 + 1., b.y1 + 1.};
-   const double o[2] = {s.sx, s.sy}, d[2] = {s.ex - s.sx, s.ey - s.sy};
-   for (int k = 0; k < 2; k++) {
-      if (d[k] == 0.) {
-         if (o[k] < lo[k] || o[k] > hi[k])
-            return false;
-         continue;
-      }
-      double a = (lo[k] - o[k]) / d[k], c = (hi[k] - o[k]) / d[k];
-      if (a > c)
-         std::swap(a, c);
-      t0 = std::max(t0, a);
-      t1 = std::min(t1, c);
-      if (t0 > t1)
-         return false;
-   }
-   return true;
-}
 } // namespace
 
 // Forgets both grids: the next query makes them from the scene as it is.
@@ -638,13 +616,13 @@ static bool weapon_nearField(const SGridBox& b) {
    return false;
 }
 
-// A grid's items in reach: for a beam only those of the cells its segment
-// crosses (with room for segment_meetsBox's unit of growth).
+// A grid's items in reach: for a beam only those whose boxes, grown by a unit
+// against rounding, its segment meets (a beam touches nothing outside them).
 static void weapon_gridQuery(SpatialGrid* g, const SGridBox& reach, const BeamSegment* seg, std::vector<int>* out) {
    if (seg == nullptr)
       sgrid_query(g, reach, out);
    else
-      sgrid_querySegment(g, reach, seg->sx, seg->sy, seg->ex, seg->ey, 2., out);
+      sgrid_querySegment(g, reach, seg->sx, seg->sy, seg->ex, seg->ey, 1., out);
 }
 
 // A bolt or missile whose life ran out: its blowup effect, then removal.
@@ -823,8 +801,6 @@ static int weapon_testAsteroids(Weapon* w, double dt, int layer, int beam) {
    BeamSegment seg = beam ? beam_segment(w) : BeamSegment{};
    weapon_gridQuery(&wgrid.asteroids, reach, beam ? &seg : nullptr, &wgrid.found);
    for (int item : wgrid.found) {
-      if (beam && !segment_meetsBox(seg, wgrid.asteroids.boxes[(size_t)item]))
-         continue;
       const std::pair<int, int>& at = wgrid.astAt[(size_t)item];
       if (weapon_testAsteroid(w, &cur_system->asteroid_fields[at.first].asteroids[at.second], gfx, dt, layer, beam))
          return 1;
@@ -852,10 +828,6 @@ static int weapon_testPilots(Weapon* w, double dt, int beam, int usePoly, const 
    weapon_gridQuery(&wgrid.pilots, reach, beam ? &seg : nullptr, &cand);
    for (size_t k = 0; k < cand.size();) {
       int i = cand[k];
-      if (beam && !segment_meetsBox(seg, wgrid.pilots.boxes[(size_t)i])) {
-         k++;
-         continue;
-      }
       weapon_testsPilot++;
       if (weapon_checkPilCollide(w, dt, pilot_stack[i], beam, usePoly, poly, gfx))
          return 1;

@@ -142,6 +142,59 @@ TEST(SpatialGrid, SegmentWalkFindsEveryBoxNearTheSegment) {
    }
 }
 
+// The segment query answers exactly what a plain walk over every box answers
+// with the same slab test: a box it passes over, or one met twice and answered
+// twice, would change which pilots a beam is tested against.
+TEST(SpatialGrid, SegmentQueryAnswersAsThePlainWalk) {
+   const Scene scenes[] = {
+      {"crowd", 300, 2000., 20., 64.},
+      {"sparse", 600, 20000., 40., 256.},
+      {"large boxes", 200, 3000., 400., 256.},
+      {"tiny cells", 200, 500., 3., 1.},
+      {"no cell size", 50, 100., 10., 0.},
+   };
+   const double grow = 1., slack = 4.;
+   for (const Scene& sc : scenes) {
+      SCOPED_TRACE(sc.name);
+      std::mt19937 rng(23);
+      std::uniform_real_distribution<double> u(-1., 1.);
+      std::vector<SGridBox> boxes;
+      for (int i = 0; i < sc.n; i++) {
+         double x = sc.spread * u(rng), y = sc.spread * u(rng);
+         double hw = sc.size * std::fabs(u(rng)), hh = sc.size * std::fabs(u(rng));
+         boxes.push_back(SGridBox{x - hw, y - hh, x + hw, y + hh});
+      }
+      SpatialGrid g;
+      sgrid_build(&g, boxes.data(), sc.n, sc.cell);
+      std::vector<int> got;
+      for (int k = 0; k < 2000; k++) {
+         double sx, sy;
+         if (k % 3 == 0 && sc.n > 0) { // from the edge of a box
+            const SGridBox& b = boxes[(size_t)(k % sc.n)];
+            sx = (k % 2) ? b.x1 + grow : b.x0, sy = (k % 4 < 2) ? b.y0 - grow : b.y1;
+         } else
+            sx = 1.3 * sc.spread * u(rng), sy = 1.3 * sc.spread * u(rng);
+         double len = (k % 4 == 0) ? 3. * sc.spread : 0.3 * sc.spread * std::fabs(u(rng));
+         double a = M_PI * u(rng);
+         if (k % 5 == 1)
+            a = 0.5 * M_PI * (k % 4); // along an axis
+         if (k % 11 == 2)
+            a = 1e-12 * u(rng); // all but along a row
+         double ex = sx + len * std::cos(a), ey = sy + len * std::sin(a);
+         if (k % 7 == 3)
+            ex = sx, ey = sy; // a point
+         SGridBox q{std::min(sx, ex) - slack, std::min(sy, ey) - slack, std::max(sx, ex) + slack,
+                    std::max(sy, ey) + slack};
+         sgrid_querySegment(&g, q, sx, sy, ex, ey, grow, &got);
+         std::vector<int> want;
+         for (int i : fullScan(boxes, q))
+            if (segmentNear(sx, sy, ex, ey, boxes[(size_t)i], grow))
+               want.push_back(i);
+         ASSERT_EQ(got, want) << "segment " << k;
+      }
+   }
+}
+
 // Boxes that are not finite never break the grid: the finite ones are still
 // all found.
 TEST(SpatialGrid, NonFiniteBoxesLeaveTheRestFound) {
