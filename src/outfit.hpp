@@ -231,6 +231,10 @@ struct Outfit {
       OutfitMapData map;
    } u;
 
+   // How far from its centre a bolt's or ammunition's collision shape reaches
+   // (outfit_reach, weapon.cpp); negative until first asked.
+   mutable double collision_reach = -1.;
+
    Outfit() = default;
    Outfit(const Outfit&) = delete;
    Outfit& operator=(const Outfit&) = delete;

@@ -87,14 +87,10 @@ static inline bool same_bits(double a, double b) {
    return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b);
 }
 
-void solid_dirCosSin(Solid* s, double* c, double* sn) {
-   if (!same_bits(s->dir, s->dir_cs)) {
-      s->dir_cos = std::cos(s->dir);
-      s->dir_sin = std::sin(s->dir);
-      s->dir_cs = s->dir;
-   }
-   *c = s->dir_cos;
-   *sn = s->dir_sin;
+void solid_dirCosSinTake(Solid* s) {
+   s->dir_cos = std::cos(s->dir);
+   s->dir_sin = std::sin(s->dir);
+   s->dir_cs = s->dir;
 }
 
 void solid_polar(Solid* s) {

@@ -38,7 +38,14 @@ void solid_free(Solid* s);
 void solid_update_euler(Solid* s, double dt);
 void solid_update_rk4(Solid* s, double dt);
 // cos and sin of the heading, the same values std::cos and std::sin give.
-void solid_dirCosSin(Solid* s, double* c, double* sn);
+void solid_dirCosSinTake(Solid* s);
+inline void solid_dirCosSin(Solid* s, double* c, double* sn) {
+   // The same double, bit for bit (0 and -0 have sines of different signs).
+   if (__builtin_memcmp(&s->dir, &s->dir_cs, sizeof(double)) != 0)
+      solid_dirCosSinTake(s);
+   *c = s->dir_cos;
+   *sn = s->dir_sin;
+}
 // Fills the polar half of pos and vel from x and y (see Solid::polar).
 void solid_polar(Solid* s);
 

@@ -180,12 +180,9 @@ Pilot* pilot_get(unsigned int id) {
    return pilot_isFlag(p, PILOT_DELETE) ? nullptr : p;
 }
 
-Pilot* pilot_getRef(unsigned int id, PilotRef* ref) {
+Pilot* pilot_getRefSearch(unsigned int id, PilotRef* ref) {
    if (id == PLAYER_ID)
       return player.p;
-   // Nobody joined or left since the record was found: it is where it was.
-   if (ref->id == id && ref->p != nullptr && ref->gen == pilot_stackGen && !sgrid_fullScan)
-      return pilot_isFlag(ref->p, PILOT_DELETE) ? nullptr : ref->p;
    if (ref->id == id && ref->pos == -2 && ref->reissue == pilot_reissue && !sgrid_fullScan)
       return (pilot_creating != nullptr && pilot_creating->id == id) ? pilot_creating : nullptr;
    if (ref->id == id && ref->p != nullptr && !sgrid_fullScan) {

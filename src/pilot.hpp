@@ -10,6 +10,7 @@
 
 #include "physics.hpp"
 #include "shipstats.hpp"
+#include "spatial_grid.hpp"
 #include "vec2.hpp"
 
 struct Damage;
@@ -370,7 +371,14 @@ Pilot* pilot_get(unsigned int id);
 // that left (and a record reused for another pilot) is never returned. An id
 // found gone stays gone without a search until a pilot joins the stack with an
 // id no greater than one that had joined before (ids wrapped, or were reset).
-Pilot* pilot_getRef(unsigned int id, PilotRef* ref);
+Pilot* pilot_getRefSearch(unsigned int id, PilotRef* ref);
+inline Pilot* pilot_getRef(unsigned int id, PilotRef* ref) {
+   // Nobody joined or left since the record was found: it is where it was
+   // (answered here, where it is asked: weapons ask several times a step).
+   if (id != PLAYER_ID && ref->id == id && ref->p != nullptr && ref->gen == pilot_stackGen && !sgrid_fullScan)
+      return pilot_isFlag(ref->p, PILOT_DELETE) ? nullptr : ref->p;
+   return pilot_getRefSearch(id, ref);
+}
 // Marks for deletion; the next delete pass frees it.
 void pilot_delete(Pilot* p);
 // Takes the player's hostility off a pilot with the combat counters (the

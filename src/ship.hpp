@@ -94,6 +94,9 @@ struct Ship {
    std::string stats_desc;    // coloured description of the list; empty: none
    ShipStatList* stats = nullptr;
    ShipStats stats_record{};
+   // How far from its centre any of its collision shapes reaches (ship_reach,
+   // weapon.cpp); negative until first asked.
+   mutable double collision_reach = -1.;
 
    Ship() = default;
    Ship(const Ship&) = delete;

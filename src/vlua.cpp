@@ -74,16 +74,19 @@ std::vector<UdataMeta> vlua_udataMetas;
 const void* vlua_registry = nullptr; // the game state's (its coroutines share it)
 constexpr size_t VLUA_UDATA_METAS = 64;
 
-// The same for the names of environment fields the engine reads and sets every
-// step ("mem", "__mem" for each pilot's think): their strings, interned once,
-// kept in the registry, so that a push does not hash the text again.
+// The same for the names of environment fields the engine reads and sets ("mem"
+// and "__mem" for each pilot's think every step): their strings, interned once,
+// kept in the registry, so that a push does not hash the text again. A table
+// hashed on the name's address (the callers' names are nearly all literals);
+// one that fills up with names of passing buffers is emptied and starts again,
+// so the names in use come back at once.
 struct NameRef {
-   const char* at;
+   const char* at = nullptr; // none: an empty slot
    std::string name;
-   int ref;
+   int ref = 0;
 };
-std::vector<NameRef> vlua_names;
-constexpr size_t VLUA_NAMES = 32;
+std::vector<NameRef> vlua_names(1024);
+size_t vlua_namesUsed = 0;
 } // namespace
 vlua_env __VLUA_CURENV = VLUA_NOENV;
 int cache_table = VLUA_NOENV;
@@ -460,7 +463,8 @@ void vlua_init(void) {
    lua_State* L = vlua_newState();
    velkL = L;
    vlua_udataMetas.clear();
-   vlua_names.clear();
+   vlua_names.assign(vlua_names.size(), NameRef{});
+   vlua_namesUsed = 0;
    vlua_registry = lua_topointer(L, LUA_REGISTRYINDEX);
    __VLUA_CURENV = VLUA_NOENV;
    cache_table = VLUA_NOENV;
@@ -531,7 +535,8 @@ void vlua_exit(void) {
    lua_close(velkL);
    velkL = nullptr;
    vlua_udataMetas.clear();
-   vlua_names.clear();
+   vlua_names.assign(vlua_names.size(), NameRef{});
+   vlua_namesUsed = 0;
    vlua_registry = nullptr;
    __VLUA_CURENV = VLUA_NOENV;
    cache_table = VLUA_NOENV;
@@ -577,16 +582,26 @@ static inline bool vlua_sameName(const char* a, const char* b) {
 
 // Pushes the string `name` on the game state's stack (see NameRef).
 static void vlua_pushname(lua_State* L, const char* name) {
-   for (const NameRef& n : vlua_names)
-      if (n.at == name && vlua_sameName(n.name.c_str(), name)) {
-         lua_rawgeti(L, LUA_REGISTRYINDEX, n.ref);
+   const size_t mask = vlua_names.size() - 1;
+   size_t i = (size_t)(((uintptr_t)name >> 3) * 0x9E3779B97F4A7C15ull >> 40) & mask;
+   for (; vlua_names[i].at != nullptr; i = (i + 1) & mask)
+      if (vlua_names[i].at == name && vlua_sameName(vlua_names[i].name.c_str(), name)) {
+         lua_rawgeti(L, LUA_REGISTRYINDEX, vlua_names[i].ref);
          return;
       }
    lua_pushstring(L, name);
-   if (vlua_names.size() < VLUA_NAMES) {
-      lua_pushvalue(L, -1);
-      vlua_names.push_back(NameRef{name, name, luaL_ref(L, LUA_REGISTRYINDEX)});
+   // At most half full, so that every probe ends on an empty slot soon.
+   if (2 * (vlua_namesUsed + 1) > vlua_names.size()) {
+      for (NameRef& n : vlua_names)
+         if (n.at != nullptr)
+            luaL_unref(L, LUA_REGISTRYINDEX, n.ref);
+      vlua_names.assign(vlua_names.size(), NameRef{});
+      vlua_namesUsed = 0;
+      i = (size_t)(((uintptr_t)name >> 3) * 0x9E3779B97F4A7C15ull >> 40) & mask;
    }
+   lua_pushvalue(L, -1);
+   vlua_names[i] = NameRef{name, name, luaL_ref(L, LUA_REGISTRYINDEX)};
+   vlua_namesUsed++;
 }
 
 // Both read and write the environment's own fields directly (and reads fall

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -423,48 +422,6 @@ Weapon* beam_get(const Pilot* p, unsigned int id) {
  * pilot or an asteroid while weapons update.
  */
 namespace {
-// Reaches by record (ship class or outfit), asked several times per weapon and
-// step: a table of the records' addresses with linear probing, grown at half
-// full, so that an answer costs a hash and a compare or two.
-struct ReachMemo {
-   std::vector<std::pair<const void*, double>> slots;
-   size_t used = 0;
-   void clear() {
-      slots.clear();
-      used = 0;
-   }
-   size_t home(const void* key) const {
-      return (size_t)(((uintptr_t)key >> 4) * 0x9E3779B97F4A7C15ull >> 32) & (slots.size() - 1);
-   }
-   // The remembered reach, or a negative number.
-   double find(const void* key) const {
-      if (slots.empty())
-         return -1.;
-      for (size_t i = home(key);; i = (i + 1) & (slots.size() - 1)) {
-         if (slots[i].first == key)
-            return slots[i].second;
-         if (slots[i].first == nullptr)
-            return -1.;
-      }
-   }
-   void put(const void* key, double reach) {
-      if (2 * (used + 1) > slots.size()) {
-         std::vector<std::pair<const void*, double>> old;
-         old.swap(slots);
-         slots.assign(std::max<size_t>(16, 2 * old.size()), {nullptr, 0.});
-         used = 0;
-         for (const auto& e : old)
-            if (e.first != nullptr)
-               put(e.first, e.second);
-      }
-      size_t i = home(key);
-      while (slots[i].first != nullptr && slots[i].first != key)
-         i = (i + 1) & (slots.size() - 1);
-      used += slots[i].first == nullptr;
-      slots[i] = {key, reach};
-   }
-};
-
 struct WeaponGrids {
    SpatialGrid pilots, asteroids;
    bool pilotsOk = false, asteroidsOk = false;
@@ -477,8 +434,6 @@ struct WeaponGrids {
    std::vector<int> found;      // answer of the last asteroid query
    std::vector<std::pair<vec2, double>> fieldCircles; // centre, radius holding every asteroid box
    std::vector<int> foundPilots; // answer of the last pilot query
-   ReachMemo shipReach;   // by ship class
-   ReachMemo outfitReach; // by bolt or ammunition
 };
 WeaponGrids wgrid;
 
@@ -501,23 +456,18 @@ double texture_reach(const glTexture* t) {
 
 // How far from its centre any of a ship class's collision shapes reaches.
 double ship_reach(const Ship* ship) {
-   double r = wgrid.shipReach.find(ship);
-   if (r >= 0.)
-      return r;
-   r = std::max(polygon_reach(ship->polygons), texture_reach(ship->gfx_space)) + WGRID_SLACK;
-   wgrid.shipReach.put(ship, r);
-   return r;
+   if (!(ship->collision_reach >= 0.))
+      ship->collision_reach = std::max(polygon_reach(ship->polygons), texture_reach(ship->gfx_space)) + WGRID_SLACK;
+   return ship->collision_reach;
 }
 
 // How far from its centre a bolt's or missile's collision shape reaches.
 double outfit_reach(const Outfit* o) {
-   double r = wgrid.outfitReach.find(o);
-   if (r >= 0.)
-      return r;
-   const CollisionPolygon* polys = outfit_isBolt(o) ? o->u.blt.polygon : o->u.amm.polygon;
-   r = std::max(polygon_reach(polys), texture_reach(weapon_gfx(o))) + WGRID_SLACK;
-   wgrid.outfitReach.put(o, r);
-   return r;
+   if (!(o->collision_reach >= 0.)) {
+      const CollisionPolygon* polys = outfit_isBolt(o) ? o->u.blt.polygon : o->u.amm.polygon;
+      o->collision_reach = std::max(polygon_reach(polys), texture_reach(weapon_gfx(o))) + WGRID_SLACK;
+   }
+   return o->collision_reach;
 }
 
 SGridBox box_around(const vec2& c, double r) {
@@ -1291,10 +1241,7 @@ void weapon_clear(void) {
       array_erase(layer, *layer, *layer + array_size(*layer));
       weapon_store[l].used = 0;
    }
-   // Entering a system: ship and outfit records may have been loaded anew.
    weapon_gridsStale();
-   wgrid.shipReach.clear();
-   wgrid.outfitReach.clear();
 }
 
 /*

@@ -519,12 +519,12 @@ TEST_F(Vlua, EnvironmentFieldsByRememberedNames) {
       lua_State* L = velkL;
       vlua_env env = vlua_newEnv(1);
       char name[16];
-      for (int i = 0; i < 40; i++) { // more names than are remembered
+      for (int i = 0; i < 600; i++) { // more names than are remembered at once
          std::snprintf(name, sizeof(name), "field%d", i);
          lua_pushnumber(L, i);
          vlua_setenv(env, name);
       }
-      for (int i = 39; i >= 0; i--) {
+      for (int i = 599; i >= 0; i--) {
          std::snprintf(name, sizeof(name), "field%d", i);
          vlua_getenv(env, name);
          EXPECT_EQ(lua_tonumber(L, -1), i) << name;
