@@ -254,6 +254,13 @@ void ai_setMemory(void) {
    if (cur_pilot == nullptr || cur_pilot->ai == nullptr)
       return;
    vlua_env env = cur_pilot->ai->env;
+   if (cur_pilot->memory != LUA_NOREF) {
+      // The table ai_newMemory put at __mem[id], kept by reference: the same
+      // value without looking __mem up in the environment first.
+      lua_rawgeti(L, LUA_REGISTRYINDEX, cur_pilot->memory);
+      vlua_setenv(env, "mem");
+      return;
+   }
    vlua_getenv(env, "__mem");
    if (!lua_istable(L, -1)) {
       lua_pop(L, 1);
@@ -283,11 +290,18 @@ static void ai_newMemory(Pilot* p) {
       }
    }
    lua_pop(L, 1);
+   if (p->memory != LUA_NOREF)
+      luaL_unref(L, LUA_REGISTRYINDEX, p->memory);
+   lua_pushvalue(L, -1);
+   p->memory = luaL_ref(L, LUA_REGISTRYINDEX);
    lua_rawseti(L, -2, (int)p->id);
    lua_pop(L, 1);
 }
 
 void ai_destroy(Pilot* p) {
+   if (p->memory != LUA_NOREF && velkL != nullptr)
+      luaL_unref(velkL, LUA_REGISTRYINDEX, p->memory);
+   p->memory = LUA_NOREF;
    if (p->ai == nullptr || pilot_isPlayer(p) || velkL == nullptr)
       return;
    lua_State* L = velkL;

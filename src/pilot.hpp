@@ -329,6 +329,7 @@ struct Pilot {
    double player_damage = 0.;
    double engine_glow = 0.;
    int messages = -2;   // registry reference of the Lua message table (LUA_NOREF: none)
+   int memory = -2;     // registry reference of its AI memory, __mem[id] (LUA_NOREF: none)
 };
 
 // Every pilot in the current system, the player's included, in ascending id order.

@@ -31,6 +31,37 @@ struct Scene {
    double cell;
 };
 
+// The scene's boxes, drawn from rng.
+std::vector<SGridBox> sceneBoxes(const Scene& sc, std::mt19937& rng) {
+   std::uniform_real_distribution<double> u(-1., 1.);
+   std::vector<SGridBox> boxes;
+   for (int i = 0; i < sc.n; i++) {
+      double x = sc.spread * u(rng), y = sc.spread * u(rng);
+      double hw = sc.size * std::fabs(u(rng)), hh = sc.size * std::fabs(u(rng));
+      boxes.push_back(SGridBox{x - hw, y - hh, x + hw, y + hh});
+   }
+   return boxes;
+}
+
+// The end of segment k from (sx, sy), drawn from rng: long every fourth, along
+// an axis every fifth, all but along a row every eleventh (nearlyRow), a point
+// every seventh. Returns the query box around it, grown by slack.
+SGridBox segmentEnd(int k, const Scene& sc, double sx, double sy, bool nearlyRow, double slack, std::mt19937& rng,
+                    double* ex, double* ey) {
+   std::uniform_real_distribution<double> u(-1., 1.);
+   double len = (k % 4 == 0) ? 3. * sc.spread : 0.3 * sc.spread * std::fabs(u(rng));
+   double a = M_PI * u(rng);
+   if (k % 5 == 1)
+      a = 0.5 * M_PI * (k % 4); // along an axis
+   if (nearlyRow && k % 11 == 2)
+      a = 1e-12 * u(rng); // all but along a row
+   *ex = sx + len * std::cos(a), *ey = sy + len * std::sin(a);
+   if (k % 7 == 3)
+      *ex = sx, *ey = sy; // a point
+   return SGridBox{std::min(sx, *ex) - slack, std::min(sy, *ey) - slack, std::max(sx, *ex) + slack,
+                   std::max(sy, *ey) + slack};
+}
+
 TEST(SpatialGrid, AnswersAsTheFullScan) {
    const Scene scenes[] = {
       {"empty", 0, 100., 10., 64.},
@@ -109,26 +140,14 @@ TEST(SpatialGrid, SegmentWalkFindsEveryBoxNearTheSegment) {
       SCOPED_TRACE(sc.name);
       std::mt19937 rng(11);
       std::uniform_real_distribution<double> u(-1., 1.);
-      std::vector<SGridBox> boxes;
-      for (int i = 0; i < sc.n; i++) {
-         double x = sc.spread * u(rng), y = sc.spread * u(rng);
-         double hw = sc.size * std::fabs(u(rng)), hh = sc.size * std::fabs(u(rng));
-         boxes.push_back(SGridBox{x - hw, y - hh, x + hw, y + hh});
-      }
+      std::vector<SGridBox> boxes = sceneBoxes(sc, rng);
       SpatialGrid g;
       sgrid_build(&g, boxes.data(), sc.n, sc.cell);
       std::vector<int> got;
       for (int k = 0; k < 400; k++) {
          double sx = 1.3 * sc.spread * u(rng), sy = 1.3 * sc.spread * u(rng);
-         double len = (k % 4 == 0) ? 3. * sc.spread : 0.3 * sc.spread * std::fabs(u(rng));
-         double a = M_PI * u(rng);
-         if (k % 5 == 1)
-            a = 0.5 * M_PI * (k % 4); // along an axis
-         double ex = sx + len * std::cos(a), ey = sy + len * std::sin(a);
-         if (k % 7 == 3)
-            ex = sx, ey = sy; // a point
-         SGridBox q{std::min(sx, ex) - slack, std::min(sy, ey) - slack, std::max(sx, ex) + slack,
-                    std::max(sy, ey) + slack};
+         double ex, ey;
+         SGridBox q = segmentEnd(k, sc, sx, sy, false, slack, rng, &ex, &ey);
          sgrid_querySegment(&g, q, sx, sy, ex, ey, margin, &got);
          ASSERT_TRUE(std::is_sorted(got.begin(), got.end()));
          std::vector<int> all = fullScan(boxes, q);
@@ -158,12 +177,7 @@ TEST(SpatialGrid, SegmentQueryAnswersAsThePlainWalk) {
       SCOPED_TRACE(sc.name);
       std::mt19937 rng(23);
       std::uniform_real_distribution<double> u(-1., 1.);
-      std::vector<SGridBox> boxes;
-      for (int i = 0; i < sc.n; i++) {
-         double x = sc.spread * u(rng), y = sc.spread * u(rng);
-         double hw = sc.size * std::fabs(u(rng)), hh = sc.size * std::fabs(u(rng));
-         boxes.push_back(SGridBox{x - hw, y - hh, x + hw, y + hh});
-      }
+      std::vector<SGridBox> boxes = sceneBoxes(sc, rng);
       SpatialGrid g;
       sgrid_build(&g, boxes.data(), sc.n, sc.cell);
       std::vector<int> got;
@@ -174,17 +188,8 @@ TEST(SpatialGrid, SegmentQueryAnswersAsThePlainWalk) {
             sx = (k % 2) ? b.x1 + grow : b.x0, sy = (k % 4 < 2) ? b.y0 - grow : b.y1;
          } else
             sx = 1.3 * sc.spread * u(rng), sy = 1.3 * sc.spread * u(rng);
-         double len = (k % 4 == 0) ? 3. * sc.spread : 0.3 * sc.spread * std::fabs(u(rng));
-         double a = M_PI * u(rng);
-         if (k % 5 == 1)
-            a = 0.5 * M_PI * (k % 4); // along an axis
-         if (k % 11 == 2)
-            a = 1e-12 * u(rng); // all but along a row
-         double ex = sx + len * std::cos(a), ey = sy + len * std::sin(a);
-         if (k % 7 == 3)
-            ex = sx, ey = sy; // a point
-         SGridBox q{std::min(sx, ex) - slack, std::min(sy, ey) - slack, std::max(sx, ex) + slack,
-                    std::max(sy, ey) + slack};
+         double ex, ey;
+         SGridBox q = segmentEnd(k, sc, sx, sy, true, slack, rng, &ex, &ey);
          sgrid_querySegment(&g, q, sx, sy, ex, ey, grow, &got);
          std::vector<int> want;
          for (int i : fullScan(boxes, q))
