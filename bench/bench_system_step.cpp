@@ -90,8 +90,7 @@ void BM_SystemStep(benchmark::State& state) {
    for (auto _ : state) {
       space_update(dt);
       pilots_update(dt);
-      weapons_updateLayer(dt, 0);
-      weapons_updateLayer(dt, 1);
+      weapons_updateLayers(dt);
       weapons_purge();
    }
    state.counters["asteroids"] = cur_system->asteroid_fields[0].count;
@@ -176,8 +175,7 @@ void BM_SystemStepFighting(benchmark::State& state) {
       auto t0 = std::chrono::steady_clock::now();
       space_update(dt);
       pilots_update(dt);
-      weapons_updateLayer(dt, 0);
-      weapons_updateLayer(dt, 1);
+      weapons_updateLayers(dt);
       weapons_purge();
       total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
    }

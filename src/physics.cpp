@@ -3,7 +3,6 @@
 #include "physics.hpp"
 
 #include <algorithm>
-#include <bit>
 #include <cstdint>
 #include <cmath>
 #include <limits>
@@ -82,11 +81,6 @@ static void solid_turnLimit(Solid* s, double start, double turned) {
       s->dir += TWO_PI;
 }
 
-// The same double, bit for bit (0 and -0 have sines of different signs).
-static inline bool same_bits(double a, double b) {
-   return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b);
-}
-
 void solid_dirCosSinTake(Solid* s) {
    s->dir_cos = std::cos(s->dir);
    s->dir_sin = std::sin(s->dir);
@@ -123,12 +117,6 @@ void solid_update_euler(Solid* s, double dt) {
    solid_set(s, &s->vel, vx + dvx, vy + dvy);
 }
 
-// The length of (x, y) for the sub-steps (an infinite speed would make the
-// brake NaN: vect_len answers it through hypot).
-static inline double solid_speed(double x, double y) {
-   return vect_len(x, y);
-}
-
 // One component of a sub-step's displacement from its starting velocity v (the
 // fixed four-stage formula; acceleration enters only the velocity).
 static inline double rk4_move(double v, double h) {
@@ -148,7 +136,7 @@ static inline bool solid_coasts(const Solid* s, double a0, double h, double vx, 
       return false;
    if (!(vx != 0. && vy != 0. && std::isfinite(vx) && std::isfinite(vy)))
       return false;
-   return s->speed_max < 0. || !(solid_speed(vx, vy) > s->speed_max);
+   return s->speed_max < 0. || !(vect_len(vx, vy) > s->speed_max);
 }
 
 void solid_update_rk4(Solid* s, double dt) {
@@ -183,7 +171,7 @@ void solid_update_rk4(Solid* s, double dt) {
       // The heading's cos and sin come from the body's cache while the heading
       // is the one it holds (a body that does not turn never takes them apart).
       double c, sn;
-      if (same_bits(dir, s->dir))
+      if (solid_sameBits(dir, s->dir))
          solid_dirCosSin(s, &c, &sn);
       else {
          c = std::cos(dir);
@@ -192,7 +180,7 @@ void solid_update_rk4(Solid* s, double dt) {
       double ax = a0 * c;
       double ay = a0 * sn;
       if (s->speed_max >= 0.) {
-         double v = solid_speed(vx, vy);
+         double v = vect_len(vx, vy);
          if (v > s->speed_max) {
             double brake = 3. * (v - s->speed_max);
             ax -= brake * vx / v;

@@ -2,6 +2,9 @@
 // two integrators, and the angle helper shared with the AI, the camera and the
 // renderer.
 #pragma once
+#include <bit>
+#include <cstdint>
+
 #include "vec2.hpp"
 
 struct Solid {
@@ -38,10 +41,13 @@ void solid_free(Solid* s);
 void solid_update_euler(Solid* s, double dt);
 void solid_update_rk4(Solid* s, double dt);
 // cos and sin of the heading, the same values std::cos and std::sin give.
+// The same double, bit for bit (0 and -0 have sines of different signs).
+inline bool solid_sameBits(double a, double b) {
+   return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b);
+}
 void solid_dirCosSinTake(Solid* s);
 inline void solid_dirCosSin(Solid* s, double* c, double* sn) {
-   // The same double, bit for bit (0 and -0 have sines of different signs).
-   if (__builtin_memcmp(&s->dir, &s->dir_cs, sizeof(double)) != 0)
+   if (!solid_sameBits(s->dir, s->dir_cs))
       solid_dirCosSinTake(s);
    *c = s->dir_cos;
    *sn = s->dir_sin;

@@ -580,10 +580,15 @@ static inline bool vlua_sameName(const char* a, const char* b) {
    return *a == *b;
 }
 
+// Where the table looks for a name first: a hash of its address.
+static inline size_t vlua_nameHome(const char* name) {
+   return (size_t)(((uintptr_t)name >> 3) * 0x9E3779B97F4A7C15ull >> 40) & (vlua_names.size() - 1);
+}
+
 // Pushes the string `name` on the game state's stack (see NameRef).
 static void vlua_pushname(lua_State* L, const char* name) {
    const size_t mask = vlua_names.size() - 1;
-   size_t i = (size_t)(((uintptr_t)name >> 3) * 0x9E3779B97F4A7C15ull >> 40) & mask;
+   size_t i = vlua_nameHome(name);
    for (; vlua_names[i].at != nullptr; i = (i + 1) & mask)
       if (vlua_names[i].at == name && vlua_sameName(vlua_names[i].name.c_str(), name)) {
          lua_rawgeti(L, LUA_REGISTRYINDEX, vlua_names[i].ref);
@@ -597,7 +602,7 @@ static void vlua_pushname(lua_State* L, const char* name) {
             luaL_unref(L, LUA_REGISTRYINDEX, n.ref);
       vlua_names.assign(vlua_names.size(), NameRef{});
       vlua_namesUsed = 0;
-      i = (size_t)(((uintptr_t)name >> 3) * 0x9E3779B97F4A7C15ull >> 40) & mask;
+      i = vlua_nameHome(name);
    }
    lua_pushvalue(L, -1);
    vlua_names[i] = NameRef{name, name, luaL_ref(L, LUA_REGISTRYINDEX)};
