@@ -636,8 +636,7 @@ void ai_think(Pilot* p, double dt) {
    p->solid.thrust = 0.;
    p->solid.dir_vel = 0.;
    if (p->id != PLAYER_ID)
-      for (int i = 0; i < PILOT_WEAPON_SETS; i++)
-         p->weapon_sets[i].active = 0;
+      p->weapset_held = 0;
 
    // 5. The control step: without a task, or when its timer ran out.
    int manual = pilot_isFlag(p, PILOT_MANUAL_CONTROL);
@@ -930,16 +929,22 @@ static int aiL_nearestpilot(lua_State* L) {
    Pilot* cur = aiL_cur(L);
    int best = 1000;
    Pilot* found = nullptr;
-   for (int i = 0; i < array_size(pilot_stack); i++) {
-      Pilot* p = pilot_stack[i];
+   auto consider = [&](Pilot* p) {
       if (p == cur)
-         continue;
+         return;
       double d = vect_dist(&cur->solid.pos, &p->solid.pos);
       if (d < best) {
          best = (int)d;
          found = p;
       }
-   }
+   };
+   // Only a pilot nearer than the first bound can count.
+   if (const std::vector<int>* near = pilot_nearPlaces(cur, (double)best, false))
+      for (int i : *near)
+         consider(pilot_stack[i]);
+   else
+      for (int i = 0; i < array_size(pilot_stack); i++)
+         consider(pilot_stack[i]);
    if (found == nullptr)
       return 0;
    lua_pushpilot(L, found->id);
@@ -955,29 +960,35 @@ static int aiL_getBoss(lua_State* L) {
    vec2 cfut{};
    cfut.x = cur->solid.pos.x + 2. * cur->solid.vel.x;
    cfut.y = cur->solid.pos.y + 2. * cur->solid.vel.y;
-   for (int i = 0; i < array_size(pilot_stack); i++) {
-      Pilot* b = pilot_stack[i];
+   auto consider = [&](Pilot* b) {
       // Every test is a plain question of the two pilots: the cheapest go first
       // (most pilots of a crowded system are of another faction).
       if (b->faction != cur->faction || b == cur || b->speed > cur->speed || b->parent == cur->id)
-         continue;
+         return;
       if (pilot_isFlag(b, PILOT_DISABLED) || pilot_isFlag(b, PILOT_DELETE) || pilot_isFlag(b, PILOT_DEAD) ||
           pilot_isFlag(b, PILOT_INVISIBLE) || pilot_isFlag(b, PILOT_HIDE))
-         continue;
+         return;
       if (pilot_inRangePilot(cur, b) == 0)
-         continue;
+         return;
       vec2 bfut{};
       bfut.x = b->solid.pos.x + 2. * b->solid.vel.x;
       bfut.y = b->solid.pos.y + 2. * b->solid.vel.y;
       if (vect_dist2(&cfut, &bfut) > 25000000.)
-         continue;
+         return;
       double hb = b->armour_max + b->shield_max;
       double score = pilot_reldps(b, cur) * hb / (hc + hb);
       if (score > 0.25 && score > best) {
          best = score;
          boss = b;
       }
-   }
+   };
+   // Only the pilots cur might see can lead it.
+   if (const std::vector<int>* near = pilot_nearPlaces(cur, pilot_seeingReach(cur), true))
+      for (int i : *near)
+         consider(pilot_stack[i]);
+   else
+      for (int i = 0; i < array_size(pilot_stack); i++)
+         consider(pilot_stack[i]);
    if (boss == nullptr)
       return 0;
    lua_pushpilot(L, boss->id);
@@ -1448,7 +1459,7 @@ static int aiL_weapSet(lua_State* L) {
    } else if (on)
       pilot_weapSetPress(cur, id, 1);
    else if (ws->type == WEAPSET_TYPE_WEAPON && array_size(ws->slots) > 0) {
-      ws->active = 0;
+      pilot_weapSetHold(cur, id, 0);
       if (pilot_weaponSetShootStop(cur, ws, -1))
          pilot_calcStats(cur);
    }

@@ -136,7 +136,6 @@ static unsigned int pilot_reissue = 0;
 unsigned int pilot_stackGen = 0;
 
 static void pilot_stackInsert(Pilot* p) {
-   pilot_stackGen++;
    if (p->id <= pilot_maxJoined)
       pilot_reissue++;
    else
@@ -151,6 +150,10 @@ static void pilot_stackInsert(Pilot* p) {
    for (int i = n; i > pos; i--)
       pilot_stack[i] = pilot_stack[i - 1];
    pilot_stack[pos] = p;
+   // A pilot joining at the end (the usual case: ids grow) moves nobody, so
+   // every remembered place still holds; one put before others moves them.
+   if (pos < n)
+      pilot_stackGen++;
 }
 
 // The next id for a pilot other than the player's. After wrapping the counter
@@ -524,6 +527,9 @@ void pilot_free(Pilot* p) {
 
    // 4. Slots and cargo.
    array_free(p->outfits);
+   array_free(p->outfit_live);
+   p->outfit_live = nullptr;
+   p->outfit_liveStale = 1;
    array_free(p->outfit_structure);
    array_free(p->outfit_utility);
    array_free(p->outfit_weapon);
@@ -856,6 +862,7 @@ struct PilotNearGrid {
    double modLo = 0., modHi = 0.;
    std::vector<int> seenAnywhere;
    std::vector<std::pair<unsigned int, int>> byLeader;
+   std::vector<int> places; // pilot_nearPlaces' answer
 };
 PilotNearGrid pilot_near;
 int pilot_thinking = 0;
@@ -994,6 +1001,44 @@ static bool pilot_nearestEnemyGrid(const Pilot* p, unsigned int* id) {
    }
    *id = (best >= 0) ? pilot_stack[best]->id : 0;
    return true;
+}
+
+const std::vector<int>* pilot_nearPlaces(const Pilot* p, double dist, bool seen) {
+   if (!pilot_thinking || sgrid_fullScan || array_size(pilot_stack) < 64)
+      return nullptr;
+   pilot_nearGridMake();
+   const double px = p->solid.pos.x, py = p->solid.pos.y;
+   if (!pilot_near.finite || !std::isfinite(px) || !std::isfinite(py) || !std::isfinite(dist))
+      return nullptr;
+   // A unit and a little more on every side, so that the callers' own
+   // distances, rounded otherwise, never miss a pilot the box left out.
+   double r = std::max(0., dist) + 1. + 1e-9 * (std::fabs(px) + std::fabs(py) + std::fabs(dist));
+   std::vector<int>& out = pilot_near.places;
+   sgrid_query(&pilot_near.grid, SGridBox{px - r, py - r, px + r, py + r}, &out);
+   if (seen) {
+      size_t before = out.size();
+      out.insert(out.end(), pilot_near.seenAnywhere.begin(), pilot_near.seenAnywhere.end());
+      auto led = std::equal_range(pilot_near.byLeader.begin(), pilot_near.byLeader.end(),
+                                  std::pair<unsigned int, int>(p->id, 0),
+                                  [](const auto& a, const auto& b) { return a.first < b.first; });
+      for (auto it = led.first; it != led.second; ++it)
+         out.push_back(it->second);
+      if (out.size() > before) {
+         std::sort(out.begin(), out.end());
+         out.erase(std::unique(out.begin(), out.end()), out.end());
+      }
+   }
+   return &out;
+}
+
+double pilot_seeingReach(const Pilot* p) {
+   if (!pilot_thinking)
+      return NAN;
+   pilot_nearGridMake();
+   double a = p->rdr_range * pilot_near.modHi, b = p->rdr_range * pilot_near.modLo;
+   if (std::isnan(a) || std::isnan(b))
+      return NAN;
+   return 1.1 * std::max(a, b);
 }
 
 unsigned int pilot_getNearestEnemy(const Pilot* p) {

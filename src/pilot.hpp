@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "physics.hpp"
 #include "shipstats.hpp"
@@ -147,9 +148,12 @@ struct PilotWeaponSetOutfit {
    double range2 = 0.;
    PilotOutfitSlot* slot = nullptr;
 };
+// Whether an instant set is held down lives in the pilot (Pilot::weapset_held),
+// not here: the think pass lets go of every set each step and the update pass
+// fires the held ones, and a mask in the record's first line spares both a walk
+// over the fifteen sets.
 struct PilotWeaponSet {
    int type = WEAPSET_TYPE_CHANGE;
-   int active = 0;
    PilotWeaponSetOutfit* slots = nullptr; // Array, or none before the first row
    int inrange = 0;
    double range[2] = {0., 0.};
@@ -214,6 +218,7 @@ struct PilotRef {
 // (outside it) and released only by pilot_free; Arrays noted below are owned.
 struct Pilot {
    unsigned int id = 0;
+   unsigned int weapset_held = 0; // bit i: weapon set i held down (pilot_weapSetHeld)
    std::string name;
    int faction = 0;
    int presence = 0; // presence taken from its faction in the current system
@@ -273,6 +278,11 @@ struct Pilot {
    PilotOutfitSlot* outfit_structure = nullptr; // Arrays, one slot per ship slot
    PilotOutfitSlot* outfit_utility = nullptr;
    PilotOutfitSlot* outfit_weapon = nullptr;
+   // The slots the update pass handles every step (mounted and active), in slot
+   // order: an Array remade from `outfits` after a slot is mounted or emptied
+   // (outfit_liveStale), so the pass does not walk the passive ones.
+   PilotOutfitSlot** outfit_live = nullptr;
+   int outfit_liveStale = 1;
    int ncannons = 0, nturrets = 0, nbeams = 0, nafterburners = 0;
    PilotOutfitSlot* afterburner = nullptr;
    PilotWeaponSet weapon_sets[PILOT_WEAPON_SETS];
@@ -332,10 +342,23 @@ struct Pilot {
    int memory = -2;     // registry reference of its AI memory, __mem[id] (LUA_NOREF: none)
 };
 
+// Whether instant weapon set id (0 .. PILOT_WEAPON_SETS - 1) is held down, and
+// holding or letting it go.
+inline int pilot_weapSetHeld(const Pilot* p, int id) {
+   return (int)((p->weapset_held >> id) & 1u);
+}
+inline void pilot_weapSetHold(Pilot* p, int id, int on) {
+   if (on)
+      p->weapset_held |= 1u << id;
+   else
+      p->weapset_held &= ~(1u << id);
+}
+
 // Every pilot in the current system, the player's included, in ascending id order.
 extern Pilot** pilot_stack;
-// Counts pilots joining the stack and records freed: a pilot found at a place
-// of the stack is still there, and still that pilot, while it stays the same.
+// Counts records freed and pilots joining anywhere but at the end: a pilot
+// found at a place of the stack is still there, and still that pilot, while it
+// stays the same.
 extern unsigned int pilot_stackGen;
 // The counter new ids come from (the last id given).
 extern unsigned int pilot_id;
@@ -450,6 +473,17 @@ double pilot_aimAngle(const Pilot* p, const Pilot* target);
 int pilot_isHostile(const Pilot* p);
 char pilot_getFactionColourChar(const Pilot* p);
 unsigned int pilot_getNearestEnemy(const Pilot* p);
+// During the think pass, the places on the stack (ascending, each once) of
+// every pilot within dist of p, and with seen set also of every pilot p might
+// see (pilot_inRangePilot not 0) however far: those seen at any distance and
+// p's followers. Valid until the next call; none when the caller must walk the
+// whole stack (outside the think pass, the plain scans, few pilots, a position
+// or distance that is not finite).
+const std::vector<int>* pilot_nearPlaces(const Pilot* p, double dist, bool seen);
+// The distance within which p might see another pilot at all (1.1 times its
+// detection range on the most visible pilot of the think pass's grid); NaN when
+// nothing bounds it. Only for use with pilot_nearPlaces.
+double pilot_seeingReach(const Pilot* p);
 // Set by pilots_update around its think pass, where no pilot moves but by a
 // script's placing: nearest-enemy questions then go through a grid.
 void pilot_thinkPass(int on);

@@ -28,6 +28,7 @@
 
 int pilot_addOutfitRaw(Pilot* p, const Outfit* o, PilotOutfitSlot* s) {
    s->outfit = o;
+   p->outfit_liveStale = 1;
    s->timer = 0.;
    if (outfit_isFighterBay(o) || outfit_isLauncher(o)) {
       s->u.ammo = nullptr;
@@ -59,6 +60,19 @@ int pilot_addOutfitRaw(Pilot* p, const Outfit* o, PilotOutfitSlot* s) {
    return 0;
 }
 
+void pilot_outfitLiveMake(Pilot* p) {
+   if (p->outfit_live == nullptr)
+      p->outfit_live = array_create<PilotOutfitSlot*>();
+   else
+      array_clear(p->outfit_live);
+   for (int i = 0; i < array_size(p->outfits); i++) {
+      PilotOutfitSlot* s = p->outfits[i];
+      if (s->outfit != nullptr && s->active)
+         array_push_back(&p->outfit_live, s);
+   }
+   p->outfit_liveStale = 0;
+}
+
 int pilot_rmOutfitRaw(Pilot* p, PilotOutfitSlot* s) {
    if (s->outfit == nullptr)
       return 1;
@@ -75,6 +89,7 @@ int pilot_rmOutfitRaw(Pilot* p, PilotOutfitSlot* s) {
    if (outfit_isBeam(o))
       p->nbeams--;
    s->outfit = nullptr;
+   p->outfit_liveStale = 1;
    if (p->afterburner == s)
       p->afterburner = nullptr;
    return 0;

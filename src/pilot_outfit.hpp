@@ -12,6 +12,8 @@ struct Outfit;
 int pilot_addOutfitRaw(Pilot* p, const Outfit* o, PilotOutfitSlot* s);
 // Empties a slot without recomputing statistics; 1 when it was already empty.
 int pilot_rmOutfitRaw(Pilot* p, PilotOutfitSlot* s);
+// Remakes Pilot::outfit_live from the slots (the update pass does, when stale).
+void pilot_outfitLiveMake(Pilot* p);
 // pilot_rmOutfitRaw then pilot_calcStats; -1 with a warning without pilot or slot.
 int pilot_rmOutfit(Pilot* p, PilotOutfitSlot* s);
 // Why the outfit may not go into the slot (translated), or none when it may.

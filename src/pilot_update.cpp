@@ -454,10 +454,21 @@ void pilot_update(Pilot* p, double dt) {
    double offaxis = -1.; // computed once, when a seeker first needs it
    double Q = 0.;
    int cooling = pilot_isFlag(p, PILOT_COOLDOWN);
-   for (int i = 0; i < array_size(p->outfits); i++) {
-      PilotOutfitSlot* s = p->outfits[i];
-      if (s->outfit == nullptr || !s->active)
-         continue;
+   // The mounted, active slots in slot order. A hook run for one of them may
+   // mount or empty slots: the list is then remade and the walk goes on after
+   // the slot last handled, as a walk over every slot would.
+   int k = 0, after = -1;
+   for (;;) {
+      if (p->outfit_liveStale) {
+         pilot_outfitLiveMake(p);
+         k = 0;
+         while (k < array_size(p->outfit_live) && p->outfit_live[k]->id <= after)
+            k++;
+      }
+      if (k >= array_size(p->outfit_live))
+         break;
+      PilotOutfitSlot* s = p->outfit_live[k++];
+      after = s->id;
       // 3.1 Fire timer, slowed by heat.
       if (s->timer > 0.)
          s->timer -= step * pilot_heatFireRateMod(s->heat_T);

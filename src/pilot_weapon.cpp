@@ -253,9 +253,9 @@ void pilot_weapSetPress(Pilot* p, int id, int type) {
       break;
    case WEAPSET_TYPE_WEAPON:
       if (type > 0)
-         ws->active = 1;
+         pilot_weapSetHold(p, id, 1);
       else {
-         ws->active = 0;
+         pilot_weapSetHold(p, id, 0);
          if (pilot_weaponSetShootStop(p, ws, -1))
             pilot_calcStats(p);
       }
@@ -340,9 +340,10 @@ static int weapSetFire(Pilot* p, PilotWeaponSet* ws, int level) {
 
 int pilot_shootHeldSets(Pilot* p) {
    int shot = 0;
-   for (int i = 0; i < PILOT_WEAPON_SETS; i++) {
+   // In set order; a set let go of while an earlier one fires is not fired.
+   for (int i = 0; i < PILOT_WEAPON_SETS && (p->weapset_held >> i) != 0; i++) {
       PilotWeaponSet* ws = &p->weapon_sets[i];
-      if (ws->type == WEAPSET_TYPE_WEAPON && ws->active)
+      if (pilot_weapSetHeld(p, i) && ws->type == WEAPSET_TYPE_WEAPON)
          shot += weapSetFire(p, ws, -1);
    }
    return shot;

@@ -4,6 +4,7 @@
 // post-processing pass) with its haptic rumble.
 #include "spfx.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <utility>
@@ -807,13 +808,11 @@ Trail* spfx_trail_create(const TrailSpec* spec) {
    if (spec == nullptr)
       return nullptr;
    Trail* trail = trail_pool.take();
-   if (trail != nullptr) {
+   if (trail == nullptr) {
       // A used ring keeps its size (a power of two, as it only ever doubled).
-      trail->capacity = trail->point.size();
-   } else {
       trail = new Trail;
       trail->capacity = 1;
-      trail->point.resize(1);
+      trail->point = new TrailPoint[1]();
    }
    trail->spec = spec;
    trail->iread = trail->iwrite = 0;
@@ -844,12 +843,15 @@ static void spfx_trail_push(Trail* trail, TrailPoint p) {
       // Full: double the ring. The slots that wrapped round (0 .. iread - 1)
       // move behind the old end so the live points stay contiguous.
       uint64_t cap = trail->capacity;
-      trail->point.resize(2 * cap);
+      TrailPoint* ring = new TrailPoint[2 * cap]();
+      std::copy(trail->point, trail->point + cap, ring);
+      delete[] trail->point;
+      trail->point = ring;
       trail->iread %= cap;
       trail->iwrite = cap + trail->iread;
       for (uint64_t i = 0; i < trail->iread; i++)
          trail->point[cap + i] = trail->point[i];
-      trail->capacity = 2 * cap;
+      trail->capacity = (uint32_t)(2 * cap);
    }
    trail->point[trail->iwrite & (trail->capacity - 1)] = p;
    trail->iwrite++;

@@ -82,14 +82,16 @@ struct TrailPoint {
 // keeps its life plus the trail's age in lifetimes (`aged`) at the time it was
 // set, so aging the trail is one sum and no point is touched until it expires;
 // spfx_trail_point hands out the remaining life.
-struct Trail {
+// Every field the step reads or writes (the aging and the sampling, two passes
+// over thousands of trails) lies in one cache line: the record is one line,
+// aligned to it.
+struct alignas(64) Trail {
    const TrailSpec* spec = nullptr;
-   std::vector<TrailPoint> point;
-   uint64_t capacity = 0;
+   TrailPoint* point = nullptr; // the ring, `capacity` points (owned)
    uint64_t iread = 0;
    uint64_t iwrite = 0;
-   int refcount = 0;
    double time = 0.; // age, seconds ("dt")
+   uint32_t capacity = 0; // a power of two
    float aged = 0.f; // lifetimes aged since the points' marks were last rebased
    // The mark of the point before the head (live from two points on): the
    // sampling reads it on every call, so it is kept here beside the indices
@@ -99,8 +101,15 @@ struct Trail {
    // reason: every step's aging compares it with the age.
    float oldMark = 0.f;
    float r = 0.f;    // random value per trail ("r")
-   int ontop = 0;    // drawn by its owner after the owner's sprite
+   int16_t refcount = 0; // owners (a pilot's engine or a missile: one)
+   uint8_t ontop = 0;    // drawn by its owner after the owner's sprite
+
+   Trail() = default;
+   Trail(const Trail&) = delete;
+   Trail& operator=(const Trail&) = delete;
+   ~Trail() { delete[] point; }
 };
+static_assert(sizeof(Trail) == 64, "a trail is one cache line");
 
 // Stores, in load order and drawing order. Read by callers and tests; only this
 // module changes them.

@@ -5,8 +5,10 @@
 // every pilot's fate and place, the hits and distress calls, and the standings.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,7 @@
 #include "faction.hpp"
 #include "harness.hpp"
 #include "pilot.hpp"
+#include "pilot_ew.hpp"
 #include "rng.hpp"
 #include "ship.hpp"
 #include "space.hpp"
@@ -176,7 +179,21 @@ TEST(SpatialGridBattle, NearestEnemyThroughTheGridIsTheScans) {
    Pilot* stray = make(7, 900000., 600000.);
    ASSERT_GT(array_size(pilot_stack), 64);
 
-   auto compare = [&made](const char* when) {
+   // The places near a pilot hold, ascending and once each, every pilot
+   // within the distance asked, and with `seen` every one it might see.
+   auto nearHolds = [](Pilot* p, double dist, bool seen, const char* when) {
+      const std::vector<int>* near = pilot_nearPlaces(p, dist, seen);
+      ASSERT_NE(near, nullptr) << when;
+      std::vector<int> got = *near;
+      EXPECT_TRUE(std::adjacent_find(got.begin(), got.end(), std::greater_equal<int>()) == got.end()) << when;
+      for (int i = 0; i < array_size(pilot_stack); i++) {
+         const Pilot* q = pilot_stack[i];
+         bool must = vect_dist(&p->solid.pos, &q->solid.pos) < dist || (seen && pilot_inRangePilot(p, q) != 0);
+         if (must && !std::binary_search(got.begin(), got.end(), i))
+            ADD_FAILURE() << when << ": pilot " << p->id << " misses " << q->id;
+      }
+   };
+   auto compare = [&made, &nearHolds](const char* when) {
       int found = 0;
       for (Pilot* p : made) {
          sgrid_fullScan = 1;
@@ -185,6 +202,8 @@ TEST(SpatialGridBattle, NearestEnemyThroughTheGridIsTheScans) {
          unsigned int grid = pilot_getNearestEnemy(p);
          EXPECT_EQ(grid, scan) << when << ": pilot " << p->id;
          found += scan != 0;
+         nearHolds(p, 1000., false, when);
+         nearHolds(p, pilot_seeingReach(p), true, when);
       }
       return found;
    };

@@ -180,10 +180,19 @@ TEST_F(PilotTest, RememberedLookupsFollowTheStack) {
    PilotRef gone;
    EXPECT_EQ(pilot_getRef(ids[0], &gone), nullptr);
    EXPECT_EQ(pilot_getRef(ids[0], &gone), nullptr);
+   // Joining at the end moves nobody: the remembered place still holds.
+   unsigned int gen = pilot_stackGen;
+   make(s, id("Beta"));
+   EXPECT_EQ(pilot_stackGen, gen);
+   EXPECT_EQ(pilot_getRef(ids[59], &last), pilot_get(ids[59]));
    pilot_id = ids[0] - 1;
    Pilot* again = make(s, id("Beta"));
    ASSERT_EQ(again->id, ids[0]);
    EXPECT_EQ(pilot_getRef(ids[0], &gone), again);
+   // Joining before the others moved them up a place.
+   Pilot* p59 = pilot_getRef(ids[59], &last);
+   EXPECT_EQ(p59, pilot_get(ids[59]));
+   EXPECT_EQ(pilot_stack[last.pos], p59);
 }
 
 TEST_F(PilotTest, FighterBayPlaceComesBackOnce) {

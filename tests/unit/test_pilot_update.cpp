@@ -373,4 +373,72 @@ TEST_F(UpdateTest, GatheringThroughTheGridTakesWhatTheWalkTakes) {
    s->gfx_space = nullptr;
 }
 
+// The slots' walk takes the mounted, active slots in slot order as they are
+// when it reaches them: one emptied between steps or by a hook earlier in the
+// walk is passed over, and one mounted behind the slot being handled is
+// handled in the same step.
+Pilot* walkPilot = nullptr;
+TEST_F(UpdateTest, SlotsChangedBetweenAndDuringTheWalk) {
+   Outfit* dart = outfit("Dart", OUTFIT_TYPE_AMMO, OUTFIT_SLOT_NA);
+   dart->u.amm.ai = AMMO_AI_SEEK;
+   Outfit* rack = outfit("Rack", OUTFIT_TYPE_LAUNCHER, OUTFIT_SLOT_WEAPON);
+   rack->u.lau.ammo = dart;
+   rack->u.lau.lockon = 1.;
+   Outfit* gun = outfit("Gun", OUTFIT_TYPE_BOLT, OUTFIT_SLOT_WEAPON);
+   Outfit* plate = outfit("Plate", OUTFIT_TYPE_MODIFICATION, OUTFIT_SLOT_STRUCTURE);
+   Ship* s = ship("Hull");
+   slot(s, OUTFIT_SLOT_STRUCTURE, OUTFIT_SLOT_SIZE_LARGE, plate);
+   slot(s, OUTFIT_SLOT_WEAPON, OUTFIT_SLOT_SIZE_LARGE, gun);
+   slot(s, OUTFIT_SLOT_WEAPON, OUTFIT_SLOT_SIZE_LARGE, rack);
+   slot(s, OUTFIT_SLOT_WEAPON, OUTFIT_SLOT_SIZE_LARGE, gun);
+   slot(s, OUTFIT_SLOT_WEAPON, OUTFIT_SLOT_SIZE_LARGE);
+   make(s, FACTION_PLAYER, 0., 0., 1); // hooks run only with a player
+   Pilot* p = make(s, id("Beta"));
+   PilotOutfitSlot* w = p->outfit_weapon;
+   auto arm = [&] {
+      for (int i = 0; i < 4; i++)
+         w[i].timer = 1.;
+   };
+   auto fell = [&](int i) { return w[i].timer < 1.; };
+
+   // Between steps: the first gun emptied, then mounted again.
+   arm();
+   pilot_rmOutfitRaw(p, &w[0]);
+   pilot_update(p, 0.1);
+   EXPECT_FALSE(fell(0));
+   EXPECT_TRUE(fell(2));
+   arm();
+   pilot_addOutfitRaw(p, gun, &w[0]);
+   w[0].timer = 1.;
+   pilot_update(p, 0.1);
+   EXPECT_TRUE(fell(0));
+
+   // During the walk: the rack's lock-on runs a hook that empties the gun
+   // behind it, mounts one in the empty slot and empties the gun before it.
+   hook_cleanup();
+   hook_new(HOOK_TYPE_FUNC, "p_test");
+   p->hooks = array_create<PilotHook>();
+   array_push_back(&p->hooks, PilotHook{PILOT_HOOK_LOCKON, 1});
+   walkPilot = p;
+   hook_runObserver = [](unsigned int, const HookParam*) {
+      PilotOutfitSlot* ws = walkPilot->outfit_weapon;
+      pilot_rmOutfitRaw(walkPilot, &ws[2]);
+      pilot_addOutfitRaw(walkPilot, ws[0].outfit, &ws[3]);
+      ws[3].timer = 1.;
+      pilot_rmOutfitRaw(walkPilot, &ws[0]);
+   };
+   Pilot* t = make(s, id("Beta"));
+   pilot_setTarget(p, t->id);
+   w[1].lockon_timer = 0.; // locks on in this step
+   arm();
+   pilot_update(p, 0.1);
+   hook_runObserver = nullptr;
+   hook_cleanup();
+   EXPECT_LT(w[1].lockon_timer, 0.);
+   EXPECT_TRUE(fell(0)); // handled before the hook emptied it
+   EXPECT_FALSE(fell(2));
+   EXPECT_TRUE(fell(3));
+   EXPECT_EQ(w[0].outfit, nullptr);
+}
+
 } // namespace

@@ -130,7 +130,7 @@ TEST_F(WeapSetTest, HeldInstantSetFiresInTheUpdate) {
    ws->inrange = 0;
    pilot_update(p, 0.01);
    EXPECT_LE(p->outfits[0]->timer, 0.); // not held: nothing fired
-   ws->active = 1;
+   pilot_weapSetHold(p, 2, 1);
    pilot_update(p, 0.01);
    EXPECT_GT(p->outfits[0]->timer, 0.);
    // Charging the jump drive holds fire: once the cannon is ready it stays so.
