@@ -87,6 +87,17 @@ struct PilotFixture : FactionFixture {
       return &o;
    }
 
+   // A launcher with ammunition of its own of a guidance (OutfitAmmoAI) and a
+   // lock-on time.
+   Outfit* rack(const char* name, int ai, double lockon) {
+      Outfit* ammo = outfit((std::string(name) + " ammunition").c_str(), OUTFIT_TYPE_AMMO, OUTFIT_SLOT_NA);
+      ammo->u.amm.ai = ai;
+      Outfit* l = outfit(name, OUTFIT_TYPE_LAUNCHER, OUTFIT_SLOT_WEAPON);
+      l->u.lau.ammo = ammo;
+      l->u.lau.lockon = lockon;
+      return l;
+   }
+
    static void flagsOf(PilotFlags f) { std::memset(f, 0, sizeof(PilotFlags)); }
 
    // A pilot on the stack of a ship class and faction.

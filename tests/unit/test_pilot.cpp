@@ -100,16 +100,8 @@ TEST_F(PilotTest, CreateFromShipClass) {
 }
 
 TEST_F(PilotTest, TargetRestartsLockOn) {
-   Outfit* seeker = outfit("Seeker", OUTFIT_TYPE_AMMO, OUTFIT_SLOT_NA);
-   seeker->u.amm.ai = AMMO_AI_SEEK;
-   Outfit* dumb = outfit("Dumb", OUTFIT_TYPE_AMMO, OUTFIT_SLOT_NA);
-   dumb->u.amm.ai = AMMO_AI_UNGUIDED;
-   Outfit* l1 = outfit("L1", OUTFIT_TYPE_LAUNCHER, OUTFIT_SLOT_WEAPON);
-   l1->u.lau.ammo = seeker;
-   l1->u.lau.lockon = 2.5;
-   Outfit* l2 = outfit("L2", OUTFIT_TYPE_LAUNCHER, OUTFIT_SLOT_WEAPON);
-   l2->u.lau.ammo = dumb;
-   l2->u.lau.lockon = 4.;
+   Outfit* l1 = rack("L1", AMMO_AI_SEEK, 2.5);
+   Outfit* l2 = rack("L2", AMMO_AI_UNGUIDED, 4.);
    Ship* s = ship("Hull");
    slot(s, OUTFIT_SLOT_WEAPON, OUTFIT_SLOT_SIZE_LARGE, l1);
    slot(s, OUTFIT_SLOT_WEAPON, OUTFIT_SLOT_SIZE_LARGE, l2);

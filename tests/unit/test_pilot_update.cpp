@@ -379,17 +379,13 @@ TEST_F(UpdateTest, GatheringThroughTheGridTakesWhatTheWalkTakes) {
 // handled in the same step.
 Pilot* walkPilot = nullptr;
 TEST_F(UpdateTest, SlotsChangedBetweenAndDuringTheWalk) {
-   Outfit* dart = outfit("Dart", OUTFIT_TYPE_AMMO, OUTFIT_SLOT_NA);
-   dart->u.amm.ai = AMMO_AI_SEEK;
-   Outfit* rack = outfit("Rack", OUTFIT_TYPE_LAUNCHER, OUTFIT_SLOT_WEAPON);
-   rack->u.lau.ammo = dart;
-   rack->u.lau.lockon = 1.;
+   Outfit* seeker = rack("Rack", AMMO_AI_SEEK, 1.);
    Outfit* gun = outfit("Gun", OUTFIT_TYPE_BOLT, OUTFIT_SLOT_WEAPON);
    Outfit* plate = outfit("Plate", OUTFIT_TYPE_MODIFICATION, OUTFIT_SLOT_STRUCTURE);
    Ship* s = ship("Hull");
    slot(s, OUTFIT_SLOT_STRUCTURE, OUTFIT_SLOT_SIZE_LARGE, plate);
    slot(s, OUTFIT_SLOT_WEAPON, OUTFIT_SLOT_SIZE_LARGE, gun);
-   slot(s, OUTFIT_SLOT_WEAPON, OUTFIT_SLOT_SIZE_LARGE, rack);
+   slot(s, OUTFIT_SLOT_WEAPON, OUTFIT_SLOT_SIZE_LARGE, seeker);
    slot(s, OUTFIT_SLOT_WEAPON, OUTFIT_SLOT_SIZE_LARGE, gun);
    slot(s, OUTFIT_SLOT_WEAPON, OUTFIT_SLOT_SIZE_LARGE);
    make(s, FACTION_PLAYER, 0., 0., 1); // hooks run only with a player
