@@ -183,26 +183,6 @@ Pilot* pilot_get(unsigned int id) {
    return pilot_isFlag(p, PILOT_DELETE) ? nullptr : p;
 }
 
-// What the last delete pass removed: the places, ascending, on the stack as it
-// was at generation `from`, of the records it freed, which left the stack at
-// generation `to`. A place remembered at `from` maps to its place at `to`.
-namespace {
-struct StackRemovals {
-   unsigned int from = 0, to = 0;
-   bool ok = false;
-   std::vector<int> places;
-};
-StackRemovals pilot_removed;
-} // namespace
-
-void pilot_stackRemoved(unsigned int before, const std::vector<int>& places) {
-   pilot_removed.from = before;
-   pilot_removed.to = pilot_stackGen;
-   // Only when its own frees were all that changed the stack.
-   pilot_removed.ok = !places.empty() && pilot_stackGen - before == (unsigned int)places.size();
-   pilot_removed.places = places;
-}
-
 Pilot* pilot_getRefSearch(unsigned int id, PilotRef* ref) {
    if (id == PLAYER_ID)
       return player.p;
@@ -212,21 +192,10 @@ Pilot* pilot_getRefSearch(unsigned int id, PilotRef* ref) {
       // Only the stack's array of pointers is read until the record is known
       // to be on it: a record that left may have been freed.
       int n = array_size(pilot_stack);
-      int k = -1;
-      if (pilot_removed.ok && ref->gen == pilot_removed.from && pilot_stackGen == pilot_removed.to) {
-         // Found before the last delete pass: it moved down by the removals
-         // below it (unless it was one of them).
-         const std::vector<int>& gone = pilot_removed.places;
-         auto below = std::lower_bound(gone.begin(), gone.end(), ref->pos);
-         if (below == gone.end() || *below != ref->pos)
-            k = ref->pos - (int)(below - gone.begin());
-      }
-      if (k < 0 || k >= n || pilot_stack[k] != ref->p) {
-         k = std::min(ref->pos, n - 1);
-         for (int stop = std::max(0, k - 32); k >= stop; k--)
-            if (pilot_stack[k] == ref->p)
-               break;
-      }
+      int k = std::min(ref->pos, n - 1);
+      for (int stop = std::max(0, k - 32); k >= stop; k--)
+         if (pilot_stack[k] == ref->p)
+            break;
       if (k >= 0 && pilot_stack[k] == ref->p && ref->p->id == id) {
          ref->pos = k;
          ref->gen = pilot_stackGen;

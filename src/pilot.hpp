@@ -396,10 +396,6 @@ Pilot* pilot_get(unsigned int id);
 // found gone stays gone without a search until a pilot joins the stack with an
 // id no greater than one that had joined before (ids wrapped, or were reset).
 Pilot* pilot_getRefSearch(unsigned int id, PilotRef* ref);
-// Told by the delete pass, after it: the places (ascending, on the stack as it
-// was at generation `before`) of the records it freed, so that lookups
-// remembered before it find their pilots' new places without a search.
-void pilot_stackRemoved(unsigned int before, const std::vector<int>& places);
 inline Pilot* pilot_getRef(unsigned int id, PilotRef* ref) {
    // Nobody joined or left since the record was found: it is where it was
    // (answered here, where it is asked: weapons ask several times a step).

@@ -50,27 +50,19 @@ static double pilot_cellH(const Pilot* p) {
 
 static void pilot_gatherStale(void);
 
-// The delete pass's scratch: the places of the pilots it removed.
-static std::vector<int> pilot_deletePassPlaces;
-
 void pilots_update(double dt) {
    // Standing answers are fresh every step; pickups moved since the last one.
    faction_standingCacheClear();
    pilot_gatherStale();
 
    // 1. Delete pass: marked pilots switch off, hand back their presence and go.
-   // (pilot_delete already gave a fighter's bay place back.) The places they
-   // had are told to the remembered lookups.
-   std::vector<int>& removed = pilot_deletePassPlaces;
-   removed.clear();
-   unsigned int gen = pilot_stackGen;
+   // (pilot_delete already gave a fighter's bay place back.)
    for (int i = 0; i < array_size(pilot_stack);) {
       Pilot* p = pilot_stack[i];
       if (!pilot_isFlag(p, PILOT_DELETE)) {
          i++;
          continue;
       }
-      removed.push_back(i + (int)removed.size());
       for (int j = 0; j < array_size(p->outfits); j++)
          if (p->outfits[j]->state == PILOT_OUTFIT_ON)
             pilot_outfitOff(p, p->outfits[j]);
@@ -82,8 +74,6 @@ void pilots_update(double dt) {
       pilot_free(p);
       array_erase(&pilot_stack, &pilot_stack[i], &pilot_stack[i + 1]);
    }
-   if (!removed.empty())
-      pilot_stackRemoved(gen, removed);
 
    // 2. Think pass. The stack is read again after every call: thinking may
    // create or mark pilots.
