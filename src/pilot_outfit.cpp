@@ -61,14 +61,16 @@ int pilot_addOutfitRaw(Pilot* p, const Outfit* o, PilotOutfitSlot* s) {
 }
 
 void pilot_outfitLiveMake(Pilot* p) {
-   if (p->outfit_live == nullptr)
-      p->outfit_live = array_create<PilotOutfitSlot*>();
-   else
+   if (p->outfit_live != nullptr)
       array_clear(p->outfit_live);
+   // Made only once there is a slot to list: a pilot without one owns nothing.
    for (int i = 0; i < array_size(p->outfits); i++) {
       PilotOutfitSlot* s = p->outfits[i];
-      if (s->outfit != nullptr && s->active)
-         array_push_back(&p->outfit_live, s);
+      if (s->outfit == nullptr || !s->active)
+         continue;
+      if (p->outfit_live == nullptr)
+         p->outfit_live = array_create<PilotOutfitSlot*>();
+      array_push_back(&p->outfit_live, s);
    }
    p->outfit_liveStale = 0;
 }
