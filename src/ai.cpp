@@ -925,6 +925,18 @@ static int aiL_rndpilot(lua_State* L) {
    return 1;
 }
 
+// Hands consider the pilots at the places given, or every pilot of the stack
+// when none are (pilot_nearPlaces could not answer), in stack order.
+template <typename F>
+static void aiL_eachPilot(const std::vector<int>* places, F&& consider) {
+   if (places != nullptr)
+      for (int i : *places)
+         consider(pilot_stack[i]);
+   else
+      for (int i = 0; i < array_size(pilot_stack); i++)
+         consider(pilot_stack[i]);
+}
+
 static int aiL_nearestpilot(lua_State* L) {
    Pilot* cur = aiL_cur(L);
    int best = 1000;
@@ -939,12 +951,7 @@ static int aiL_nearestpilot(lua_State* L) {
       }
    };
    // Only a pilot nearer than the first bound can count.
-   if (const std::vector<int>* near = pilot_nearPlaces(cur, (double)best, false))
-      for (int i : *near)
-         consider(pilot_stack[i]);
-   else
-      for (int i = 0; i < array_size(pilot_stack); i++)
-         consider(pilot_stack[i]);
+   aiL_eachPilot(pilot_nearPlaces(cur, (double)best, false), consider);
    if (found == nullptr)
       return 0;
    lua_pushpilot(L, found->id);
@@ -983,12 +990,7 @@ static int aiL_getBoss(lua_State* L) {
       }
    };
    // Only the pilots cur might see can lead it.
-   if (const std::vector<int>* near = pilot_nearPlaces(cur, pilot_seeingReach(cur), true))
-      for (int i : *near)
-         consider(pilot_stack[i]);
-   else
-      for (int i = 0; i < array_size(pilot_stack); i++)
-         consider(pilot_stack[i]);
+   aiL_eachPilot(pilot_nearPlaces(cur, pilot_seeingReach(cur), true), consider);
    if (boss == nullptr)
       return 0;
    lua_pushpilot(L, boss->id);

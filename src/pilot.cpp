@@ -927,6 +927,22 @@ static void pilot_nearGridMake(void) {
    pilot_near.placed = sgrid_placed;
 }
 
+// The places of the pilots led by `leader`, from the grid's list.
+static auto pilot_nearFollowers(unsigned int leader) {
+   return std::equal_range(pilot_near.byLeader.begin(), pilot_near.byLeader.end(),
+                           std::pair<unsigned int, int>(leader, 0),
+                           [](const auto& a, const auto& b) { return a.first < b.first; });
+}
+
+// How far p's detection reaches on the most visible pilot of the grid; NaN
+// when nothing bounds it.
+static double pilot_nearReach(const Pilot* p) {
+   double a = p->rdr_range * pilot_near.modHi, b = p->rdr_range * pilot_near.modLo;
+   if (std::isnan(a) || std::isnan(b))
+      return NAN;
+   return std::max(a, b);
+}
+
 // The scan below through the grid, ring of cells by ring outward from p: a
 // pilot of a farther ring is farther than the distance its ring starts at, so
 // the search stops once that exceeds the best distance found (a tie still
@@ -959,7 +975,7 @@ static bool pilot_nearestEnemyGrid(const Pilot* p, unsigned int* id) {
    };
    // Farther than p's detection reaches on the most visible pilot, only those
    // seen at any distance can count (a NaN reach bounds nothing).
-   double reach = std::max(p->rdr_range * pilot_near.modHi, p->rdr_range * pilot_near.modLo);
+   double reach = pilot_nearReach(p);
    bool bounded = false;
    int rings = std::max(g.nx, g.ny);
    for (int r = 0; r <= rings; r++) {
@@ -993,9 +1009,7 @@ static bool pilot_nearestEnemyGrid(const Pilot* p, unsigned int* id) {
       // weighed weigh the same again).
       for (int i : pilot_near.seenAnywhere)
          consider(i);
-      auto led = std::equal_range(pilot_near.byLeader.begin(), pilot_near.byLeader.end(),
-                                  std::pair<unsigned int, int>(p->id, 0),
-                                  [](const auto& a, const auto& b) { return a.first < b.first; });
+      auto led = pilot_nearFollowers(p->id);
       for (auto it = led.first; it != led.second; ++it)
          consider(it->second);
    }
@@ -1018,9 +1032,7 @@ const std::vector<int>* pilot_nearPlaces(const Pilot* p, double dist, bool seen)
    if (seen) {
       size_t before = out.size();
       out.insert(out.end(), pilot_near.seenAnywhere.begin(), pilot_near.seenAnywhere.end());
-      auto led = std::equal_range(pilot_near.byLeader.begin(), pilot_near.byLeader.end(),
-                                  std::pair<unsigned int, int>(p->id, 0),
-                                  [](const auto& a, const auto& b) { return a.first < b.first; });
+      auto led = pilot_nearFollowers(p->id);
       for (auto it = led.first; it != led.second; ++it)
          out.push_back(it->second);
       if (out.size() > before) {
@@ -1035,10 +1047,7 @@ double pilot_seeingReach(const Pilot* p) {
    if (!pilot_thinking)
       return NAN;
    pilot_nearGridMake();
-   double a = p->rdr_range * pilot_near.modHi, b = p->rdr_range * pilot_near.modLo;
-   if (std::isnan(a) || std::isnan(b))
-      return NAN;
-   return 1.1 * std::max(a, b);
+   return 1.1 * pilot_nearReach(p);
 }
 
 unsigned int pilot_getNearestEnemy(const Pilot* p) {

@@ -77,12 +77,7 @@ TEST(SpatialGrid, AnswersAsTheFullScan) {
       SCOPED_TRACE(sc.name);
       std::mt19937 rng(7);
       std::uniform_real_distribution<double> u(-1., 1.);
-      std::vector<SGridBox> boxes;
-      for (int i = 0; i < sc.n; i++) {
-         double x = sc.spread * u(rng), y = sc.spread * u(rng);
-         double hw = sc.size * std::fabs(u(rng)), hh = sc.size * std::fabs(u(rng));
-         boxes.push_back(SGridBox{x - hw, y - hh, x + hw, y + hh});
-      }
+      std::vector<SGridBox> boxes = sceneBoxes(sc, rng);
       SpatialGrid g;
       sgrid_build(&g, boxes.data(), sc.n, sc.cell);
       std::vector<SGridBox> queries = {
