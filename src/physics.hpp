@@ -7,13 +7,15 @@
 
 #include "vec2.hpp"
 
+// Position and velocity come first: they are what other ships and weapons read
+// of a body, and they share one cache line when the body starts a line.
 struct Solid {
+   vec2 pos{};             // distance units
+   vec2 vel{};             // distance units per second
    double mass = 0.;       // tonnes
    double dir = 0.;        // heading, radians, in [0, 2pi) after each step
    double dir_vel = 0.;    // turn rate, radians per second
    double dir_target = 0.; // heading at which turning stops this step; +inf: none
-   vec2 vel{};             // distance units per second
-   vec2 pos{};             // distance units
    double thrust = 0.;     // engine force along the heading (not acceleration)
    double speed_max = -1.; // limit enforced by solid_update_rk4; negative: none
    void (*update)(Solid*, double dt) = nullptr;

@@ -37,6 +37,12 @@
 #include "velk.hpp"
 #include "vlua.hpp"
 
+// What other pilots read of a pilot shares its first three lines (struct Pilot).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+static_assert(offsetof(Pilot, parent) == 64 && offsetof(Pilot, solid) == 128, "the record's hot head moved");
+#pragma GCC diagnostic pop
+
 Pilot** pilot_stack = nullptr;
 unsigned int pilot_id = PLAYER_ID;
 PilotHook* pilot_globalHooks = nullptr;

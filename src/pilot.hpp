@@ -216,18 +216,29 @@ struct PilotRef {
 
 // A ship in space. Made by pilot_create (on the stack) or pilot_createEmpty
 // (outside it) and released only by pilot_free; Arrays noted below are owned.
-struct Pilot {
+//
+// The first three cache lines hold what other pilots' weapons and AI read of a
+// pilot every step (identity, flags, side, leader and target, class, sprite
+// cell, position and velocity), so that a look at another pilot touches three
+// adjacent lines instead of five spread over the record.
+struct alignas(64) Pilot {
    unsigned int id = 0;
-   unsigned int weapset_held = 0; // bit i: weapon set i held down (pilot_weapSetHeld)
-   std::string name;
+   PilotFlags flags{};
    int faction = 0;
    int presence = 0; // presence taken from its faction in the current system
+   // (second line)
+   unsigned int parent = 0;     // leader id, 0 none
+   unsigned int target = 0;     // its own id means none
+   mutable PilotRef targetRef;  // the target's remembered lookup (pilot_getRef)
    const Ship* ship = nullptr;
-   Solid solid{};    // physics body, held by value
+   int tsx = 0, tsy = 0;    // sprite column and row for the heading
+   unsigned int weapset_held = 0; // bit i: weapon set i held down (pilot_weapSetHeld)
+   // (third line: the body's position and velocity)
+   alignas(64) Solid solid{}; // physics body, held by value
+   std::string name;
    double base_mass = 0.;   // ship plus core outfits
    double mass_cargo = 0.;
    double mass_outfit = 0.;
-   int tsx = 0, tsy = 0;    // sprite column and row for the heading
    Trail** trails = nullptr; // Array; one owner count on each
 
    // Characteristics.
@@ -298,14 +309,11 @@ struct Pilot {
    PilotHook* hooks = nullptr; // Array, or none
 
    // Escorts.
-   unsigned int parent = 0;     // leader id, 0 none
    Escort* escorts = nullptr;   // Array, or none
    unsigned int dockpilot = 0;  // carrier of a deployed fighter
    int dockslot = -1;           // index into the carrier's outfits
 
    // Targets.
-   unsigned int target = 0;     // its own id means none
-   mutable PilotRef targetRef;  // the target's remembered lookup (pilot_getRef)
    int nav_planet = -1;
    int nav_hyperspace = -1;
    int nav_anchor = -1;
@@ -322,8 +330,6 @@ struct Pilot {
    double comm_msgTimer = 0.;
    double comm_msgWidth = 0.;
    std::string comm_msg;
-
-   PilotFlags flags{};
 
    // Timers.
    double landing_delay = 0.;
