@@ -21,34 +21,38 @@ struct glTexture;
 // One projectile or beam, its body held by value. The records of a layer live
 // in that layer's store (weapon.cpp), in the layer's order; weapon_create
 // makes one on its own.
-struct Weapon {
+//
+// The fields the step reads of every weapon come first (about four and a half
+// cache lines); what only hits, beams, sounds and drawing read comes last.
+struct alignas(64) Weapon {
    uint32_t status = 0;
-   int stored = 0;           // in a layer's store (else made by weapon_create)
-   Solid solid;
-   unsigned int id = 0;      // beams only
    int faction = 0;
    unsigned int parent = 0;
    unsigned int target = 0;  // == parent: none
-   PilotRef parentRef, targetRef; // asked every step: remembered lookups of the two
    const Outfit* outfit = nullptr;
-   const Outfit* launcher = nullptr;
-   double speed = 0.;
-   double dam_mod = 1.;
-   double dam_as_dis_mod = 0.;
-   int voice = 0;
-   double hit_timer = 0.;
-   double life = 0.;
    double timer = 0.;
-   double anim = 0.;
-   float r = 0.f;
-   int sprite = 0;
-   PilotOutfitSlot* mount = nullptr;
    double falloff = 0.;
    double strength = 1.;
-   int sx = 0, sy = 0;
-   Trail* trail = nullptr;
-   int (*update)(Weapon* w, double dt, int layer) = nullptr;
    void (*think)(Weapon* w, double dt) = nullptr;
+   Trail* trail = nullptr;
+   Solid solid;
+   int sx = 0, sy = 0;
+   PilotRef parentRef, targetRef; // asked every step: remembered lookups of the two
+   double speed = 0.;
+   const Outfit* launcher = nullptr;
+   // Read on hits, by beams, sounds and drawing.
+   double dam_mod = 1.;
+   double dam_as_dis_mod = 0.;
+   double hit_timer = 0.;
+   double life = 0.;
+   double anim = 0.;
+   PilotOutfitSlot* mount = nullptr;
+   int (*update)(Weapon* w, double dt, int layer) = nullptr;
+   unsigned int id = 0;      // beams only
+   int stored = 0;           // in a layer's store (else made by weapon_create)
+   int voice = 0;
+   int sprite = 0;
+   float r = 0.f;
 };
 
 // Layers: Arrays of weapon pointers in firing order. A pointer stays valid
