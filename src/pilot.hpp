@@ -111,29 +111,31 @@ enum PilotOutfitState {
 };
 
 // One outfit slot of a pilot, made from one slot of its ship class.
+// What the update pass reads of every live slot each step fills the first 64
+// bytes; the rest is read when reloading, locking on, firing or fitting.
 struct PilotOutfitSlot {
    int id = 0;                          // index in Pilot::outfits
+   int state = PILOT_OUTFIT_OFF;        // PilotOutfitState
+   int quantity = 0;                    // ammunition or fighters aboard
+   int inarc = 0;
    const Outfit* outfit = nullptr;      // mounted outfit, or none
-   int active = 0;                      // needs per-frame handling
-   const ShipOutfitSlot* sslot = nullptr;
    double heat_T = 0.;                  // K
    double heat_C = 0.;                  // heat capacity
    double heat_area = 0.;
-   double heat_start = 0.;
-   int state = PILOT_OUTFIT_OFF;        // PilotOutfitState
-   double stimer = 0.;                  // time left in the on or cooldown state (negative: none)
    double timer = 0.;                   // time until it may fire again
+   double stimer = 0.;                  // time left in the on or cooldown state (negative: none)
    double rtimer = 0.;                  // reload progress
-   int level = -1;                      // firing level: 0 primary, 1 secondary, -1 none
-   int weapset = -1;                    // first weapon set holding it, -1 none
+   double lockon_timer = 0.;            // until a seeker locks on (<= 0 locked)
    union {
       const Outfit* ammo;               // launchers and bays: ammunition or fighter
       unsigned int beamid;              // beams: the live beam
    } u{};
-   int quantity = 0;                    // ammunition or fighters aboard
+   const ShipOutfitSlot* sslot = nullptr;
+   double heat_start = 0.;
+   int active = 0;                      // needs per-frame handling
+   int level = -1;                      // firing level: 0 primary, 1 secondary, -1 none
+   int weapset = -1;                    // first weapon set holding it, -1 none
    int deployed = 0;                    // fighters of this bay in space
-   double lockon_timer = 0.;            // until a seeker locks on (<= 0 locked)
-   int inarc = 0;
 };
 
 // Weapon sets.
@@ -235,6 +237,13 @@ struct alignas(64) Pilot {
    unsigned int weapset_held = 0; // bit i: weapon set i held down (pilot_weapSetHeld)
    // (third line: the body's position and velocity)
    alignas(64) Solid solid{}; // physics body, held by value
+   // (with the body's last line: heat, read by the step and by others' sensors)
+   double heat_T = 0.;
+   double heat_C = 0.;
+   double heat_emis = 0.;
+   double heat_cond = 0.;
+   double heat_area = 0.;
+   alignas(64) ShipStats stats{}; // its first line is what every step reads
    std::string name;
    double base_mass = 0.;   // ship plus core outfits
    double mass_cargo = 0.;
@@ -266,17 +275,11 @@ struct alignas(64) Pilot {
    double rdr_range = 0., rdr_jump_range = 0.;
 
    // Heat.
-   double heat_T = 0.;
-   double heat_C = 0.;
-   double heat_emis = 0.;
-   double heat_cond = 0.;
-   double heat_area = 0.;
    double cdelay = 0.;
    double ctimer = 0.;
    double heat_start = 0.;
 
    ShipStats intrinsic_stats{};
-   ShipStats stats{};
 
    // Function slots.
    void (*think)(Pilot* p, double dt) = nullptr;

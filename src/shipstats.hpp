@@ -27,7 +27,12 @@ enum ShipStatsDataType {
 };
 
 // One value of every statistic, copied by value (ship classes embed one, pilots two).
+// The fields every pilot's step reads fill the first cache line of the record
+// (the pilot keeps its stats aligned to one); the rest is read when firing,
+// fitting or listing.
 struct ShipStats {
+   int32_t turret_conversion, misc_reverse_thrust;
+   double time_speedup, stress_dissipation, rdr_range_mod, rdr_enemy_range_mod, ammo_capacity, launch_reload;
    double speed, turn, thrust;
    double speed_mod, turn_mod, thrust_mod;
    double energy, energy_regen, energy_mod, energy_regen_mod, energy_regen_malus;
@@ -35,19 +40,18 @@ struct ShipStats {
    double armour, armour_regen, armour_mod, armour_regen_mod, armour_regen_malus;
    double cargo_mod, cpu_mod, cpu_max, absorb;
    double jump_delay, land_delay, cargo_inertia;
-   double rdr_range, rdr_jump_range, rdr_range_mod, rdr_jump_range_mod, rdr_enemy_range_mod;
-   double heat_dissipation, stress_dissipation, mass_mod;
-   double launch_rate, launch_range, launch_damage, ammo_capacity, launch_reload, launch_dam_as_dis;
+   double rdr_range, rdr_jump_range, rdr_jump_range_mod;
+   double heat_dissipation, mass_mod;
+   double launch_rate, launch_range, launch_damage, launch_dam_as_dis;
    double fbay_damage, fbay_health, fbay_movement, fbay_capacity, fbay_rate, fbay_reload;
    double fwd_heat, fwd_damage, fwd_firerate, fwd_energy, fwd_dam_as_dis;
    double tur_heat, tur_damage, tur_firerate, tur_energy, tur_dam_as_dis;
    double engine_limit_rel, engine_limit;
    double nebu_absorb_shield, nebu_absorb_armour;
-   int32_t misc_instant_jump, misc_reverse_thrust, misc_asteroid_scan;
+   int32_t misc_instant_jump, misc_asteroid_scan;
    double fuel, fuel_regen;
    int32_t cargo;
-   double loot_mod, time_mod, time_speedup, cooldown_time, jump_distance;
-   int32_t turret_conversion;
+   double loot_mod, time_mod, cooldown_time, jump_distance;
 };
 
 // One row of `ss_lookup`. The marker rows have no name and no formats.
