@@ -244,11 +244,6 @@ struct alignas(64) Pilot {
    double heat_cond = 0.;
    double heat_area = 0.;
    alignas(64) ShipStats stats{}; // its first line is what every step reads
-   std::string name;
-   double base_mass = 0.;   // ship plus core outfits
-   double mass_cargo = 0.;
-   double mass_outfit = 0.;
-   Trail** trails = nullptr; // Array; one owner count on each
 
    // Characteristics.
    int cpu = 0;             // free CPU (negative: overloaded)
@@ -274,6 +269,32 @@ struct alignas(64) Pilot {
    double energy = 0., energy_max = 0., energy_regen = 0.;
    double rdr_range = 0., rdr_jump_range = 0.;
 
+   // What the pilot's own update and think read every step, next to its health.
+   void (*think)(Pilot* p, double dt) = nullptr;
+   void (*update)(Pilot* p, double dt) = nullptr;
+   // The slots the update pass handles every step (mounted and active), in slot
+   // order: an Array remade from `outfits` after a slot is mounted or emptied
+   // (outfit_liveStale), so the pass does not walk the passive ones.
+   PilotOutfitSlot** outfit_live = nullptr;
+   int outfit_liveStale = 1;
+   int memory = -2;     // registry reference of its AI memory, __mem[id] (LUA_NOREF: none)
+   PilotOutfitSlot* afterburner = nullptr;
+   Trail** trails = nullptr; // Array; one owner count on each
+   AI_Profile* ai = nullptr;
+   Task* task = nullptr;
+   double tcontrol = 0.;
+   double timer[2] = {0., 0.};
+   double ptimer = 0.;
+   double stimer = 0.;
+   double sbonus = 0.;
+   double player_damage = 0.;
+   double engine_glow = 0.;
+
+   std::string name;
+   double base_mass = 0.;   // ship plus core outfits
+   double mass_cargo = 0.;
+   double mass_outfit = 0.;
+
    // Heat.
    double cdelay = 0.;
    double ctimer = 0.;
@@ -281,9 +302,7 @@ struct alignas(64) Pilot {
 
    ShipStats intrinsic_stats{};
 
-   // Function slots.
-   void (*think)(Pilot* p, double dt) = nullptr;
-   void (*update)(Pilot* p, double dt) = nullptr;
+   // Drawing.
    void (*render)(Pilot* p, double dt) = nullptr;
    void (*render_overlay)(Pilot* p, double dt) = nullptr;
 
@@ -292,13 +311,7 @@ struct alignas(64) Pilot {
    PilotOutfitSlot* outfit_structure = nullptr; // Arrays, one slot per ship slot
    PilotOutfitSlot* outfit_utility = nullptr;
    PilotOutfitSlot* outfit_weapon = nullptr;
-   // The slots the update pass handles every step (mounted and active), in slot
-   // order: an Array remade from `outfits` after a slot is mounted or emptied
-   // (outfit_liveStale), so the pass does not walk the passive ones.
-   PilotOutfitSlot** outfit_live = nullptr;
-   int outfit_liveStale = 1;
    int ncannons = 0, nturrets = 0, nbeams = 0, nafterburners = 0;
-   PilotOutfitSlot* afterburner = nullptr;
    PilotWeaponSet weapon_sets[PILOT_WEAPON_SETS];
    int active_set = 0;
    int autoweap = 0;
@@ -323,10 +336,6 @@ struct alignas(64) Pilot {
    int nav_asteroid = -1;
 
    // AI.
-   AI_Profile* ai = nullptr;
-   double tcontrol = 0.;
-   double timer[2] = {0., 0.};
-   Task* task = nullptr;
    int shoot_indicator = 0;
 
    // Overhead message.
@@ -336,19 +345,13 @@ struct alignas(64) Pilot {
 
    // Timers.
    double landing_delay = 0.;
-   double ptimer = 0.;
    double htimer = 0.;  // hail-icon animation
-   double stimer = 0.;
-   double sbonus = 0.;
    double dtimer = 0.;
    double dtimer_accum = 0.;
    int hail_pos = 0;
    int lockons = 0;
    int projectiles = 0;
-   double player_damage = 0.;
-   double engine_glow = 0.;
    int messages = -2;   // registry reference of the Lua message table (LUA_NOREF: none)
-   int memory = -2;     // registry reference of its AI memory, __mem[id] (LUA_NOREF: none)
 };
 
 // Whether instant weapon set id (0 .. PILOT_WEAPON_SETS - 1) is held down, and
