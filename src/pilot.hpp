@@ -235,6 +235,8 @@ struct alignas(64) Pilot {
    const Ship* ship = nullptr;
    int tsx = 0, tsy = 0;    // sprite column and row for the heading
    unsigned int weapset_held = 0; // bit i: weapon set i held down (pilot_weapSetHeld)
+   int nav_anchor = -1;   // the asteroid targeted: its field (read by every rock that breaks)
+   int nav_asteroid = -1; // and its index there
    // (third line: the body's position and velocity)
    alignas(64) Solid solid{}; // physics body, held by value
    // (with the body's last line: heat, read by the step and by others' sensors)
@@ -332,8 +334,6 @@ struct alignas(64) Pilot {
    // Targets.
    int nav_planet = -1;
    int nav_hyperspace = -1;
-   int nav_anchor = -1;
-   int nav_asteroid = -1;
 
    // AI.
    int shoot_indicator = 0;

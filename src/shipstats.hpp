@@ -28,11 +28,12 @@ enum ShipStatsDataType {
 
 // One value of every statistic, copied by value (ship classes embed one, pilots two).
 // The fields every pilot's step reads fill the first cache line of the record
-// (the pilot keeps its stats aligned to one); the rest is read when firing,
-// fitting or listing.
+// (the pilot keeps its stats aligned to one), those firing and beams read the
+// second; the rest is read when fitting or listing.
 struct ShipStats {
    int32_t turret_conversion, misc_reverse_thrust;
    double time_speedup, stress_dissipation, rdr_range_mod, rdr_enemy_range_mod, ammo_capacity, launch_reload;
+   double fwd_heat, tur_heat, fwd_energy, tur_energy, fwd_firerate, tur_firerate, fbay_capacity, fbay_reload;
    double speed, turn, thrust;
    double speed_mod, turn_mod, thrust_mod;
    double energy, energy_regen, energy_mod, energy_regen_mod, energy_regen_malus;
@@ -43,9 +44,9 @@ struct ShipStats {
    double rdr_range, rdr_jump_range, rdr_jump_range_mod;
    double heat_dissipation, mass_mod;
    double launch_rate, launch_range, launch_damage, launch_dam_as_dis;
-   double fbay_damage, fbay_health, fbay_movement, fbay_capacity, fbay_rate, fbay_reload;
-   double fwd_heat, fwd_damage, fwd_firerate, fwd_energy, fwd_dam_as_dis;
-   double tur_heat, tur_damage, tur_firerate, tur_energy, tur_dam_as_dis;
+   double fbay_damage, fbay_health, fbay_movement, fbay_rate;
+   double fwd_damage, fwd_dam_as_dis;
+   double tur_damage, tur_dam_as_dis;
    double engine_limit_rel, engine_limit;
    double nebu_absorb_shield, nebu_absorb_armour;
    int32_t misc_instant_jump, misc_asteroid_scan;
