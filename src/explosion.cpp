@@ -60,6 +60,12 @@ void expl_explode(double x, double y, double vx, double vy, double radius, const
    // add pilots (hooks) but frees none before the next delete pass.
    for (int i = 0; i < array_size(pilot_stack); i++) {
       Pilot* p = pilot_stack[i];
+      if (i + 8 < array_size(pilot_stack)) {
+         // Each pilot's body (position) and class lie in its head.
+         const char* c = reinterpret_cast<const char*>(pilot_stack[i + 8]);
+         __builtin_prefetch(c + 64);
+         __builtin_prefetch(c + 128);
+      }
       double dx = p->solid.pos.x - x, dy = p->solid.pos.y - y;
       double cw = (p->ship != nullptr && p->ship->gfx_space != nullptr) ? p->ship->gfx_space->cell_w : 0.;
       double s = std::max(0., dx * dx + dy * dy - cw * cw);

@@ -909,6 +909,12 @@ static void pilot_nearGridMake(void) {
    pilot_near.boxes.resize((size_t)n);
    pilot_near.finite = true;
    for (int i = 0; i < n; i++) {
+      if (i + 8 < n) {
+         // What both walks read: the head and the two lines from heat_T on.
+         const char* c = reinterpret_cast<const char*>(pilot_stack[i + 8]);
+         for (int off : {0, 64, 128, PILOT_HEAT_LINE, PILOT_STATS_LINE})
+            __builtin_prefetch(c + off);
+      }
       const vec2& q = pilot_stack[i]->solid.pos;
       pilot_near.boxes[(size_t)i] = SGridBox{q.x, q.y, q.x, q.y};
       pilot_near.finite = pilot_near.finite && std::isfinite(q.x) && std::isfinite(q.y);

@@ -4,6 +4,7 @@
 // hostility, nearest enemy, followers, entry points, firepower, worth, mounts).
 // Outfits and statistics live in pilot_outfit, detection and tracking in pilot_ew.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -415,6 +416,25 @@ inline Pilot* pilot_getRef(unsigned int id, PilotRef* ref) {
       return pilot_isFlag(ref->p, PILOT_DELETE) ? nullptr : ref->p;
    return pilot_getRefSearch(id, ref);
 }
+// Asks the processor for the lines of a pilot's record that its own update
+// and think read (about its first 20 lines), so that a walk over the stack fetches
+// the next pilots' while it works on this one. Only a hint: nothing is read.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+// Where the record's lines that every step reads end (see struct Pilot), and
+// the two lines after the head that other pilots' range checks read.
+inline constexpr int PILOT_HOT_END = (int)offsetof(Pilot, name);
+inline constexpr int PILOT_HEAT_LINE = (int)offsetof(Pilot, heat_T) / 64 * 64;
+inline constexpr int PILOT_STATS_LINE = (int)offsetof(Pilot, stats);
+#pragma GCC diagnostic pop
+inline void pilot_prefetch(const Pilot* p) {
+   const char* c = reinterpret_cast<const char*>(p);
+   for (int off = 0; off < PILOT_HOT_END; off += 64)
+      __builtin_prefetch(c + off);
+}
+// The same for what the record points at and the update reads: the live
+// slots' first lines and the trails. Reads the record (fetch it first).
+void pilot_prefetchParts(const Pilot* p);
 // Marks for deletion; the next delete pass frees it.
 void pilot_delete(Pilot* p);
 // Takes the player's hostility off a pilot with the combat counters (the

@@ -50,6 +50,11 @@ static double pilot_cellH(const Pilot* p) {
 
 static void pilot_gatherStale(void);
 
+// The walks below fetch the records a few pilots ahead (pilot_prefetch): in a
+// large battle they are no longer in the cache from the last step, and each
+// pilot's record and parts lie wherever the heap put them.
+constexpr int PILOT_AHEAD = 3;
+
 void pilots_update(double dt) {
    // Standing answers are fresh every step; pickups moved since the last one.
    faction_standingCacheClear();
@@ -59,6 +64,8 @@ void pilots_update(double dt) {
    // (pilot_delete already gave a fighter's bay place back.)
    for (int i = 0; i < array_size(pilot_stack);) {
       Pilot* p = pilot_stack[i];
+      if (i + 8 < array_size(pilot_stack))
+         __builtin_prefetch(pilot_stack[i + 8]);
       if (!pilot_isFlag(p, PILOT_DELETE)) {
          i++;
          continue;
@@ -80,6 +87,8 @@ void pilots_update(double dt) {
    pilot_thinkPass(1);
    for (int i = 0; i < array_size(pilot_stack); i++) {
       Pilot* p = pilot_stack[i];
+      if (i + PILOT_AHEAD < array_size(pilot_stack))
+         pilot_prefetch(pilot_stack[i + PILOT_AHEAD]);
       if (pilot_isFlag(p, PILOT_HIDE) || p->think == nullptr || pilot_isDisabled(p) ||
           pilot_isFlag(p, PILOT_DEAD) || pilot_isFlag(p, PILOT_DELETE))
          continue;
@@ -107,6 +116,10 @@ void pilots_update(double dt) {
    // 3. Update pass.
    for (int i = 0; i < array_size(pilot_stack); i++) {
       Pilot* p = pilot_stack[i];
+      if (i + PILOT_AHEAD < array_size(pilot_stack))
+         pilot_prefetch(pilot_stack[i + PILOT_AHEAD]);
+      if (i + 1 < array_size(pilot_stack))
+         pilot_prefetchParts(pilot_stack[i + 1]);
       if (pilot_isFlag(p, PILOT_DELETE) || pilot_isFlag(p, PILOT_HIDE) || p->update == nullptr)
          continue;
       p->update(p, dt);
@@ -415,6 +428,14 @@ static int pilot_slotReload(const Pilot* p, const PilotOutfitSlot* s, int* cap, 
       return 1;
    }
    return 0;
+}
+
+void pilot_prefetchParts(const Pilot* p) {
+   if (!p->outfit_liveStale)
+      for (int k = 0; k < array_size(p->outfit_live); k++)
+         __builtin_prefetch(p->outfit_live[k]);
+   for (int k = 0; k < array_size(p->trails); k++)
+      __builtin_prefetch(p->trails[k]);
 }
 
 void pilot_update(Pilot* p, double dt) {

@@ -512,7 +512,7 @@ int pilot_weaponSetShootStop(Pilot* p, PilotWeaponSet* ws, int level) {
          }
          Weapon* b = beam_get(p, s->u.beamid);
          if (b != nullptr)
-            b->status |= WEAPON_STATUS_REMOVE;
+            weapon_markRemove(b);
          pilot_stopBeam(p, s);
       } else if (outfit_isMod(o)) {
          if (s->state != PILOT_OUTFIT_OFF)
@@ -579,7 +579,7 @@ int pilot_outfitOff(Pilot* p, PilotOutfitSlot* o) {
       if (o->u.beamid > 0) {
          Weapon* b = beam_get(p, o->u.beamid);
          if (b != nullptr)
-            b->status |= WEAPON_STATUS_REMOVE;
+            weapon_markRemove(b);
          pilot_stopBeam(p, o);
       }
    } else {

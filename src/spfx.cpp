@@ -394,6 +394,15 @@ static void spfx_update_layer(Spfx** layer, double dt) {
 static void spfx_updateTrails(double dt) {
    for (int i = 0; i < array_size(trail_spfx_stack);) {
       Trail* trail = trail_spfx_stack[i];
+      // The trails are records of their own, wherever the pool put them:
+      // the next ones are fetched, and the oldest point of the one after.
+      int n = array_size(trail_spfx_stack);
+      if (i + 4 < n)
+         __builtin_prefetch(trail_spfx_stack[i + 4]);
+      if (i + 2 < n) {
+         const Trail* t2 = trail_spfx_stack[i + 2];
+         __builtin_prefetch(&t2->point[t2->iread & (t2->capacity - 1)]);
+      }
       float rel = (float)(dt / trail->spec->ttl);
       uint64_t mask = trail->capacity - 1;
       // Points live while their mark is above the trail's age: only the

@@ -597,7 +597,7 @@ static void weapon_destroyEnd(Weapon* w) {
       if (snd >= 0)
          w->voice = sound_playPos(snd, w->solid.pos.x, w->solid.pos.y, w->solid.vel.x, w->solid.vel.y);
    }
-   w->status |= WEAPON_STATUS_REMOVE;
+   weapon_markRemove(w);
 }
 
 static void weapons_updateOne(double dt, int layer);
@@ -621,6 +621,17 @@ static void weapons_updateOne(double dt, int layer) {
    // Firing during the update may append to the layer: index, never pointer.
    for (int i = 0; i < array_size(*weapon_layerOf(layer)); i++) {
       Weapon* w = (*weapon_layerOf(layer))[i];
+      // Fetched ahead: the record the step reads (its first five lines) three
+      // weapons on, and the trail of the next one. In a large battle they are
+      // no longer in the cache from the last step.
+      int n = array_size(*weapon_layerOf(layer));
+      if (i + 3 < n) {
+         const char* c = reinterpret_cast<const char*>((*weapon_layerOf(layer))[i + 3]);
+         for (int off = 0; off < 320; off += 64)
+            __builtin_prefetch(c + off);
+      }
+      if (i + 1 < n && (*weapon_layerOf(layer))[i + 1]->trail != nullptr)
+         __builtin_prefetch((*weapon_layerOf(layer))[i + 1]->trail);
       if (w->status & WEAPON_STATUS_REMOVE)
          continue;
       switch (w->outfit->type) {
@@ -647,7 +658,7 @@ static void weapons_updateOne(double dt, int layer) {
       case OUTFIT_TYPE_TURRET_BEAM: {
          Pilot* parent = weapon_parent(w);
          if (parent == nullptr || w->mount == nullptr) {
-            w->status |= WEAPON_STATUS_REMOVE;
+            weapon_markRemove(w);
             continue;
          }
          double T = w->mount->heat_T;
@@ -660,7 +671,7 @@ static void weapons_updateOne(double dt, int layer) {
             w->timer = -1.;
          if (w->timer < 0. || (w->outfit->u.bem.min_duration > 0. && w->mount->stimer < 0.)) {
             pilot_stopBeam(parent, w->mount);
-            w->status |= WEAPON_STATUS_REMOVE;
+            weapon_markRemove(w);
             continue;
          }
          w->hit_timer -= dt;
@@ -670,7 +681,7 @@ static void weapons_updateOne(double dt, int layer) {
          break;
       }
       default:
-         w->status |= WEAPON_STATUS_REMOVE;
+         weapon_markRemove(w);
          break;
       }
    }
@@ -1115,7 +1126,7 @@ void weapon_hit(Weapon* w, Pilot* p, const vec2* pos) {
       else
          ai_attacked(p, parent->id, done);
    }
-   w->status |= WEAPON_STATUS_REMOVE;
+   weapon_markRemove(w);
 }
 
 // A pilot hears a distress call like any other detection: within its
@@ -1162,7 +1173,7 @@ int weapon_hitAst(Weapon* w, Asteroid* a, int layer, const vec2* pos) {
       w->voice = sound_playPos(snd, w->solid.pos.x, w->solid.pos.y, w->solid.vel.x, w->solid.vel.y);
    if (spfx >= 0)
       spfx_add(spfx, pos->x, pos->y, a->vel.x, a->vel.y, layer);
-   w->status |= WEAPON_STATUS_REMOVE;
+   weapon_markRemove(w);
    asteroid_hit(a, &d, 0);
    return 1;
 }
@@ -1197,7 +1208,58 @@ void weapon_free(Weapon* w) {
       delete w;
 }
 
+/*
+ * The weapons marked since the last purge, so that the purge finds them from
+ * the layers' pointers without reading every record (in a large battle the
+ * records no longer fit the cache between the update and the purge). The
+ * purge looks each layer pointer up in a small open-addressing table of the
+ * marked ones; a hit still checks the record's mark, so a stale entry (a
+ * record of weapon_create's, freed and its memory reused) frees nothing.
+ */
+namespace {
+std::vector<Weapon*> weapon_marked;
+std::vector<Weapon*> weapon_markedTable;
+
+size_t weapon_markedHash(const Weapon* w, size_t mask) {
+   return (size_t)(((uintptr_t)w >> 6) * 0x9E3779B97F4A7C15ull >> 20) & mask;
+}
+
+void weapon_markedBuild(void) {
+   size_t cap = 16;
+   while (cap < 2 * weapon_marked.size())
+      cap *= 2;
+   weapon_markedTable.assign(cap, nullptr);
+   for (Weapon* w : weapon_marked) {
+      size_t h = weapon_markedHash(w, cap - 1);
+      while (weapon_markedTable[h] != nullptr && weapon_markedTable[h] != w)
+         h = (h + 1) & (cap - 1);
+      weapon_markedTable[h] = w;
+   }
+}
+
+bool weapon_markedHas(const Weapon* w) {
+   size_t mask = weapon_markedTable.size() - 1;
+   for (size_t h = weapon_markedHash(w, mask);; h = (h + 1) & mask) {
+      if (weapon_markedTable[h] == w)
+         return true;
+      if (weapon_markedTable[h] == nullptr)
+         return false;
+   }
+}
+} // namespace
+
+void weapon_markRemove(Weapon* w) {
+   if (w->status & WEAPON_STATUS_REMOVE)
+      return;
+   w->status |= WEAPON_STATUS_REMOVE;
+   weapon_marked.push_back(w);
+}
+
 void weapons_purge(void) {
+   if (weapon_marked.empty())
+      return;
+   weapon_markedBuild();
+   weapon_marked.clear();
    for (int l = 0; l < 2; l++) {
       Weapon*** layer = weapon_layerOf(l);
       if (*layer == nullptr)
@@ -1205,7 +1267,7 @@ void weapons_purge(void) {
       int n = array_size(*layer), k = 0;
       for (int i = 0; i < n; i++) {
          Weapon* w = (*layer)[i];
-         if (w->status & WEAPON_STATUS_REMOVE)
+         if (weapon_markedHas(w) && (w->status & WEAPON_STATUS_REMOVE))
             weapon_release(w);
          else
             (*layer)[k++] = w;
@@ -1241,6 +1303,7 @@ void weapon_clear(void) {
       array_erase(layer, *layer, *layer + array_size(*layer));
       weapon_store[l].used = 0;
    }
+   weapon_marked.clear();
    weapon_gridsStale();
 }
 

@@ -95,6 +95,10 @@ void weapon_hit(Weapon* w, Pilot* p, const vec2* pos);
 void weapon_hitAI(Pilot* p, const Pilot* shooter, double dmg);
 int weapon_hitAst(Weapon* w, Asteroid* a, int layer, const vec2* pos);
 
+// Marks a weapon to be freed by the next purge (once; marking again does
+// nothing). The only way to set WEAPON_STATUS_REMOVE: the purge finds what to
+// free from these marks, not by reading every record.
+void weapon_markRemove(Weapon* w);
 // Frees the weapons marked for removal in both layers, keeping the order.
 void weapons_purge(void);
 // Lets go of what a weapon holds (its target's counts, its trail, a beam's

@@ -114,8 +114,11 @@ TEST_F(WeaponTest, PurgeKeepsOrderAndStateWhileRecordsMove) {
       for (int i = 0; i < array_size(wbackLayer); i++) {
          if (i % r.keepEvery == 0)
             kept.push_back(alive[(size_t)i]);
-         else
-            wbackLayer[i]->status |= WEAPON_STATUS_REMOVE;
+         else {
+            weapon_markRemove(wbackLayer[i]);
+            if (i % 2 == 0)
+               weapon_markRemove(wbackLayer[i]); // a second mark changes nothing
+         }
       }
       weapons_purge();
       alive = kept;
