@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -621,17 +622,27 @@ static void weapons_updateOne(double dt, int layer) {
    // Firing during the update may append to the layer: index, never pointer.
    for (int i = 0; i < array_size(*weapon_layerOf(layer)); i++) {
       Weapon* w = (*weapon_layerOf(layer))[i];
-      // Fetched ahead: the record the step reads (its first five lines) three
-      // weapons on, and the trail of the next one. In a large battle they are
-      // no longer in the cache from the last step.
+      // Fetched ahead: the part of the record the step reads, three weapons
+      // on, and the trail and remembered pilots of the next one. In a large
+      // battle they are no longer in the cache from the last step.
       int n = array_size(*weapon_layerOf(layer));
       if (i + 3 < n) {
          const char* c = reinterpret_cast<const char*>((*weapon_layerOf(layer))[i + 3]);
-         for (int off = 0; off < 320; off += 64)
+         for (int off = 0; off < (int)offsetof(Weapon, dam_mod); off += 64)
             __builtin_prefetch(c + off);
       }
-      if (i + 1 < n && (*weapon_layerOf(layer))[i + 1]->trail != nullptr)
-         __builtin_prefetch((*weapon_layerOf(layer))[i + 1]->trail);
+      if (i + 1 < n) {
+         const Weapon* next = (*weapon_layerOf(layer))[i + 1];
+         if (next->trail != nullptr)
+            __builtin_prefetch(next->trail);
+         // The pilots it remembers (a stale one is only a wasted fetch).
+         if (next->targetRef.p != nullptr) {
+            __builtin_prefetch(next->targetRef.p);
+            __builtin_prefetch(reinterpret_cast<const char*>(next->targetRef.p) + 128);
+         }
+         if (next->parentRef.p != nullptr)
+            __builtin_prefetch(next->parentRef.p);
+      }
       if (w->status & WEAPON_STATUS_REMOVE)
          continue;
       switch (w->outfit->type) {
