@@ -404,7 +404,7 @@ TEST_F(WeaponTest, Homing) {
    weapon_free(w);
 }
 
-// Clearing frees everything and puts the counters back.
+// Clearing frees everything, marked or not, and puts the counters back.
 TEST_F(WeaponTest, ClearReturnsCounters) {
    Ship* s = hull("Hull");
    Pilot* a = make(s, id("Alpha"));
@@ -415,9 +415,17 @@ TEST_F(WeaponTest, ClearReturnsCounters) {
       weapon_add(o, 250., 0., &pos, &vel, a, g->id, 0.);
    EXPECT_EQ(g->projectiles, 5);
    EXPECT_EQ(weapon_vboSize, 5);
+   weapon_markRemove(wbackLayer[2]);
    weapon_clear();
    EXPECT_EQ(g->projectiles, 0);
    EXPECT_EQ(array_size(wbackLayer), 0);
+   // A mark made before the clear does not free the bolt that reuses the
+   // record afterwards.
+   for (int i = 0; i < 5; i++)
+      weapon_add(o, 250., 0., &pos, &vel, a, g->id, 0.);
+   weapons_purge();
+   EXPECT_EQ(array_size(wbackLayer), 5);
+   EXPECT_EQ(g->projectiles, 5);
 }
 
 // Being hit by the player's side: hostile only past a 0.09 share or when targeted.
