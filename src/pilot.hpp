@@ -416,6 +416,7 @@ inline Pilot* pilot_getRef(unsigned int id, PilotRef* ref) {
       return pilot_isFlag(ref->p, PILOT_DELETE) ? nullptr : ref->p;
    return pilot_getRefSearch(id, ref);
 }
+// For the walks that fetch pilots' records ahead (pilot_update.cpp, pilot.cpp).
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
 // Where the record's lines that every step reads end (see struct Pilot); the
@@ -426,22 +427,7 @@ inline constexpr int PILOT_HEAT_LINE = (int)offsetof(Pilot, heat_T) / 64 * 64;
 inline constexpr int PILOT_STATS_LINE = (int)offsetof(Pilot, stats);
 inline constexpr int PILOT_STATS_END = (int)(offsetof(Pilot, stats) + sizeof(ShipStats)) / 64 * 64;
 #pragma GCC diagnostic pop
-// Asks the processor for the lines of a pilot's record that its own update
-// and think read (13 of its first 20), so that a walk over the stack fetches
-// the next pilots' while it works on this one. Only a hint: nothing is read.
-// The head, the body, heat and the stats' two lines that the step reads; then,
-// past the rest of the stats (read when they are computed), the
-// characteristics, health and the pilot's own update and think fields.
-inline void pilot_prefetch(const Pilot* p) {
-   const char* c = reinterpret_cast<const char*>(p);
-   for (int off = 0; off < PILOT_STATS_LINE + 128; off += 64)
-      __builtin_prefetch(c + off);
-   for (int off = PILOT_STATS_END; off < PILOT_HOT_END; off += 64)
-      __builtin_prefetch(c + off);
-}
-// The same for what the record points at and the update reads: the live
-// slots' first lines and the trails. Reads the record (fetch it first).
-void pilot_prefetchParts(const Pilot* p);
+
 // Marks for deletion; the next delete pass frees it.
 void pilot_delete(Pilot* p);
 // Takes the player's hostility off a pilot with the combat counters (the

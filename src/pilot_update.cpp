@@ -55,6 +55,30 @@ static void pilot_gatherStale(void);
 // pilot's record and parts lie wherever the heap put them.
 constexpr int PILOT_AHEAD = 3;
 
+// Asks the processor for the lines of a pilot's record that its own update
+// and think read (13 of its first 20), so that a walk over the stack fetches
+// the next pilots' while it works on this one. Only a hint: nothing is read.
+// The head, the body, heat and the stats' two lines that the step reads; then,
+// past the rest of the stats (read when they are computed), the
+// characteristics, health and the pilot's own update and think fields.
+static void pilot_prefetch(const Pilot* p) {
+   const char* c = reinterpret_cast<const char*>(p);
+   for (int off = 0; off < PILOT_STATS_LINE + 128; off += 64)
+      __builtin_prefetch(c + off);
+   for (int off = PILOT_STATS_END; off < PILOT_HOT_END; off += 64)
+      __builtin_prefetch(c + off);
+}
+
+// The same for what the record points at and the update reads: the live
+// slots' first lines and the trails. Reads the record (fetch it first).
+static void pilot_prefetchParts(const Pilot* p) {
+   if (!p->outfit_liveStale)
+      for (int k = 0; k < array_size(p->outfit_live); k++)
+         __builtin_prefetch(p->outfit_live[k]);
+   for (int k = 0; k < array_size(p->trails); k++)
+      __builtin_prefetch(p->trails[k]);
+}
+
 void pilots_update(double dt) {
    // Standing answers are fresh every step; pickups moved since the last one.
    faction_standingCacheClear();
@@ -428,14 +452,6 @@ static int pilot_slotReload(const Pilot* p, const PilotOutfitSlot* s, int* cap, 
       return 1;
    }
    return 0;
-}
-
-void pilot_prefetchParts(const Pilot* p) {
-   if (!p->outfit_liveStale)
-      for (int k = 0; k < array_size(p->outfit_live); k++)
-         __builtin_prefetch(p->outfit_live[k]);
-   for (int k = 0; k < array_size(p->trails); k++)
-      __builtin_prefetch(p->trails[k]);
 }
 
 void pilot_update(Pilot* p, double dt) {
