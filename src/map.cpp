@@ -812,7 +812,9 @@ static std::string map_featuresText(const StarSystem* sys) {
    return out;
 }
 
-static void map_playerLine(unsigned int wid, const StarSystem* sys) {
+// The player line; shown is the selected system's name as the side texts show
+// it ("Unknown" for a system the player has not found and not marked).
+static void map_playerLine(unsigned int wid, const StarSystem* sys, const char* shown) {
    const Pilot* p = player.p;
    char credits[ECON_CRED_STRLEN];
    credits2str(credits, (p != nullptr) ? p->credits : 0, 2);
@@ -836,7 +838,7 @@ static void map_playerLine(unsigned int wid, const StarSystem* sys) {
    snprintf(buf, sizeof(buf),
             _("#nCredits:#0 %s    #nFuel:#0 %.0f kL (%s)    #nCurrent System:#0 %s    #nTarget System:#0 %s %s"),
             credits, fuel, range, (cur_system != nullptr) ? _(cur_system->name.c_str()) : "",
-            (sys != nullptr) ? _(sys->name.c_str()) : "", count);
+            (shown != nullptr) ? shown : "", count);
    window_modifyText(wid, "txtPlayerInfo", buf);
 }
 
@@ -883,13 +885,17 @@ void map_update(unsigned int wid) {
 
    // 6. A system the player does not know.
    if (!sys_isKnown(sys)) {
-      window_modifyText(wid, "txtSysname", sys_isFlag(sys, SYSTEM_MARKED) ? _(sys->name.c_str()) : _("Unknown"));
+      const char* shown = sys_isFlag(sys, SYSTEM_MARKED) ? _(sys->name.c_str()) : _("Unknown");
+      window_modifyText(wid, "txtSysname", shown);
       window_modifyImage(wid, "imgFaction", nullptr, 0, 0);
       for (int r = 0; r < 5; r++) {
          place(r, y0 - r * (2 * hs + 20));
          window_modifyText(wid, values[r], _("Unknown"));
       }
       window_modifyText(wid, "txtSystemStatus", "");
+      // The player line follows the selection here too: kept as it was, it
+      // named the system selected before as the target of the route drawn.
+      map_playerLine(wid, sys, shown);
       return;
    }
 
@@ -978,7 +984,7 @@ void map_update(unsigned int wid) {
       }
    }
    // 10. The player.
-   map_playerLine(wid, sys);
+   map_playerLine(wid, sys, _(sys->name.c_str()));
 }
 
 

@@ -329,11 +329,11 @@ local function render_cargo()
    panel(r, "cargo", _("Hold"))
    local x, y = r.x + PAD, r.y + r.h - 38
    local w = r.w - 2 * PAD
-   gfx.print(true, string.format(_("%d t used, %d t free"), hold.used or 0, hold.free or 0), x, y, C.text, w)
+   gfx.print(true, string.format(_("%d kt used, %d kt free"), hold.used or 0, hold.free or 0), x, y, C.text, w)
    y = y - 18
    for i, c in ipairs(hold.goods or {}) do
       if i > 5 or y < r.y + 6 then break end
-      gfx.print(true, string.format("%s  %d t", c.name, c.q), x, y, C.label, w)
+      gfx.print(true, string.format(_("%s  %d kt"), c.name, c.q), x, y, C.label, w)
       y = y - 16
    end
 end

@@ -211,17 +211,20 @@ TEST_F(MapTest, SideTextsDescribeTheSelection) {
    EXPECT_NE(svc.find("#F+ Bar#0\n"), std::string::npos) << svc;
    EXPECT_EQ(text(wid, "txtSystemStatus"), "");
    EXPECT_NE(text(wid, "txtPlayerInfo").find("10 jumps"), std::string::npos);
-   // An unknown, reachable system: "Unknown" everywhere, the name once marked.
-   std::string before = text(wid, "txtPlayerInfo");
+   // An unknown, reachable system: "Unknown" everywhere, the name once marked;
+   // the player line names it the same way, with the route's length.
    map_select(sys("East2"), 0);
    map_update(wid);
    EXPECT_EQ(text(wid, "txtSysname"), "Unknown");
    for (const char* w : {"txtFaction", "txtStanding", "txtPresence", "txtPlanets", "txtServices"})
       EXPECT_EQ(text(wid, w), "Unknown") << w;
-   EXPECT_EQ(text(wid, "txtPlayerInfo"), before);
+   std::string line = text(wid, "txtPlayerInfo");
+   EXPECT_NE(line.find("#nTarget System:#0 Unknown ("), std::string::npos) << line;
+   EXPECT_EQ(line.find("East"), std::string::npos) << line;
    sys_setFlag(sys("East2"), SYSTEM_MARKED);
    map_update(wid);
    EXPECT_EQ(text(wid, "txtSysname"), "East2");
+   EXPECT_NE(text(wid, "txtPlayerInfo").find("#nTarget System:#0 East2 ("), std::string::npos);
    // A known system without planets: "N/A" and "None".
    know({"East2"});
    map_update(wid);
