@@ -747,8 +747,10 @@ void outfit_parseSAfterburner(Outfit* temp, xmlNodePtr parent) {
    if (!temp->limit.empty())
       l = sdesc_add(d, l, _("%s (limit 1 per ship)\n"), _(temp->limit.c_str()));
    l = sdesc_add(d, l, _("%G kt Mass Limit\n"), a->mass_limit);
+   // The thrust bonus is a percentage of the ship's own acceleration, like
+   // the speed bonus below (not an acceleration of its own).
    bool bad = a->thrust < 0.;
-   l = sdesc_add(d, l, _("#%c%s%+G mAU/s² Acceleration#0\n"), bad ? 'B' : 'G', bad ? "* " : "", a->thrust);
+   l = sdesc_add(d, l, _("#%c%s%+G%% Acceleration#0\n"), bad ? 'B' : 'G', bad ? "* " : "", a->thrust);
    bad = a->speed < 0.;
    l = sdesc_add(d, l, _("#%c%s%+G%% Maximum Speed#0\n"), bad ? 'B' : 'G', bad ? "* " : "", a->speed);
    bad = a->energy > 0.;

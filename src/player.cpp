@@ -22,6 +22,7 @@
 #include "claim.hpp"
 #include "conf.hpp"
 #include "dialogue.hpp"
+#include "equipment.hpp"
 #include "event.hpp"
 #include "faction.hpp"
 #include "gettext.hpp"
@@ -712,8 +713,11 @@ void player_rmShip(const char* shipname) {
       if (player_stack[i].p->name == shipname) {
          pilot_free(player_stack[i].p);
          array_erase(&player_stack, &player_stack[i], &player_stack[i + 1]);
-         return;
+         break;
       }
+   // The equipment tab no longer offers it.
+   if (landed)
+      equipment_regenLists(land_getWid(LAND_WINDOW_EQUIPMENT), 0, 1);
 }
 
 Pilot* player_getShip(const char* shipname) {

@@ -15,6 +15,7 @@
 #include "array.hpp"
 #include "camera.hpp"
 #include "dialogue.hpp"
+#include "equipment.hpp"
 #include "escort.hpp"
 #include "faction.hpp"
 #include "gettext.hpp"
@@ -132,6 +133,9 @@ Pilot* player_newShip(const Ship* ship, const char* def_name, int trade, int non
       player_swapShip(name.c_str(), 1);
       player_rmShip(traded.c_str());
    }
+   // 12. The equipment tab shows the fleet as it is now.
+   if (landed)
+      equipment_regenLists(land_getWid(LAND_WINDOW_EQUIPMENT), 0, 1);
    return np;
 }
 

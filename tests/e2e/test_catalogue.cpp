@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -107,4 +109,21 @@ TEST(Catalogue, PackHasEveryKindOfOutfit) {
       EXPECT_TRUE(guidance[ai]) << "no ammunition with guidance " << ai;
    EXPECT_TRUE(scriptedActive);
    EXPECT_TRUE(scriptedPassive);
+}
+
+// A limit group is matched by its exact name: two spellings of one group would
+// let a ship fit one outfit of each.
+TEST(Catalogue, LimitGroupsAreSpelledAlike) {
+   std::map<std::string, std::string> spelling; // lower case → the first spelling met
+   for (int i = 0; i < array_size(outfit_stack); i++) {
+      const Outfit* o = &outfit_stack[i];
+      if (o->limit.empty())
+         continue;
+      std::string key = o->limit;
+      for (char& c : key)
+         c = (char)std::tolower((unsigned char)c);
+      auto it = spelling.emplace(key, o->limit).first;
+      EXPECT_EQ(it->second, o->limit) << o->name;
+   }
+   EXPECT_TRUE(spelling.count("afterburner"));
 }

@@ -59,7 +59,13 @@ TEST_F(LandShipyard, BuyingTakesExactlyThePrice) {
    EXPECT_EQ(shop_alerts(), std::vector<std::string>{"You need " + credits(1) + " more."});
    EXPECT_EQ(fleet(), before);
 
-   // Exactly the price: asked, named, bought, nothing left.
+   // Exactly the price: asked, named, bought, nothing left. The equipment
+   // tab, made before, lists the new ship at once.
+   window_tabWinSetActive(land_wid, "tabLand", land_windowsMap[LAND_WINDOW_EQUIPMENT]);
+   window_tabWinSetActive(land_wid, "tabLand", land_windowsMap[LAND_WINDOW_SHIPYARD]);
+   const unsigned int eq = land_getWid(LAND_WINDOW_EQUIPMENT);
+   ASSERT_NE(eq, 0u);
+   EXPECT_FALSE(shop_select(eq, "iarAvailShips", "Tern"));
    shop_seen.clear();
    player.p->credits = price;
    shop_name = "Tern";
@@ -73,6 +79,7 @@ TEST_F(LandShipyard, BuyingTakesExactlyThePrice) {
    ASSERT_NE(player_getShip("Tern"), nullptr);
    EXPECT_EQ(player_getShip("Tern")->ship, skiff);
    EXPECT_EQ(shop_hookRuns("ship_buy"), std::vector<std::string>{"ship_buy(Skiff)"});
+   EXPECT_TRUE(shop_select(eq, "iarAvailShips", "Tern"));
 
    // Saying no, or giving no name, changes nothing.
    player.p->credits = price;
@@ -84,6 +91,7 @@ TEST_F(LandShipyard, BuyingTakesExactlyThePrice) {
    EXPECT_EQ(player.p->credits, price);
    EXPECT_EQ(fleet(), before + 1);
    player_rmShip("Tern");
+   EXPECT_FALSE(shop_select(eq, "iarAvailShips", "Tern"));
    player.p->credits = 25000;
 }
 

@@ -189,7 +189,7 @@ TEST_F(OutfitLoad, SummariesAreExact) {
       // Its ammunition names no outfit: only the lines about the launcher itself.
       {"Empty Launcher", "Launcher\n4 TFLOPS CPU Usage\n0.5 RPS Fire Rate\n3.0 s/round Reload Time"},
       {"Test Afterburner", "Afterburner\nActivated Outfit\n2 TFLOPS CPU Usage\nafterburner (limit 1 per ship)\n"
-                           "200 kt Mass Limit\n#G+50 mAU/s² Acceleration#0\n#G+1% Maximum Speed#0\n"
+                           "200 kt Mass Limit\n#G+50% Acceleration#0\n#G+1% Maximum Speed#0\n"
                            "#B* +3 GW Energy Usage#0\n5 s Heat Up"},
       {"Test Bay", "Fighter Bay\n6 TFLOPS CPU Usage\n0.50 LPS Launch Rate\n10.0 s/fighter Rebuild Time\n"
                    "Holds 4 Test Fighter"},
