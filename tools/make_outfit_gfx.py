@@ -93,6 +93,7 @@ def shape_missile(c, s, fat):
 SHEETS = {
     # name: (shape, cell pixels, colours)
     "pulse_amber": (shape_bolt, 20, {"body": "#ffb13a", "core": "#fff4d8"}),
+    "ion_shackle": (shape_bolt, 20, {"body": "#73c8ff", "core": "#e8f8ff"}),
     "slug_grey": (shape_slug, 20, {"body": "#9aa3ad", "glow": "#ff8a3d", "core": "#ffe2b0"}),
     "plasma_cinder": (shape_orb, 30, {"body": "#ff5a2a", "core": "#ffe9a8"}),
     "flak_spark": (shape_spark, 14, {"body": "#ffd54a", "core": "#ffffff"}),
@@ -277,6 +278,7 @@ TINTS = {
 STORES = {
     # name: (emblem, tint, metal, accent)
     "sparrow_pulse": ("cannon", "weapon", "#b8bec8", "#ffb13a"),
+    "shackle_ion": ("cannon", "weapon", "#a0acc0", "#73c8ff"),
     "hammerhead_slug": ("cannon", "weapon", "#8f969e", "#ff8a3d"),
     "cinder_plasma": ("cannon", "weapon", "#6a6f78", "#ff5a2a"),
     "lattice_flak": ("turret", "weapon", "#b0b4a8", "#ffd54a"),

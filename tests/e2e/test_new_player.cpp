@@ -1,7 +1,8 @@
 // The first minutes of a new player on dat/ in the real program: a new game
 // started from the main menu by the keyboard, the way out of the start system
 // with H and J, ships of each kind answering a hail, the afterburner on the
-// default keys, and a battle of every faction of the pack with no warning.
+// default keys, a battle of every faction of the pack with no warning, and a
+// raider disabling and boarding its prey.
 // Steps run without drawing, except the frames that handle pushed keys.
 #include <gtest/gtest.h>
 
@@ -262,6 +263,50 @@ TEST(NewPlayer, ABattleOfEveryFactionWarnsOfNothing) {
    std::printf("%s: %d ships made, %d launchers, %d pilots before the battle, %d after\n", busiest->name.c_str(),
                made, launchers, before, array_size(pilot_stack));
    pilot_rmFlag(player.p, PILOT_INVINCIBLE);
+   EXPECT_EQ(warningsSince(err_before), "");
+}
+
+// A raider of the pack disables a trader rather than killing it, boards it and
+// takes what it carries: raiders are the pack's reason to board.
+TEST(NewPlayer, RaidersDisableAndBoardTheirPrey) {
+   ASSERT_NE(player.p, nullptr);
+   size_t err_before = harness_stderr().size();
+   rng_seed(43);
+   pilot_setFlag(player.p, PILOT_INVINCIBLE);
+   int boarded = 0, killed = 0;
+   for (int round = 0; round < 4; round++) {
+      // Far from the player, so that the raider's nearest enemy is the trader.
+      std::string id;
+      ASSERT_TRUE(harness_lua("local at = player.pos() + vec2.new(30000, " + std::to_string(round * 9000) +
+                                 ") "
+                                 "local t = pilot.add('Drover', 'Guild', at, 'Prey', {ai='dummy'}) "
+                                 "t:cargoAdd('Raw Ore', 30) "
+                                 "pilot.add('Dart', 'Reavers', at + vec2.new(0, 1200), 'Hunter') "
+                                 "return t:id()",
+                              &id))
+         << id;
+      const unsigned int prey = (unsigned int)std::stoul(id);
+      for (int i = 0; i < 120 * 30; i++) {
+         step(1);
+         const Pilot* t = pilot_get(prey);
+         if (t == nullptr || pilot_isFlag(t, PILOT_DEAD)) {
+            killed++;
+            break;
+         }
+         if (pilot_isFlag(t, PILOT_BOARDED)) {
+            boarded++;
+            break;
+         }
+      }
+      // Clear the field for the next round.
+      for (int i = 0; i < array_size(pilot_stack); i++)
+         if (pilot_stack[i] != player.p && (pilot_stack[i]->name == "Prey" || pilot_stack[i]->name == "Hunter"))
+            pilot_delete(pilot_stack[i]);
+      step(2);
+   }
+   pilot_rmFlag(player.p, PILOT_INVINCIBLE);
+   std::printf("raiders: %d boarded, %d killed of 4\n", boarded, killed);
+   EXPECT_GE(boarded, 3);
    EXPECT_EQ(warningsSince(err_before), "");
 }
 

@@ -1,15 +1,16 @@
--- Equipment of the Ashen Reavers' pilots: whatever they took last, heavy on
--- guns and rockets, an afterburner to run, and little armour. equip(p) is
--- called for each new pilot of the faction.
+-- Equipment of the Ashen Reavers' pilots: whatever they took last, ion
+-- repeaters on the small hulls to leave their prey drifting for boarding,
+-- heavier guns and rockets on the big ones, an afterburner to run, and little
+-- armour. equip(p) is called for each new pilot of the faction.
 local fitting = require("factions.equip.lib.equip")
 
 kits = {
    Fighter = {
-      weapon = { "Swarm Rocket Pod" },
+      weapon = { "Shackle Ion Repeater" },
       utility = { "Kindle Afterburner" },
    },
    Interceptor = {
-      weapon = { "Swarm Rocket Pod", "Sparrow Pulse Cannon" },
+      weapon = { "Shackle Ion Repeater", "Sparrow Pulse Cannon" },
       utility = { "Surge Afterburner", "Overcharge Capacitor" },
       structure = { "Layered Hull Plating" },
    },
