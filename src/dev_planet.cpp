@@ -81,6 +81,10 @@ static void dpl_writeGeneral(DevXml* x, const Planet* p) {
       dxml_elem(x, "description", "%s", p->description.c_str());
       if (planet_hasService(p, PLANET_SERVICE_BAR))
          dxml_elem(x, "bar", "%s", p->bar_description.c_str());
+   } else if (!p->description.empty()) {
+      // A planet no one lands on still has its text (the loader reads it either
+      // way): dropping it lost the pack's descriptions on every Save All.
+      dxml_elem(x, "description", "%s", p->description.c_str());
    }
    dxml_end(x);
 }

@@ -152,7 +152,8 @@ void mapedit_open(unsigned int wid, const char* str) {
    window_addText(w, -200, -40, 100, H, 0, "txtSFileName", f, c, "File Name:");
    window_addInput(w, -30, -40, 170, H, "inpFileName", 1024, 1, f);
    window_addText(w, -200, -(50 + H), 100, H, 0, "txtSMapName", f, c, "Map Name:");
-   window_addInput(w, -30, -(50 + 2 * H), 170, H, "inpMapName", 1024, 1, f);
+   // Beside its label (one row lower it sat beside "Description:").
+   window_addInput(w, -30, -(50 + H), 170, H, "inpMapName", 1024, 1, f);
    window_addText(w, -20, -(60 + 2 * H), 280, H, 0, "txtSDescription", f, c, "Description:");
    window_addInput(w, -20, -(60 + 3 * H), 280, 7 * H, "inpDescription", 32768, 0, f);
    window_addText(w, -20, -(70 + 10 * H), 280, 20, 0, "txtSCurrentNumSystems", f, c,

@@ -62,11 +62,14 @@ std::string str2filename(const char* name, size_t max, int* cut) {
    // splits an escape.
    std::vector<std::string> units;
    std::string full;
+   // Bytes are read unsigned: each byte of a UTF-8 letter is one three-character
+   // escape ("!c3"), not a sign-extended nine ("!ffffffc3") that filled the cap
+   // after a few letters and gave two pilots one save.
    for (const char* c = name; *c != '\0'; c++) {
-      signed char b = (signed char)*c;
+      unsigned char b = (unsigned char)*c;
       char unit[16];
       if (b < 0x20 || b > 0x7E || strchr("!\"*./:<>?\\|", b) != nullptr)
-         snprintf(unit, sizeof(unit), "!%02x", (int)b);
+         snprintf(unit, sizeof(unit), "!%02x", (unsigned int)b);
       else {
          unit[0] = (char)b;
          unit[1] = '\0';

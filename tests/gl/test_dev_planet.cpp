@@ -77,7 +77,8 @@ class DevPlanetTest : public GLTest {
 TEST_F(DevPlanetTest, ElementsFollowThePlanetsShape) {
    std::string aster = write("Aster"), tavern = write("Tavern"), wreck = write("Wreck"), ghost = write("Ghostpost"),
                shade = write("Shade");
-   // Aster without its landing: the wares, texts and tech it keeps are not written.
+   // Aster without its landing: the wares and tech it keeps are not written, its
+   // description is.
    Planet* p = planet_get("Aster");
    p->services &= ~(unsigned int)PLANET_SERVICE_LAND;
    std::string grounded = write("Aster");
@@ -112,7 +113,7 @@ TEST_F(DevPlanetTest, ElementsFollowThePlanetsShape) {
                "  <value>40.000000</value>\n  <range>0</range>\n </presence>\n</asset>", true},
       {&shade, "<asset name=\"Shade\">\n <virtual/>\n</asset>", true},
       {&grounded, "<commodities", false},
-      {&grounded, "<description>", false},
+      {&grounded, "<description>A market world.</description>\n </general>", true},
       {&grounded, "<tech>", false},
       {&grounded, "<general>", true},
    };

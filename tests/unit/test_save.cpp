@@ -19,7 +19,7 @@ TEST(SaveFileName, Table) {
    } cases[] = {
       {"Con Artist", "Con Artist!X"},
       {"A.B", "A!2eB"},
-      {"Xo\xc3\xab", "Xo!ffffffc3!ffffffab"},
+      {"Xo\xc3\xab", "Xo!c3!ab"},
       {"Kestrel", "Kestrel"},
       {"a/b:c*?\"<>|\\!", "a!2fb!3ac!2a!3f!22!3c!3e!7c!5c!21"},
       {"tab\there", "tab!09here"},
@@ -42,10 +42,11 @@ TEST(SaveFileName, LongNamesKeepTheirEndings) {
 
    std::string high;
    for (int i = 0; i < 150; i++)
-      high += "\xc3\xab"; // 300 bytes, each escaped as nine
+      high += "\xc3\xab"; // 300 bytes, each escaped as three
    std::string fn = str2filename(high.c_str());
    EXPECT_LE(fn.size(), (size_t)SAVE_NAME_MAX);
-   EXPECT_EQ(fn.size() % 9, 0u) << fn;
+   EXPECT_EQ(fn.size() % 3, 0u) << fn;
+   EXPECT_EQ(fn.substr(0, 6), "!c3!ab") << fn;
    std::string snap = str2filename(high.c_str(), SAVE_SNAPSHOT_NAME_MAX);
    EXPECT_LE(fn.size() + 1 + snap.size() + strlen(".vs.snapshot.tmp"), 255u);
 
