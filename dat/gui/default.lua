@@ -62,14 +62,15 @@ local function panel(r, key, title)
    end
 end
 
--- The player's standing towards a faction decides the colour of its ships.
+-- A ship's colour: hostile when it is hostile to the player (an enemy faction's
+-- ship that was not bribed, or any ship the player made an enemy of), else the
+-- player's standing towards its faction.
 local function relation_colour(p)
+   if p:hostile() then return C.hostile end
    local f = p:faction()
    if f == nil then return C.neutral end
    if f == faction.get("Player") then return C.friend end
-   local standing = f:playerStanding()
-   if standing < 0 then return C.hostile end
-   if standing >= 30 then return C.friend end
+   if f:playerStanding() >= 30 then return C.friend end
    return C.neutral
 end
 
@@ -106,7 +107,6 @@ local function refresh_target()
       name = t:name(),
       class = t:ship():class(),
       faction = t:faction() and t:faction():name() or "",
-      col = relation_colour(t),
    }
 end
 
@@ -221,7 +221,6 @@ function update_cargo() refresh_cargo() end
 function update_system() refresh_system(); refresh_nav() end
 function update_faction()
    refresh_nav()
-   if tgt ~= nil then tgt.col = relation_colour(tgt.p) end
 end
 
 local function render_status(p)
@@ -311,7 +310,8 @@ local function render_target(p)
       return
    end
    local t = tgt.p
-   gfx.print(false, tgt.name, x, y - 2, tgt.col, w)
+   -- Asked each frame: a bribe or an attack changes it without a GUI event.
+   gfx.print(false, tgt.name, x, y - 2, relation_colour(t), w)
    y = y - 20
    gfx.print(true, string.format("%s  ·  %s", _(tgt.class), tgt.faction), x, y, C.label, w)
    y = y - 20
