@@ -58,6 +58,7 @@ portrait() {
 
 # Lantern Line keepers wear its amber and slate; the rest are port regulars.
 portrait lantern_keeper "#d9a77f" "#b8b8b8" "#35414f" "#e0a22a" cap
+portrait lantern_keeper_oss "#e8c0a0" "#dcdde2" "#8a929c" "#e0a22a" none
 portrait lantern_signaller "#8d5a3b" "#1f1a17" "#35414f" "#e0a22a" visor
 portrait freight_broker "#f0c8a0" "#6b3e1f" "#5b2d3a" "#c9c0b0" none
 portrait drift_salvager "#b07a55" "#2c4a48" "#3f5a4a" "#8fd0c0" hood

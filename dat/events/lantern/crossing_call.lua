@@ -14,7 +14,7 @@
 local lantern = require "missions.lantern.common"
 
 local keeper_name = _("Keeper Maren Oss")
-local keeper_portrait = "lantern_keeper.webp"
+local keeper_portrait = "lantern_keeper_oss.webp"
 local keeper_desc = _("A Lantern Line keeper in a frost-grey coat sits with a chart case at her feet, watching the door as if she has been expecting you.")
 local news_tag = "lantern_crossing_call"
 
