@@ -620,6 +620,11 @@ int hook_save(xmlTextWriterPtr writer) {
          snprintf(buf, sizeof(buf), "%lld", (long long)h->resolution);
          if (xmlTextWriterWriteElement(writer, BAD_CAST "resolution", BAD_CAST buf) < 0)
             goto fail;
+         // How much of the interval has passed: without it a deadline counted
+         // by a date hook started over on every load.
+         snprintf(buf, sizeof(buf), "%lld", (long long)h->acc);
+         if (xmlTextWriterWriteElement(writer, BAD_CAST "elapsed", BAD_CAST buf) < 0)
+            goto fail;
       }
       if (xmlTextWriterEndElement(writer) < 0)
          goto fail;
@@ -646,7 +651,7 @@ static void hook_parseOne(xmlNodePtr node) {
       xmlFree(t);
    }
    unsigned long id = 0, parent = 0;
-   long long resolution = 0;
+   long long resolution = 0, elapsed = 0;
    int has_res = 0;
    std::string stack, func;
    for (xmlNodePtr n = node->children; n != nullptr; n = n->next) {
@@ -666,7 +671,9 @@ static void hook_parseOne(xmlNodePtr node) {
       else if (strcmp(name, "resolution") == 0) {
          resolution = strtoll(text, nullptr, 10);
          has_res = 1;
-      } else
+      } else if (strcmp(name, "elapsed") == 0)
+         elapsed = strtoll(text, nullptr, 10);
+      else
          WARN(_("Save has unknown hook node '%s'."), name);
       xmlFree(c);
    }
@@ -688,7 +695,9 @@ static void hook_parseOne(xmlNodePtr node) {
       if (has_res) {
          h->is_date = 1;
          h->resolution = (vtime_t)resolution;
-         h->acc = 0;
+         // Saves from before it was kept have none: the interval starts over.
+         // An altered value outside the interval counts as none.
+         h->acc = (elapsed > 0 && elapsed < resolution) ? (vtime_t)elapsed : 0;
       }
    }
 }

@@ -370,8 +370,10 @@ void player_checkJumpArrival(void) {
    // 3.
    player_targetPlanetSet(-1, 1);
    player_targetAsteroidSet(-1, -1);
-   // 4. The jump takes calendar time.
-   vtime_inc((vtime_t)(pp->stats.jump_delay * 100000.));
+   // 4. The jump takes calendar time: jump_delay × 100,000 seconds (a period at
+   // 100 %), whole seconds, in the calendar's units (a thousand to the second)
+   // like the take-off's delay and the "Jump Time" the ship's panels show.
+   vtime_inc((vtime_t)(int64_t)(pp->stats.jump_delay * 100000.) * 1000);
    // 5.-6. The new system.
    StarSystem* from = cur_system;
    StarSystem* dest = cur_system->jumps[pp->nav_hyperspace].target;

@@ -93,7 +93,10 @@ static unsigned int hook_generic(lua_State* L, const char* stack, double seconds
       h = hook_new(type, "date");
       h->is_date = 1;
       h->resolution = date;
-      h->acc = 0;
+      // Calendar time already passed but not yet handed to the date hooks (a
+      // take-off's delay, queued before the missions it starts are made) is
+      // not this hook's: it would cut its first interval short.
+      h->acc = -hook_time_accum;
    } else {
       h = hook_new(type, "timer");
       h->is_timer = 1;

@@ -76,7 +76,7 @@ TEST_F(EndOfStep, AutonavFliesAThreeJumpRouteThenLands) {
 
    player.p->fuel = std::max(player.p->fuel_max, 3. * player.p->fuel_consumption);
    double fuel0 = player.p->fuel;
-   double jumptime = player.p->stats.jump_delay * 100000.;
+   vtime_t jumptime = (vtime_t)(player.p->stats.jump_delay * 100000.) * 1000;
    vtime_t t0 = velk_time;
    hook_recording = 1;
    hook_runs.clear();
@@ -106,7 +106,7 @@ TEST_F(EndOfStep, AutonavFliesAThreeJumpRouteThenLands) {
    EXPECT_GT(one, two);
    EXPECT_GT(done, one);
    EXPECT_DOUBLE_EQ(player.p->fuel, fuel0 - 3. * player.p->fuel_consumption);
-   EXPECT_GE(velk_time - t0, (vtime_t)(3 * (vtime_t)jumptime));
+   EXPECT_GE(velk_time - t0, 3 * jumptime);
    std::vector<std::string> stacks;
    for (const HookRun& r : hook_runs)
       if (r.stack == "jumpout" || r.stack == "jumpin" || r.stack == "enter")

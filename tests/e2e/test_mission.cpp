@@ -13,6 +13,8 @@
 #include "gui_osd.hpp"
 #include "harness.hpp"
 #include "hook.hpp"
+#include "land.hpp"
+#include "load.hpp"
 #include "map.hpp"
 #include "messages.hpp"
 #include "mission.hpp"
@@ -22,6 +24,7 @@
 #include "player_save.hpp"
 #include "quiet_systems.hpp"
 #include "rng.hpp"
+#include "save.hpp"
 #include "space.hpp"
 #include "velk.hpp"
 
@@ -153,4 +156,34 @@ TEST_F(LanternLine, SpaceMissionsStartOnArrivalAndTheirHooksFire) {
    EXPECT_EQ(slotOf(name.c_str()), nullptr);
    EXPECT_GT(player.p->credits, credits);
    EXPECT_EQ(harness_stderr().find("Warning"), std::string::npos) << harness_stderr();
+}
+
+// A sweep saved while under way still pays after the game is loaded (saved
+// games keep no countdowns; the mission starts its log over on load).
+TEST_F(LanternLine, ASweepSavedUnderWayPaysAfterALoad) {
+   ASSERT_EQ(lua("var.peek('lantern_intro_done')"), "true");
+   rng_seed(777);
+   const char* places[] = {"Tessaly", "Sefari"};
+   for (int i = 0; i < 60 && slotOf("Lantern Beacon Sweep") == nullptr; i++) {
+      ASSERT_EQ(lua(std::string("player.teleport('") + places[i % 2] + "')"), "");
+      steps(0.1);
+   }
+   ASSERT_NE(slotOf("Lantern Beacon Sweep"), nullptr) << "no sweep started";
+   // Saved where a player saves: landed in the sweep's system.
+   Planet* port = nullptr;
+   for (int i = 0; i < array_size(cur_system->planets) && port == nullptr; i++)
+      if (planet_hasService(cur_system->planets[i], PLANET_SERVICE_LAND))
+         port = cur_system->planets[i];
+   ASSERT_NE(port, nullptr);
+   land(port, 0);
+   ASSERT_TRUE(landed);
+   ASSERT_EQ(save_all(), 0);
+   const std::string file = save_path(player.name.c_str());
+   ASSERT_EQ(load_gameInternal(file.c_str(), "0.12.0"), 0);
+   ASSERT_NE(slotOf("Lantern Beacon Sweep"), nullptr) << "the sweep was not saved";
+   int64_t credits = player.p->credits;
+   steps(41.);
+   EXPECT_TRUE(hasLine("Sweep log of"));
+   EXPECT_EQ(slotOf("Lantern Beacon Sweep"), nullptr);
+   EXPECT_GT(player.p->credits, credits);
 }

@@ -76,7 +76,7 @@ TEST_F(PlayerAutonav, FliesARouteOfThreeSystemsThenLands) {
    EXPECT_TRUE(hasLine("#oAutonav continuing until destination (1 jump left)."));
    EXPECT_TRUE(hasLine("#oAutonav arrived at the " + dest->name + " system."));
    EXPECT_DOUBLE_EQ(player.p->fuel, fuel0 - 2. * player.p->fuel_consumption);
-   EXPECT_GE(velk_time - t0, (vtime_t)(2 * player.p->stats.jump_delay * 100000.));
+   EXPECT_GE(velk_time - t0, 2 * (vtime_t)(player.p->stats.jump_delay * 100000.) * 1000);
    EXPECT_NEAR(peak, tcmax, 1e-9);            // full compression on the way
    EXPECT_DOUBLE_EQ(dt_mod, player_baseSpeed(1)); // and back at the end
    std::vector<std::string> stacks;

@@ -543,6 +543,14 @@ TEST_F(MisnLib, HookRegistrationsWithTheirStacks) {
    EXPECT_DOUBLE_EQ(hook_get(t)->seconds, 2.5);
    EXPECT_TRUE(hook_get(d)->is_date);
    EXPECT_EQ(hook_get(d)->resolution, vtime_create(0, 1, 0));
+   EXPECT_EQ(hook_get(d)->acc, 0);
+   // A date made while calendar time is queued for the date hooks (a take-off's
+   // delay, before the missions it starts) does not count that time.
+   hook_time_accum = vtime_create(0, 1, 0);
+   rec = in("record(hook.date(time.create(0, 2, 0), 'f'))");
+   hook_time_accum = 0;
+   ASSERT_EQ(rec.size(), 1u);
+   EXPECT_EQ(hook_get((unsigned int)std::stoul(rec[0]))->acc, -vtime_create(0, 1, 0));
    EXPECT_TRUE(hook_get(z)->is_timer);
    EXPECT_EQ(hook_get(z)->stack, "timer");
    EXPECT_DOUBLE_EQ(hook_get(z)->seconds, 0.);

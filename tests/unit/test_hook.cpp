@@ -530,7 +530,7 @@ TEST_F(HookTest, SavedHooksComeBackWithTheirIds) {
    EXPECT_NE(xml.find("<hook type=\"misn\"><parent>1</parent><func>f</func><id>501</id><stack>enter</stack></hook>"),
              std::string::npos)
        << xml;
-   EXPECT_NE(xml.find("<resolution>5000</resolution>"), std::string::npos) << xml;
+   EXPECT_NE(xml.find("<resolution>5000</resolution><elapsed>100</elapsed>"), std::string::npos) << xml;
    unsigned int ids[] = {land->id, hail->id, date->id, high->id};
 
    hook_id = 0;
@@ -543,10 +543,19 @@ TEST_F(HookTest, SavedHooksComeBackWithTheirIds) {
       EXPECT_NE(hook_get(id), nullptr) << id;
    EXPECT_EQ(hook_get(ids[2])->type, HOOK_TYPE_EVENT);
    EXPECT_EQ(hook_get(ids[2])->resolution, 5000);
-   EXPECT_EQ(hook_get(ids[2])->acc, 0);
+   EXPECT_EQ(hook_get(ids[2])->acc, 100); // a deadline goes on from where it was
    EXPECT_EQ(hook_get(ids[0])->is_date, 0);
    EXPECT_EQ(hook_id, 501u);
    EXPECT_GT(hook_new(HOOK_TYPE_FUNC, "x")->id, 501u);
+
+   // Saves from before the elapsed time was kept, and altered ones: it starts over.
+   for (const char* elapsed : {"", "<elapsed>99</elapsed>", "<elapsed>-3</elapsed>"}) {
+      loadHooks(std::string("<player><hooks><hook type=\"misn\"><parent>1</parent><func>f</func><id>7</id>"
+                            "<stack>date</stack><resolution>10</resolution>") +
+                elapsed + "</hook></hooks></player>");
+      ASSERT_NE(hook_get(7), nullptr) << elapsed;
+      EXPECT_EQ(hook_get(7)->acc, 0) << elapsed;
+   }
 }
 
 TEST_F(HookTest, CraftedHookSectionsCallNothing) {

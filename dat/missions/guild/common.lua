@@ -48,10 +48,11 @@ function guild.pickDestination(min_jumps, max_jumps, need)
    return all[rnd.rnd(1, #all)]
 end
 
--- The time a pilot is given for a trip of some jumps: a period to leave and one per
--- two jumps, as the calendar runs (a take-off takes half a period).
+-- The time a pilot is given for a trip of some jumps, as the calendar runs: a
+-- period for the take-off, one for each jump, and half a period to spare (the
+-- flying itself takes minutes). A stop on the way costs another take-off.
 function guild.deadlineFor(jumps, slack)
-   local periods = 1 + jumps / 2 + (slack or 0)
+   local periods = 1.5 + jumps + (slack or 0)
    return time.create(0, 0, math.floor(periods * 100000))
 end
 

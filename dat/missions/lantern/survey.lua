@@ -8,7 +8,7 @@
  </avail>
  <notes>The Lantern Line measures how the jump lanes out of a system drift: the
  player claims the system as the survey's origin and makes two jumps out of it
- within two periods. Claiming keeps two surveys from starting in one system.</notes>
+ within three periods. Claiming keeps two surveys from starting in one system.</notes>
 </mission>
 --]]
 local lantern = require "missions.lantern.common"
@@ -29,17 +29,17 @@ function create()
 
    misn.setTitle(string.format(_("Lantern Line: Lane Survey from %s"), origin:name()))
    misn.setDesc(string.format(
-      _("The relay beacons only stay in tune if someone flies the lanes and logs their drift. Make %d jumps out of %s within two periods; your nav computer records the lanes as you go."),
+      _("The relay beacons only stay in tune if someone flies the lanes and logs their drift. Make %d jumps out of %s within three periods; your nav computer records the lanes as you go."),
       jumps_needed, origin:name()))
    misn.setReward(lantern.reward(reward))
    misn.osdCreate(_("Lantern Line: Lane Survey"), {
       string.format(_("Make %d jumps starting from %s"), jumps_needed, origin:name()),
-      _("Within two periods"),
+      _("Within three periods"),
    })
-   lantern.msg(string.format(_("Lane survey from %s: two jumps, two periods."), origin:name()))
+   lantern.msg(string.format(_("Lane survey from %s: two jumps, three periods."), origin:name()))
 
    hook.jumpin("jumped")
-   hook.date(time.create(0, 2, 0), "expired")
+   hook.date(time.create(0, 3, 0), "expired")
 end
 
 function jumped()

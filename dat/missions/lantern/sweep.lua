@@ -36,6 +36,12 @@ function create()
 
    hook.timer(sweep_time, "logged")
    hook.jumpout("left")
+   -- Countdowns are not kept in saved games: a loaded game starts the log over.
+   hook.load("reloaded")
+end
+
+function reloaded()
+   hook.timer(sweep_time, "logged")
 end
 
 function logged()
