@@ -266,8 +266,8 @@ TEST(NewPlayer, ABattleOfEveryFactionWarnsOfNothing) {
    EXPECT_EQ(warningsSince(err_before), "");
 }
 
-// A raider of the pack disables a trader rather than killing it, boards it and
-// takes what it carries: raiders are the pack's reason to board.
+// A raider of the pack, with its faction's own fitting and profile, disables a
+// trader carrying cargo rather than killing it, and boards it.
 TEST(NewPlayer, RaidersDisableAndBoardTheirPrey) {
    ASSERT_NE(player.p, nullptr);
    size_t err_before = harness_stderr().size();
