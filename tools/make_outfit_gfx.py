@@ -21,6 +21,7 @@ picture is drawn with ImageMagick's "convert" (Debian's imagemagick) as lossless
 which carries no time stamp, so rerunning the script reproduces the files byte for byte.
 """
 import argparse
+import concurrent.futures
 import filecmp
 import os
 import subprocess
@@ -347,19 +348,37 @@ def write_sheet(path, shape, cell, colours):
          "-define", "webp:lossless=true", path])
 
 
+def workers():
+    """Pictures drawn at once: VELK_JOBS when set (the build's and tests' job count),
+    else one per core; at most 4."""
+    try:
+        n = int(os.environ.get("VELK_JOBS", "0"))
+    except ValueError:
+        n = 0
+    return max(1, min(4, n if n > 0 else (os.cpu_count() or 1)))
+
+
 def generate(data):
     store = os.path.join(data, "gfx", "outfit", "store")
     space = os.path.join(data, "gfx", "outfit", "space")
     polygons = os.path.join(data, "gfx", "outfit", "space_polygon")
     for d in (store, space, polygons):
         os.makedirs(d, exist_ok=True)
-    for name, (emblem, tint, metal, accent) in STORES.items():
-        write_store(os.path.join(store, name + ".webp"), emblem, tint, metal, accent)
-    for name, (shape, cell, colours) in SHEETS.items():
+
+    def sheet_and_polygons(name, shape, cell, colours):
         sheet = os.path.join(space, name + ".webp")
         write_sheet(sheet, shape, cell, colours)
         run([sys.executable, POLYGON_TOOL, "--sx", str(GRID), "--sy", str(GRID), sheet,
              os.path.join(polygons, name + ".webp.xml")])
+
+    # Each picture is its own "convert" run: several run side by side.
+    with concurrent.futures.ThreadPoolExecutor(workers()) as pool:
+        jobs = [pool.submit(write_store, os.path.join(store, name + ".webp"), emblem, tint, metal, accent)
+                for name, (emblem, tint, metal, accent) in STORES.items()]
+        jobs += [pool.submit(sheet_and_polygons, name, shape, cell, colours)
+                 for name, (shape, cell, colours) in SHEETS.items()]
+        for job in jobs:
+            job.result()  # a failed run raises here
 
 
 def expected_files():

@@ -28,6 +28,7 @@ Runs on Debian's python3 with python3-pil. The output is deterministic: no time 
 text chunks in the PNG files, and the same drawing every run.
 """
 import argparse
+import concurrent.futures
 import filecmp
 import glob
 import json
@@ -323,6 +324,16 @@ def generate(ship, out_dir):
     return [base + ".png", base + "_engine.png", base + "_comm.png", poly_path]
 
 
+def workers():
+    """Ships drawn at once: VELK_JOBS when set (the build's and tests' job count),
+    else one per core; at most 4."""
+    try:
+        n = int(os.environ.get("VELK_JOBS", "0"))
+    except ValueError:
+        n = 0
+    return max(1, min(4, n if n > 0 else (os.cpu_count() or 1)))
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     ap.add_argument("--out", default=os.path.join(ROOT, "dat"), help="data folder to write into")
@@ -348,8 +359,12 @@ def main():
     scratch = tempfile.mkdtemp(prefix="make_ship_")
     try:
         bad = []
-        for ship in ships:
-            for f in generate(ship, scratch):
+        # Ships are drawn side by side, each in a process of its own (drawing is
+        # Python code, which threads would run one at a time).
+        with concurrent.futures.ProcessPoolExecutor(workers()) as pool:
+            made = list(pool.map(generate, ships, [scratch] * len(ships)))
+        for files in made:
+            for f in files:
                 rel = os.path.relpath(f, scratch)
                 mine = os.path.join(args.out, rel)
                 if not os.path.exists(mine) or not filecmp.cmp(f, mine, shallow=False):

@@ -389,10 +389,9 @@ TEST_F(Equipment, ShipComputerKeyTabsAndOverview) {
    EXPECT_NE(pilot.find("jump"), std::string::npos) << pilot;
    Widget* lic = lst_getWgt(main, "lstLicenses");
    ASSERT_NE(lic, nullptr);
-   if (array_size(player_licenses) == 0) {
-      ASSERT_EQ(lic->dat.lst.noptions, 1);
-      EXPECT_STREQ(lic->dat.lst.options[0], "None");
-   }
+   ASSERT_EQ(array_size(player_licenses), 0) << "the player should hold no licence here";
+   ASSERT_EQ(lic->dat.lst.noptions, 1);
+   EXPECT_STREQ(lic->dat.lst.options[0], "None");
 
    harness_frame(16);
    harness_screenshot("info_overview.png");

@@ -7,6 +7,8 @@
 
 #include <physfs.h>
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -322,10 +324,34 @@ TEST_F(InfoTabsE2E, StandingsRoundAndPlaceTheLogo) {
    for (auto& c : cases)
       EXPECT_EQ(info_standingRound(c.s), c.shown) << c.s;
 
+   // A few standings as the list must write them.
+   struct Row {
+      const char* faction;
+      double standing;
+      const char* row;
+   } want[] = {
+      {"Meridian", 49.6, "Meridian   [ +50% ]"},
+      {"Guild", 0.49, "Guild   [ +0% ]"},
+      {"Reavers", -20.4, "Reavers   [ -20% ]"},
+   };
+   std::vector<double> kept;
+   for (const Row& w : want) {
+      int f = faction_get(w.faction);
+      ASSERT_GE(f, 0) << w.faction;
+      kept.push_back(faction_getPlayer(f));
+      faction_setPlayer(f, w.standing);
+   }
    unsigned int wid = tab(INFO_WIN_STAND);
    ASSERT_NE(wid, 0u);
    std::vector<std::string> r = rows(wid, "lstStandings");
+   for (size_t i = 0; i < std::size(want); i++)
+      faction_setPlayer(faction_get(want[i].faction), kept[i]);
+   for (const Row& w : want)
+      EXPECT_NE(std::find(r.begin(), r.end(), w.row), r.end()) << w.row;
    ASSERT_EQ((int)r.size(), array_size(info_factions));
+
+   // The selected faction's logo on top, its long name 20 below the logo (40 below
+   // the top without one), its standing 40 below the name.
    int ww, wh;
    window_dimWindow(wid, &ww, &wh);
    auto top = [wid, wh](const char* name) {
@@ -334,21 +360,28 @@ TEST_F(InfoTabsE2E, StandingsRoundAndPlaceTheLogo) {
       window_dimWidget(wid, name, &w, &h);
       return wh - (y + h);
    };
+   auto height = [wid](const char* name) {
+      int w, h;
+      window_dimWidget(wid, name, &w, &h);
+      return h;
+   };
    bool with = false, without = false;
    for (int i = 0; i < array_size(info_factions); i++) {
       int f = info_factions[i];
       EXPECT_TRUE(faction_isKnown(f) && !faction_isInvisible(f));
-      char want[256];
-      snprintf(want, sizeof(want), "%s   [ %+d%% ]", f == FACTION_PLAYER ? "Escort" : faction_name(f),
-               info_standingRound(faction_getPlayer(f)));
-      EXPECT_EQ(r[i], want);
       toolkit_setListPos(wid, "lstStandings", i);
       EXPECT_EQ(text(wid, "txtName"), faction_longname(f));
-      const glTexture* logo = faction_logoSmall(f);
-      int shift = (logo != nullptr) ? (int)logo->h + 20 : 0;
-      EXPECT_EQ(top("txtName"), 40 + shift) << r[i];
-      EXPECT_EQ(top("txtStanding"), 80 + shift) << r[i];
-      (logo != nullptr ? with : without) = true;
+      const bool logo = faction_logoSmall(f) != nullptr;
+      if (logo) {
+         EXPECT_EQ(top("imgLogo"), 40) << r[i];
+         EXPECT_GT(height("imgLogo"), 0) << r[i];
+         EXPECT_EQ(top("txtName"), 40 + height("imgLogo") + 20) << r[i];
+      } else {
+         EXPECT_EQ(height("imgLogo"), 0) << r[i];
+         EXPECT_EQ(top("txtName"), 40) << r[i];
+      }
+      EXPECT_EQ(top("txtStanding"), top("txtName") + 40) << r[i];
+      (logo ? with : without) = true;
    }
    EXPECT_TRUE(with);
    harness_frame(16);

@@ -28,6 +28,7 @@
 #include "player.hpp"
 #include "player_save.hpp"
 #include "quiet_systems.hpp"
+#include "rng.hpp"
 #include "space.hpp"
 #include "tk/widget/imagearray.hpp"
 #include "tk/widget/list.hpp"
@@ -293,6 +294,7 @@ TEST_F(LandOffers, TheRelayIsOfferedInTheBarAndTheKeeperTakesItAtTheDestination)
 }
 
 TEST_F(LandOffers, TheComputerListsGuildContractsMarksThemAndTakesOneThatFits) {
+   rng_seed(295);  // the landings below draw the offers: the same ones every run
    // Back home; landings until the board holds two contracts or more, one of them
    // a load bigger than the hold (the freight board draws its offers; the passage
    // is always there).
@@ -430,6 +432,7 @@ TEST_F(LandOffers, TheComputerListsGuildContractsMarksThemAndTakesOneThatFits) {
 }
 
 TEST_F(LandOffers, EdgesOfTheBarAndTheComputer) {
+   rng_seed(432);  // the landings below draw the offers: the same ones every run
    ASSERT_NO_FATAL_FAILURE(travelTo(planet_get(HOME)));
    Planet* home = planet_get(HOME);
    for (int tries = 0; tries < 30 && mission_ncomputer < 2; tries++) {
@@ -519,6 +522,7 @@ TEST_F(LandOffers, EdgesOfTheBarAndTheComputer) {
 }
 
 TEST_F(LandOffers, TheBeaconSurveyPaysOnEnteringItsSecondSystem) {
+   rng_seed(521);  // the landings below draw the offers: the same ones every run
    // Alone: what earlier tests took on would pay or mark on the way.
    for (Mission* m : player_missions)
       if (m != nullptr && m->data != nullptr)
@@ -572,6 +576,7 @@ TEST_F(LandOffers, TheBeaconSurveyPaysOnEnteringItsSecondSystem) {
 }
 
 TEST_F(LandOffers, OrisonsHarbourPilotSometimesMeetsTheShip) {
+   rng_seed(574);  // the landings below draw the meeting: the same ones every run
    Planet* orison = planet_get("Orison");
    ASSERT_NE(orison, nullptr);
    ASSERT_NO_FATAL_FAILURE(travelTo(orison));

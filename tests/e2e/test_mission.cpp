@@ -1,8 +1,8 @@
 // The Lantern Line missions of dat/ in a running game: a new game starts the start
 // mission (objective list on screen, the plot marker, the dispatch hint after its
-// timer); flying to the marked system pays and finishes it; with a seeded
-// generator, entering systems starts one of the thread's Space missions, whose
-// hooks then fire. Screenshot: mission_start_osd.png in the test's working directory.
+// timer); flying to the marked system pays and finishes it; the thread's Space
+// missions each pay through their own hook; entering systems starts them.
+// Screenshot: mission_start_osd.png in the test's working directory.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -25,6 +25,7 @@
 #include "quiet_systems.hpp"
 #include "rng.hpp"
 #include "save.hpp"
+#include "shiplog.hpp"
 #include "space.hpp"
 #include "velk.hpp"
 
@@ -125,36 +126,76 @@ TEST_F(LanternLine, StartMissionLeadsToSefariAndPays) {
    EXPECT_TRUE(hasLine("Handshake received."));
 }
 
-TEST_F(LanternLine, SpaceMissionsStartOnArrivalAndTheirHooksFire) {
+// The thread's two Space missions, each started on its own: each is paid by its
+// own hook (the sweep by its timer while the ship stays, the survey by its second
+// jump), once, and adds one line to the ship log. Arriving in a system starting
+// them is ASweepSavedUnderWayPaysAfterALoad's business.
+TEST_F(LanternLine, EachSpaceMissionPaysThroughItsOwnHook) {
    ASSERT_EQ(lua("var.peek('lantern_intro_done')"), "true");
-   // Jump back and forth until a Space mission of the thread starts itself.
-   rng_seed(4242);
+   // Alone: nothing the arrival in Sefari started pays on the way, and no jump below
+   // starts another one.
+   for (Mission* m : player_missions)
+      if (m != nullptr && m->data != nullptr)
+         mission_cleanup(m);
+   ASSERT_EQ(lua("var.push('lantern_intro_done', false)"), "");
+   struct Restore {
+      ~Restore() {
+         hook_recording = 0;
+         lua("var.push('lantern_intro_done', true)");
+      }
+   } restore;
+   struct Case {
+      const char* name;
+      double stay;  // seconds in the system before the step that completes it
+      int jumps;    // jumps that complete it (the last one does)
+   } cases[] = {
+      {"Lantern Beacon Sweep", 39., 0},
+      {"Lantern Lane Survey", 0.1, 2},
+   };
    const char* places[] = {"Tessaly", "Sefari"};
-   Mission* m = nullptr;
-   for (int i = 0; i < 40 && m == nullptr; i++) {
-      ASSERT_EQ(lua(std::string("player.teleport('") + places[i % 2] + "')"), "");
-      steps(0.1);
-      m = slotOf("Lantern Beacon Sweep");
-      if (m == nullptr)
-         m = slotOf("Lantern Lane Survey");
-   }
-   ASSERT_NE(m, nullptr) << "no Space mission started";
-   std::string name = m->data->name;
-   int64_t credits = player.p->credits;
-   if (name == "Lantern Beacon Sweep") {
-      // Its timer: the sweep is logged after 40 s in the system.
-      steps(41.);
-      EXPECT_TRUE(hasLine("Sweep log of"));
-   } else {
-      // Its jumpin hook: two jumps complete the survey.
-      ASSERT_EQ(lua("player.teleport('Tessaly')"), "");
-      steps(0.1);
+   for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
       ASSERT_EQ(lua("player.teleport('Sefari')"), "");
       steps(0.1);
-      EXPECT_TRUE(hasLine("Survey complete"));
+      ASSERT_EQ(mission_start(c.name, nullptr), MISN_RUN_ACCEPTED);
+      ASSERT_NE(slotOf(c.name), nullptr);
+      const int64_t credits = player.p->credits;
+      const size_t log_lines = shiplog_lines(-1).size();
+      hook_runs.clear();
+      hook_recording = 1;
+      auto pays = [] {
+         std::vector<double> amounts;
+         for (const HookRun& r : hook_runs)
+            if (r.stack == "pay" && !r.params.empty())
+               amounts.push_back(r.params[0].u.num);
+         return amounts;
+      };
+
+      // Everything but the completing step: still running, nothing paid or logged.
+      steps(c.stay);
+      for (int j = 0; j + 1 < c.jumps; j++) {
+         ASSERT_EQ(lua(std::string("player.teleport('") + places[j % 2] + "')"), "");
+         steps(0.1);
+      }
+      EXPECT_NE(slotOf(c.name), nullptr);
+      EXPECT_TRUE(pays().empty());
+      EXPECT_EQ(shiplog_lines(-1).size(), log_lines);
+
+      // The completing step: the sweep's timer runs out, or the survey's last jump.
+      if (c.jumps > 0) {
+         ASSERT_EQ(lua(std::string("player.teleport('") + places[(c.jumps - 1) % 2] + "')"), "");
+         steps(0.1);
+      } else {
+         steps(2.);
+      }
+      hook_recording = 0;
+      EXPECT_EQ(slotOf(c.name), nullptr);
+      std::vector<double> paid = pays();
+      ASSERT_EQ(paid.size(), 1u);
+      EXPECT_GT(paid[0], 0.);
+      EXPECT_EQ(player.p->credits, credits + (int64_t)paid[0]);
+      EXPECT_EQ(shiplog_lines(-1).size(), log_lines + 1);
    }
-   EXPECT_EQ(slotOf(name.c_str()), nullptr);
-   EXPECT_GT(player.p->credits, credits);
    EXPECT_EQ(harness_stderr().find("Warning"), std::string::npos) << harness_stderr();
 }
 

@@ -24,24 +24,34 @@ const char* const FIXTURES = VELK_TEST_DATA "/spfx";
 
 class SpfxTest : public GLTest {
 protected:
+   // The pack's effects and the fixtures load once for the suite (loading them is
+   // most of the suite's time); each test starts with empty layers, no trails and
+   // no shake.
    static void SetUpTestSuite() {
       GLTest::SetUpTestSuite();
       // In front of dat/: its trails.xml replaces the pack's, its effects join the pack's.
       ASSERT_NE(PHYSFS_mount(FIXTURES, nullptr, 0), 0);
+      rng_seed(7);
+      ::testing::internal::CaptureStderr();
+      spfx_load();
+      load_log = ::testing::internal::GetCapturedStderr();
    }
-   static void TearDownTestSuite() { PHYSFS_unmount(FIXTURES); }
+   static void TearDownTestSuite() {
+      spfx_free();
+      PHYSFS_unmount(FIXTURES);
+   }
    void SetUp() override {
       GLTest::SetUp();
       rng_seed(7);
       camera_X = camera_Y = 0.;
       camera_Z = 1.;
       paused = 0;
-      ::testing::internal::CaptureStderr();
-      spfx_load();
-      load_log = ::testing::internal::GetCapturedStderr();
    }
    void TearDown() override {
-      spfx_free();
+      spfx_clear();
+      array_clear(spfx_stack_front);
+      array_clear(spfx_stack_middle);
+      array_clear(spfx_stack_back);
       GLTest::TearDown();
    }
    static int effect(const char* name) {
@@ -49,8 +59,9 @@ protected:
       EXPECT_GE(i, 0) << name;
       return i;
    }
-   std::string load_log;
+   static std::string load_log;
 };
+std::string SpfxTest::load_log;
 
 TEST_F(SpfxTest, LoadsEffectFilesWithTheirWarnings) {
    // Only ".xml" files load; one that does not parse is dropped.
@@ -206,11 +217,13 @@ TEST_F(SpfxTest, TrailStylesInheritInFileOrder) {
    EXPECT_FLOAT_EQ(child->style[MODE_IDLE].r, lin05);
    EXPECT_FLOAT_EQ(child->style[MODE_IDLE].g, lin05);
    EXPECT_FLOAT_EQ(child->style[MODE_IDLE].scale, 3.f);
+   EXPECT_FLOAT_EQ(child->thickness, 2.f);
    EXPECT_EQ(child->type, parent->type);
    // A later style inheriting the child gets the child's merged values.
    EXPECT_FLOAT_EQ(grand->style[MODE_IDLE].g, lin05);
    EXPECT_FLOAT_EQ(grand->style[MODE_IDLE].b, lin05);
    EXPECT_FLOAT_EQ(grand->style[MODE_IDLE].r, lin05);
+   EXPECT_FLOAT_EQ(grand->thickness, 2.f);
 
    if (gl_screen.flags & SCREEN_SUBROUTINES) {
       EXPECT_EQ(parent->type, shaders.trail.trail_pulse);
@@ -432,9 +445,6 @@ TEST(SpfxPack, RequiredEffectsAndStylesLoad) {
       ASSERT_GE(i, 0) << name;
       EXPECT_NE(spfx_effects[i].gfx, nullptr) << name;
    }
-   const TrailSpec* flame = trailSpec_getRaw("heavy_flame");
-   ASSERT_NE(flame, nullptr);
-   EXPECT_FLOAT_EQ(flame->thickness, 6.f);
    spfx_free();
 }
 

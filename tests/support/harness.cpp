@@ -177,6 +177,9 @@ int harness_start(const HarnessOptions& opt) {
       argv.push_back(a.data());
    argv.push_back(nullptr);
    int r = velk_startup((int)keep.size(), argv.data());
+   // The engine's start-up made SIGTERM and SIGINT ask the game to quit; a test
+   // program stopped from outside ends at once instead, without its scratch folders.
+   scratch_catchSignals();
    if (r != 0)
       H.shut = 1;  // nothing to shut down
    return r;

@@ -9,6 +9,11 @@
 // The folder scratch folders go in: $TMPDIR, or /tmp when it is unset or empty.
 std::filesystem::path scratch_tmpdir(void);
 
+// Makes SIGTERM and SIGINT remove this process's folders and then end it by that
+// signal. The first folder made sets this up; a test program whose code under test
+// took the two signals over (the engine's start-up does) calls it again after.
+void scratch_catchSignals(void);
+
 // A fresh folder "velk-<tag>-XXXXXX" below scratch_tmpdir(); removed on destruction.
 // Keep one as a test's or fixture's member (removed at its end), or as a function-local
 // static for a folder a whole test program shares (removed when the program exits).

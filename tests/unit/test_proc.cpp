@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <sys/wait.h>
@@ -138,4 +139,40 @@ TEST(Proc, ChildDiesWithItsTestProgram) {
    ASSERT_EQ(waitpid(tester, &st, 0), tester);
    ASSERT_GT(child, 0);
    EXPECT_TRUE(goneWithin(child, 20.0)) << "pid " << child << " outlived its test program";
+}
+
+TEST(Scratch, FoldersGoWhenTheTestProgramIsStopped) {
+   // A stand-in for a test program stopped from outside (SIGTERM) or with Ctrl-C
+   // (SIGINT): it makes a folder with a file and a subfolder in it, then waits.
+   ScratchDir parent("proc");  // the forked program's parent's: it stays
+   for (int sig : {SIGTERM, SIGINT}) {
+      int report[2];
+      ASSERT_EQ(pipe(report), 0);
+      pid_t tester = fork();
+      ASSERT_GE(tester, 0);
+      if (tester == 0) {
+         close(report[0]);
+         ScratchDir* mine = new ScratchDir("stopped");
+         std::filesystem::create_directories(*mine / "sub" / "deeper");
+         std::ofstream(*mine / "sub" / "file.txt") << "kept?";
+         std::string path = mine->str() + "\n";
+         if (write(report[1], path.data(), path.size()) != (ssize_t)path.size())
+            _exit(1);
+         for (;;)
+            pause();
+      }
+      close(report[1]);
+      std::string path;
+      char c;
+      while (read(report[0], &c, 1) == 1 && c != '\n')
+         path += c;
+      close(report[0]);
+      ASSERT_TRUE(std::filesystem::is_directory(path + "/sub/deeper")) << path;
+      ASSERT_EQ(kill(tester, sig), 0);
+      int st = 0;
+      ASSERT_EQ(waitpid(tester, &st, 0), tester);
+      EXPECT_TRUE(WIFSIGNALED(st) && WTERMSIG(st) == sig) << "signal " << sig << ", status " << st;
+      EXPECT_FALSE(std::filesystem::exists(path)) << "signal " << sig << " left " << path;
+   }
+   EXPECT_TRUE(std::filesystem::is_directory(parent.path()));
 }
