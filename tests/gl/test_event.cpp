@@ -525,6 +525,7 @@ TEST_F(EventTest, StartsNestingWithoutEndStopWithAnError) {
        {"Echo", 1, "Event 'Echo' -> 'create': ", "create"},
        {"Echo Mission", 0, "", "refused: "},
        {"Tick", 1, "Event 'Tick' -> 'create': ", "tick"},
+       {"Tock", 0, "Mission 'Tock' -> 'create': ", "tock"},
    };
    for (const Case& c : cases) {
       records().clear();
@@ -545,10 +546,10 @@ TEST_F(EventTest, StartsNestingWithoutEndStopWithAnError) {
       if (*c.warning != '\0') {
          EXPECT_NE(w.find(c.warning), std::string::npos) << c.start << "\n" << w;
          EXPECT_NE(w.find("nests more than 32 starts deep"), std::string::npos) << w;
-      } else
+      } else {
          EXPECT_EQ(w.find("nests more than"), std::string::npos) << w;
-      if (!c.is_event)
          EXPECT_NE(r.back().find("nests more than 32 starts deep"), std::string::npos) << r.back();
+      }
    }
    EXPECT_EQ(running("Echo"), max_depth + 1);
    // A start at the top level still works afterwards: nothing is left counted.
