@@ -6,6 +6,7 @@
 #include "hook.hpp"
 
 #include <cstring>
+#include <unordered_map>
 
 #include "array.hpp"
 #include "gettext.hpp"
@@ -73,7 +74,24 @@ static vlua_env hook_ownerEnv(const Hook* h) {
 /*
  * Ids.
  */
+// While a saved game's hooks are read, the ids in use are counted here, so that
+// reading stays linear in the hooks (a scan of the list per hook made loading
+// a save of many hooks take minutes).
+static std::unordered_map<unsigned int, int> hook_loadIds;
+static int hook_loadIndexed = 0;
+
+static void hook_loadIdAdd(unsigned int id, int n) {
+   if (!hook_loadIndexed)
+      return;
+   int& c = hook_loadIds[id];
+   c += n;
+   if (c <= 0)
+      hook_loadIds.erase(id);
+}
+
 static int hook_idUsed(unsigned int id) {
+   if (hook_loadIndexed)
+      return hook_loadIds.count(id) != 0;
    for (Hook* h = hook_list; h != nullptr; h = h->next)
       if (h->id == id)
          return 1;
@@ -96,6 +114,7 @@ static unsigned int hook_nextId(void) {
 Hook* hook_new(int type, const char* stack) {
    Hook* h = new Hook;
    h->id = hook_nextId();
+   hook_loadIdAdd(h->id, 1);
    h->stack = (stack != nullptr) ? stack : "";
    h->type = (HookType)type;
    h->created = 1;
@@ -225,7 +244,19 @@ static int hook_pushFunc(const Hook* h, vlua_env env) {
    lua_pushstring(L, h->func.c_str());
    lua_rawget(L, -2);
    lua_remove(L, -2);
-   if (!lua_isfunction(L, -1)) {
+   // Only a function of the owner's own script, or of the code it required:
+   // those run in the owner's environment. What the environment's setup put
+   // in its table (`require`) or a function of another environment is not the
+   // owner's, and a saved game must not be able to name it.
+   if (!lua_isfunction(L, -1) || lua_iscfunction(L, -1)) {
+      lua_pop(L, 1);
+      return -1;
+   }
+   lua_getfenv(L, -1);
+   lua_rawgeti(L, LUA_REGISTRYINDEX, env);
+   const int own = lua_rawequal(L, -1, -2);
+   lua_pop(L, 2);
+   if (!own) {
       lua_pop(L, 1);
       return -1;
    }
@@ -543,8 +574,17 @@ static void hook_datePasses(vtime_t taken) {
 
 void hook_exclusionEnd(double dt) {
    hook_atomic = 0;
-   // Runs requested by these hooks run at once: the exclusion is over.
-   while (hook_queue != nullptr) {
+   // Runs requested by these hooks run at once: the exclusion is over. Only
+   // the runs queued before this point are carried out: a run queued while
+   // they go (a script's hookTrigger always queues) waits for the next end of
+   // step, so a hook that triggers its own stack runs once per step instead of
+   // holding the game here for ever.
+   // The entries stay on the queue while they go, so that a game loaded or
+   // cleaned up by one of them drops the rest.
+   int queued = 0;
+   for (HookQueue_t* q = hook_queue; q != nullptr; q = q->next)
+      queued++;
+   for (; queued > 0 && hook_queue != nullptr; queued--) {
       HookQueue_t* q = hook_queue;
       hook_queue = q->next;
       if (hook_recording)
@@ -691,7 +731,9 @@ static void hook_parseOne(xmlNodePtr node) {
    h->parent = (unsigned int)parent;
    h->func = func;
    if (id != 0 && id <= 0xFFFFFFFFul) {
+      hook_loadIdAdd(h->id, -1);
       h->id = (unsigned int)id;
+      hook_loadIdAdd(h->id, 1);
       if (has_res) {
          h->is_date = 1;
          h->resolution = (vtime_t)resolution;
@@ -705,6 +747,8 @@ static void hook_parseOne(xmlNodePtr node) {
 int hook_load(xmlNodePtr parent) {
    hook_cleanup();
    hook_loadingstack = 1;
+   hook_loadIds.clear();
+   hook_loadIndexed = 1;
    for (xmlNodePtr n = (parent != nullptr) ? parent->children : nullptr; n != nullptr; n = n->next) {
       if (n->type != XML_ELEMENT_NODE || strcmp((const char*)n->name, "hooks") != 0)
          continue;
@@ -713,6 +757,8 @@ int hook_load(xmlNodePtr parent) {
             hook_parseOne(c);
    }
    hook_loadingstack = 0;
+   hook_loadIndexed = 0;
+   hook_loadIds.clear();
    // Each read hook went to the front: turn the list round so that it keeps the
    // saved order (newest first), and saving again writes the same document.
    Hook* rev = nullptr;

@@ -673,7 +673,7 @@ void mission_destHilight(void) {
          if (mk.sys < 0 || mk.sys >= array_size(systems_stack))
             continue;
          StarSystem* target = &systems_stack[mk.sys];
-         StarSystem** path = map_getJumpPath(cur_system->name.c_str(), target->name.c_str(), 0, 0, nullptr);
+         StarSystem** path = map_getJumpPath(cur_system->name.c_str(), target->name.c_str(), 0, 1, nullptr);
          if (path != nullptr && array_size(path) > 0) {
             StarSystem* next = path[0];
             int found = 0;

@@ -2,6 +2,9 @@
 // space, cargo mass and body mass kept in step.
 #include "pilot_cargo.hpp"
 
+#include <algorithm>
+#include <climits>
+
 #include "array.hpp"
 #include "commodity.hpp"
 #include "faction.hpp"
@@ -12,9 +15,15 @@
 #include "pilot.hpp"
 #include "pilot_outfit.hpp"
 
-// A change of q tonnes (negative when removed).
-static void pilot_cargoUpdate(Pilot* p, int q) {
-   p->cargo_free -= q;
+// An int holding a wider count: the nearest value in its range.
+static int pilot_cargoClamp(long long v) {
+   return (int)std::min<long long>(std::max<long long>(v, INT_MIN), INT_MAX);
+}
+
+// A change of q tonnes (negative when removed). The free space is counted wide
+// and kept in the int's range: an overflow there is undefined.
+static void pilot_cargoUpdate(Pilot* p, long long q) {
+   p->cargo_free = pilot_cargoClamp((long long)p->cargo_free - q);
    p->mass_cargo += q;
    p->solid.mass += q * p->stats.cargo_inertia;
    pilot_updateMass(p);
@@ -26,8 +35,18 @@ static void pilot_cargoLandRefresh(const Pilot* p) {
       land_updateTabs();
 }
 
+int pilot_cargoFits(const Pilot* p, int quantity) {
+   const long long free_after = (long long)p->cargo_free - quantity;
+   return free_after >= INT_MIN && free_after <= INT_MAX;
+}
+
 int pilot_cargoAddRaw(Pilot* p, const Commodity* c, int quantity, unsigned int id) {
    int q = quantity;
+   // Nothing that the hold's int counts could not hold: refused whole.
+   if (!pilot_cargoFits(p, q)) {
+      WARN(_("Pilot '%s' cannot count %d more tonnes of cargo."), p->name.c_str(), q);
+      return 0;
+   }
    if (quantity == 0 && id == 0)
       q = 0;
    else if (id == 0) {
@@ -37,6 +56,10 @@ int pilot_cargoAddRaw(Pilot* p, const Commodity* c, int quantity, unsigned int i
             e = &p->commodities[i];
             break;
          }
+      if (e != nullptr && pilot_cargoClamp((long long)e->quantity + q) != (long long)e->quantity + q) {
+         WARN(_("Pilot '%s' cannot count %d more tonnes of cargo."), p->name.c_str(), q);
+         return 0;
+      }
       if (e != nullptr)
          e->quantity += q;
       else {
@@ -104,7 +127,7 @@ int pilot_rmMissionCargo(Pilot* p, unsigned int id, int jettison) {
 }
 
 int pilot_cargoRmAll(Pilot* p, int cleanup) {
-   int sum = 0;
+   long long sum = 0;
    for (int i = array_size(p->commodities) - 1; i >= 0; i--) {
       if (!cleanup && p->commodities[i].id != 0)
          continue;
@@ -114,11 +137,11 @@ int pilot_cargoRmAll(Pilot* p, int cleanup) {
    pilot_cargoUpdate(p, -sum);
    if (!cleanup)
       gui_setGeneric(p);
-   return sum;
+   return pilot_cargoClamp(sum);
 }
 
 int pilot_cargoMove(Pilot* dest, Pilot* src) {
-   int total = 0;
+   long long total = 0;
    for (int i = 0; i < array_size(src->commodities); i++)
       total += src->commodities[i].quantity;
    if (total > dest->cargo_free) {

@@ -6,7 +6,11 @@
 struct Pilot;
 struct Commodity;
 
-// Adds without checking space (the hold may overfill); the quantity added.
+// Whether the hold's counts can take quantity more tonnes (not whether they fit
+// its space): 1 or 0.
+int pilot_cargoFits(const Pilot* p, int quantity);
+// Adds without checking space (the hold may overfill); the quantity added, 0
+// with a warning when the hold's counts could not hold it.
 int pilot_cargoAddRaw(Pilot* p, const Commodity* c, int quantity, unsigned int id);
 // Removes up to quantity of the ordinary cargo of c; what was removed.
 int pilot_cargoRm(Pilot* p, const Commodity* c, int quantity);

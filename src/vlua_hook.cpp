@@ -170,6 +170,10 @@ static int hookL_land(lua_State* L) {
 
 static int hookL_timer(lua_State* L) {
    double s = luaL_checknumber(L, 1);
+   // A NaN delay is never "at or below 0": it would either run at once or
+   // never; a script asking for it has a fault worth hearing about.
+   if (s != s)
+      return luaL_error(L, "%s", _("Timer delay is not a number."));
    return hookL_push(L, hook_generic(L, nullptr, s, 2, 0));
 }
 

@@ -252,9 +252,18 @@ static int misnL_cargoNew(lua_State* L) {
 static int misnL_cargoAdd(lua_State* L) {
    Mission* m = misnL_cur(L);
    Commodity* c = luaL_validcommodity(L, 1);
-   int quantity = (int)luaL_checkinteger(L, 2);
+   // Read as a number: a conversion to an integer type is undefined for values
+   // out of its range. The hold counts whole tonnes in an int.
+   const double wanted = luaL_checknumber(L, 2);
+   if (!(wanted >= 1.))
+      return luaL_error(L, _("Mission cargo quantity must be at least 1 (got %f)."), wanted);
+   if (wanted > (double)INT_MAX)
+      return luaL_error(L, _("Mission cargo quantity %f is too large."), wanted);
+   const int quantity = (int)wanted;
    if (player.p == nullptr)
       return luaL_error(L, "%s", _("Player has no ship to carry cargo."));
+   if (!pilot_cargoFits(player.p, quantity))
+      return luaL_error(L, _("Mission cargo of %d tonnes is more than the hold can count."), quantity);
    // 1. An id above every one the hold carries.
    unsigned int id = mission_cargo_id + 1;
    for (int i = 0; i < array_size(player.p->commodities); i++)

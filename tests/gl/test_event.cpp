@@ -502,3 +502,85 @@ TEST_F(EventTest, SavedSectionReadErrorsAndWriteFailure) {
    xmlFreeTextWriter(wr);
    xmlBufferFree(buf);
 }
+
+/*
+ * Hostile scripts.
+ */
+
+// Starts that nest without end (a script starting itself, or two starting each
+// other) stop at a bounded depth with the failing script's own error; the game
+// goes on, and a pcall around the start gets the error back.
+TEST_F(EventTest, StartsNestingWithoutEndStopWithAnError) {
+   edef("Echo", hostile_script("echo_event.lua"));
+   edef("Tick", hostile_script("tick_event.lua"));
+   def("Echo Mission", hostile_script("echo_mission.lua"));
+   def("Tock", hostile_script("tock_mission.lua"));
+   const int max_depth = 32;
+   struct Case {
+      const char* start;
+      int is_event;
+      const char* warning; // "" when the script caught the error itself
+      const char* last;    // the innermost instance's last record
+   } cases[] = {
+       {"Echo", 1, "Event 'Echo' -> 'create': ", "create"},
+       {"Echo Mission", 0, "", "refused: "},
+       {"Tick", 1, "Event 'Tick' -> 'create': ", "tick"},
+       {"Tock", 0, "Mission 'Tock' -> 'create': ", "tock"},
+   };
+   for (const Case& c : cases) {
+      records().clear();
+      warnings();
+      if (c.is_event)
+         EXPECT_NE(start(c.start), 0u) << c.start;
+      else
+         EXPECT_EQ(mission_start(c.start, nullptr), MISN_RUN_OK) << c.start;
+      // The start itself and one per level below it, then the refused one.
+      const std::vector<std::string>& r = records();
+      int creates = 0;
+      for (const std::string& line : r)
+         creates += line.rfind("refused", 0) != 0;
+      EXPECT_EQ(creates, max_depth + 1) << c.start;
+      ASSERT_FALSE(r.empty());
+      EXPECT_EQ(r.back().rfind(c.last, 0), 0u) << c.start << ": " << r.back();
+      std::string w = warnings();
+      if (*c.warning != '\0') {
+         EXPECT_NE(w.find(c.warning), std::string::npos) << c.start << "\n" << w;
+         EXPECT_NE(w.find("nests more than 32 starts deep"), std::string::npos) << w;
+      } else {
+         EXPECT_EQ(w.find("nests more than"), std::string::npos) << w;
+         EXPECT_NE(r.back().find("nests more than 32 starts deep"), std::string::npos) << r.back();
+      }
+   }
+   EXPECT_EQ(running("Echo"), max_depth + 1);
+   // A start at the top level still works afterwards: nothing is left counted.
+   records().clear();
+   EXPECT_NE(start("Echo"), 0u);
+   EXPECT_EQ((int)records().size(), max_depth + 1);
+}
+
+// A hook that triggers its own stack runs once per end of step, so the step
+// ends; the triggered run waits for the next one.
+TEST_F(EventTest, AHookTriggeringItsOwnStackRunsOncePerStep) {
+   edef("Ping", hostile_script("ping_event.lua"));
+   records().clear();
+   ASSERT_NE(start("Ping"), 0u);
+   EXPECT_TRUE(records().empty()); // queued by create
+   for (int step = 1; step <= 3; step++) {
+      hook_exclusionEnd(0.);
+      EXPECT_EQ((int)records().size(), step);
+   }
+}
+
+// A NaN delay is refused; an infinite one simply never comes.
+TEST_F(EventTest, TimerOfNoNumberIsRefused) {
+   edef("Nan", hostile_script("nan_timer_event.lua"));
+   records().clear();
+   ASSERT_NE(start("Nan"), 0u);
+   ASSERT_EQ(records().size(), 1u);
+   EXPECT_EQ(records()[0].rfind("false ", 0), 0u) << records()[0];
+   EXPECT_NE(records()[0].find("Timer delay is not a number."), std::string::npos) << records()[0];
+   records().clear();
+   for (int i = 0; i < 3; i++)
+      hook_exclusionEnd(1000.);
+   EXPECT_TRUE(records().empty());
+}

@@ -641,11 +641,17 @@ TEST_F(MisnLib, StoredTablesAreSavedWithTheEnvironment) {
  */
 
 TEST_F(MisnLib, DestinationHighlightsTheJumpTowardAMarkAndMarkedPlanets) {
-   // Everything known, so that the route search may use every jump.
+   // Everything known but the hidden jumps (Alpha and Gamma's), so that the
+   // route search may use every other jump.
    for (int i = 0; i < array_size(systems_stack); i++) {
       sys_setFlag(&systems_stack[i], SYSTEM_KNOWN);
-      for (int j = 0; j < array_size(systems_stack[i].jumps); j++)
-         jp_setFlag(&systems_stack[i].jumps[j], JP_KNOWN);
+      for (int j = 0; j < array_size(systems_stack[i].jumps); j++) {
+         JumpPoint* jp = &systems_stack[i].jumps[j];
+         if (jp_isFlag(jp, JP_HIDDEN))
+            jp_rmFlag(jp, JP_KNOWN);
+         else
+            jp_setFlag(jp, JP_KNOWN);
+      }
    }
    // From Delta, Alpha lies two jumps away through Beta.
    cur_system = sys("Delta");
@@ -708,4 +714,63 @@ TEST_F(MisnLib, ClaimedMissionsRunFirstAndFailingHooksStay) {
    // Ending a mission takes its hooks with it.
    mission_cleanup(plain);
    EXPECT_EQ(hook_get(id) == nullptr || hook_get(id)->is_delete, true);
+}
+
+/*
+ * Hostile scripts.
+ */
+
+// Mission cargo comes in whole tonnes from 1 up, and never more than the hold's
+// counts can hold: the rest is refused with an error and changes nothing.
+TEST_F(MisnLib, CargoQuantitiesOutOfRangeAreRefused) {
+   def("Cargo", hostile_script("cargo_mission.lua"));
+   ASSERT_EQ(mission_start("Cargo", nullptr), MISN_RUN_ACCEPTED);
+   Mission* cargo = slotOf("Cargo");
+   ASSERT_NE(cargo, nullptr);
+   const int free_before = player.p->cargo_free;
+   struct Case {
+      double quantity;
+      const char* record;
+      int free_change;
+   } cases[] = {
+       {-5, "Mission cargo quantity must be at least 1", 0},
+       {0, "Mission cargo quantity must be at least 1", 0},
+       {0. / 0., "Mission cargo quantity must be at least 1", 0},
+       {1e300, "is too large", 0},
+       {2147483648., "is too large", 0},
+       {2147483647., "added", -2147483647},
+       // A second one would take the free space past the int's range.
+       {2147483647., "Mission cargo of 2147483647 tonnes is more than the hold can count.", 0},
+   };
+   long long expected = free_before;
+   for (const Case& c : cases) {
+      records().clear();
+      EXPECT_EQ(call(cargo, "load", {c.quantity}), MISN_RUN_OK) << c.quantity;
+      ASSERT_EQ(records().size(), 1u) << c.quantity;
+      EXPECT_NE(records()[0].find(c.record), std::string::npos) << c.quantity << ": " << records()[0];
+      expected += c.free_change;
+      EXPECT_EQ(player.p->cargo_free, expected) << c.quantity;
+   }
+   EXPECT_EQ(array_size(cargo->cargo), 1);
+   mission_cleanup(cargo);
+   EXPECT_EQ(player.p->cargo_free, free_before);
+}
+
+// The marks of the current system's exits honour the player's knowledge and take
+// a hidden jump the player knows: from Gamma, that is the only way out.
+TEST_F(MisnLib, DestinationHighlightTakesAKnownHiddenJump) {
+   for (int i = 0; i < array_size(systems_stack); i++) {
+      sys_setFlag(&systems_stack[i], SYSTEM_KNOWN);
+      for (int j = 0; j < array_size(systems_stack[i].jumps); j++)
+         jp_setFlag(&systems_stack[i].jumps[j], JP_KNOWN);
+   }
+   cur_system = sys("Gamma");
+   in("misn.markerAdd(system.get('Beta'), 'low')");
+   ASSERT_EQ(array_size(cur_system->jumps), 1);
+   EXPECT_TRUE(jp_isFlag(&cur_system->jumps[0], JP_HIDDEN));
+   EXPECT_TRUE(jp_isFlag(&cur_system->jumps[0], JP_HILIGHT));
+   // Unknown, it is not taken.
+   jp_rmFlag(&cur_system->jumps[0], JP_KNOWN);
+   mission_destHilight();
+   EXPECT_FALSE(jp_isFlag(&cur_system->jumps[0], JP_HILIGHT));
 }

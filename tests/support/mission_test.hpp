@@ -5,6 +5,8 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -33,6 +35,15 @@ inline int mission_recordL(lua_State* L) {
    }
    mission_records().push_back(line);
    return 0;
+}
+
+// The text of a script of tests/data/hostile (scripts that misuse the engine).
+inline std::string hostile_script(const char* file) {
+   std::ifstream in(std::string(VELK_TEST_DATA "/hostile/") + file);
+   EXPECT_TRUE(in.good()) << file;
+   std::stringstream text;
+   text << in.rdbuf();
+   return text.str();
 }
 
 class MissionTest : public UniverseTest {

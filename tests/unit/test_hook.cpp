@@ -559,7 +559,11 @@ TEST_F(HookTest, SavedHooksComeBackWithTheirIds) {
 }
 
 TEST_F(HookTest, CraftedHookSectionsCallNothing) {
-   owner(misns, 1);
+   Owner& o = owner(misns, 1);
+   // A stored argument `require` would accept: only the refusal warns.
+   const char* arg = "__hook_arg[5] = 'utf8'";
+   ASSERT_EQ(vlua_dobufenv(o.env, arg, strlen(arg), "=arg"), 0);
+   lua_settop(velkL, 0);
    struct Case {
       const char* hook;
       const char* warning;
@@ -580,6 +584,9 @@ TEST_F(HookTest, CraftedHookSectionsCallNothing) {
         "Hook [land] '5' -> 'print' failed", 1},
        {"<hook type=\"misn\"><parent>1</parent><func>os</func><id>5</id><stack>land</stack></hook>",
         "Hook [land] '5' -> 'os' failed", 1},
+       // The environment's setup put it in the owner's table; the script did not define it.
+       {"<hook type=\"misn\"><parent>1</parent><func>require</func><id>5</id><stack>land</stack></hook>",
+        "Hook [land] '5' -> 'require' failed", 1},
        {"<hook type=\"event\"><parent>77</parent><func>f</func><id>5</id><stack>land</stack></hook>",
         "Hook [land] '5' -> 'f' failed, event does not exist. Deleting hook.", 1},
        {"<hook type=\"misn\"><parent>99999999999</parent><func>f</func><id>5</id><stack>land</stack></hook>",

@@ -2,6 +2,8 @@
 // overfilling, removing all but mission cargo, and the body's mass.
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "commodity.hpp"
 #include "pilot_cargo.hpp"
 #include "pilot_test.hpp"
@@ -50,6 +52,17 @@ TEST_F(CargoTest, AddRemoveAndBookkeeping) {
    EXPECT_EQ(p->cargo_free, 10);
    EXPECT_DOUBLE_EQ(p->mass_cargo, 0.);
    EXPECT_DOUBLE_EQ(p->solid.mass, mass);
+
+   // The counts never leave the int's range: what would take them past it is
+   // refused whole, ordinary cargo and mission cargo alike.
+   EXPECT_EQ(pilot_cargoAddRaw(p, &ore, INT_MAX, 0), INT_MAX);
+   EXPECT_EQ(pilot_cargoAddRaw(p, &ore, 100, 0), 0);
+   EXPECT_EQ(pilot_cargoAddRaw(p, &food, INT_MAX, 3), 0);
+   EXPECT_EQ(p->cargo_free, 10 - INT_MAX);
+   ASSERT_EQ(array_size(p->commodities), 1);
+   EXPECT_EQ(p->commodities[0].quantity, INT_MAX);
+   EXPECT_EQ(pilot_cargoRmAll(p, 1), INT_MAX);
+   EXPECT_EQ(p->cargo_free, 10);
 }
 
 } // namespace

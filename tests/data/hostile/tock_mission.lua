@@ -1,0 +1,5 @@
+-- Starts the event Tick, which starts this mission again.
+function create()
+   record("tock")
+   corv.eventStart("Tick")
+end
