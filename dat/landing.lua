@@ -11,6 +11,8 @@
    The script runs read-only: it may look at the game, never change it.
 --]]
 
+local fmt = require "fmt"
+
 -- Standing below which no amount of credits buys a landing.
 local bribe_floor = -40
 
@@ -33,7 +35,7 @@ local function bribe_price(p, standing)
 end
 
 local function offer_text(price)
-   return string.format(_("\"Clearance can be arranged for %d credits. Transfer it and we never spoke.\""), price)
+   return string.format(_("\"Clearance can be arranged for %s. Transfer it and we never spoke.\""), fmt.credits(price))
 end
 
 -- The common rule: friends and neutrals land, the disliked pay, the hated are shot at.
@@ -79,6 +81,6 @@ function land_bribe(p)
    end
    local price = math.floor((3000 + 100 * math.max(-standing, 0)) / 100) * 100
    return false, _("\"Harbour dues first. Nobody docks at Cinderhold on credit.\""), price,
-      string.format(_("\"%d credits and we forget your face.\""), price),
+      string.format(_("\"%s and we forget your face.\""), fmt.credits(price)),
       _("\"Dues paid. Berth nine, and keep your guns cold.\"")
 end

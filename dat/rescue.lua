@@ -9,6 +9,8 @@
    the authority's own stock so that nobody is ever stranded for good.
 ]]
 
+local fmt = require "fmt"
+
 local title = _("Port Authority")
 
 -- What keeps the ship down, as the yard's inspector would put it.
@@ -73,7 +75,7 @@ local function sellCargo(pp)
       total = total + q * price
    end
    player.pay(total)
-   tk.msg(title, string.format(_("The dock hands empty your hold. The buyer pays %d credits."), math.floor(total)))
+   tk.msg(title, string.format(_("The dock hands empty your hold. The buyer pays %s."), fmt.credits(total)))
 end
 
 local function removeOutfit(pp)

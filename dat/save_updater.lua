@@ -15,13 +15,30 @@ that every name given here exists in the pack).
 -- Outfits renamed while the pack took shape: old name = current name.
 outfit_renames = {
    ["Ember Blaster"]          = "Ember Cannon",
-   ["Sparrow Repeater"]       = "Sparrow Pulse Cannon",
+   ["Sparrow Repeater"]       = "Sparrow Cannon",
    ["Glint Lance"]            = "Glint Ion Lance",
    ["Harrier Launcher"]       = "Harrier Missile Rack",
-   ["Aegis Shield Projector"] = "Aegis Shield Generator",
+   ["Aegis Shield Projector"] = "Aegis Shield",
    ["Kindle Booster"]         = "Kindle Afterburner",
    ["Keelbeam Hull Frame"]    = "Keelbeam Frame",
-   ["Galactic Survey Map"]    = "Galactic Survey Chart",
+   ["Galactic Survey Map"]    = "Galactic Chart",
+   -- Shortened to show whole in the shops' cells.
+   ["Local System Survey"]      = "System Survey",
+   ["Meridian Lanes Chart"]     = "Meridian Chart",
+   ["Galactic Survey Chart"]    = "Galactic Chart",
+   ["Adaptive Hull Weave"]      = "Adaptive Weave",
+   ["Reinforced Bulkheads"]     = "Heavy Bulkheads",
+   ["Aegis Shield Generator"]   = "Aegis Shield",
+   ["Overcharge Capacitor"]     = "Overcharge Cell",
+   ["Shield Capacitor Array"]   = "Capacitor Array",
+   ["Torchline Afterburner"]    = "Torch Afterburner",
+   ["Wideband Sensor Suite"]    = "Wideband Sensors",
+   ["Cinder Plasma Driver"]     = "Cinder Driver",
+   ["Ember Plasma Turret"]      = "Ember Turret",
+   ["Hammerhead Slug Cannon"]   = "Hammerhead Gun",
+   ["Shackle Ion Repeater"]     = "Shackle Repeater",
+   ["Sparrow Pulse Cannon"]     = "Sparrow Cannon",
+   ["Warden Torpedo Turret"]    = "Warden Launcher",
 }
 
 -- Outfits taken out of the pack, with what the player gets back for each.
@@ -37,7 +54,8 @@ outfit_refunds = {
 -- no resale value and is dropped quietly (no ship needs it any more).
 licence_renames = {
    ["Capital Ship License"]    = "Capital Hull License",
-   ["Heavy Weapons License"]   = "Heavy Ordnance License",
+   ["Heavy Weapons License"]   = "Ordnance License",
+   ["Heavy Ordnance License"]  = "Ordnance License",
 }
 
 -- Ship classes renamed: old name = current name.

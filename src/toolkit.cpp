@@ -1274,13 +1274,20 @@ void window_renderOverlay(Window* w) {
 void toolkit_render(double dt) {
    (void)dt;
    gl_viewport(0, 0, gl_screen.scaled_w, gl_screen.scaled_h);
-   if (toolkit_open)
+   if (toolkit_open) {
+      // Overlays are the pointer's tooltips and hints: only the window the
+      // pointer works in (the top one) and what lies above it show them, so a
+      // dialogue never has a stale tooltip of the window below beside it.
+      const Window* top = toolkit_getActiveWindow();
+      int above = (top == nullptr);
       for (Window* w = tk.windows; w != nullptr; w = w->next) {
+         above |= (w == top);
          if (window_isFlag(w, WINDOW_NORENDER | WINDOW_KILL))
             continue;
          window_render(w);
-         if (!window_isFlag(w, WINDOW_KILL))
+         if (above && !window_isFlag(w, WINDOW_KILL))
             window_renderOverlay(w);
       }
+   }
    gl_viewport(gl_view_x, gl_view_y, gl_view_w, gl_view_h);
 }

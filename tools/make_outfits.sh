@@ -54,7 +54,7 @@ store surge_afterburner \
    -fill '#4a88ff' -draw "polygon 70,54 112,64 70,74" \
    -fill '#bcd6ff' -draw "polygon 70,59 96,64 70,69"
 
-# The Galactic Survey Chart: a folded star chart.
+# The Galactic Chart: a folded star chart.
 store survey_chart \
    -fill '#d8cfb0' -draw "polygon 24,34 64,28 104,34 104,96 64,102 24,96" \
    -stroke '#9c9273' -strokewidth 2 -draw "line 64,28 64,102" -stroke none \

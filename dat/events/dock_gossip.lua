@@ -8,7 +8,7 @@
 </event>
 --]]
 
-local name = _("Talkative Dock Hand")
+local name = _("Dock Hand")
 local portrait = "dock_officer.webp"
 local desc = _("A dock hand with grease to the elbows is nursing a drink and clearly wants someone to talk to.")
 

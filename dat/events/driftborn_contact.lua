@@ -7,7 +7,8 @@
  <flags><unique/></flags>
  <notes>The Driftborn keep to themselves: their ships and worlds show as unknown
  until the player first sets down at one of their ports. The first landing
- makes the faction known for good.</notes>
+ makes the faction known for good. (A pilot who starts in their space knows them
+ from the start: "Home Port".)</notes>
 </event>
 --]]
 

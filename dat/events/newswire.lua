@@ -2,7 +2,7 @@
 <?xml version='1.0' encoding='utf8'?>
 <event name="Reach Newswire">
  <trigger>none</trigger>
- <notes>The start event of a new game (start.xml). Lives for the whole game and is
+ <notes>Started with every new game by "Home Port". Lives for the whole game and is
  saved with it: once a period it publishes one article of the reach's news, for
  everybody or for one faction's worlds, and keeps only the latest dozen.</notes>
 </event>

@@ -10,12 +10,15 @@
 #include <vector>
 
 #include "damagetype.hpp"
+#include "font.hpp"
+#include "gettext.hpp"
 #include "array.hpp"
 #include "collision.hpp"
 #include "harness.hpp"
 #include "opengl_tex.hpp"
 #include "load.hpp"
 #include "outfit.hpp"
+#include "ship.hpp"
 #include "slots.hpp"
 
 namespace {
@@ -126,4 +129,25 @@ TEST(Catalogue, LimitGroupsAreSpelledAlike) {
       EXPECT_EQ(it->second, o->limit) << o->name;
    }
    EXPECT_TRUE(spelling.count("afterburner"));
+}
+
+// Every outfit and ship name shows whole in the cells of the outfitter and the
+// shipyard (128 pixels at the small font of the default settings); narrower
+// grids end a longer name with an ellipsis.
+TEST(Catalogue, NamesFitTheShopCells) {
+   const int cell = 128;
+   std::string wide;
+   for (int i = 0; i < array_size(outfit_stack); i++) {
+      const char* name = _(outfit_stack[i].name.c_str());
+      int w = gl_printWidthRaw(&gl_smallFont, name);
+      if (w > cell)
+         wide += std::string(name) + " (" + std::to_string(w) + " px)\n";
+   }
+   for (int i = 0; i < array_size(ship_stack); i++) {
+      const char* name = _(ship_stack[i].name.c_str());
+      int w = gl_printWidthRaw(&gl_smallFont, name);
+      if (w > cell)
+         wide += std::string(name) + " (" + std::to_string(w) + " px)\n";
+   }
+   EXPECT_EQ(wide, "");
 }

@@ -11,8 +11,10 @@
 #include "dialogue.hpp"
 #include "event.hpp"
 #include "faction.hpp"
+#include "font.hpp"
 #include "harness.hpp"
 #include "land.hpp"
+#include "load.hpp"
 #include "messages.hpp"
 #include "mission.hpp"
 #include "modal_script.hpp"
@@ -21,7 +23,10 @@
 #include "player.hpp"
 #include "player_save.hpp"
 #include "quiet_systems.hpp"
+#include "save.hpp"
+#include "shiplog.hpp"
 #include "space.hpp"
+#include "tk/widget/imagearray.hpp"
 #include "toolkit.hpp"
 #include "velk.hpp"
 
@@ -57,6 +62,12 @@ int npcIndex(const std::string& name) {
       if (npc_array[i].name == name)
          return i;
    return -1;
+}
+
+// Whether a bar character's name shows whole in its cell of the bar's grid.
+bool fitsItsCell(unsigned int bar, const std::string& name) {
+   const Widget* iar = window_getwgt(bar, "iarMissions");
+   return iar != nullptr && gl_printWidthRaw(&gl_smallFont, name.c_str()) <= iar->dat.iar.iw;
 }
 
 // Presses a button of the top window (a modal dialogue) by name.
@@ -149,6 +160,13 @@ TEST_F(EventsPack, GossipChatterAndWelcomeRunTheirCourse) {
          n += l.find(part) != std::string::npos;
       return n;
    };
+   EXPECT_EQ(count("Ship's log opened."), 1);
+   EXPECT_EQ(count("Ship's log resumed."), 0);
+   EXPECT_FALSE(runningEvent("Welcome Back"));
+   // A loaded game is greeted as resumed.
+   ASSERT_EQ(save_all(), 0);
+   ASSERT_EQ(load_gameInternal(save_path(player.name.c_str()).c_str(), "0.12.0"), 0);
+   EXPECT_EQ(count("Ship's log opened."), 0);
    EXPECT_EQ(count("Ship's log resumed."), 1);
    EXPECT_FALSE(runningEvent("Welcome Back"));
 
@@ -158,14 +176,15 @@ TEST_F(EventsPack, GossipChatterAndWelcomeRunTheirCourse) {
    for (int i = array_size(event_active) - 1; i >= 0; i--)
       if (event_data[event_active[i].data].name == "Dock Gossip")
          event_remove(event_active[i].id);
-   ASSERT_LT(npcIndex("Talkative Dock Hand"), 0);
+   ASSERT_LT(npcIndex("Dock Hand"), 0);
    std::string started;
    ASSERT_TRUE(harness_lua("return corv.eventStart('Dock Gossip')", &started));
    EXPECT_EQ(started, "true");
    unsigned int wid = land_getWid(LAND_WINDOW_BAR);
    window_tabWinSetActive(land_wid, "tabLand", land_windowsMap[LAND_WINDOW_BAR]);
-   int k = npcIndex("Talkative Dock Hand");
+   int k = npcIndex("Dock Hand");
    ASSERT_GE(k, 0);
+   EXPECT_TRUE(fitsItsCell(wid, npc_array[k].name)) << npc_array[k].name;
    std::vector<std::string> seen;
    dialogue_frameHook = modal_frameHook;
    modal_script = [&] {
@@ -179,7 +198,7 @@ TEST_F(EventsPack, GossipChatterAndWelcomeRunTheirCourse) {
    bar_approach(wid, nullptr);
    dialogue_frameHook = nullptr;
    EXPECT_EQ(seen, std::vector<std::string>{"dlgMsg"});
-   EXPECT_LT(npcIndex("Talkative Dock Hand"), 0);
+   EXPECT_LT(npcIndex("Dock Hand"), 0);
    EXPECT_FALSE(runningEvent("Dock Gossip"));
 
    // Chatter on the relay band: a few lines on a timer, then the event ends.
@@ -212,6 +231,7 @@ TEST_F(EventsPack, TheLanternKeeperStartsTheCrossingAndItsEndIsNews) {
    window_tabWinSetActive(land_wid, "tabLand", land_windowsMap[LAND_WINDOW_BAR]);
    bar_genList(wid);
    k = npcIndex("Keeper Maren Oss");
+   EXPECT_TRUE(fitsItsCell(wid, npc_array[k].name)) << npc_array[k].name;
    harness_frame(16);
    harness_screenshot("events_keeper.png");
 
@@ -242,6 +262,18 @@ TEST_F(EventsPack, TheLanternKeeperStartsTheCrossingAndItsEndIsNews) {
    for (int i = 0; i < array_size(events_done); i++)
       done += event_data[events_done[i]].name == "Lantern Crossing Call";
    EXPECT_EQ(done, 1);
+   // The ship log tells the meeting, then the job it brought (newest first).
+   int met = -1, took = -1;
+   std::vector<ShipLogLine> lines = shiplog_lines(-1);
+   for (int i = 0; i < (int)lines.size(); i++) {
+      if (lines[i].text.rfind("Met Keeper Maren Oss", 0) == 0)
+         met = i;
+      if (lines[i].text.rfind("Took a relay buoy", 0) == 0)
+         took = i;
+   }
+   ASSERT_GE(met, 0);
+   ASSERT_GE(took, 0);
+   EXPECT_LT(took, met) << "the job is logged before the meeting that brought it";
    // The chart that shows the way in came with the job.
    std::string charts;
    ASSERT_TRUE(harness_lua("return player.numOutfit('Driftborn Star Notes')", &charts));
@@ -265,12 +297,12 @@ TEST_F(EventsPack, TheLanternKeeperStartsTheCrossingAndItsEndIsNews) {
    EXPECT_EQ(doneMisn, "true");
 }
 
-// The Driftborn are unknown at the start; the first landing at one of their ports
-// makes them known, once.
+// A pilot who has not met the Driftborn (a game started away from their space):
+// the first landing at one of their ports makes them known, once.
 TEST_F(EventsPack, TheFirstDriftbornLandingMakesTheCollectiveKnown) {
-   EXPECT_FALSE(faction_isKnown(faction_get("Driftborn")) && array_size(events_done) == 0);
    if (landed)
       land_cleanup();
+   ASSERT_TRUE(harness_lua("faction.get('Driftborn'):setKnown(false)"));
    if (startPlanet() == nullptr) {
       ASSERT_TRUE(harness_lua("player.teleport('Tessaly')"));
       harness_step(16);

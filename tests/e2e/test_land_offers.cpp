@@ -3,7 +3,8 @@
 // the list rebuilt), delivered to the keeper who waits in the destination's bar;
 // the mission computer's Guild contracts (the list, the map's marks and
 // highlights, stepping through the offers with clicks on the map, a contract
-// refused for want of cargo space, one accepted and delivered on landing).
+// refused for want of cargo space staying on the board, one accepted and
+// delivered on landing; freight loads sized for the player's hold).
 // Screenshots: land_bar_offers.png and land_mission_computer.png in the test's
 // working directory. Orison's harbour pilot, a landing's dialogue-only mission,
 // speaks now and then.
@@ -370,7 +371,8 @@ TEST_F(LandOffers, TheComputerListsGuildContractsMarksThemAndTakesOneThatFits) {
    map_selected = -1;
    land_updateTabs();
 
-   // A load bigger than the hold: the contract says why and leaves the board.
+   // A load bigger than the hold: the contract says why and stays on the board,
+   // as its message promises.
    int big = -1, small = -1;
    for (int i = 0; i < mission_ncomputer; i++) {
       const double need = envNumber(&mission_computer[i], "tonnes");
@@ -389,11 +391,14 @@ TEST_F(LandOffers, TheComputerListsGuildContractsMarksThemAndTakesOneThatFits) {
       seen.clear();
       misn_accept(wid, "btnAcceptMission");
       EXPECT_EQ(seen, (std::vector<std::string>{"dlgYesNo:Accept Mission", "dlgMsg:Not Enough Cargo Space"}));
-      EXPECT_EQ(mission_ncomputer, n - 1);
-      for (const std::string& s : rows())
-         EXPECT_EQ(s.find(title), std::string::npos) << "the refused contract is still listed";
-      if (small > big)
-         small--;
+      EXPECT_EQ(mission_ncomputer, n);
+      ASSERT_GT(mission_ncomputer, big);
+      EXPECT_EQ(mission_computer[big].title, title);
+      const std::vector<std::string> listed = rows();
+      EXPECT_EQ((int)std::count_if(listed.begin(), listed.end(),
+                                   [&title](const std::string& s) { return s.find(title) != std::string::npos; }),
+                1)
+         << "the refused contract is not listed once";
    }
 
    // One that fits: accepted, its cargo aboard, its marker now the player's.
@@ -507,9 +512,13 @@ TEST_F(LandOffers, EdgesOfTheBarAndTheComputer) {
    // An offer that happens to carry the placeholder's title is an offer like any
    // other: it can be chosen and taken, and it leaves the board; the selection
    // stays at its place.
-   mission_computer[0].title = "No Missions";
+   // (One whose load fits: a refused one stays on the board.)
+   int k = 0;
+   while (k < mission_ncomputer - 1 && envNumber(&mission_computer[k], "tonnes") > player.p->cargo_free)
+      k++;
+   mission_computer[k].title = "No Missions";
    land_updateTabs();
-   toolkit_setListPos(wid, "lstMission", 0);
+   toolkit_setListPos(wid, "lstMission", k);
    EXPECT_FALSE(window_getwgt(wid, "btnAcceptMission")->dat.btn.disabled);
    EXPECT_EQ(window_getwgt(wid, "txtDesc")->dat.txt.text.find("#nReward:#0 None"), std::string::npos);
    seen.clear();
@@ -517,7 +526,7 @@ TEST_F(LandOffers, EdgesOfTheBarAndTheComputer) {
    ASSERT_FALSE(seen.empty());
    EXPECT_EQ(seen[0], "dlgYesNo:Accept Mission");
    EXPECT_EQ(mission_ncomputer, offers - 1);
-   EXPECT_EQ(toolkit_getListPos(wid, "lstMission"), 0);
+   EXPECT_EQ(toolkit_getListPos(wid, "lstMission"), k);
    EXPECT_EQ(warningsSinceStart().find("Warning"), std::string::npos) << warningsSinceStart();
 }
 
@@ -590,5 +599,38 @@ TEST_F(LandOffers, OrisonsHarbourPilotSometimesMeetsTheShip) {
    }
    ASSERT_EQ(seen, (std::vector<std::string>{"dlgMsg:Port Anselm"})) << tries << " landings";
    EXPECT_EQ(activeMission("Tidewater Storm Warning"), nullptr) << "a dialogue only: nothing stays";
+   EXPECT_EQ(warningsSinceStart().find("Warning"), std::string::npos) << warningsSinceStart();
+}
+
+// The Guild's freight board offers loads the ship the player flies can carry in
+// most of its contracts, with some larger ones for bigger ships later; each
+// offer's title and text name the load it puts aboard.
+TEST_F(LandOffers, FreightLoadsAreSizedForThePlayersHold) {
+   ASSERT_NO_FATAL_FAILURE(travelTo(planet_get(HOME)));
+   Planet* home = planet_get(HOME);
+   int offers = 0, fit = 0, larger = 0;
+   for (int tries = 0; tries < 60 && offers < 40; tries++) {
+      if (landed)
+         land_cleanup();
+      land(home, 0);
+      ASSERT_TRUE(landed);
+      const int free = player.p->cargo_free;
+      for (int i = 0; i < mission_ncomputer; i++) {
+         const Mission* m = &mission_computer[i];
+         if (m->data->name != "Guild Freight Contract")
+            continue;
+         const int t = (int)envNumber(m, "tonnes");
+         ASSERT_GE(t, 1) << m->title;
+         const std::string load = std::to_string(t) + " kt";
+         EXPECT_NE(m->title.find(": " + load + " of "), std::string::npos) << m->title;
+         EXPECT_NE(m->desc.find("needs " + load + " of "), std::string::npos) << m->desc;
+         offers++;
+         fit += t <= free;
+         larger += t > free;
+      }
+   }
+   ASSERT_GE(offers, 20);
+   EXPECT_GE(2 * fit, offers) << fit << " of " << offers << " loads fit a hold of " << player.p->cargo_free << " kt";
+   EXPECT_GE(larger, 1) << "no load for a bigger ship";
    EXPECT_EQ(warningsSinceStart().find("Warning"), std::string::npos) << warningsSinceStart();
 }

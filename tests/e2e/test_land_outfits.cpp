@@ -43,10 +43,10 @@ std::vector<std::string> captions(unsigned int wid, const char* iar) {
 class LandOutfits : public ShopSuite {
  protected:
    void TearDown() override {
-      for (const char* n : {"Lodestar Compass", "Heavy Ordnance License", "Kindle Afterburner", "Swarm Rocket"})
+      for (const char* n : {"Lodestar Compass", "Ordnance License", "Kindle Afterburner", "Swarm Rocket"})
          player_rmOutfit(outfit_get(n), 1 << 24);
       for (int i = array_size(player_licenses) - 1; i >= 0; i--)
-         if (strcmp(player_licenses[i], "Heavy Ordnance License") == 0) {
+         if (strcmp(player_licenses[i], "Ordnance License") == 0) {
             free(player_licenses[i]);
             array_erase(&player_licenses, &player_licenses[i], &player_licenses[i + 1]);
          }
@@ -66,10 +66,10 @@ TEST_F(LandOutfits, FiltersKeepTheirKindAndTheNameAnywhereInAnyCase) {
       const char* name;
       int tab; // 1..5
    } cases[] = {
-      {"Sparrow Pulse Cannon", 1}, {"Wisp Fighter Bay", 1},  {"Kindle Afterburner", 2},
-      {"Wideband Sensor Suite", 2}, {"Layered Hull Plating", 3}, {"Glowcell Reactor", 4},
-      {"Skipjack Drive", 4},       {"Swarm Rocket", 5},       {"Heavy Ordnance License", 5},
-      {"Local System Survey", 5},
+      {"Sparrow Cannon", 1}, {"Wisp Fighter Bay", 1},  {"Kindle Afterburner", 2},
+      {"Wideband Sensors", 2}, {"Layered Hull Plating", 3}, {"Glowcell Reactor", 4},
+      {"Skipjack Drive", 4},       {"Swarm Rocket", 5},       {"Ordnance License", 5},
+      {"System Survey", 5},
    };
    int (*const filters[])(const Outfit*) = {outfit_filterWeapon, outfit_filterUtility, outfit_filterStructure,
                                             outfit_filterCore, outfit_filterOther};
@@ -77,18 +77,18 @@ TEST_F(LandOutfits, FiltersKeepTheirKindAndTheNameAnywhereInAnyCase) {
       for (int f = 0; f < 5; f++)
          EXPECT_EQ(filters[f](O(c.name)) != 0, f + 1 == c.tab) << c.name << " in tab " << f + 1;
 
-   const Outfit* list[] = {O("Ember Cannon"), O("Kindle Afterburner"), O("Sparrow Pulse Cannon"),
-                           O("Hammerhead Slug Cannon"), O("Swarm Rocket")};
+   const Outfit* list[] = {O("Ember Cannon"), O("Kindle Afterburner"), O("Sparrow Cannon"),
+                           O("Hammerhead Gun"), O("Swarm Rocket")};
    const struct {
       int (*filter)(const Outfit*);
       const char* text;
       std::vector<std::string> kept;
    } texts[] = {
-      {nullptr, "cannon", {"Ember Cannon", "Sparrow Pulse Cannon", "Hammerhead Slug Cannon"}},
-      {nullptr, "PULSE", {"Sparrow Pulse Cannon"}},
+      {nullptr, "cannon", {"Ember Cannon", "Sparrow Cannon"}},
+      {nullptr, "ARROW", {"Sparrow Cannon"}},
       {outfit_filterOther, "ROCK", {"Swarm Rocket"}},
       {outfit_filterUtility, "cannon", {}},
-      {nullptr, nullptr, {"Ember Cannon", "Kindle Afterburner", "Sparrow Pulse Cannon", "Hammerhead Slug Cannon",
+      {nullptr, nullptr, {"Ember Cannon", "Kindle Afterburner", "Sparrow Cannon", "Hammerhead Gun",
                           "Swarm Rocket"}},
    };
    for (const auto& t : texts) {
@@ -119,9 +119,9 @@ TEST_F(LandOutfits, TheShopListsItsTechInShopOrder) {
 
 TEST_F(LandOutfits, BuyingAndSellingRules) {
    landOn("Pellow", LAND_WINDOW_OUTFITS);
-   const Outfit* driver = O("Cinder Plasma Driver");
-   const Outfit* licence = O("Heavy Ordnance License");
-   const Outfit* chart = O("Meridian Lanes Chart");
+   const Outfit* driver = O("Cinder Driver");
+   const Outfit* licence = O("Ordnance License");
+   const Outfit* chart = O("Meridian Chart");
    const Outfit* compass = O("Lodestar Compass");
    player_addOutfit(compass, 1);
    player_addOutfit(chart, 1); // now every system it names is known
@@ -138,14 +138,14 @@ TEST_F(LandOutfits, BuyingAndSellingRules) {
       std::vector<std::string> buy;
    } buys[] = {
       {"Lodestar Compass", pellow, CREDITS_MAX, {"You can only own one of this outfit."}},
-      {"Meridian Lanes Chart", pellow, CREDITS_MAX, {"You already know of everything this map contains."}},
-      {"Cinder Plasma Driver", pellow, driver->price, {"License needed: Heavy Ordnance License."}},
-      {"Cinder Plasma Driver", market, driver->price, {}},
-      {"Cinder Plasma Driver", nullptr, driver->price, {"License needed: Heavy Ordnance License."}},
-      {"Cinder Plasma Driver", market, driver->price - 1, {"You need " + credits(1) + " more."}},
-      {"Cinder Plasma Driver", pellow, 0,
-       {"You need " + credits(driver->price) + " more.", "License needed: Heavy Ordnance License."}},
-      {"Heavy Ordnance License", pellow, licence->price, {}},
+      {"Meridian Chart", pellow, CREDITS_MAX, {"You already know of everything this map contains."}},
+      {"Cinder Driver", pellow, driver->price, {"License needed: Ordnance License."}},
+      {"Cinder Driver", market, driver->price, {}},
+      {"Cinder Driver", nullptr, driver->price, {"License needed: Ordnance License."}},
+      {"Cinder Driver", market, driver->price - 1, {"You need " + credits(1) + " more."}},
+      {"Cinder Driver", pellow, 0,
+       {"You need " + credits(driver->price) + " more.", "License needed: Ordnance License."}},
+      {"Ordnance License", pellow, licence->price, {}},
    };
    for (const auto& b : buys) {
       SCOPED_TRACE(std::string(b.name) + (b.planet ? " at " + b.planet->name : " in space"));
@@ -159,19 +159,19 @@ TEST_F(LandOutfits, BuyingAndSellingRules) {
    }
    player_addOutfit(licence, 1);
    land_errDialogue("", "");
-   EXPECT_EQ(outfit_canBuy("Heavy Ordnance License", pellow), 0);
+   EXPECT_EQ(outfit_canBuy("Ordnance License", pellow), 0);
    EXPECT_STREQ(land_errList(), "You already have this license.");
    player.p->credits = driver->price;
    land_errDialogue("", "");
-   EXPECT_EQ(outfit_canBuy("Cinder Plasma Driver", nullptr), 1) << "a licence held is good anywhere";
+   EXPECT_EQ(outfit_canBuy("Cinder Driver", nullptr), 1) << "a licence held is good anywhere";
 
    const struct {
       const char* name;
       std::string sell;
    } sells[] = {
       {"Lodestar Compass", "You can't sell a unique outfit."},
-      {"Meridian Lanes Chart", "You can't sell a map."},
-      {"Heavy Ordnance License", "You can't sell a license."},
+      {"Meridian Chart", "You can't sell a map."},
+      {"Ordnance License", "You can't sell a license."},
       {"Kindle Afterburner", "You can't sell something you don't have!"},
    };
    for (const auto& s : sells) {
@@ -183,11 +183,11 @@ TEST_F(LandOutfits, BuyingAndSellingRules) {
 
 TEST_F(LandOutfits, QuantitiesFollowTheModifiersWithTheirExceptions) {
    unsigned int wid = landOn("Pellow", LAND_WINDOW_OUTFITS);
-   const Outfit* licence = O("Heavy Ordnance License");
+   const Outfit* licence = O("Ordnance License");
    const Outfit* kindle = O("Kindle Afterburner");
 
    // Shift buys one licence, but only with the money for ten.
-   select(wid, "Heavy Ordnance License");
+   select(wid, "Ordnance License");
    shop_mods(KMOD_LSHIFT);
    player.p->credits = 5 * licence->price;
    outfits_buy(wid, nullptr);
@@ -197,7 +197,7 @@ TEST_F(LandOutfits, QuantitiesFollowTheModifiersWithTheirExceptions) {
    outfits_buy(wid, nullptr);
    EXPECT_TRUE(land_hasLicense(licence->name.c_str()));
    EXPECT_EQ(player.p->credits, 9 * licence->price);
-   EXPECT_EQ(shop_hookRuns("outfit_buy"), std::vector<std::string>{"outfit_buy(Heavy Ordnance License, 1)"});
+   EXPECT_EQ(shop_hookRuns("outfit_buy"), std::vector<std::string>{"outfit_buy(Ordnance License, 1)"});
 
    // Ctrl buys five; Ctrl and Shift sell the three left and tell the hook 50.
    hook_runs.clear();
@@ -293,8 +293,8 @@ TEST_F(LandOutfits, AMerchantSellsItsOwnListInItsOrder) {
    unsigned int wid = window_get("wdwMerchantOutfit");
    ASSERT_NE(wid, 0u);
    EXPECT_EQ(captions(wid, "iarOutfits"),
-             (std::vector<std::string>{"Lodestar Compass", "Overcharge Capacitor", "Swarm Rocket Pod", "Swarm Rocket",
-                                       "Kindle Afterburner", "Local System Survey"}));
+             (std::vector<std::string>{"Lodestar Compass", "Overcharge Cell", "Swarm Rocket Pod", "Swarm Rocket",
+                                       "Kindle Afterburner", "System Survey"}));
    EXPECT_EQ(window_getwgt(wid, "btnCloseOutfits")->dat.btn.display.find("Close") != std::string::npos, true);
    for (int i = 0; i < 3; i++)
       harness_frame(16);
@@ -305,15 +305,15 @@ TEST_F(LandOutfits, AMerchantSellsItsOwnListInItsOrder) {
 
    // In space the same licence rule as anywhere without a black market.
    const Outfit** list = array_create<const Outfit*>();
-   array_push_back(&list, O("Cinder Plasma Driver"));
+   array_push_back(&list, O("Cinder Driver"));
    array_push_back(&list, O("Ember Cannon"));
    wid = window_create("wdwMerchantOutfit", "Test Merchant", -1, -1, 1280, 720);
    outfits_open(wid, list);
-   EXPECT_EQ(captions(wid, "iarOutfits"), (std::vector<std::string>{"Cinder Plasma Driver", "Ember Cannon"}));
+   EXPECT_EQ(captions(wid, "iarOutfits"), (std::vector<std::string>{"Cinder Driver", "Ember Cannon"}));
    player.p->credits = CREDITS_MAX;
-   select(wid, "Cinder Plasma Driver");
+   select(wid, "Cinder Driver");
    outfits_buy(wid, nullptr);
-   EXPECT_EQ(shop_alerts(), std::vector<std::string>{"License needed: Heavy Ordnance License."});
+   EXPECT_EQ(shop_alerts(), std::vector<std::string>{"License needed: Ordnance License."});
    select(wid, "Ember Cannon");
    outfits_buy(wid, nullptr);
    EXPECT_EQ(player_outfitOwned(O("Ember Cannon")), 1);

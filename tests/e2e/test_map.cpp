@@ -161,7 +161,7 @@ TEST_F(MapE2E, FindSelectsAKnownSystemByName) {
 
 TEST_F(MapE2E, ClickThreeJumpsAwayAndAutonavThere) {
    // The whole survey, so that routes of three jumps are known.
-   const Outfit* atlas = outfit_get("Galactic Survey Chart");
+   const Outfit* atlas = outfit_get("Galactic Chart");
    ASSERT_NE(atlas, nullptr);
    ASSERT_TRUE(atlas->u.map.all);
    EXPECT_EQ(map_isUseless(atlas), 0);

@@ -228,3 +228,43 @@ TEST_F(LanternLine, ASweepSavedUnderWayPaysAfterALoad) {
    EXPECT_EQ(slotOf("Lantern Beacon Sweep"), nullptr);
    EXPECT_GT(player.p->credits, credits);
 }
+
+// One beacon sweep at a time: a take-off runs the Space missions again, and a
+// sweep under way (a loaded one too) keeps a second from starting beside it.
+TEST_F(LanternLine, OneSweepAtATimeThoughTakeOffsRunSpaceMissionsAgain) {
+   ASSERT_EQ(lua("var.peek('lantern_intro_done')"), "true");
+   if (landed)
+      takeoff(0);
+   ASSERT_FALSE(landed);
+   for (Mission* m : player_missions)
+      if (m != nullptr && m->data != nullptr && m->data->name == "Lantern Beacon Sweep")
+         mission_cleanup(m);
+   auto sweeps = [] {
+      return (int)std::count_if(std::begin(player_missions), std::end(player_missions), [](Mission* m) {
+         return m != nullptr && m->data != nullptr && m->data->name == "Lantern Beacon Sweep";
+      });
+   };
+   EXPECT_EQ(lua("corv.missionStart('Lantern Beacon Sweep')"), "true");
+   EXPECT_EQ(lua("corv.missionStart('Lantern Beacon Sweep')"), "false");
+   EXPECT_EQ(sweeps(), 1);
+
+   Planet* port = nullptr;
+   for (int i = 0; i < array_size(cur_system->planets) && port == nullptr; i++)
+      if (planet_hasService(cur_system->planets[i], PLANET_SERVICE_LAND))
+         port = cur_system->planets[i];
+   ASSERT_NE(port, nullptr);
+   rng_seed(99);
+   for (int round = 0; round < 8; round++) {
+      land(port, 0);
+      ASSERT_TRUE(landed);
+      if (round == 4) { // saved and loaded on the way
+         ASSERT_EQ(save_all(), 0);
+         ASSERT_EQ(load_gameInternal(save_path(player.name.c_str()).c_str(), "0.12.0"), 0);
+         ASSERT_TRUE(landed);
+      }
+      takeoff(0);
+      steps(0.1);
+      EXPECT_EQ(sweeps(), 1) << "after take-off " << round;
+   }
+   EXPECT_EQ(harness_stderr().find("Warning"), std::string::npos) << harness_stderr();
+}

@@ -1,8 +1,8 @@
 // The first minutes of a new player on dat/ in the real program: a new game
-// started from the main menu by the keyboard, the way out of the start system
-// with H and J, ships of each kind answering a hail, the afterburner on the
-// default keys, a battle of every faction of the pack with no warning, and a
-// raider disabling and boarding its prey.
+// started from the main menu by the keyboard beside a station the map names,
+// the way out of the start system with H and J, ships of each kind answering a
+// hail, the afterburner on the default keys, a battle of every faction of the
+// pack with no warning, and a raider disabling and boarding its prey.
 // Steps run without drawing, except the frames that handle pushed keys.
 #include <gtest/gtest.h>
 
@@ -98,9 +98,10 @@ size_t err_start = 0;
 
 } // namespace
 
-// From the main menu: N starts a new game in Tessaly, whose two lanes out are
-// known at once; H picks one, J flies there and jumps.
-TEST(NewPlayer, LeavesTheStartSystemWithHThenJ) {
+// From the main menu: N starts a new game in Tessaly. The station the ship
+// starts beside and everyone present in the system are known from the first
+// moment, so the star map names them; the flight log opens rather than resumes.
+TEST(NewPlayer, StartsBesideAKnownStation) {
    ASSERT_TRUE(harness_running());
    err_start = harness_stderr().size();
    dialogue_frameHook = answerHook;
@@ -110,6 +111,57 @@ TEST(NewPlayer, LeavesTheStartSystemWithHThenJ) {
       harness_frame(16);
    ASSERT_NE(player.p, nullptr) << "no new game from the main menu's N";
    ASSERT_FALSE(toolkit_isOpen());
+   ASSERT_STREQ(cur_system->name.c_str(), "Tessaly");
+
+   // The start station: the nearest planet with a spaceport.
+   const Planet* home = nullptr;
+   double best = 0.;
+   for (int i = 0; i < array_size(cur_system->planets); i++) {
+      const Planet* p = cur_system->planets[i];
+      double d = vect_dist(&p->pos, &player.p->solid.pos);
+      if (p->real && planet_hasService(p, PLANET_SERVICE_LAND) && (home == nullptr || d < best)) {
+         home = p;
+         best = d;
+      }
+   }
+   ASSERT_NE(home, nullptr);
+   EXPECT_TRUE(planet_isKnown(home)) << home->name;
+   EXPECT_TRUE(faction_isKnown(home->faction)) << home->name;
+   for (int i = 0; i < array_size(cur_system->presences); i++) {
+      if (cur_system->presences[i].value > 0.) {
+         EXPECT_TRUE(faction_isKnown(cur_system->presences[i].faction))
+            << faction_name(cur_system->presences[i].faction);
+      }
+   }
+
+   press(SDLK_m);
+   harness_frame(16);
+   unsigned int map = window_get("wdwStarMap");
+   ASSERT_NE(map, 0u);
+   auto text = [map](const char* name) { return std::string(window_getwgt(map, name)->dat.txt.text); };
+   EXPECT_NE(text("txtFaction").find(faction_name(home->faction)), std::string::npos) << text("txtFaction");
+   EXPECT_EQ(text("txtStanding").find("N/A"), std::string::npos) << text("txtStanding");
+   EXPECT_EQ(text("txtPresence").find("Unknown"), std::string::npos) << text("txtPresence");
+   EXPECT_NE(text("txtPlanets").find(home->name), std::string::npos) << text("txtPlanets");
+   EXPECT_EQ(text("txtPlanets").find('?'), std::string::npos) << text("txtPlanets");
+   EXPECT_EQ(text("txtServices").find('?'), std::string::npos) << text("txtServices");
+   press(SDLK_m);
+   harness_frame(16);
+   ASSERT_EQ(window_get("wdwStarMap"), 0u);
+
+   int opened = 0, resumed = 0;
+   for (const std::string& l : test_messageLines()) {
+      opened += l.find("Ship's log opened.") != std::string::npos;
+      resumed += l.find("Ship's log resumed.") != std::string::npos;
+   }
+   EXPECT_EQ(opened, 1);
+   EXPECT_EQ(resumed, 0);
+}
+
+// Tessaly's two lanes out are known at once; H picks one, J flies there and
+// jumps.
+TEST(NewPlayer, LeavesTheStartSystemWithHThenJ) {
+   ASSERT_NE(player.p, nullptr);
    ASSERT_STREQ(cur_system->name.c_str(), "Tessaly");
    // Alone on the way (entering the next system spawns again): no fight
    // breaks autonav off.
@@ -192,7 +244,14 @@ TEST(NewPlayer, ShipsAnswerHails) {
    for (int i = 0; i < 12 && !priced; i++) {
       std::string raider = hail("Dart", "Reavers", SDLK_b);
       EXPECT_EQ(raider.find("Money won't save"), std::string::npos) << raider;
-      priced = raider.find("The toll on this lane is") != std::string::npos;
+      size_t at = raider.find("The toll on this lane is ");
+      priced = at != std::string::npos;
+      if (priced) {
+         // The price reads as every other price of the game: "1,500 ¢".
+         std::string toll = raider.substr(at + 25, raider.find('.', at) - at - 25);
+         EXPECT_NE(toll.find("\u00a0\u00a2"), std::string::npos) << toll;
+         EXPECT_EQ(toll.find("credits"), std::string::npos) << toll;
+      }
    }
    EXPECT_TRUE(priced);
    EXPECT_EQ(warningsSince(err_before), "");

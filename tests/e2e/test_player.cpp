@@ -225,7 +225,7 @@ TEST_F(PlayerNew, FleetNamesThroughThePrompts) {
 TEST_F(PlayerNew, StarMapOwnedOnceApplied) {
    answers = {"Mapper"};
    player_new();
-   const Outfit* map = outfit_get("Meridian Lanes Chart");
+   const Outfit* map = outfit_get("Meridian Chart");
    ASSERT_NE(map, nullptr);
    ASSERT_TRUE(outfit_isMap(map));
    ASSERT_GT(array_size(map->u.map.systems), 0);

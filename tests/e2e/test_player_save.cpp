@@ -253,8 +253,8 @@ TEST_F(PlayerSave, FixtureGameRoundTrips) {
    ASSERT_NE(cargoOwner(), nullptr);
 
    // Inventory, two licences, a persistent bay escort, finished work.
-   player_addOutfit(out("Wideband Sensor Suite"), 3);
-   player_addOutfit(out("Heavy Ordnance License"), 1);
+   player_addOutfit(out("Wideband Sensors"), 3);
+   player_addOutfit(out("Ordnance License"), 1);
    player_addOutfit(out("Capital Hull License"), 1);
    p->escorts = array_create<Escort>();
    array_push_back(&p->escorts, Escort{"Wisp", ESCORT_TYPE_BAY, 0, 1});
@@ -295,7 +295,7 @@ TEST_F(PlayerSave, FixtureGameRoundTrips) {
    EXPECT_EQ(player.name, "Roundtrip");
    ASSERT_EQ(array_size(player_stack), 1);
    EXPECT_EQ(player_stack[0].p->name, "Spare Wing");
-   EXPECT_EQ(owned("Wideband Sensor Suite"), 3);
+   EXPECT_EQ(owned("Wideband Sensors"), 3);
    EXPECT_EQ(array_size(player_licenses), 2);
    ASSERT_EQ(array_size(missions_done), 1);
    EXPECT_EQ(missions_done[0], 1);

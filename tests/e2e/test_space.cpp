@@ -209,7 +209,7 @@ std::vector<std::string> sorted(std::vector<std::string> v) {
 TEST(SpacePack, MapOutfitsMarkTheirSystemsPlanetsAndJumpsKnown) {
    EXPECT_EQ(harness_stderr().find("Map '"), std::string::npos) << harness_stderr();
 
-   const Outfit* lanes = outfit_getW("Meridian Lanes Chart");
+   const Outfit* lanes = outfit_getW("Meridian Chart");
    ASSERT_NE(lanes, nullptr);
    ASSERT_TRUE(outfit_isMap(lanes));
    EXPECT_EQ(array_size(lanes->u.map.systems), 4);
@@ -223,7 +223,7 @@ TEST(SpacePack, MapOutfitsMarkTheirSystemsPlanetsAndJumpsKnown) {
 
    // The whole survey: every system, real planet and jump, the hidden jump and
    // the exit-only return included; the virtual planet stays unknown.
-   const Outfit* survey = outfit_getW("Galactic Survey Chart");
+   const Outfit* survey = outfit_getW("Galactic Chart");
    ASSERT_NE(survey, nullptr);
    EXPECT_EQ(survey->u.map.all, 1);
    space_clearKnown();
@@ -247,7 +247,7 @@ TEST(SpacePack, MapOutfitsMarkTheirSystemsPlanetsAndJumpsKnown) {
    EXPECT_EQ(knownNames().size(), (size_t)(array_size(systems_stack) + real_planets + jumps));
 
    // The local survey, in Sefari: its planet and the jumps one can leave by.
-   const Outfit* local = outfit_getW("Local System Survey");
+   const Outfit* local = outfit_getW("System Survey");
    ASSERT_NE(local, nullptr);
    space_clearKnown();
    space_init("Sefari");

@@ -315,7 +315,7 @@ TEST(UniversePack, ShipClassesLicencesAndShipyards) {
    } wants[] = {
       {"Wisp", "Fighter", ""},          {"Kestrel", "Fighter", ""},     {"Dart", "Interceptor", ""},
       {"Skiff", "Courier", ""},         {"Drover", "Freighter", ""},    {"Lancer", "Corvette", ""},
-      {"Bulwark", "Gunboat", ""},       {"Citadel", "Carrier", "Heavy Ordnance License"},
+      {"Bulwark", "Gunboat", ""},       {"Citadel", "Carrier", "Ordnance License"},
       {"Ironbarge", "Bulk Freighter", "Capital Hull License"},
    };
 
@@ -352,8 +352,8 @@ TEST(UniversePack, ShipClassesLicencesAndShipyards) {
       EXPECT_EQ(sold.count(w.ship), std::string(w.ship) == "Wisp" ? 0u : 1u);
    }
    // Every map outfit is sold somewhere.
-   for (const char* map : {"Meridian Lanes Chart", "Frontier Chart", "Driftborn Star Notes",
-                           "Galactic Survey Chart", "Local System Survey"})
+   for (const char* map : {"Meridian Chart", "Frontier Chart", "Driftborn Star Notes",
+                           "Galactic Chart", "System Survey"})
       EXPECT_EQ(sold_outfits.count(map), 1u) << map;
 }
 
@@ -402,7 +402,7 @@ TEST(UniversePack, CinderholdTakenAndGivenBack) {
       const Outfit** outfits = tech_listOutfits(planet_get("Cinderhold")->tech);
       bool found = false;
       for (int i = 0; i < array_size(outfits); i++)
-         found = found || outfits[i]->name == "Cinder Plasma Driver";
+         found = found || outfits[i]->name == "Cinder Driver";
       array_free(outfits);
       return found;
    };

@@ -1,10 +1,12 @@
-// Image arrays drawn: cells cut at the widget's edge by the scissor, and the
-// tooltip of the hovered cell.
+// Image arrays drawn: cells cut at the widget's edge by the scissor, the
+// tooltip of the hovered cell (hidden under a window above), and captions cut
+// with an ellipsis.
 #include <gtest/gtest.h>
 
 #include "array.hpp"
 #include "font.hpp"
 #include "gl_fixture.hpp"
+#include "tk/widget/imagearray.hpp"
 #include "toolkit.hpp"
 #include "toolkit_test.hpp"
 
@@ -65,4 +67,49 @@ TEST_F(ImageArrayDraw, TooltipOfTheHoveredCellOnly) {
    toolkit_render(0.);
    EXPECT_GT(red(150, 210), 150) << "no tooltip: the cell shows";
    EXPECT_LT(with, 120) << "the tooltip box covered the cell";
+}
+
+// A window opened above (an alert) hides the tooltip of the one below; closing
+// it brings the tooltip back.
+TEST_F(ImageArrayDraw, TooltipHiddenUnderAWindowAbove) {
+   motion(w, 130, 230); // over the first cell
+   unsigned int alert = window_create("wdwAlert", "A", 700, 100, 200, 100);
+   toolkit_render(0.);
+   EXPECT_GT(red(150, 210), 150) << "the tooltip shows beside the window above";
+   window_destroy(alert);
+   toolkit_update();
+   gl_fixtureClear();
+   toolkit_render(0.);
+   EXPECT_LT(red(150, 210), 120) << "the tooltip is back";
+}
+
+// A caption wider than its cell is cut with an ellipsis that fits; one that fits
+// is drawn whole.
+TEST_F(ImageArrayDraw, LongCaptionsEndInAnEllipsis) {
+   struct Case {
+      const char* caption;
+      int w;
+      bool whole;
+   } cases[] = {
+      {"C", 90, true},
+      {"Overcharge Capacitor", 90, false},
+      {"Talkative Dock Hand", 60, false},
+      {"Ä long näme with ümlauts", 50, false},
+      {"WWWW", 1, false},
+   };
+   for (const Case& c : cases) {
+      std::string fit = iar_captionFit(&gl_smallFont, c.caption, c.w);
+      if (c.whole) {
+         EXPECT_EQ(fit, c.caption);
+         continue;
+      }
+      ASSERT_GE(fit.size(), 3u) << c.caption;
+      EXPECT_EQ(fit.substr(fit.size() - 3), "\u2026") << c.caption;
+      std::string kept = fit.substr(0, fit.size() - 3);
+      EXPECT_EQ(std::string(c.caption).rfind(kept, 0), 0u) << fit;
+      EXPECT_TRUE(kept.empty() || kept.back() != ' ') << fit;
+      if (c.w > 1) {
+         EXPECT_LE(gl_printWidthRaw(&gl_smallFont, fit.c_str()), c.w) << fit;
+      }
+   }
 }

@@ -10,6 +10,8 @@
    player's standing.
 --]]
 
+local fmt = require "fmt"
+
 -- Bribe price: a share of what the ship is worth.
 local function ship_price(p)
    local s = p:ship()
@@ -25,7 +27,7 @@ voices.Reavers = function(p)
       return
    end
    mem.bribe = math.floor(ship_price(p) * (0.2 + 0.2 * rnd.rnd()) / 100) * 100 + 500
-   mem.bribe_prompt = string.format(_([["The toll on this lane is %d credits. Pay it and we never met."]]), mem.bribe)
+   mem.bribe_prompt = string.format(_([["The toll on this lane is %s. Pay it and we never met."]]), fmt.credits(mem.bribe))
    mem.bribe_paid = _([["Smart. Drift on before the crew changes its mind."]])
    mem.refuel_no = _([["Fuel? Go beg from the Guild."]])
 end

@@ -13,7 +13,7 @@
 --]]
 local lantern = require "missions.lantern.common"
 
-local keeper_name = _("Keeper Maren Oss")
+local keeper_name = lantern.keeper_oss
 local keeper_portrait = "lantern_keeper_oss.webp"
 local keeper_desc = _("A Lantern Line keeper in a frost-grey coat sits with a chart case at her feet, watching the door as if she has been expecting you.")
 local news_tag = "lantern_crossing_call"
@@ -47,7 +47,7 @@ function approach()
       tk.msg(keeper_name, _([["Your ship's log is full, pilot. Clear some work and come back to me."]]))
       return
    end
-   lantern.log(string.format(_("Met %s, who asked me to carry a relay buoy through the Soot crossing."), keeper_name))
+   -- The mission writes the meeting into the ship's log before its own first line.
    evt.finish(true)
 end
 

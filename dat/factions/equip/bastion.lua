@@ -5,25 +5,25 @@ local fitting = require("factions.equip.lib.equip")
 
 kits = {
    Fighter = {
-      weapon = { "Sparrow Pulse Cannon" },
-      utility = { "Overcharge Capacitor" },
+      weapon = { "Sparrow Cannon" },
+      utility = { "Overcharge Cell" },
       structure = { "Layered Hull Plating" },
    },
    Interceptor = {
-      weapon = { "Sparrow Pulse Cannon", "Sparrow Pulse Cannon" },
-      utility = { "Surge Afterburner", "Overcharge Capacitor" },
+      weapon = { "Sparrow Cannon", "Sparrow Cannon" },
+      utility = { "Surge Afterburner", "Overcharge Cell" },
       structure = { "Layered Hull Plating", "Layered Hull Plating" },
    },
    Freighter = {
-      weapon = { "Hammerhead Slug Cannon", "Glint Ion Lance", "Sparrow Pulse Cannon" },
-      utility = { "Wideband Sensor Suite", "Shield Capacitor Array" },
+      weapon = { "Hammerhead Gun", "Glint Ion Lance", "Sparrow Cannon" },
+      utility = { "Wideband Sensors", "Capacitor Array" },
       structure = { "Layered Hull Plating", "Layered Hull Plating", "Layered Hull Plating" },
    },
    Carrier = {
-      weapon = { "Wisp Fighter Bay", "Wisp Fighter Bay", "Aurora Arc Projector", "Warden Torpedo Turret",
-                 "Glint Ion Lance", "Ember Plasma Turret", "Lattice Flak Turret" },
-      utility = { "Wideband Sensor Suite", "Shield Capacitor Array", "Shield Capacitor Array" },
-      structure = { "Adaptive Hull Weave", "Layered Hull Plating", "Layered Hull Plating" },
+      weapon = { "Wisp Fighter Bay", "Wisp Fighter Bay", "Aurora Arc Projector", "Warden Launcher",
+                 "Glint Ion Lance", "Ember Turret", "Lattice Flak Turret" },
+      utility = { "Wideband Sensors", "Capacitor Array", "Capacitor Array" },
+      structure = { "Adaptive Weave", "Layered Hull Plating", "Layered Hull Plating" },
    },
 }
 

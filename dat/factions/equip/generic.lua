@@ -15,15 +15,15 @@ kits = {
       structure = { "Layered Hull Plating", "Layered Hull Plating" },
    },
    Freighter = {
-      weapon = { "Lattice Flak Turret", "Ember Plasma Turret", "Ember Cannon" },
-      utility = { "Wideband Sensor Suite", "Shield Capacitor Array" },
+      weapon = { "Lattice Flak Turret", "Ember Turret", "Ember Cannon" },
+      utility = { "Wideband Sensors", "Capacitor Array" },
       structure = { "Layered Hull Plating", "Layered Hull Plating", "Layered Hull Plating" },
    },
    Carrier = {
-      weapon = { "Wisp Fighter Bay", "Wisp Fighter Bay", "Warden Torpedo Turret", "Ember Plasma Turret",
-                 "Ember Plasma Turret", "Lattice Flak Turret" },
-      utility = { "Wideband Sensor Suite", "Shield Capacitor Array" },
-      structure = { "Adaptive Hull Weave", "Layered Hull Plating", "Layered Hull Plating" },
+      weapon = { "Wisp Fighter Bay", "Wisp Fighter Bay", "Warden Launcher", "Ember Turret",
+                 "Ember Turret", "Lattice Flak Turret" },
+      utility = { "Wideband Sensors", "Capacitor Array" },
+      structure = { "Adaptive Weave", "Layered Hull Plating", "Layered Hull Plating" },
    },
 }
 

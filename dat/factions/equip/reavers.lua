@@ -6,17 +6,17 @@ local fitting = require("factions.equip.lib.equip")
 
 kits = {
    Fighter = {
-      weapon = { "Shackle Ion Repeater" },
+      weapon = { "Shackle Repeater" },
       utility = { "Kindle Afterburner" },
    },
    Interceptor = {
-      weapon = { "Shackle Ion Repeater", "Sparrow Pulse Cannon" },
-      utility = { "Surge Afterburner", "Overcharge Capacitor" },
+      weapon = { "Shackle Repeater", "Sparrow Cannon" },
+      utility = { "Surge Afterburner", "Overcharge Cell" },
       structure = { "Layered Hull Plating" },
    },
    Freighter = {
-      weapon = { "Harrier Missile Rack", "Hammerhead Slug Cannon", "Swarm Rocket Pod" },
-      utility = { "Torchline Afterburner", "Overcharge Capacitor" },
+      weapon = { "Harrier Missile Rack", "Hammerhead Gun", "Swarm Rocket Pod" },
+      utility = { "Torch Afterburner", "Overcharge Cell" },
       structure = { "Layered Hull Plating" },
    },
 }

@@ -2,18 +2,14 @@
 -- a job can go, how far that is, and how its pay and deadline read. Not a mission
 -- itself (it has no header); the contracts load it with
 --    local guild = require "missions.guild.common"
+local fmt = require "fmt"
+
 local guild = {}
 
 guild.name = _("Free Traders' Guild")
 
--- An amount of credits as the game writes them: digits grouped by thousands, a
--- no-break space and the credit sign ("12,500 ¢").
-function guild.credits(amount)
-   local digits = tostring(math.floor(amount))
-   local grouped = digits:reverse():gsub("(%d%d%d)", "%1,"):reverse()
-   grouped = grouped:gsub("^,", "")
-   return grouped .. "\194\160\194\162"
-end
+-- An amount of credits as the game writes them ("12,500 ¢").
+guild.credits = fmt.credits
 
 -- Every planet a contract can end at: inhabited, with a spaceport to land at, not
 -- the Reavers', not the planet the player is on, and min_jumps to max_jumps away

@@ -6,10 +6,11 @@
   <chance>350</chance>
  </avail>
  <notes>The Free Traders' Guild's standing freight board: sealed goods for a
- spaceport up to four jumps away. Loads from a parcel of a tonne or two to a full
- hold's worth; about a third are rush jobs that pay more and must arrive before a
- date. The cargo is loaded on accepting (refused when the hold lacks room) and
- unloaded on landing at the destination.</notes>
+ spaceport up to four jumps away. Loads from a parcel of a tonne or two to the
+ player's free hold, with a bulk load now and then for bigger ships; about a
+ third are rush jobs that pay more and must arrive before a date. The cargo is
+ loaded on accepting and unloaded on landing at the destination; a hold without
+ room leaves the contract on the board.</notes>
 </mission>
 --]]
 local guild = require "missions.guild.common"
@@ -24,10 +25,16 @@ local goods = {
    { _("Reactor Spares"), _("Control rods and coolant valves packed in lead-lined boxes for a station's power plant.") },
 }
 
--- A parcel (one to three tonnes) a third of the time, else a bulk load.
+-- Loads for the ship the player flies now: a parcel of one to three tonnes, a
+-- load sized to the free hold (at most 60 kt), or now and then a bulk load of
+-- 10 to 60 kt for a bigger ship later.
 local function drawTonnes()
-   if rnd.rnd(1, 3) == 1 then
+   local free = math.min(math.floor(player.pilot():cargoFree()), 60)
+   local kind = rnd.rnd(1, 6)
+   if kind <= 2 or free < 4 then
       return rnd.rnd(1, 3)
+   elseif kind <= 5 then
+      return rnd.rnd(math.ceil(free / 2), free)
    end
    return 5 * rnd.rnd(2, 12)
 end
@@ -73,10 +80,11 @@ function accept()
    if free < tonnes then
       tk.msg(_("Not Enough Cargo Space"), string.format(
          _("The load is %d kt and your hold has room for %d kt. The contract goes back on the board."), tonnes, free))
-      return
+      -- Ending the call with misn.finish() and no verdict keeps the offer listed.
+      misn.finish()
    end
    if not misn.accept() then
-      return
+      misn.finish()
    end
    local c = misn.cargoNew(cargo_name, cargo_desc)
    cargo = misn.cargoAdd(c, tonnes)

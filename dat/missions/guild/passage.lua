@@ -47,11 +47,12 @@ end
 function accept()
    local free = player.pilot():cargoFree()
    if free < tonnes then
-      tk.msg(_("No Room Aboard"), _("Your hold is full: there is no room for the passenger's berth and luggage."))
-      return
+      tk.msg(_("No Room Aboard"), _("Your hold is full: there is no room for the passenger's berth and luggage. The passenger waits for another ship."))
+      -- Ending the call with misn.finish() and no verdict keeps the offer listed.
+      misn.finish()
    end
    if not misn.accept() then
-      return
+      misn.finish()
    end
    local c = misn.cargoNew(_("Passenger"), _("A passenger's berth, luggage and the passenger, who would like to get there on time."))
    cargo = misn.cargoAdd(c, tonnes)

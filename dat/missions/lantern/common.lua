@@ -1,11 +1,15 @@
 -- Shared texts and formatting of the Lantern Line missions. Not a mission itself
 -- (it has no header): the missions of the thread load it with
 --    local lantern = require "missions.lantern.common"
+local fmt = require "fmt"
+
 local lantern = {}
 
 -- The guild's name and the voice of its dispatch office, as the player sees them.
 lantern.guild = _("The Lantern Line")
 lantern.dispatch = _("Lantern Dispatch")
+-- The keeper who gives the thread's last job.
+lantern.keeper_oss = _("Keeper Maren Oss")
 
 -- Script variables the thread's steps leave for the next ones.
 lantern.var_intro_done = "lantern_intro_done"
@@ -16,14 +20,8 @@ lantern.var_relay_done = "lantern_relay_done"
 -- The thread's ship log, addressed by this id string.
 lantern.log_id = "lantern_line"
 
--- An amount of credits as the game writes them: digits grouped by thousands, a
--- no-break space and the credit sign ("12,500 ¢").
-function lantern.credits(amount)
-   local digits = tostring(math.floor(amount))
-   local grouped = digits:reverse():gsub("(%d%d%d)", "%1,"):reverse()
-   grouped = grouped:gsub("^,", "")
-   return grouped .. "\194\160\194\162"
-end
+-- An amount of credits as the game writes them ("12,500 ¢").
+lantern.credits = fmt.credits
 
 -- A reward line of the guild's missions.
 function lantern.reward(amount)

@@ -52,6 +52,9 @@ function create()
    hook.enter("entered")
    -- While the crossing stays dark, the dispatch office keeps asking.
    hook.date(time.create(0, 2, 0), "remind")
+   -- The meeting that brought the job goes first in the log, then the job.
+   lantern.log(string.format(_("Met %s, who asked me to carry a relay buoy through the Soot crossing."),
+      lantern.keeper_oss))
    lantern.log(_("Took a relay buoy for the Soot crossing, the last dark stretch of the Lantern Line."))
 end
 

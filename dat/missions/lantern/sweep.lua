@@ -8,7 +8,8 @@
  </avail>
  <notes>Repeatable work for the Lantern Line once the intro is done: on arrival in
  a system the guild asks the player to stay a while so that the ship's receiver can
- log the local beacon's sweep. Leaving early drops the job.</notes>
+ log the local beacon's sweep. Leaving early drops the job. One sweep runs at a
+ time (it claims "lantern_sweep").</notes>
 </mission>
 --]]
 local lantern = require "missions.lantern.common"
@@ -16,7 +17,14 @@ local lantern = require "missions.lantern.common"
 local sweep_time = 40 -- game seconds the receiver needs
 local base_reward = 4000
 
+-- One sweep at a time: a take-off runs the space missions again, and without the
+-- claim each landing in the system would start another sweep of the same beacon.
+local claim_str = "lantern_sweep"
+
 function create()
+   if not misn.claim(claim_str) then
+      misn.finish(false)
+   end
    if not misn.accept() then
       misn.finish(false)
    end

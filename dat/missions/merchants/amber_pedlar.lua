@@ -23,11 +23,11 @@ local pedlar_desc = _("A Driftborn woman in a fur-lined flight jacket sits behin
 
 local stock = {
    "Lodestar Compass",
-   "Overcharge Capacitor",
+   "Overcharge Cell",
    "Swarm Rocket Pod",
    "Swarm Rocket",
    "Kindle Afterburner",
-   "Local System Survey",
+   "System Survey",
 }
 
 function create()

@@ -1,5 +1,5 @@
 --[[
-Adaptive Hull Weave: a passive modification.
+Adaptive Weave: a passive modification.
 
 The weave's cells stiffen where a hit lands and relax as the strain fades. This
 script keeps the strain of each mounted weave, keyed by its outfit slot: every hit

@@ -1,5 +1,5 @@
 --[[
-Overcharge Capacitor: an activated modification.
+Overcharge Cell: an activated modification.
 
 While the capacitor is switched on, the outfit's statistics feed the forward guns
 (harder, faster shots that cost more power and heat). This script keeps the state of

@@ -15,6 +15,7 @@
 #include "opengl_render.hpp"
 #include "opengl_tex.hpp"
 #include "toolkit.hpp"
+#include "vstring.hpp"
 
 #define IAR_SCROLLBAR 10 // the rightmost pixels hold the scroll bar
 
@@ -423,6 +424,25 @@ static void iar_blit(const glTexture* tex, double x, double y, double w, double 
    gl_blitTexture(tex, x + (w - tw) / 2., y + (h - th) / 2., tw, th, 0., 0., 1., 1., &cWhite, 0.);
 }
 
+// A caption as it fits a cell of width w: whole, or cut with an ellipsis, so a
+// name is never cut without a sign.
+std::string iar_captionFit(const glFont* font, const std::string& caption, int w) {
+   if (gl_printWidthRaw(font, caption.c_str()) <= w)
+      return caption;
+   const char* s = caption.c_str();
+   int end = (int)caption.size();
+   while (end > 0) {
+      u8_dec(s, &end);
+      int keep = end;
+      while (keep > 0 && s[keep - 1] == ' ')
+         keep--;
+      std::string cut = caption.substr(0, keep) + "\u2026";
+      if (gl_printWidthRaw(font, cut.c_str()) <= w)
+         return cut;
+   }
+   return "\u2026";
+}
+
 static void iar_renderCell(const Widget* iar, int i, double x, double y) {
    const WidgetImageArrayData* d = &iar->dat.iar;
    const ImageArrayCell* c = &d->images[i];
@@ -432,7 +452,8 @@ static void iar_renderCell(const Widget* iar, int i, double x, double y) {
    iar_blit(c->image, x + 5, y + fh + 7, iw, ih);
    for (int l = 0; l < c->nlayers; l++)
       iar_blit(c->layers[l], x + 5, y + fh + 7, iw, ih);
-   gl_printMidRaw(&gl_smallFont, iw, (int)x + 5, (int)y + 5, &cFontWhite, c->caption.c_str());
+   gl_printMidRaw(&gl_smallFont, iw, (int)x + 5, (int)y + 5, &cFontWhite,
+                  iar_captionFit(&gl_smallFont, c->caption, iw).c_str());
    if (c->quantity > 0) {
       char buf[16];
       snprintf(buf, sizeof(buf), "%d", c->quantity);

@@ -61,3 +61,7 @@ void toolkit_setImageArray(unsigned int wid, const char* name, const char* elem)
 void toolkit_unsetSelection(unsigned int wid, const char* name);
 void toolkit_setImageArrayAccept(unsigned int wid, const char* name, WidgetCallback fptr);
 void toolkit_saveImageArrayData(unsigned int wid, const char* name, ImageArrayData* data);
+// The caption a cell of width w shows: whole when it fits in that font, else cut
+// with an ellipsis ("…") that fits.
+struct glFont;
+std::string iar_captionFit(const glFont* font, const std::string& caption, int w);
