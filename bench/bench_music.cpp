@@ -5,8 +5,10 @@
 // with the source tree's data pack; real time, since the main thread mostly waits.
 #include <benchmark/benchmark.h>
 
+#include <SDL_timer.h>
 #include <physfs.h>
 
+#include <chrono>
 #include <cstdlib>
 
 #include "conf.hpp"
@@ -72,5 +74,34 @@ void BM_MusicTrackChange(benchmark::State& state) {
    music_postCommand(MUSIC_CMD_STOP);
 }
 BENCHMARK(BM_MusicTrackChange)->Iterations(1000)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+// Track changes a frame apart (16 ms, not timed), as a script changes tracks in
+// a game: what the frame that changes the track pays.
+void BM_MusicTrackChangePerFrame(benchmark::State& state) {
+   if (!bench_soundOpen()) {
+      state.SkipWithError("no sound");
+      return;
+   }
+   const char* const tracks[] = {"combat", "ambient_deep"};
+   int i = 0;
+   double tl = 0, tf = 0;
+   for (auto _ : state) {
+      auto a = std::chrono::steady_clock::now();
+      music_load(tracks[i++ & 1]);
+      auto b = std::chrono::steady_clock::now();
+      music_postCommand(MUSIC_CMD_FADEIN);
+      auto c = std::chrono::steady_clock::now();
+      tl += std::chrono::duration<double, std::micro>(b - a).count();
+      tf += std::chrono::duration<double, std::micro>(c - b).count();
+      state.PauseTiming();
+      SDL_Delay(16);
+      state.ResumeTiming();
+   }
+   state.SetItemsProcessed(state.iterations());
+   state.counters["load_us"] = tl / state.iterations();
+   state.counters["fadein_us"] = tf / state.iterations();
+   music_postCommand(MUSIC_CMD_STOP);
+}
+BENCHMARK(BM_MusicTrackChangePerFrame)->Iterations(200)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -84,6 +84,9 @@ ALuint music_getSource(void) {
 static int music_active = -1;    // the buffer to refill next; -1 when the decoder is done
 static uint32_t music_fade = 0;  // when the running fade began
 static int music_fadein = 0;     // the stream being started begins silent
+// A play or fade-in taken that still has to start the stream: the thread starts
+// it after answering the command, so the sender does not wait for the decoding.
+static int music_startPending = 0;
 
 // The states in which the thread refills buffers and moves fades on, and those in
 // which it has nothing to do until a command comes.
@@ -296,7 +299,7 @@ static void music_doCommand(int cmd) {
             soundUnlock();
          } else {
             music_fadein = 0;
-            mal_load();
+            music_startPending = 1;
          }
          music_state = MUSIC_STATE_PLAYING;
          break;
@@ -312,7 +315,7 @@ static void music_doCommand(int cmd) {
          if (st == MUSIC_STATE_FADEIN || st == MUSIC_STATE_PLAYING)
             break;
          music_fadein = 1;
-         mal_load();
+         music_startPending = 1;
          music_fade = music_ticks();
          music_state = MUSIC_STATE_FADEIN;
          break;
@@ -350,6 +353,10 @@ static int music_thread(void* unused) {
       SDL_UnlockMutex(music_state_lock);
       if (cmd == MUSIC_CMD_KILL)
          return 0;
+      if (music_startPending) {
+         music_startPending = 0;
+         mal_load();
+      }
 
       // 2. The state.
       uint32_t t = music_ticks() - music_fade;
@@ -440,6 +447,7 @@ int music_init(void) {
    music_command = MUSIC_CMD_NONE;
    music_forced = 0;
    music_active = -1;
+   music_startPending = 0;
    // 2.
    soundLock();
    alGenSources(1, &music_source);
