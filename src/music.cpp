@@ -354,7 +354,10 @@ static int music_thread(void* unused) {
       if (cmd == MUSIC_CMD_KILL)
          return 0;
       if (music_startPending) {
+         // The sender, just woken, often waits for this processor: let it go
+         // on before the decoding.
          music_startPending = 0;
+         SDL_Delay(0);
          mal_load();
       }
 
