@@ -102,12 +102,12 @@ TEST_F(Music, CommandsAndStates) {
 }
 
 TEST_F(Music, CommandsWakeTheThread) {
-   // With a stream step of a minute, only the sender's signal can make the
+   // With a stream step of 20 s, only the sender's signal can make the
    // streaming thread take a command before the test's wait ends.
    struct StepBack {
       ~StepBack() { music_stepMs = 5; }
    } step_back;
-   music_stepMs = 60000;
+   music_stepMs = 20000;
    ASSERT_EQ(music_load("long_a"), 0);
    music_postCommand(MUSIC_CMD_PLAY);
    ASSERT_EQ(state(), MUSIC_STATE_PLAYING);
