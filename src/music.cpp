@@ -70,6 +70,8 @@ static uint32_t music_sdlTicks(void) {
    return SDL_GetTicks();
 }
 uint32_t (*music_ticks)(void) = music_sdlTicks;
+// A buffer holds about 0.7 s, and fades move in steps this short.
+std::atomic<uint32_t> music_stepMs{5};
 
 ALuint music_getSource(void) {
    return music_source;
@@ -82,6 +84,18 @@ ALuint music_getSource(void) {
 static int music_active = -1;    // the buffer to refill next; -1 when the decoder is done
 static uint32_t music_fade = 0;  // when the running fade began
 static int music_fadein = 0;     // the stream being started begins silent
+// A play or fade-in taken that still has to start the stream: the thread starts
+// it after answering the command, so the sender does not wait for the decoding.
+static int music_startPending = 0;
+
+// The states in which the thread refills buffers and moves fades on, and those in
+// which it has nothing to do until a command comes.
+static int music_streaming(int st) {
+   return st == MUSIC_STATE_FADEIN || st == MUSIC_STATE_FADEOUT || st == MUSIC_STATE_PLAYING;
+}
+static int music_resting(int st) {
+   return st == MUSIC_STATE_IDLE || st == MUSIC_STATE_PAUSED;
+}
 
 // Asks the main thread for an "idle" choice, unless this stop was the program's
 // own or music is off. The caller holds music_state_lock.
@@ -285,7 +299,7 @@ static void music_doCommand(int cmd) {
             soundUnlock();
          } else {
             music_fadein = 0;
-            mal_load();
+            music_startPending = 1;
          }
          music_state = MUSIC_STATE_PLAYING;
          break;
@@ -301,7 +315,7 @@ static void music_doCommand(int cmd) {
          if (st == MUSIC_STATE_FADEIN || st == MUSIC_STATE_PLAYING)
             break;
          music_fadein = 1;
-         mal_load();
+         music_startPending = 1;
          music_fade = music_ticks();
          music_state = MUSIC_STATE_FADEIN;
          break;
@@ -320,11 +334,14 @@ static int music_thread(void* unused) {
    for (;;) {
       // 1. A command.
       SDL_LockMutex(music_state_lock);
-      // Nothing to stream and nothing asked: sleep on the condition variable
-      // instead of spinning.
-      if (music_command == MUSIC_CMD_NONE &&
-          (music_state == MUSIC_STATE_IDLE || music_state == MUSIC_STATE_PAUSED || music_state == MUSIC_STATE_OFF))
-         SDL_CondWaitTimeout(music_state_cond, music_state_lock, 100);
+      // Wait for a command on the condition variable the senders signal, so a
+      // command is taken at once: with nothing to stream, for as long as it
+      // takes; while streaming, at most one step, after which buffers are
+      // refilled and fades moved on.
+      if (music_command == MUSIC_CMD_NONE && music_streaming(music_state))
+         SDL_CondWaitTimeout(music_state_cond, music_state_lock, music_stepMs.load());
+      while (music_command == MUSIC_CMD_NONE && music_resting(music_state))
+         SDL_CondWait(music_state_cond, music_state_lock);
       int cmd = music_command;
       if (cmd != MUSIC_CMD_NONE) {
          music_doCommand(cmd);
@@ -336,6 +353,13 @@ static int music_thread(void* unused) {
       SDL_UnlockMutex(music_state_lock);
       if (cmd == MUSIC_CMD_KILL)
          return 0;
+      if (music_startPending) {
+         // The sender, just woken, often waits for this processor: let it go
+         // on before the decoding.
+         music_startPending = 0;
+         SDL_Delay(0);
+         mal_load();
+      }
 
       // 2. The state.
       uint32_t t = music_ticks() - music_fade;
@@ -374,9 +398,6 @@ static int music_thread(void* unused) {
          case MUSIC_STATE_PLAYING: music_streamStep(); break;
          default: break;
       }
-      // 3. A buffer holds about 0.7 s: a short sleep keeps up with it easily.
-      if (st == MUSIC_STATE_FADEIN || st == MUSIC_STATE_FADEOUT || st == MUSIC_STATE_PLAYING)
-         SDL_Delay(5);
    }
 }
 
@@ -429,6 +450,7 @@ int music_init(void) {
    music_command = MUSIC_CMD_NONE;
    music_forced = 0;
    music_active = -1;
+   music_startPending = 0;
    // 2.
    soundLock();
    alGenSources(1, &music_source);

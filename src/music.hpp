@@ -3,6 +3,8 @@
 // chosen by the data pack's "snd/music.lua".
 #pragma once
 #include <SDL_mutex.h>
+
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -108,3 +110,6 @@ extern void (*music_chooseHook)(const char* situation);
 ALuint music_getSource(void);
 // The clock of fades and music.current (SDL ticks unless a test steps it).
 extern uint32_t (*music_ticks)(void);
+// The longest the thread waits between two stream steps while a track streams,
+// in ms (5; a command wakes it at once).
+extern std::atomic<uint32_t> music_stepMs;

@@ -66,6 +66,7 @@ int al_ngroups = 0;
 static int al_groupidgen = 0;
 
 std::vector<std::pair<int, int>> sound_groupPlays;
+int sound_groupRecording = 0;
 
 static uint32_t sound_sdlTicks(void) {
    return SDL_GetTicks();
@@ -76,6 +77,7 @@ static const char* sound_realVersion(void) {
 }
 const char* (*sound_alVersion)(void) = sound_realVersion;
 int sound_sourceLimit = -1;
+int sound_reverbNoHFLimit = 0;
 
 // EFX entry points, fetched at run time.
 static ALuint efx_directSlot = 0;
@@ -250,11 +252,17 @@ static int sound_al_init(void) {
       alcCloseDevice(al_device);
       return -4;
    }
-   // 4. EFX of OpenAL Soft 1.19.1 is left alone.
+   // 4. OpenAL Soft 1.19.1 aborts the process from its mixer (an assertion that
+   // a filter gain stays above 1e-5) when a reverb limits its high-frequency
+   // decay by air absorption at this program's speed of sound (3433 units a
+   // second at 5 m a unit): there every reverb runs without that limit.
+   sound_reverbNoHFLimit = 0;
    if (al_info.efx) {
       const char* v = sound_alVersion();
-      if (v != nullptr && strcmp(v, "1.1 ALSOFT 1.19.1") == 0)
-         al_info.efx = 0;
+      if (v != nullptr && strcmp(v, "1.1 ALSOFT 1.19.1") == 0) {
+         sound_reverbNoHFLimit = 1;
+         LOG(_("OpenAL Soft 1.19.1: reverbs run without their decay HF limit."));
+      }
    }
    if (al_info.efx) {
       alcGetIntegerv(al_device, ALC_MAX_AUXILIARY_SENDS, 1, &al_info.efx_auxSends);
@@ -295,8 +303,11 @@ static int sound_al_init(void) {
       if (alGetError() != AL_NO_ERROR) {
          al_info.efx_reverb = 0;
          nalDeleteEffects(1, &efx_reverb);
-      } else
+      } else {
          al_info.efx_reverb = 1;
+         if (sound_reverbNoHFLimit)
+            nalEffecti(efx_reverb, AL_REVERB_DECAY_HFLIMIT, AL_FALSE);
+      }
       nalGenEffects(1, &efx_echo);
       nalEffecti(efx_echo, AL_EFFECT_TYPE, AL_EFFECT_ECHO);
       if (alGetError() != AL_NO_ERROR) {
@@ -1040,7 +1051,8 @@ static alGroup* sound_al_findGroup(int group) {
 }
 
 void sound_al_playGroup(int group, const alSound* s, int once) {
-   sound_groupPlays.emplace_back(group, (int)(s - sound_list));
+   if (sound_groupRecording)
+      sound_groupPlays.emplace_back(group, (int)(s - sound_list));
    if (sound_disabled)
       return;
    alGroup* g = sound_al_findGroup(group);
@@ -1080,7 +1092,8 @@ void sound_al_playGroup(int group, const alSound* s, int once) {
 
 int sound_playGroup(int group, int sound, int once) {
    if (sound_disabled || sound < 0 || sound >= array_size(sound_list)) {
-      sound_groupPlays.emplace_back(group, sound);
+      if (sound_groupRecording)
+         sound_groupPlays.emplace_back(group, sound);
       return 0;
    }
    sound_al_playGroup(group, &sound_list[sound], once);

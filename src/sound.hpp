@@ -52,6 +52,9 @@ struct alCapabilities {
    int efx_echo;     // echo usable
 };
 extern alCapabilities al_info;
+// Set when the library aborts on a reverb's decay HF limit (OpenAL Soft 1.19.1):
+// every reverb made is then given the limit off.
+extern int sound_reverbNoHFLimit;
 extern ALCdevice* al_device;
 extern ALCcontext* al_context;
 
@@ -184,9 +187,11 @@ inline int sound_setEnvironment(SoundEnv env, double param) {
 /*
  * Test seams.
  */
-// Every sound_playGroup call as {group, sound}, oldest first (also while sound is
-// off): what tests read to know what the game asked to play.
+// While sound_groupRecording is set (never in the game), every sound_playGroup
+// call as {group, sound}, oldest first (also while sound is off): what tests read
+// to know what the game asked to play.
 extern std::vector<std::pair<int, int>> sound_groupPlays;
+extern int sound_groupRecording;
 // The clock of group fades (SDL ticks unless a test steps it).
 extern uint32_t (*sound_ticks)(void);
 // The OpenAL version string as the EFX probe reads it (alGetString unless a test

@@ -32,6 +32,8 @@ struct LuaAudioEfx {
    ALuint slot;
 };
 static std::vector<LuaAudioEfx> lua_efx;
+// Set once the device refused a source: the warning is given once a run.
+static int audio_outOfSources = 0;
 
 static int audioL_gc(lua_State* L);
 static int audioL_eq(lua_State* L);
@@ -103,6 +105,7 @@ void audio_freeEffects(void) {
       soundUnlock();
    }
    lua_efx.clear();
+   audio_outOfSources = 0;
 }
 
 static LuaAudio* luaL_checkaudio(lua_State* L, int ind) {
@@ -113,11 +116,19 @@ static LuaAudio* lua_pushaudio(lua_State* L, const LuaAudio& a) {
    return vlua_pushudata(L, a, AUDIO_METATABLE);
 }
 
-// A source over buf, relative to the listener at the origin, at the sound level.
-// Under sound_lock.
+// A source over buf, relative to the listener at the origin, at the sound level;
+// 0 when the device has no source left (the object then stays silent, as a
+// dummy does). Under sound_lock.
 static ALuint audio_newSource(LuaAudioBuffer* buf) {
    ALuint s = 0;
+   alGetError();
    alGenSources(1, &s);
+   if (alGetError() != AL_NO_ERROR || s == 0) {
+      if (!audio_outOfSources)
+         WARN(_("OpenAL has no more sources: this audio object and any made while none are free stay silent."));
+      audio_outOfSources = 1;
+      return 0;
+   }
    alSourcei(s, AL_BUFFER, (ALint)buf->buffer);
    alSourcef(s, AL_GAIN, svolume);
    alSourcei(s, AL_SOURCE_RELATIVE, AL_TRUE);
@@ -130,9 +141,11 @@ static int audioL_gc(lua_State* L) {
    if (sound_disabled || la->buf == nullptr)
       return 0;
    soundLock();
-   alSourceStop(la->source);
-   alSourcei(la->source, AL_BUFFER, AL_NONE);
-   alDeleteSources(1, &la->source);
+   if (la->source != 0) {
+      alSourceStop(la->source);
+      alSourcei(la->source, AL_BUFFER, AL_NONE);
+      alDeleteSources(1, &la->source);
+   }
    if (--la->buf->refcount <= 0) {
       alDeleteBuffers(1, &la->buf->buffer);
       delete la->buf;
@@ -599,14 +612,24 @@ static int audio_defineEffect(lua_State* L) {
 
    soundLock();
    ALuint effect = 0, slot = 0;
+   alGetError();
    nalGenEffects(1, &effect);
    nalEffecti(effect, AL_EFFECT_TYPE, et->type);
+   if (alGetError() != AL_NO_ERROR) {
+      // The library lacks this type (OpenAL Soft 1.19.1 has no vocal morpher):
+      // the name is still defined, with an effect that changes nothing.
+      WARN_IN("audioL_setEffect", _("OpenAL does not support the audio effect type '%s': effect '%s' does nothing."),
+              type, name);
+      values.clear();
+   }
    for (const EfxValue& v : values) {
       if (v.kind == 'f')
          nalEffectf(effect, v.param, (ALfloat)v.value);
       else
          nalEffecti(effect, v.param, (ALint)v.value);
    }
+   if (et->type == AL_EFFECT_REVERB && sound_reverbNoHFLimit)
+      nalEffecti(effect, AL_REVERB_DECAY_HFLIMIT, AL_FALSE); // whatever "highlimit" said
    nalGenAuxiliaryEffectSlots(1, &slot);
    if (volume > 0.)
       nalAuxiliaryEffectSlotf(slot, AL_EFFECTSLOT_GAIN, (ALfloat)volume);

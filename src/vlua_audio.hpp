@@ -14,12 +14,13 @@ struct LuaAudioBuffer {
    int refcount;
 };
 struct LuaAudio {
-   ALuint source;       // 0 in a dummy object (sound off)
+   ALuint source;       // 0 in a dummy object (sound off, or no source was free)
    LuaAudioBuffer* buf; // none in a dummy object
 };
 
 extern const luaL_Reg audioL_methods[];
 // Registers `audio` in an environment; 0.
 int vlua_loadAudio(vlua_env env);
-// Frees the named effects (at sound shutdown).
+// Frees the named effects and forgets that the device ran out of sources (at
+// sound shutdown).
 void audio_freeEffects(void);

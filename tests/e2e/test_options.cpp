@@ -281,6 +281,7 @@ struct SoundOn {
          array_grow(&sound_list).name = "target";
          snd_target = 0;
       }
+      sound_groupRecording = 1;
       sound_groupPlays.clear();
    }
    ~SoundOn() {
@@ -291,6 +292,7 @@ struct SoundOn {
          sound_list = nullptr;
       }
       sound_groupPlays.clear();
+      sound_groupRecording = 0;
    }
 };
 

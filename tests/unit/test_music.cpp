@@ -101,6 +101,29 @@ TEST_F(Music, CommandsAndStates) {
    EXPECT_FLOAT_EQ(sourceGain(music_getSource()), 1.f);
 }
 
+TEST_F(Music, CommandsWakeTheThread) {
+   // With a stream step of 20 s, only the sender's signal can make the
+   // streaming thread take a command before the test's wait ends.
+   struct StepBack {
+      ~StepBack() { music_stepMs = 5; }
+   } step_back;
+   music_stepMs = 20000;
+   ASSERT_EQ(music_load("long_a"), 0);
+   music_postCommand(MUSIC_CMD_PLAY);
+   ASSERT_EQ(state(), MUSIC_STATE_PLAYING);
+   std::atomic<int> done{0};
+   std::thread sender([&done] {
+      for (int i = 0; i < 3; i++) {
+         music_postCommand(MUSIC_CMD_PAUSE);
+         music_postCommand(MUSIC_CMD_PLAY);
+         done++;
+      }
+   });
+   EXPECT_TRUE(waitFor([&done] { return done.load() == 3; })) << done.load() << " of 3 pairs taken";
+   sender.join();
+   EXPECT_EQ(state(), MUSIC_STATE_PLAYING);
+}
+
 TEST_F(Music, EndOfTrackAsksForIdle) {
    clearChosen();
    // A track shorter than one buffer: the end is seen when the source stops.

@@ -210,6 +210,7 @@ TEST_F(UpdateTest, HailBeepsStayThreeSecondsApartThroughTheStep) {
    Pilot* me = make(s, FACTION_PLAYER, 0., 0., 1);
    ASSERT_EQ(player.p, me);
    player_initSound();
+   sound_groupRecording = 1;
    sound_groupPlays.clear();
    player_hailCounter = 2;
    player_hailTimer = 0.;

@@ -304,6 +304,7 @@ TEST_F(PlayerSteer, HailBeepsEveryThreeSecondsNotWhileDestroyed) {
    Ship ship;
    me.ship = &ship;
    player_initSound();
+   sound_groupRecording = 1;
    sound_groupPlays.clear();
    player_hailCounter = 2;
    player_hailTimer = 0.;

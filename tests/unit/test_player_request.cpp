@@ -160,6 +160,7 @@ TEST_F(PlayerRequest, JumpTargetsFirstThenRefusesAndCancels) {
    EXPECT_EQ(last(), "#oPreparing for hyperspace.");
    EXPECT_TRUE(pilot_isFlag(me, PILOT_HYP_PREP));
    pilot_setFlag(me, PILOT_HYP_BEGIN);
+   sound_groupRecording = 1;
    sound_groupPlays.clear();
    EXPECT_EQ(player_jump(1), 0);
    EXPECT_EQ(last(), "#rAborting hyperspace sequence.");

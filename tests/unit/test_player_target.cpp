@@ -29,6 +29,7 @@ struct PlayerTarget : PilotFixture {
       PilotFixture::SetUp();
       gui_clearMessages();
       gui_getMessage = 1;
+      sound_groupRecording = 1;
       sound_groupPlays.clear();
       sys.planets = array_create<Planet*>();
       for (int i = 0; i < 3; i++) {

@@ -11,11 +11,11 @@
 
 using Sound = SoundFixture;
 
-static const char* versionNew(void) {
-   return "1.1 ALSOFT 1.23.0";
-}
 static const char* version1191(void) {
    return "1.1 ALSOFT 1.19.1";
+}
+static const char* versionNew(void) {
+   return "1.1 ALSOFT 1.23.1";
 }
 
 TEST_F(Sound, LoadsTheFixtureFolder) {
@@ -111,17 +111,18 @@ TEST_F(Sound, ClampsTheSoundSetting) {
 }
 
 TEST_F(Sound, EfxProbe) {
-   // OpenAL Soft 1.19.1 keeps EFX off whatever the setting says.
-   sound_alVersion = version1191;
+   // The setting turns EFX off; the nebula still slows sound down.
+   conf.al_efx = 0;
    ASSERT_EQ(init(), 0);
    EXPECT_EQ(al_info.efx, 0);
    sound_env(500.);
    EXPECT_FLOAT_EQ(alGetFloat(AL_SPEED_OF_SOUND), 3433.f / 2.f);
    sound_exit();
 
-   sound_alVersion = versionNew;
+   // On, it is used wherever the library has it, OpenAL Soft 1.19.1 included.
+   conf.al_efx = 1;
    ASSERT_EQ(init(), 0);
-   ASSERT_EQ(al_info.efx, 1);
+   ASSERT_EQ(al_info.efx, 1) << alGetString(AL_VERSION);
    EXPECT_EQ(al_info.efx_reverb, 1);
    EXPECT_EQ(al_info.efx_echo, 1);
    // A nebula of density 500: sound at half speed, air absorption 1.5; clear
@@ -142,6 +143,30 @@ TEST_F(Sound, EfxProbe) {
    sound_env(500.);
    alGetSourcef(sound_al_getGroup(snd_compressionG)->sources[0], AL_AIR_ABSORPTION_FACTOR, &a);
    EXPECT_FLOAT_EQ(a, 0.f);
+   // The nebula's reverb runs a while on the library's mixer at several
+   // densities, with a voice playing (OpenAL Soft 1.19.1 aborts the process
+   // here when its reverb keeps the decay HF limit).
+   ASSERT_GT(sound_playPos(0, 100., 0., 0., 0.), 0);
+   for (double d : {100., 500., 1000.}) {
+      sound_env(d);
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+   }
+   sound_env(0.);
+   EXPECT_EQ(alGetError(), AL_NO_ERROR);
+
+   // Only OpenAL Soft 1.19.1 has its reverbs' HF limit turned off; EFX is on
+   // with either.
+   struct Lib {
+      const char* (*version)(void);
+      int noHFLimit;
+   } libs[] = {{version1191, 1}, {versionNew, 0}};
+   for (const Lib& l : libs) {
+      sound_exit();
+      sound_alVersion = l.version;
+      ASSERT_EQ(init(), 0);
+      EXPECT_EQ(al_info.efx, 1) << l.version();
+      EXPECT_EQ(sound_reverbNoHFLimit, l.noHFLimit) << l.version();
+   }
 }
 
 TEST_F(Sound, HearingRangeFollowsTheCamera) {
@@ -371,10 +396,21 @@ TEST_F(Sound, GroupEdges) {
    EXPECT_EQ(source_ntotal, 3);
    for (int i = 0; i < 3; i++)
       EXPECT_EQ(source_stack[i], before[i]);
-   ::testing::internal::CaptureStderr();
+   // The game keeps no record of what groups play; a test asks for one.
    sound_groupPlays.clear();
+   for (int i = 0; i < 3; i++)
+      sound_playGroup(snd_compressionG, 0, 1);
+   EXPECT_TRUE(sound_groupPlays.empty());
+   soundLock();
+   alSourceStop(sound_al_getGroup(snd_compressionG)->sources[0]);
+   soundUnlock();
+   sound_groupRecording = 1;
+   ::testing::internal::CaptureStderr();
    sound_playGroup(snd_compressionG, -1, 1);
    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+   EXPECT_EQ(sound_groupPlays, (std::vector<std::pair<int, int>>{{snd_compressionG, -1}}));
+   sound_groupRecording = 0;
+   sound_groupPlays.clear();
    EXPECT_NE(sourceState(sound_al_getGroup(snd_compressionG)->sources[0]), AL_PLAYING);
    // An unknown group only warns.
    ::testing::internal::CaptureStderr();

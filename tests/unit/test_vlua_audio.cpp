@@ -7,10 +7,6 @@
 #include "vlua_audio.hpp"
 #include "vlua_music.hpp"
 
-static const char* versionEfx(void) {
-   return "1.1 ALSOFT 1.23.0";
-}
-
 struct LuaAudioTest : SoundFixture {
    LuaTestState* lt = nullptr;
    void SetUp() override {
@@ -52,15 +48,7 @@ static int lockIsFree(void) {
 }
 
 TEST_F(LuaAudioTest, Effects) {
-   // OpenAL Soft 1.19.1 keeps EFX off (its EFX mixer trips its own assertions),
-   // so these run only on another OpenAL.
-   const char* v = alGetString(AL_VERSION);
-   if (v != nullptr && std::string(v) == "1.1 ALSOFT 1.19.1")
-      GTEST_SKIP() << "EFX is off with OpenAL Soft 1.19.1";
-   sound_exit();
-   sound_alVersion = versionEfx;
-   ASSERT_EQ(init(), 0);
-   ASSERT_EQ(al_info.efx, 1);
+   ASSERT_EQ(al_info.efx, 1) << alGetString(AL_VERSION);
    ASSERT_EQ(run("A = audio.new('snd/sounds/c_tone.ogg')"), "");
    EXPECT_EQ(alGetError(), AL_NO_ERROR);
    EXPECT_EQ(run("audio.setEffect('hall', {type='reverb', decaytime=5, volume=0.5})"), "");
@@ -95,6 +83,29 @@ TEST_F(LuaAudioTest, Effects) {
    music_postCommand(MUSIC_CMD_STOP);
    EXPECT_FALSE(music_isPlaying());
    EXPECT_EQ(alGetError(), AL_NO_ERROR);
+}
+
+TEST_F(LuaAudioTest, EveryEffectTypePlays) {
+   ASSERT_EQ(al_info.efx, 1);
+   ASSERT_EQ(run("A = audio.new('snd/sounds/c_tone.ogg') A:setLooping(true) A:play()"), "");
+   const char* types[] = {"reverb",    "distortion",   "chorus",       "compressor", "echo",
+                          "ringmodulator", "equalizer", "pitchshifter", "vocalmorpher", "flanger",
+                          "frequencyshifter"};
+   for (const char* t : types) {
+      ::testing::internal::CaptureStderr();
+      std::string code = std::string("audio.setEffect('fx', {type='") + t + "', volume=0.5}) assert(A:setEffect('fx'))";
+      EXPECT_EQ(run(code), "") << t;
+      // A type the library lacks (OpenAL Soft 1.19.1's vocal morpher) is named in
+      // the log; its effect passes the sound through unchanged.
+      std::string err = ::testing::internal::GetCapturedStderr();
+      if (!err.empty()) {
+         EXPECT_NE(err.find(std::string("does not support the audio effect type '") + t + "'"), std::string::npos)
+            << err;
+      }
+      EXPECT_EQ(alGetError(), AL_NO_ERROR) << t;
+   }
+   EXPECT_EQ(run("assert(not A:isStopped())"), "");
+   EXPECT_TRUE(lockIsFree());
 }
 
 TEST_F(LuaAudioTest, ClonesShareOneBuffer) {
@@ -182,4 +193,30 @@ TEST_F(LuaAudioTest, WithoutEfxBothFormsReturnTrue) {
    ASSERT_EQ(al_info.efx, 0);
    EXPECT_EQ(run("assert(audio.setEffect('hall', {type='reverb'}) == true)"), "");
    EXPECT_EQ(run("A = audio.new('snd/sounds/c_tone.ogg') assert(A:setEffect('hall') == true)"), "");
+}
+
+TEST_F(LuaAudioTest, ObjectsPastTheSourceLimitSaySoOnce) {
+   // The device has a fixed number of sources (256 on OpenAL Soft), of which the
+   // engine's pool and the music hold 129: of 400 objects only the first play.
+   ::testing::internal::CaptureStderr();
+   std::string ran = run("A = audio.new('snd/sounds/c_tone.ogg') objs = {} playing = 0 "
+                         "for i = 1, 400 do local o = A:clone() o:setLooping(true) o:play() objs[i] = o "
+                         "if not o:isStopped() then playing = playing + 1 end end");
+   std::string err = ::testing::internal::GetCapturedStderr();
+   ASSERT_EQ(ran, "");
+   vlua_getenv(lt->env, "playing");
+   int playing = (int)lua_tointeger(velkL, -1);
+   lua_pop(velkL, 1);
+   EXPECT_GT(playing, 0);
+   EXPECT_LT(playing, 400);
+   const std::string line = "OpenAL has no more sources";
+   size_t at = err.find(line);
+   EXPECT_NE(at, std::string::npos) << err;
+   EXPECT_EQ(err.find(line, at + 1), std::string::npos) << "said more than once:\n" << err;
+   // The silent ones answer as silent objects do, and collecting them all gives
+   // the sources back.
+   EXPECT_EQ(run("local o = objs[400] assert(o:isStopped() and not o:isPaused()) o:stop() o:setVolume(0.5)"), "");
+   EXPECT_EQ(run("objs = nil collectgarbage() B = A:clone() B:play() assert(not B:isStopped())"), "");
+   EXPECT_EQ(alGetError(), AL_NO_ERROR);
+   EXPECT_TRUE(lockIsFree());
 }
