@@ -1216,9 +1216,16 @@ struct FontBreakWindow {
 
 // Reads up to n more characters into the window; at the end of the text a
 // closing 0 gives the last character a partner, as a streaming breaker sees the
-// end. Then analyses the whole window again.
+// end. A line ends at its first newline at the latest (a break after a newline
+// is always a must, whatever follows), so reading stops one character past it:
+// a short line of a text of many (a title, an empty line) costs its own length,
+// not the window's. Each call reads at least one character while there are any.
+// Then analyses the whole window again.
 static void font_breakRead(FontBreakWindow* win, const char* text, size_t n) {
    for (size_t k = 0; k < n && !win->at_end; k++) {
+      const size_t have = win->chars.size();
+      if (k > 0 && have >= 2 && win->chars[have - 2] == '\n')
+         break;
       int s;
       uint32_t ch = font_readChar(text, &win->next, &s);
       win->chars.push_back(ch);
