@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "array.hpp"
@@ -325,6 +324,7 @@ struct BarShown {
    unsigned int wid = 0;
    int widget = -1;
    std::vector<unsigned int> ids;
+   std::vector<unsigned int> spare; // the ids before a refresh, while it runs
 };
 BarShown bar_shown;
 
@@ -371,21 +371,30 @@ bool bar_refreshList(unsigned int wid, Widget* iar) {
       toolkit_resetImageArray(wid, "iarMissions", d->images, d->nelements);
       return true;
    }
-   std::unordered_map<unsigned int, int> shown;
-   shown.reserve(bar_shown.ids.size());
-   for (int k = 0; k < (int)bar_shown.ids.size(); k++)
-      shown.emplace(bar_shown.ids[k], k + 1);
+   // A character comes in with an id above every id shown (ids only grow, and a
+   // removed character never returns), and those that stay keep their relative
+   // order (what orders them never changes): one walk over both lists pairs each
+   // of them with its cell. One not found gets a new cell, which is just slower.
+   unsigned int newest = 0;
+   for (unsigned int id : bar_shown.ids)
+      newest = std::max(newest, id);
+   bar_shown.spare.swap(bar_shown.ids);
+   const std::vector<unsigned int>& old = bar_shown.spare;
+   bar_shown.ids.resize(n);
    ImageArrayCell* cells = array_create_size<ImageArrayCell>(n + 1);
    array_grow(&cells) = std::move(d->images[0]);
-   bar_shown.ids.resize(n);
+   size_t k = 0;
    for (int j = 0; j < n; j++) {
+      const unsigned int id = npc_array[j].id;
       ImageArrayCell& c = array_grow(&cells);
-      auto it = shown.find(npc_array[j].id);
-      if (it != shown.end())
-         c = std::move(d->images[it->second]);
+      if (id <= newest)
+         while (k < old.size() && old[k] != id)
+            k++;
+      if (id <= newest && k < old.size())
+         c = std::move(d->images[++k]);
       else
          bar_makeCell(&c, j);
-      bar_shown.ids[j] = npc_array[j].id;
+      bar_shown.ids[j] = id;
    }
    toolkit_resetImageArray(wid, "iarMissions", cells, n + 1);
    return true;
