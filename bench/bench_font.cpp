@@ -93,4 +93,24 @@ void BM_WrapText(benchmark::State& state) {
 }
 BENCHMARK(BM_WrapText)->Arg(1 << 10)->Arg(10 << 10)->Arg(100 << 10)->Unit(benchmark::kMicrosecond);
 
+// The bar's news ticker: 8 KB of articles as the news text lays them out (a
+// title line, a date line with the article, a blank line) broken at the
+// ticker's width, as every news.add while landed does.
+void BM_WrapNews(benchmark::State& state) {
+   if (!bench_fontOpen()) {
+      state.SkipWithError("no display for the GL context (run under Xvfb)");
+      return;
+   }
+   std::string text;
+   for (int i = 0; text.size() < 8000; i++)
+      text += " Bulletin " + std::to_string(i) + " \nUHC 603:1234.5678: The harbour master reports that the "
+              "convoy bound for the outer belt was delayed by a drifting wreck; pilots are asked to keep "
+              "their distance.#0\n\n";
+   text.resize(8000);
+   benchmark::DoNotOptimize(gl_printHeightRaw(&gl_defFont, 436, text.c_str()));  // glyphs cached
+   for (auto _ : state)
+      benchmark::DoNotOptimize(gl_printHeightRaw(&gl_defFont, 436, text.c_str()));
+}
+BENCHMARK(BM_WrapNews)->Unit(benchmark::kMicrosecond);
+
 }  // namespace

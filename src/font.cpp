@@ -50,6 +50,7 @@ static int font_library_refs = 0;
 static gl_Matrix4 font_projection_mat;
 static uint32_t prev_glyph_index = 0;
 static int prev_glyph_ft_index = 0;
+static void font_lookupCachesClear(void);
 
 static void font_streamFree(void);  // the drawing's vertex buffer, freed with the last font
 
@@ -355,6 +356,7 @@ void gl_freeFont(const glFont* font) {
    if (--stsh->refcount > 0)
       return;
 
+   font_lookupCachesClear();
    for (int i = 0; i < array_size(stsh->ft); i++) {
       FT_Done_Face(stsh->ft[i].face);
       font_fileRelease(stsh->ft[i].file);
@@ -729,15 +731,61 @@ void gl_fontPrefetchKnown(const glFont* ft_font, const char* text) {
 
 // Kerning between the previous glyph and this one, in whole pixels (same face
 // only); remembers this glyph as the previous one.
+// FreeType's glyph index and kerning look-ups cost more than the rest of
+// measuring a character, and wrapping and printing ask for the same characters
+// and pairs over and over. Both answers are fixed for a face (its size is set
+// once, when it is opened), so small direct-mapped caches keep them; closing a
+// face empties both, as a new face may come at the same address. Main thread.
+namespace {
+struct FontIndexSlot {
+   FT_Face face = nullptr;
+   uint32_t ch = 0;
+   FT_UInt g = 0;
+};
+struct FontKernSlot {
+   FT_Face face = nullptr;
+   FT_UInt a = 0, b = 0;
+   int k = 0;
+};
+FontIndexSlot font_indexCache[1024];
+FontKernSlot font_kernCache[4096];
+}  // namespace
+
+static void font_lookupCachesClear(void) {
+   for (FontIndexSlot& s : font_indexCache)
+      s = FontIndexSlot();
+   for (FontKernSlot& s : font_kernCache)
+      s = FontKernSlot();
+}
+
+static FT_UInt font_charIndex(FT_Face face, uint32_t ch) {
+   FontIndexSlot& s = font_indexCache[(ch ^ (static_cast<uint32_t>(reinterpret_cast<uintptr_t>(face)) >> 4)) & 1023];
+   if (s.face != face || s.ch != ch) {
+      s.face = face;
+      s.ch = ch;
+      s.g = FT_Get_Char_Index(face, ch);
+   }
+   return s.g;
+}
+
+static int font_kernPair(FT_Face face, FT_UInt a, FT_UInt b) {
+   FontKernSlot& s = font_kernCache[(a * 31u + b * 1009u) & 4095];
+   if (s.face != face || s.a != a || s.b != b) {
+      FT_Vector kern;
+      s.face = face;
+      s.a = a;
+      s.b = b;
+      s.k = FT_Get_Kerning(face, a, b, FT_KERNING_DEFAULT, &kern) == 0 ? static_cast<int>(kern.x / 64) : 0;
+   }
+   return s.k;
+}
+
 static int font_kern(glFontStash* stsh, const glGlyph* glyph, uint32_t ch) {
    FT_Face face = stsh->ft[glyph->ft_index].face;
-   FT_UInt g = FT_Get_Char_Index(face, ch);
+   FT_UInt g = font_charIndex(face, ch);
    int k = 0;
-   if (prev_glyph_index != 0 && glyph->ft_index == prev_glyph_ft_index) {
-      FT_Vector kern;
-      if (FT_Get_Kerning(face, prev_glyph_index, g, FT_KERNING_DEFAULT, &kern) == 0)
-         k = static_cast<int>(kern.x / 64);
-   }
+   if (prev_glyph_index != 0 && glyph->ft_index == prev_glyph_ft_index)
+      k = font_kernPair(face, prev_glyph_index, g);
    prev_glyph_index = g;
    prev_glyph_ft_index = glyph->ft_index;
    return k;
@@ -1216,9 +1264,16 @@ struct FontBreakWindow {
 
 // Reads up to n more characters into the window; at the end of the text a
 // closing 0 gives the last character a partner, as a streaming breaker sees the
-// end. Then analyses the whole window again.
+// end. A line ends at its first newline at the latest (a break after a newline
+// is always a must, whatever follows), so reading stops one character past it:
+// a short line of a text of many (a title, an empty line) costs its own length,
+// not the window's. Each call reads at least one character while there are any.
+// Then analyses the whole window again.
 static void font_breakRead(FontBreakWindow* win, const char* text, size_t n) {
    for (size_t k = 0; k < n && !win->at_end; k++) {
+      const size_t have = win->chars.size();
+      if (k > 0 && have >= 2 && win->chars[have - 2] == '\n')
+         break;
       int s;
       uint32_t ch = font_readChar(text, &win->next, &s);
       win->chars.push_back(ch);

@@ -2,6 +2,7 @@
 // the scrolling ticker of the bar's "News" cell and the saved game's "news" section.
 #include "news.hpp"
 
+#include <string>
 #include <vector>
 
 #include <cmath>
@@ -36,11 +37,23 @@ int news_drag = 0;
 
 static char news_text[NEWS_TEXT_MAX] = "";
 
+// What the ticker's lines were broken from: a reset of the ticker with the same
+// text, font and language keeps its lines (the bar resets it on every change of
+// its characters, and breaking 8 KB of news into lines is most of its cost).
+struct NewsLinesKey {
+   std::string text;
+   int font_id = -1, font_h = -1;
+   std::string lang;
+   bool operator==(const NewsLinesKey&) const = default;
+};
+static NewsLinesKey news_linesKey;
+
 /*
  * The list.
  */
 
 static void news_freeLines(void) {
+   news_linesKey = NewsLinesKey();
    for (int i = 0; i < array_size(news_lines); i++)
       free(news_lines[i]);
    array_free(news_lines);
@@ -181,10 +194,11 @@ void news_tickerReset(double h) {
    news_pos = std::trunc(h / 3.);
    news_tick = velk_ticks();
    news_drag = 0;
-   for (int i = 0; i < array_size(news_lines); i++)
-      free(news_lines[i]);
-   array_free(news_lines);
-   array_free(news_restores);
+   const char* lang = gettext_getLanguage();
+   NewsLinesKey key{news_text, gl_defFont.id, gl_defFont.h, lang != nullptr ? lang : ""};
+   if (news_lines != nullptr && news_restores != nullptr && key == news_linesKey)
+      return;
+   news_freeLines();
    news_lines = array_create<char*>();
    news_restores = array_create<const glColour*>();
 
@@ -203,6 +217,7 @@ void news_tickerReset(double h) {
             i++;
          }
    }
+   news_linesKey = std::move(key);
 }
 
 void news_render(double bx, double by, double w, double h, void* data) {

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "array.hpp"
 #include "dialogue.hpp"
@@ -137,9 +138,22 @@ int npc_compare(const NPC* a, const NPC* b) {
 }
 
 void npc_sort(void) {
-   if (npc_array != nullptr)
-      std::sort(npc_array, npc_array + array_size(npc_array),
-                [](const NPC& a, const NPC& b) { return npc_compare(&a, &b) < 0; });
+   if (npc_array == nullptr)
+      return;
+   auto less = [](const NPC& a, const NPC& b) { return npc_compare(&a, &b) < 0; };
+   NPC* first = npc_array;
+   NPC* last = npc_array + array_size(npc_array);
+   // The store stays sorted and characters are appended one by one, and the
+   // bar sorts after every change: most sorts find it in order, or in order
+   // but for a sorted tail just added, which a merge puts in place in linear
+   // time. The order is total (ids differ), so every way gives the same one.
+   NPC* mid = std::is_sorted_until(first, last, less);
+   if (mid == last)
+      return;
+   if (std::is_sorted(mid, last, less))
+      std::inplace_merge(first, mid, last, less);
+   else
+      std::sort(first, last, less);
 }
 
 void npc_genOffers(int faction, const char* planet, const char* sysname) {
@@ -299,49 +313,132 @@ void bar_open(unsigned int wid) {
    window_setFocus(wid, "iarMissions");
 }
 
+namespace {
+
+// The list the bar shows: the window and widget it was made in, and the id of
+// the character of each cell after "News". A rebuild keeps the cells of the
+// characters it still shows (what a cell shows never changes while its
+// character lives: name, portrait, background once drawn, priority) and makes
+// only the new ones, so a change costs what changed, not the whole bar.
+struct BarShown {
+   unsigned int wid = 0;
+   int widget = -1;
+   std::vector<unsigned int> ids;
+   std::vector<unsigned int> spare; // the ids before a refresh, while it runs
+};
+BarShown bar_shown;
+
+// The cell of character j of the sorted store.
+void bar_makeCell(ImageArrayCell* c, int j) {
+   c->caption = npc_array[j].name;
+   glTexture* bg = npc_getBackground(j);
+   const NPC* npc = &npc_array[j];
+   if (bg != nullptr) {
+      c->image = gl_dupTexture(bg);
+      c->layers = array_create<glTexture*>();
+      array_push_back(&c->layers, gl_dupTexture(npc->portrait));
+   } else
+      c->image = gl_dupTexture(npc->portrait);
+   if (npc->priority <= 50) {
+      if (c->layers == nullptr)
+         c->layers = array_create<glTexture*>();
+      array_push_back(&c->layers, gl_newImage(EXCLAMATION, 0));
+   }
+   c->nlayers = array_size(c->layers);
+}
+
+void bar_makeNewsCell(ImageArrayCell* c) {
+   c->image = gl_dupTexture(mission_portrait);
+   c->caption = _("News");
+}
+
+// The list shown in the widget iar refreshed from the store; false when it is
+// not the list made last (the caller makes a new widget then).
+bool bar_refreshList(unsigned int wid, Widget* iar) {
+   WidgetImageArrayData* d = &iar->dat.iar;
+   const int n = array_size(npc_array);
+   if (bar_shown.wid != wid || bar_shown.widget != iar->id || d->images == nullptr ||
+       d->nelements != (int)bar_shown.ids.size() + 1)
+      return false;
+   if (d->images[0].image != mission_portrait) {
+      d->images[0] = ImageArrayCell();
+      bar_makeNewsCell(&d->images[0]);
+   }
+   bool same = n == (int)bar_shown.ids.size();
+   for (int j = 0; same && j < n; j++)
+      same = npc_array[j].id == bar_shown.ids[j];
+   if (same) {
+      toolkit_resetImageArray(wid, "iarMissions", d->images, d->nelements);
+      return true;
+   }
+   // A character comes in with an id above every id shown (ids only grow, and a
+   // removed character never returns), and those that stay keep their relative
+   // order (what orders them never changes): one walk over both lists pairs each
+   // of them with its cell. One not found gets a new cell, which is just slower.
+   unsigned int newest = 0;
+   for (unsigned int id : bar_shown.ids)
+      newest = std::max(newest, id);
+   bar_shown.spare.swap(bar_shown.ids);
+   const std::vector<unsigned int>& old = bar_shown.spare;
+   bar_shown.ids.resize(n);
+   ImageArrayCell* cells = array_create_size<ImageArrayCell>(n + 1);
+   array_grow(&cells) = std::move(d->images[0]);
+   size_t k = 0;
+   for (int j = 0; j < n; j++) {
+      const unsigned int id = npc_array[j].id;
+      ImageArrayCell& c = array_grow(&cells);
+      if (id <= newest)
+         while (k < old.size() && old[k] != id)
+            k++;
+      if (id <= newest && k < old.size())
+         c = std::move(d->images[++k]);
+      else
+         bar_makeCell(&c, j);
+      bar_shown.ids[j] = id;
+   }
+   toolkit_resetImageArray(wid, "iarMissions", cells, n + 1);
+   return true;
+}
+
+} // namespace
+
 void bar_genList(unsigned int wid) {
    if (wid == 0)
       return;
    // 1.
    std::string focus = window_getFocus(wid);
    int pos = -1;
+   Widget* iar = nullptr;
    if (widget_exists(wid, "iarMissions")) {
+      iar = iar_getWidget(wid, "iarMissions");
       pos = toolkit_getImageArrayPos(wid, "iarMissions");
-      window_destroyWidget(wid, "iarMissions");
    }
    // 2.-3.
    npc_sort();
    if (mission_portrait == nullptr)
       mission_portrait = gl_newImage(NEWS_PORTRAIT, 0);
-   // 4.
-   const int n = array_size(npc_array);
-   ImageArrayCell* cells = array_create_size<ImageArrayCell>(n + 1);
-   ImageArrayCell& news = array_grow(&cells);
-   news.image = gl_dupTexture(mission_portrait);
-   news.caption = _("News");
-   for (int j = 0; j < n; j++) {
-      ImageArrayCell& c = array_grow(&cells);
-      c.caption = npc_array[j].name;
-      glTexture* bg = npc_getBackground(j);
-      const NPC* npc = &npc_array[j];
-      if (bg != nullptr) {
-         c.image = gl_dupTexture(bg);
-         c.layers = array_create<glTexture*>();
-         array_push_back(&c.layers, gl_dupTexture(npc->portrait));
-      } else
-         c.image = gl_dupTexture(npc->portrait);
-      if (npc->priority <= 50) {
-         if (c.layers == nullptr)
-            c.layers = array_create<glTexture*>();
-         array_push_back(&c.layers, gl_newImage(EXCLAMATION, 0));
+   // 4.-5. The widget of the list made last keeps its place and the cells that
+   // did not change; it is left as a new one would be. Without a focused widget
+   // a new one would take the focus: that case makes a new one.
+   if (iar == nullptr || focus.empty() || !bar_refreshList(wid, iar)) {
+      if (iar != nullptr)
+         window_destroyWidget(wid, "iarMissions");
+      const int n = array_size(npc_array);
+      ImageArrayCell* cells = array_create_size<ImageArrayCell>(n + 1);
+      bar_makeNewsCell(&array_grow(&cells));
+      bar_shown.ids.resize(n);
+      for (int j = 0; j < n; j++) {
+         bar_makeCell(&array_grow(&cells), j);
+         bar_shown.ids[j] = npc_array[j].id;
       }
-      c.nlayers = array_size(c.layers);
+      int w, h;
+      window_dimWindow(wid, &w, &h);
+      window_addImageArray(wid, 20, -40, w - 576, h - 60, "iarMissions", 128, 96, cells, n + 1, bar_update,
+                           bar_approach, bar_approach);
+      Widget* made = widget_exists(wid, "iarMissions") ? iar_getWidget(wid, "iarMissions") : nullptr;
+      bar_shown.wid = wid;
+      bar_shown.widget = made != nullptr ? made->id : -1;
    }
-   // 5.
-   int w, h;
-   window_dimWindow(wid, &w, &h);
-   window_addImageArray(wid, 20, -40, w - 576, h - 60, "iarMissions", 128, 96, cells, n + 1, bar_update,
-                        bar_approach, bar_approach);
    // 6.
    toolkit_setImageArrayPos(wid, "iarMissions", pos);
    bar_update(wid, nullptr);

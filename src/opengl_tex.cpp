@@ -1,5 +1,5 @@
 // Textures, sprite sheets and the texture cache. Images of the data pack are decoded
-// once and shared through texture_list by (name, sprite grid) with a use count;
+// once and shared through the texture cache by (name, sprite grid) with a use count;
 // collision bitmaps are computed once per image content and kept on disk under
 // "collisions/" of the cache directory, named by the MD5 of the image file.
 #include "opengl_tex.hpp"
@@ -16,6 +16,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include <physfs.h>
@@ -32,13 +33,27 @@
 
 // One cache entry: a texture shared by `used` holders under its name and grid.
 struct TextureCacheEntry {
-   TextureCacheEntry* next;
    glTexture* tex; // owned by the cache while entered
    int used;
    int sx, sy;
+   std::string name; // the name it was entered under
 };
 
-static TextureCacheEntry* texture_list = nullptr; // head; new entries go to the tail
+// Hashing by name and by texture keeps every lookup, share and release at a
+// constant cost however many textures are loaded (a bar of thousands of
+// portraits takes and releases shares by the thousand on each rebuild). The
+// entries of one name stay in the order they were made, so a lookup by name
+// and grid takes the oldest, as it always did. Made once and never destroyed:
+// textures may still be released while the program's statics go away.
+struct TextureCache {
+   std::unordered_map<const glTexture*, TextureCacheEntry> byTex;
+   std::unordered_map<std::string, std::vector<TextureCacheEntry*>> byName;
+};
+
+static TextureCache& tex_cache(void) {
+   static TextureCache* cache = new TextureCache;
+   return *cache;
+}
 
 glTexture::~glTexture() {
    if (texture != 0)
@@ -46,25 +61,41 @@ glTexture::~glTexture() {
 }
 
 static TextureCacheEntry* tex_cacheFind(const char* name, int sx, int sy) {
-   for (TextureCacheEntry* e = texture_list; e != nullptr; e = e->next)
-      if (e->sx == sx && e->sy == sy && e->tex->name == name)
+   TextureCache& c = tex_cache();
+   auto it = c.byName.find(name);
+   if (it == c.byName.end())
+      return nullptr;
+   for (TextureCacheEntry* e : it->second)
+      if (e->sx == sx && e->sy == sy)
          return e;
    return nullptr;
 }
 
 static TextureCacheEntry* tex_cacheFindTex(const glTexture* tex) {
-   for (TextureCacheEntry* e = texture_list; e != nullptr; e = e->next)
-      if (e->tex == tex)
-         return e;
-   return nullptr;
+   TextureCache& c = tex_cache();
+   auto it = c.byTex.find(tex);
+   return it == c.byTex.end() ? nullptr : &it->second;
 }
 
 static void tex_cacheAdd(glTexture* tex, int sx, int sy) {
-   TextureCacheEntry* e = new TextureCacheEntry{nullptr, tex, 1, sx, sy};
-   TextureCacheEntry** tail = &texture_list;
-   while (*tail != nullptr)
-      tail = &(*tail)->next;
-   *tail = e;
+   TextureCache& c = tex_cache();
+   TextureCacheEntry* e = &c.byTex.emplace(tex, TextureCacheEntry{tex, 1, sx, sy, tex->name}).first->second;
+   c.byName[e->name].push_back(e);
+}
+
+// Takes the entry out of the cache and destroys its texture.
+static void tex_cacheRemove(TextureCacheEntry* e) {
+   TextureCache& c = tex_cache();
+   auto it = c.byName.find(e->name);
+   if (it != c.byName.end()) {
+      std::vector<TextureCacheEntry*>& v = it->second;
+      v.erase(std::find(v.begin(), v.end(), e));
+      if (v.empty())
+         c.byName.erase(it);
+   }
+   glTexture* tex = e->tex;
+   c.byTex.erase(tex);
+   delete tex;
 }
 
 // A cache hit for (name, sx, sy) with its use count raised, or null.
@@ -564,16 +595,10 @@ glTexture* gl_dupTexture(const glTexture* texture) {
 void gl_freeTexture(glTexture* texture) {
    if (texture == nullptr)
       return;
-   TextureCacheEntry** link = &texture_list;
-   for (; *link != nullptr; link = &(*link)->next) {
-      TextureCacheEntry* e = *link;
-      if (e->tex != texture)
-         continue;
-      if (--e->used > 0)
-         return;
-      *link = e->next;
-      delete e->tex;
-      delete e;
+   TextureCacheEntry* e = tex_cacheFindTex(texture);
+   if (e != nullptr) {
+      if (--e->used <= 0)
+         tex_cacheRemove(e);
       return;
    }
    if (!texture->name.empty())
@@ -660,10 +685,7 @@ static int tex_prefetchJob(void* data) {
 }
 
 static bool tex_cacheHasName(const char* name) {
-   for (TextureCacheEntry* e = texture_list; e != nullptr; e = e->next)
-      if (e->tex->name == name)
-         return true;
-   return false;
+   return tex_cache().byName.count(name) != 0;
 }
 
 void gl_texPrefetch(const char* path, unsigned int flags) {

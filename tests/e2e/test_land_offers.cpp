@@ -23,6 +23,8 @@
 #include "map.hpp"
 #include "messages.hpp"
 #include "mission.hpp"
+#include "news.hpp"
+#include "opengl_tex.hpp"
 #include "modal_script.hpp"
 #include "npc.hpp"
 #include "pilot.hpp"
@@ -528,6 +530,96 @@ TEST_F(LandOffers, EdgesOfTheBarAndTheComputer) {
    EXPECT_EQ(mission_ncomputer, offers - 1);
    EXPECT_EQ(toolkit_getListPos(wid, "lstMission"), k);
    EXPECT_EQ(warningsSinceStart().find("Warning"), std::string::npos) << warningsSinceStart();
+}
+
+// The bar's list through a run of changes (characters added at the front, the
+// back and the middle, removed, news published): after each it holds the sorted
+// store, each cell its character's pictures; the selected position stays; the
+// ticker shows the newest article; and the portrait's shares all come back.
+TEST_F(LandOffers, TheBarListFollowsEveryChange) {
+   ASSERT_NO_FATAL_FAILURE(travelTo(planet_get(HOME)));
+   land(planet_get(HOME), 0);
+   ASSERT_TRUE(landed);
+   selectTab(LAND_WINDOW_BAR);
+   const unsigned int bar = land_getWid(LAND_WINDOW_BAR);
+   glTexture* portrait = npc_texture("lantern_keeper.webp");
+   glTexture* mark = gl_newImage("gfx/overlays/portrait_exclamation.webp", 0);
+   const int uses = gl_texCacheUses(portrait);
+   const int markUses = gl_texCacheUses(mark);
+   const unsigned int parent = 4000000001u; // no mission of the game
+
+   auto check = [&](const char* step) {
+      SCOPED_TRACE(step);
+      Widget* iar = window_getwgt(bar, "iarMissions");
+      ASSERT_NE(iar, nullptr);
+      const WidgetImageArrayData& d = iar->dat.iar;
+      ASSERT_EQ(d.nelements, array_size(npc_array) + 1);
+      EXPECT_EQ(d.images[0].caption, "News");
+      for (int j = 0; j < array_size(npc_array); j++) {
+         const NPC& npc = npc_array[j];
+         const ImageArrayCell& c = d.images[j + 1];
+         if (j > 0) {
+            EXPECT_LT(npc_compare(&npc_array[j - 1], &npc), 0);
+         }
+         EXPECT_EQ(c.caption, npc.name);
+         std::vector<const glTexture*> want;
+         if (npc.background != nullptr)
+            want.push_back(npc.portrait);
+         if (npc.priority <= 50)
+            want.push_back(mark);
+         EXPECT_EQ(c.image, npc.background != nullptr ? npc.background : npc.portrait) << j;
+         EXPECT_EQ(std::vector<const glTexture*>(c.layers, c.layers + c.nlayers), want) << j;
+      }
+   };
+   auto add = [&](const char* name, int priority) {
+      unsigned int id =
+         npc_add_mission(parent, "f", name, priority, gl_dupTexture(portrait), "A regular.", nullptr);
+      bar_genListIfLoaded();
+      return id;
+   };
+   const int base = array_size(npc_array);
+   add("Mira", 55);
+   check("one");
+   add("Aster", 40); // in front
+   add("Zed", 70);   // at the back
+   add("Mira", 50);  // between
+   unsigned int bo = add("Bo", 51);
+   check("four more");
+   ASSERT_EQ(array_size(npc_array), base + 5);
+   toolkit_setImageArrayPos(bar, "iarMissions", 3);
+   const std::string chosen = window_getwgt(bar, "iarMissions")->dat.iar.images[3].caption;
+   lua("news.add('Generic', 'Quay Bulletin', 'Berths reopen at dawn.')");
+   check("news");
+   EXPECT_EQ(toolkit_getImageArrayPos(bar, "iarMissions"), 3);
+   EXPECT_EQ(window_getwgt(bar, "iarMissions")->dat.iar.images[3].caption, chosen);
+   EXPECT_EQ(npc_rm_mission(bo, parent), 0);
+   check("one removed");
+   EXPECT_EQ(toolkit_getImageArrayPos(bar, "iarMissions"), 3);
+
+   // With "News" selected the ticker shows the newest article, also after a
+   // character came in.
+   toolkit_setImageArrayPos(bar, "iarMissions", 0);
+   lua("news.add('Generic', 'Tide Notice', 'The lower quay floods at noon.')");
+   auto ticker = [] {
+      std::string all;
+      for (int i = 0; i < array_size(news_lines); i++)
+         all += std::string(news_lines[i]) + "\n";
+      return all;
+   };
+   const std::string text = ticker();
+   EXPECT_NE(text.find("Tide Notice"), std::string::npos) << text;
+   add("Aster", 45);
+   check("after the news");
+   EXPECT_EQ(toolkit_getImageArrayPos(bar, "iarMissions"), 0);
+   EXPECT_EQ(ticker(), text);
+
+   EXPECT_EQ(npc_rm_parentMission(parent), 0);
+   check("all removed");
+   EXPECT_EQ(array_size(npc_array), base);
+   EXPECT_EQ(gl_texCacheUses(portrait), uses);
+   EXPECT_EQ(gl_texCacheUses(mark), markUses);
+   gl_freeTexture(mark);
+   gl_freeTexture(portrait);
 }
 
 TEST_F(LandOffers, TheBeaconSurveyPaysOnEnteringItsSecondSystem) {

@@ -239,6 +239,7 @@ TEST(FontLines, IteratorTable) {
       {"first character wider than the box", "ab", 0, false, {"a", "b"}},
       {"explicit line break", "a\nb", 10, false, {"a", "b"}},
       {"trailing line break", "a\n", 10, false, {"a", ""}},
+      {"empty lines", "\n\na\n\nb c\n", 2, false, {"", "", "a", "", "b", "c", ""}},
       {"empty text", "", 10, false, {""}},
       {"two blanks", "aa  bb", 4, false, {"aa ", "bb"}},
       {"hard breaks only", "hello world", 7, true, {"hello w", "orld"}},
@@ -307,6 +308,16 @@ TEST(FontLines, WrappingCostGrowsWithTheTextNotWithItsLines) {
    uint64_t analysed = font_lineBreakChars - before;
    EXPECT_GT(height, 1000 * static_cast<int>(1.5 * gl_defFont.h));  // over a thousand lines
    EXPECT_LT(analysed, 4 * text.size());
+
+   // Short lines ended by newlines (titles, empty lines) in a wide box: each
+   // costs its own few characters, not a box's worth.
+   std::string shortLines;
+   for (int i = 0; i < 2000; i++)
+      shortLines += (i % 2 == 0) ? " Quay \n" : "\n";
+   before = font_lineBreakChars;
+   EXPECT_EQ(gl_printHeightRaw(&gl_defFont, 436, shortLines.c_str()),
+             2000 * static_cast<int>(1.5 * gl_defFont.h) + gl_defFont.h + 1);
+   EXPECT_LT(font_lineBreakChars - before, 2 * shortLines.size());
 }
 
 namespace {

@@ -142,6 +142,53 @@ TEST_F(TexTest, NoneMissingAndPrivate) {
    gl_freeTexture(named);
 }
 
+// Among many textures: a name finds its own share however many were loaded
+// after it, a name entered twice finds the older texture until that one goes,
+// and releases in any order leave every other count as it was.
+TEST_F(TexTest, LookupsAmongManyTextures) {
+   const std::vector<float> px(2 * 2 * 4, 1.f);
+   std::vector<glTexture*> made;
+   for (int i = 0; i < 600; i++)
+      made.push_back(gl_loadImageData(px.data(), 1, 1, 1, 1, ("many_" + std::to_string(i)).c_str()));
+   glTexture* first = gl_loadImageData(px.data(), 1, 1, 1, 1, "twice");
+   glTexture* second = gl_loadImageData(px.data(), 1, 1, 1, 1, "twice");
+   glTexture* sheet = gl_loadImageData(px.data(), 2, 2, 2, 2, "twice");
+   ASSERT_NE(first, second);
+
+   for (int i : {0, 1, 299, 599}) {
+      EXPECT_EQ(gl_newImage(("many_" + std::to_string(i)).c_str(), 0), made[i]) << i;
+      EXPECT_EQ(gl_dupTexture(made[i]), made[i]);
+      EXPECT_EQ(gl_texCacheUses(made[i]), 3) << i;
+   }
+   EXPECT_EQ(gl_newImage("twice", 0), first);
+   EXPECT_EQ(gl_newSprite("twice", 2, 2, 0), sheet);
+   gl_freeTexture(first);
+   gl_freeTexture(first); // gone: the name finds the other one now
+   EXPECT_EQ(gl_newImage("twice", 0), second);
+   EXPECT_EQ(gl_texCacheUses(second), 2);
+   EXPECT_EQ(gl_texCacheUses(sheet), 2);
+
+   // Released from the middle out; the others keep their counts.
+   for (int i = 300; i < 600; i++)
+      gl_freeTexture(made[i]);
+   for (int i = 299; i >= 0; i--)
+      gl_freeTexture(made[i]);
+   EXPECT_EQ(gl_texCacheUses(made[0]), 2);
+   EXPECT_EQ(gl_texCacheUses(made[1]), 2);
+   EXPECT_EQ(gl_texCacheUses(made[299]), 2);
+   EXPECT_EQ(gl_texCacheUses(made[2]), -1);
+   EXPECT_EQ(gl_texCacheUses(made[599]), 2);
+   for (int i : {0, 1, 299, 599})
+      for (int k = 0; k < 2; k++)
+         gl_freeTexture(made[i]);
+   EXPECT_EQ(gl_texCacheUses(made[599]), -1);
+   for (int k = 0; k < 2; k++) {
+      gl_freeTexture(second);
+      gl_freeTexture(sheet);
+   }
+   EXPECT_EQ(gl_texCacheUses(second), -1);
+}
+
 // Surfaces of every pixel layout get the same bitmap: bit y * w + x, least
 // significant first, set where alpha reaches a tenth (26 of 255).
 TEST_F(TexTest, CollisionBitmapLayoutAndThreshold) {

@@ -204,6 +204,25 @@ void window_addImageArray(unsigned int wid, int x, int y, int w, int h, const ch
       toolkit_nextFocus(wdw);
 }
 
+void toolkit_resetImageArray(unsigned int wid, const char* name, ImageArrayCell* img, int nelem) {
+   Widget* wgt = iar_getWidget(wid, name);
+   if (wgt == nullptr) {
+      array_free(img);
+      return;
+   }
+   WidgetImageArrayData* d = &wgt->dat.iar;
+   if (img != d->images) {
+      array_free(d->images);
+      d->images = img;
+   }
+   d->nelements = (img == nullptr || nelem < 0) ? 0 : nelem;
+   d->selected = 0;
+   d->alt = -1;
+   d->altx = d->alty = -1;
+   d->pos = 0.;
+   d->yelem = d->xelem > 0 ? (d->nelements - 1) / d->xelem + 1 : 0;
+}
+
 Widget* iar_getWidget(unsigned int wid, const char* name) {
    Window* wdw = window_wget(wid);
    Widget* wgt = nullptr;

@@ -50,6 +50,11 @@ struct ImageArrayData {
 void window_addImageArray(unsigned int wid, int x, int y, int w, int h, const char* name, int iw, int ih,
                           ImageArrayCell* img, int nelem, WidgetCallback call, WidgetCallback rmcall,
                           WidgetCallback dblcall);
+// Gives the image array `nelem` new cells (`img`, an Array the widget takes
+// over; its old cells are freed unless it is the same Array) and puts it back as
+// window_addImageArray leaves a new one: first cell selected, scrolled to the
+// top, no cell under the pointer. No callback runs.
+void toolkit_resetImageArray(unsigned int wid, const char* name, ImageArrayCell* img, int nelem);
 Widget* iar_getWidget(unsigned int wid, const char* name);
 int toolkit_getImageArrayPos(unsigned int wid, const char* name);
 // Caption of the selected cell, null when none is selected.
