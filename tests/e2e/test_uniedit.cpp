@@ -364,6 +364,33 @@ TEST_F(UniEdit, NewSystemsAskAgainForATakenNameAndCanBeCancelled) {
    EXPECT_EQ(selection(), std::vector<std::string>{"Scratch Point"});
 }
 
+TEST_F(UniEdit, TheNewSystemPromptKeepsThirtyTwoTypedCharacters) {
+   // 33 characters typed at once; the 33rd finds the field full.
+   static const std::string typed = "Longreach Outer Anchorage Belt 7X";
+   ASSERT_EQ(typed.size(), 33u);
+   static bool sent;
+   sent = false;
+   modal_script = [] {
+      Window* t = toolkit_getActiveWindow();
+      if (t == nullptr || t->name != "dlgInput" || sent)
+         return dialogue_answerScript();
+      // Text input starts once the field has the focus.
+      if (harness_pushText(typed.c_str())) {
+         sent = true;
+         press(SDLK_RETURN);
+      }
+   };
+   const int n = array_size(systems_stack);
+   uniedit_btnNew(uniedit_window(), "btnNew");
+   mouse(SDL_MOUSEBUTTONDOWN, 30, 30);
+   mouse(SDL_MOUSEBUTTONUP, 30, 30);
+   modal_script = dialogue_answerScript;
+   ASSERT_EQ(array_size(systems_stack), n + 1);
+   EXPECT_EQ(systems_stack[n].name, typed.substr(0, 32));
+   systems_stack[n].pos = vec2{-6000., -6500.}; // out of the way of later clicks
+   harness_advance(1000);
+}
+
 TEST_F(UniEdit, NewSystemsThatMoveTheTableKeepEveryJumpLinked) {
    auto answersGiven = [](int i) { return "Outlier " + std::to_string(i + 1); };
    // Enough new systems for the system table to grow into a new block.
