@@ -22,8 +22,8 @@ char* strnstr(const char* haystack, const char* needle, size_t len);
 // qsort comparator for an array of text pointers: byte order, ascending.
 int strsort(const void* p1, const void* p2);
 
-// 1 when the text holds an ASCII control byte (below 32, or 127): a name typed
-// or pasted with one could not be kept in a data file or shown as typed.
+// 1 when the text holds an ASCII control byte (below 32, or 127): names typed
+// or pasted for the data files must hold none (most cannot be written as XML).
 int str_hasControl(const char* s);
 
 // Moves *i forward past one UTF-8 character (1 to 4 bytes).
