@@ -387,7 +387,7 @@ TEST_F(UniEdit, TheNewSystemPromptKeepsThirtyTwoTypedCharacters) {
    modal_script = dialogue_answerScript;
    ASSERT_EQ(array_size(systems_stack), n + 1);
    EXPECT_EQ(systems_stack[n].name, typed.substr(0, 32));
-   systems_stack[n].pos = vec2{-6000., -6500.}; // out of the way of later clicks
+   vect_cset(&systems_stack[n].pos, -6000., -6500.); // out of the way of later clicks
    harness_advance(1000);
 }
 
@@ -408,7 +408,7 @@ TEST_F(UniEdit, NewSystemsThatMoveTheTableKeepEveryJumpLinked) {
       harness_advance(1000);
       // Out of the way of the systems later tests click.
       ASSERT_EQ(systems_stack[array_size(systems_stack) - 1].name, answersGiven(i));
-      systems_stack[array_size(systems_stack) - 1].pos = vec2{-6000. - 100. * i, -6000.};
+      vect_cset(&systems_stack[array_size(systems_stack) - 1].pos, -6000. - 100. * i, -6000.);
    }
    ASSERT_NE(systems_stack, block) << "the table moved";
    EXPECT_EQ(harness_stderr().substr(before).find("not found"), std::string::npos) << harness_stderr().substr(before);
