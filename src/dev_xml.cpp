@@ -12,6 +12,7 @@
 
 #include "gettext.hpp"
 #include "log.hpp"
+#include "vxml.hpp"
 
 int (*dxml_failHook)(const char* what) = nullptr;
 
@@ -62,34 +63,67 @@ void dxml_empty(DevXml* x, const char* element) {
    dxml_end(x);
 }
 
+// The formatted text of a call, or false (recorded and warned) when it holds
+// bytes XML cannot carry: a control byte or broken UTF-8 would make the whole
+// file unreadable to the loader, and the object would be gone on the next start.
+static bool dxml_format(DevXml* x, std::string* out, const char* fmt, va_list ap) {
+   va_list copy;
+   va_copy(copy, ap);
+   int n = vsnprintf(nullptr, 0, fmt, copy);
+   va_end(copy);
+   if (n < 0) {
+      x->fail = "xmlw: unable to format text";
+      WARN_IN(x->func, "%s", x->fail);
+      return false;
+   }
+   out->resize((size_t)n + 1);
+   vsnprintf(out->data(), out->size(), fmt, ap);
+   out->resize((size_t)n);
+   if (vxml_canWriteString(out->data(), out->size()) == 0) {
+      x->fail = "unwritable text";
+      std::string shown = vxml_cleanString(out->data(), out->size());
+      WARN_IN(x->func, _("'%s' holds bytes XML cannot carry: nothing is written."), shown.c_str());
+      return false;
+   }
+   return true;
+}
+
 void dxml_attr(DevXml* x, const char* name, const char* fmt, ...) {
    if (!dxml_ok(x))
       return;
+   std::string text;
    va_list ap;
    va_start(ap, fmt);
-   int rc = xmlTextWriterWriteVFormatAttribute(x->writer, BAD_CAST name, fmt, ap);
+   bool ok = dxml_format(x, &text, fmt, ap);
    va_end(ap);
-   dxml_check(x, rc, "xmlw: unable to write element attribute");
+   if (ok)
+      dxml_check(x, xmlTextWriterWriteAttribute(x->writer, BAD_CAST name, BAD_CAST text.c_str()),
+                 "xmlw: unable to write element attribute");
 }
 
 void dxml_elem(DevXml* x, const char* name, const char* fmt, ...) {
    if (!dxml_ok(x))
       return;
+   std::string text;
    va_list ap;
    va_start(ap, fmt);
-   int rc = xmlTextWriterWriteVFormatElement(x->writer, BAD_CAST name, fmt, ap);
+   bool ok = dxml_format(x, &text, fmt, ap);
    va_end(ap);
-   dxml_check(x, rc, "xmlw: unable to write format element");
+   if (ok)
+      dxml_check(x, xmlTextWriterWriteElement(x->writer, BAD_CAST name, BAD_CAST text.c_str()),
+                 "xmlw: unable to write format element");
 }
 
 void dxml_text(DevXml* x, const char* fmt, ...) {
    if (!dxml_ok(x))
       return;
+   std::string text;
    va_list ap;
    va_start(ap, fmt);
-   int rc = xmlTextWriterWriteVFormatString(x->writer, fmt, ap);
+   bool ok = dxml_format(x, &text, fmt, ap);
    va_end(ap);
-   dxml_check(x, rc, "xmlw: unable to write element data");
+   if (ok)
+      dxml_check(x, xmlTextWriterWriteString(x->writer, BAD_CAST text.c_str()), "xmlw: unable to write element data");
 }
 
 void dxml_free(DevXml* x) {

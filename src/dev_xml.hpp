@@ -1,7 +1,9 @@
 // The developer editors' XML output: a text writer that records its first failed
 // call instead of aborting, and files replaced whole (written to a temporary name
 // beside the target, then renamed over it) under a name made safe by the editors'
-// file-name filter.
+// file-name filter. A text XML cannot carry (a control byte, broken UTF-8) fails
+// the document like a refused call: a file the loader could not read is never
+// written.
 #pragma once
 
 #include <string>

@@ -1249,8 +1249,10 @@ void system_reconstructJumps(StarSystem* sys) {
       jp->from = sys;
       jp->target = &systems_stack[jp->target_id];
       jp->return_jump = nullptr;
+      // By id: after the table moved, the target's own jumps may still point
+      // into the old one until their system's turn comes.
       for (int j = 0; j < array_size(jp->target->jumps); j++)
-         if (jp->target->jumps[j].target == sys) {
+         if (jp->target->jumps[j].target_id == sys->id) {
             jp->return_jump = &jp->target->jumps[j];
             break;
          }

@@ -37,6 +37,8 @@
 #include "uniedit.hpp"
 #include "vec2.hpp"
 #include "velk.hpp"
+#include "vstring.hpp"
+#include "vxml.hpp"
 
 #define BUTTON_WIDTH 90
 #define BUTTON_HEIGHT 30
@@ -121,6 +123,23 @@ static void sysedit_selectRm(Select_t sel) {
    sysedit_nselect--;
 }
 
+// Enter belongs to the editor (it closes it, as "E&xit" does): a clicked button
+// keeps no keyboard focus, or Enter would press that button again instead.
+// Enabling a button makes it focusable again, so this follows every change.
+static void sysedit_buttonsTakeNoFocus(unsigned int wid) {
+   Window* wdw = window_wget(wid);
+   if (wdw == nullptr)
+      return;
+   for (Widget* wgt = wdw->widgets; wgt != nullptr; wgt = wgt->next)
+      if (wgt->type == WIDGET_BUTTON) {
+         if (wdw->focused_widget == wgt->id) {
+            toolkit_defocusWidget(wdw, wgt);
+            wdw->focused_widget = -1;
+         }
+         wgt_rmFlag(wgt, WGT_FLAG_CANFOCUS);
+      }
+}
+
 void sysedit_checkButtons(void) {
    if (sysedit_wid == 0 || !window_existsID(sysedit_wid))
       return;
@@ -145,6 +164,7 @@ void sysedit_checkButtons(void) {
       window_enableButton(w, "btnEdit");
    else
       window_disableButton(w, "btnEdit");
+   sysedit_buttonsTakeNoFocus(w);
 }
 
 // The planet or jump point an entry names, or null when its index no longer
@@ -387,6 +407,9 @@ static Planet* sysedit_findPlanet(const char* name) {
 // planet's, is refused: the planet could never be written.
 static std::string sysedit_nameRefusal(const char* name, const Planet* self) {
    char buf[512];
+   // Such a name could not be written into the planet's file.
+   if (str_hasControl(name) || !vxml_canWriteString(name, strlen(name)))
+      return _("A planet's name cannot hold control characters.");
    if (sysedit_findPlanet(name) != nullptr) {
       const char* holder = nullptr;
       for (int i = 0; i < array_size(planetname_stack); i++)

@@ -36,6 +36,13 @@ int strsort(const void* p1, const void* p2) {
    return strcmp(*static_cast<const char* const*>(p1), *static_cast<const char* const*>(p2));
 }
 
+int str_hasControl(const char* s) {
+   for (const unsigned char* p = (const unsigned char*)(s != nullptr ? s : ""); *p != '\0'; p++)
+      if (*p < 32 || *p == 127)
+         return 1;
+   return 0;
+}
+
 static inline bool u8_isCont(char c) {
    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
 }

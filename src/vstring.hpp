@@ -22,6 +22,10 @@ char* strnstr(const char* haystack, const char* needle, size_t len);
 // qsort comparator for an array of text pointers: byte order, ascending.
 int strsort(const void* p1, const void* p2);
 
+// 1 when the text holds an ASCII control byte (below 32, or 127): names typed
+// or pasted for the data files must hold none (most cannot be written as XML).
+int str_hasControl(const char* s);
+
 // Moves *i forward past one UTF-8 character (1 to 4 bytes).
 void u8_inc(const char* s, int* i);
 // Moves *i back onto the lead byte of the previous UTF-8 character; never below 0.

@@ -377,12 +377,13 @@ TEST_F(SysEdit, NewPlanetsAreCheckedPlacedAndWritten) {
    conf.devautosave = 1;
    reopen();
    const int before = array_size(wb()->planets);
-   answers = {FORGE, "!!!", "WORKBENCH FORGE", ""};
+   answers = {FORGE, "!!!", "WORKBENCH FORGE", "Work\x1b" "bench Mill", ""};
    sysedit_btnNew(sysedit_wid, "btnNew");
-   ASSERT_EQ(alerts.size(), 3u);
+   ASSERT_EQ(alerts.size(), 4u);
    EXPECT_EQ(alerts[0], "Planet by the name of #r'Workbench Forge'#0 already exists in the #r'Workbench'#0 system");
    EXPECT_NE(alerts[1].find("no letters or digits"), std::string::npos) << alerts[1];
    EXPECT_NE(alerts[2].find("workbench_forge.xml"), std::string::npos) << alerts[2];
+   EXPECT_EQ(alerts[3], "A planet's name cannot hold control characters.");
    EXPECT_EQ(array_size(wb()->planets), before) << "a cancelled prompt makes nothing";
 
    // Made where the view is centred.
@@ -482,12 +483,33 @@ TEST_F(SysEdit, ADoubleClickOnAMixedSelectionEditsTheItemClicked) {
    EXPECT_EQ(selection()[0], (std::pair<int, int>{SELECT_JUMPPOINT, bellows}))
       << "the jump editor reads the jump clicked";
    EXPECT_EQ(selection()[1], (std::pair<int, int>{SELECT_PLANET, forge}));
-   if (sysedit_widEdit != 0 && window_existsID(sysedit_widEdit)) {
-      EXPECT_EQ(window_wget(sysedit_widEdit)->name, "wdwJumpPointEditor");
-      window_destroy(sysedit_widEdit);
-   }
+   ASSERT_NE(sysedit_widEdit, 0u) << "a double click opens an editor";
+   ASSERT_TRUE(window_existsID(sysedit_widEdit));
+   EXPECT_EQ(window_wget(sysedit_widEdit)->name, "wdwJumpPointEditor");
+   window_destroy(sysedit_widEdit);
    mouse(SDL_MOUSEBUTTONUP, mx, my);
    EXPECT_EQ(sysedit_nselect, 2) << "the release of a double click selects nothing anew";
+}
+
+TEST_F(SysEdit, EnterClosesTheEditorAfterAButtonWasClicked) {
+   // "&Grid" clicked with the pointer, through the event queue.
+   Window* wdw = window_wget(sysedit_wid);
+   Widget* btn = window_getwgt(sysedit_wid, "btnGrid");
+   int x = wdw->x + btn->x + 10, y = wdw->y + btn->y + 10;
+   int px = (int)(x / gl_screen.mouse_scale_x * gl_screen.window_scale_x);
+   int py = (int)((gl_screen.real_h - y / gl_screen.mouse_scale_y) * gl_screen.window_scale_y);
+   const int grid = sysedit_gridShown();
+   harness_pushMouseButton(SDL_BUTTON_LEFT, 1, px, py);
+   harness_pushMouseButton(SDL_BUTTON_LEFT, 0, px, py);
+   harness_step(16);
+   ASSERT_NE(sysedit_gridShown(), grid) << "the click pressed the button";
+   // Enter closes the editor; it does not press the button clicked last.
+   press(SDLK_RETURN);
+   harness_step(16);
+   EXPECT_EQ(sysedit_wid, 0u);
+   EXPECT_NE(sysedit_gridShown(), grid);
+   if (sysedit_gridShown() != grid)
+      sysedit_btnGrid(0, "btnGrid"); // the grid as the other tests found it
 }
 
 TEST_F(SysEdit, RemovingSelectedPlanetsRemovesThoseAndTheirFiles) {

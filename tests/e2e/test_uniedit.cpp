@@ -340,7 +340,7 @@ TEST_F(UniEdit, NewSystemsAskAgainForATakenNameAndCanBeCancelled) {
 
    alerts.clear();
    uniedit_btnNew(uniedit_window(), "btnNew");
-   answers = {"Ashmere", "ASH-MERE", "\xe6\x98\x9f", "Scratch Point"};
+   answers = {"Ashmere", "ASH-MERE", "\xe6\x98\x9f", "\x01\x02" "ctl", "Scratch Point"};
    // 150 pixels right of and 100 below the centre of the view.
    double w, h, xp, yp;
    size(&w, &h);
@@ -348,10 +348,12 @@ TEST_F(UniEdit, NewSystemsAskAgainForATakenNameAndCanBeCancelled) {
    double ux = (xp + 150.) / uniedit_getZoom(), uy = (yp - 100.) / uniedit_getZoom();
    mouse(SDL_MOUSEBUTTONDOWN, w / 2. + 150., h / 2. - 100.);
    mouse(SDL_MOUSEBUTTONUP, w / 2. + 150., h / 2. - 100.);
-   ASSERT_EQ(alerts.size(), 3u);
+   ASSERT_EQ(alerts.size(), 4u);
    EXPECT_EQ(alerts[0], "The Star System 'Ashmere' already exists!");
    EXPECT_NE(alerts[1].find("ashmere.xml"), std::string::npos) << alerts[1];
    EXPECT_NE(alerts[2].find("no letters or digits"), std::string::npos) << alerts[2];
+   // Control bytes could not be written into the system's file.
+   EXPECT_EQ(alerts[3], "A Star System's name cannot hold control characters.");
    ASSERT_EQ(array_size(systems_stack), n + 1);
    StarSystem* s = &systems_stack[n];
    EXPECT_EQ(s->name, "Scratch Point");
@@ -360,6 +362,66 @@ TEST_F(UniEdit, NewSystemsAskAgainForATakenNameAndCanBeCancelled) {
    EXPECT_EQ(s->stars, 400);
    EXPECT_EQ(s->radius, 10000.);
    EXPECT_EQ(selection(), std::vector<std::string>{"Scratch Point"});
+}
+
+TEST_F(UniEdit, TheNewSystemPromptKeepsThirtyTwoTypedCharacters) {
+   // 33 characters typed at once; the 33rd finds the field full.
+   static const std::string typed = "Longreach Outer Anchorage Belt 7X";
+   ASSERT_EQ(typed.size(), 33u);
+   static bool sent;
+   sent = false;
+   modal_script = [] {
+      Window* t = toolkit_getActiveWindow();
+      if (t == nullptr || t->name != "dlgInput" || sent)
+         return dialogue_answerScript();
+      // Text input starts once the field has the focus.
+      if (harness_pushText(typed.c_str())) {
+         sent = true;
+         press(SDLK_RETURN);
+      }
+   };
+   const int n = array_size(systems_stack);
+   uniedit_btnNew(uniedit_window(), "btnNew");
+   mouse(SDL_MOUSEBUTTONDOWN, 30, 30);
+   mouse(SDL_MOUSEBUTTONUP, 30, 30);
+   modal_script = dialogue_answerScript;
+   ASSERT_EQ(array_size(systems_stack), n + 1);
+   EXPECT_EQ(systems_stack[n].name, typed.substr(0, 32));
+   vect_cset(&systems_stack[n].pos, -6000., -6500.); // out of the way of later clicks
+   harness_advance(1000);
+}
+
+TEST_F(UniEdit, NewSystemsThatMoveTheTableKeepEveryJumpLinked) {
+   auto answersGiven = [](int i) { return "Outlier " + std::to_string(i + 1); };
+   // Enough new systems for the system table to grow into a new block.
+   const StarSystem* block = systems_stack;
+   const int n = (int)array_reserved(systems_stack) - array_size(systems_stack) + 1;
+   ASSERT_LE(n, 64);
+   size_t before = harness_stderr().size();
+   double w, h;
+   size(&w, &h);
+   for (int i = 0; i < n; i++) {
+      uniedit_btnNew(uniedit_window(), "btnNew");
+      answers = {answersGiven(i)};
+      mouse(SDL_MOUSEBUTTONDOWN, w / 2. - 200. + 25. * i, 40.);
+      mouse(SDL_MOUSEBUTTONUP, w / 2. - 200. + 25. * i, 40.);
+      harness_advance(1000);
+      // Out of the way of the systems later tests click.
+      ASSERT_EQ(systems_stack[array_size(systems_stack) - 1].name, answersGiven(i));
+      vect_cset(&systems_stack[array_size(systems_stack) - 1].pos, -6000. - 100. * i, -6000.);
+   }
+   ASSERT_NE(systems_stack, block) << "the table moved";
+   EXPECT_EQ(harness_stderr().substr(before).find("not found"), std::string::npos) << harness_stderr().substr(before);
+   for (int i = 0; i < array_size(systems_stack); i++) {
+      const StarSystem* s = &systems_stack[i];
+      for (int j = 0; j < array_size(s->jumps); j++) {
+         const JumpPoint* jp = &s->jumps[j];
+         EXPECT_EQ(jp->from, s) << s->name;
+         EXPECT_EQ(jp->target, &systems_stack[jp->target_id]) << s->name;
+         ASSERT_NE(jp->return_jump, nullptr) << s->name << " to " << jp->target->name;
+         EXPECT_EQ(jp->return_jump->target, s) << s->name;
+      }
+   }
 }
 
 TEST_F(UniEdit, FindListsPlanetsAndSystemsAndCentresOnTheChoice) {
@@ -434,9 +496,10 @@ TEST_F(UniEdit, RenamingAsksForEachMovesTheFileAndWritesTheNeighbours) {
    click(a);
    harness_advance(1000);
    click(b, true);
-   answers = {"Tessaly", "Palisade Reach", ""};
+   answers = {"Tessaly", "Pali\x7fsade", "Palisade Reach", ""};
    uniedit_btnRename(uniedit_window(), "btnRename");
-   EXPECT_EQ(alerts, std::vector<std::string>{"The Star System 'Tessaly' already exists!"});
+   EXPECT_EQ(alerts, (std::vector<std::string>{"The Star System 'Tessaly' already exists!",
+                                               "A Star System's name cannot hold control characters."}));
    EXPECT_EQ(sys("Palisade Reach"), a);
    EXPECT_EQ(b->name, "Tessaly") << "a cancelled prompt skips the system";
    EXPECT_FALSE(fs::exists(ssys / "palisade.xml"));

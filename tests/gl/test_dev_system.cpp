@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 
+#include <libxml/parser.h>
 #include <physfs.h>
 #include <unistd.h>
 
@@ -232,6 +233,75 @@ TEST_F(DevSystemTest, FileNamesComeFromTheNameFilter) {
    EXPECT_FALSE(fs::exists(scratch / "ssys" / ".xml"));
    EXPECT_FALSE(fs::exists(scratch / "ssys" / "beta.xml"));
    system_setName(sys, old.c_str());
+}
+
+// The names the editors' tests type, and worse: each is written so that the
+// loader reads it back as it was, or the file is not written at all.
+TEST_F(DevSystemTest, HostileNamesReadBackOrLeaveTheOldFile) {
+   const struct {
+      const char* name;
+      bool writable;
+   } cases[] = {
+      {"\x01\x02" "ctl", false},
+      {"Bell\x07", false},
+      {"Esc\x1b[31m", false},
+      {"Broken\xff" "byte", false},
+      {"Cut\xe6\x98", false},
+      {"Amp & <Angle> \"Quote\" 'Apos'", true},
+      {"ASH-MERE", true},
+      {"\xe6\x98\x9f Star", true},
+      {"Tab\tLine\nFeed\rReturn", true},
+      {"Del\x7f", true},
+   };
+   const std::string old = "<?xml version=\"1.0\"?>\n<old/>\n";
+   // The root's name as the loader reads the file; "" when it does not parse.
+   auto nameIn = [](const fs::path& file, const char* root_attr) {
+      std::string text = readFile(file);
+      xmlDocPtr doc = xmlReadMemory(text.data(), (int)text.size(), "file", nullptr, XML_PARSE_NONET);
+      if (doc == nullptr)
+         return std::string();
+      xmlChar* v = xmlGetProp(xmlDocGetRootElement(doc), BAD_CAST root_attr);
+      std::string out = v != nullptr ? (const char*)v : "";
+      xmlFree(v);
+      xmlFreeDoc(doc);
+      return out;
+   };
+   StarSystem* alpha = system_get("Alpha");
+   StarSystem* beta = system_get("Beta"); // jumps to Alpha
+   Planet* aster = planet_get("Aster");    // of Alpha
+   ASSERT_NE(alpha, nullptr);
+   ASSERT_NE(beta, nullptr);
+   ASSERT_NE(aster, nullptr);
+   for (const auto& c : cases) {
+      const std::string form = uniedit_nameFilter(c.name);
+      const fs::path sysfile = scratch / "ssys" / (form + ".xml"), betafile = scratch / "ssys" / "beta.xml",
+                     planetfile = scratch / "assets" / (form + ".xml");
+      for (const fs::path& f : {sysfile, betafile, planetfile})
+         std::ofstream(f) << old;
+      system_setName(alpha, c.name);
+      planet_setName(aster, c.name);
+      int rs = dsys_saveSystem(alpha), rb = dsys_saveSystem(beta), rp = dpl_savePlanet(aster);
+      if (c.writable) {
+         EXPECT_EQ(rs, 0) << c.name;
+         EXPECT_EQ(rb, 0) << c.name;
+         EXPECT_EQ(rp, 0) << c.name;
+         EXPECT_EQ(nameIn(sysfile, "name"), c.name);
+         EXPECT_EQ(nameIn(planetfile, "name"), c.name);
+         EXPECT_NE(nameIn(betafile, "name"), "") << c.name;
+         EXPECT_EQ(warnings(), "") << c.name;
+      } else {
+         EXPECT_EQ(rs, -1) << c.name;
+         EXPECT_EQ(rb, -1) << c.name << ": its jump names the system";
+         EXPECT_EQ(rp, -1) << c.name;
+         for (const fs::path& f : {sysfile, betafile, planetfile})
+            EXPECT_EQ(readFile(f), old) << c.name << " " << f;
+         EXPECT_NE(warnings().find("XML cannot carry"), std::string::npos) << c.name;
+      }
+      system_setName(alpha, "Alpha");
+      planet_setName(aster, "Aster");
+      for (const fs::path& f : {sysfile, betafile, planetfile})
+         fs::remove(f);
+   }
 }
 
 TEST_F(DevSystemTest, AFailedWriteLeavesTheOldFileAndWarns) {

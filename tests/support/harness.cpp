@@ -277,12 +277,26 @@ bool harness_pushText(const char* text) {
    // that no player could type into.
    if (SDL_EventState(SDL_TEXTINPUT, SDL_QUERY) == SDL_DISABLE)
       return false;
-   SDL_Event e;
-   memset(&e, 0, sizeof(e));
-   e.type = SDL_TEXTINPUT;
-   snprintf(e.text.text, sizeof(e.text.text), "%s", text);
-   e.text.windowID = gl_screen.window ? SDL_GetWindowID(gl_screen.window) : 0;
-   return SDL_PushEvent(&e) == 1;
+   // An event holds at most 31 bytes: longer text goes in several events cut
+   // between characters, as SDL delivers what a keyboard or input method typed.
+   const size_t room = sizeof(SDL_Event{}.text.text) - 1;
+   size_t len = strlen(text), at = 0;
+   do {
+      size_t n = len - at < room ? len - at : room;
+      while (n > 0 && at + n < len && ((unsigned char)text[at + n] & 0xC0) == 0x80)
+         n--;
+      if (n == 0) // not UTF-8: cut anywhere
+         n = len - at < room ? len - at : room;
+      SDL_Event e;
+      memset(&e, 0, sizeof(e));
+      e.type = SDL_TEXTINPUT;
+      memcpy(e.text.text, text + at, n);
+      e.text.windowID = gl_screen.window ? SDL_GetWindowID(gl_screen.window) : 0;
+      if (SDL_PushEvent(&e) != 1)
+         return false;
+      at += n;
+   } while (at < len);
+   return true;
 }
 
 void harness_pushWheel(int x, int y, int dy) {

@@ -48,7 +48,8 @@ void harness_pushMouseButton(int button, int down, int x, int y);
 void harness_pushMouseMotion(int x, int y);
 // Typed text for the focused input field. Text input is off until a field takes
 // focus, and SDL flushes text events when it goes off: nothing is pushed then
-// (false), so push only once the field has focus. True when queued.
+// (false), so push only once the field has focus. True when queued. Text longer
+// than one event holds (31 bytes) goes in several, cut between characters.
 bool harness_pushText(const char* text);
 // A wheel turn (dy > 0 away from the player) over window pixel (x, y): wheel
 // events carry no position, so the pointer is warped there first.
