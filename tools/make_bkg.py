@@ -132,7 +132,7 @@ def nebula(name, size, seed, c1, c2, c3):
     r = np.sqrt(x * x + y * y) + 0.45 * (big - 0.5)
     # The noise may push the outline out to the border: a round fade keeps the
     # picture's edges clear whatever the noise did, without a straight edge.
-    env = smoothstep(0.95, 0.3, r) * smoothstep(1.0, 0.5, np.sqrt(x * x + y * y))
+    env = smoothstep(0.95, 0.3, r) * smoothstep(1.0, 0.2, np.sqrt(x * x + y * y) + 0.3 * (mid - 0.5))
     gas = env * (0.35 * big + 0.45 * mid) ** 1.6
     fil = env * ridge ** 9 * (0.4 + mid)
     dust = 1 - 0.8 * smoothstep(0.55, 0.75, dustn) * env
