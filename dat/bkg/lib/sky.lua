@@ -31,7 +31,7 @@ end
 
 -- The stream of the current system (its untranslated name), or a random one
 -- when no system is current.
-function sky.rng( salt )
+function sky.rng()
    local cur = system.cur()
    local h = 7
    local name = cur and cur:nameRaw() or nil
@@ -41,9 +41,6 @@ function sky.rng( salt )
       for i = 1, #name do
          h = (h * 131 + name:byte(i)) % M
       end
-   end
-   for i = 1, #(salt or "") do
-      h = (h * 131 + salt:byte(i)) % M
    end
    local r = stream( h )
    r() r() r() r() -- the first draws of a fresh stream follow the seed too closely
