@@ -11,7 +11,7 @@ PACKAGES=(
   xvfb xauth libgl1-mesa-dri libegl-mesa0 mesa-utils
   libopenal1 gettext unicode-data fonts-cabin fonts-nanum fonts-nanum-coding
   imagemagick sox vorbis-tools fonts-naver-d2coding fonts-dejavu-core python3-fonttools
-  python3-pil webp
+  python3-pil python3-numpy webp
 )
 
 missing=()

@@ -28,15 +28,6 @@
 #include "vlua_colour.hpp"
 #include "vlua_tex.hpp"
 
-struct BackgroundImage {
-   unsigned int id = 0;
-   glTexture* image = nullptr; // one share held by the image
-   double x = 0., y = 0.;      // game units
-   double move = 0.;           // parallax: 0 fixed on screen, 1 moves with the scene
-   double scale = 1.;
-   glColour col{};
-};
-
 static vlua_env bkg_def_env = VLUA_NOENV;
 static vlua_env bkg_cur_env = VLUA_NOENV;
 static int bkg_L_renderbg = LUA_NOREF;
@@ -250,6 +241,10 @@ int background_imageMoves(int foreground, double* moves, int max) {
    for (int i = 0; i < array_size(arr) && n < max; i++)
       moves[n++] = arr[i].move;
    return n;
+}
+
+const BackgroundImage* background_images(int foreground) {
+   return foreground ? bkg_image_arr_ft : bkg_image_arr_bk;
 }
 
 glTexture** background_getTextures(void) {

@@ -7,6 +7,16 @@
 
 struct glTexture;
 
+// One image of a background list.
+struct BackgroundImage {
+   unsigned int id = 0;
+   glTexture* image = nullptr; // one share held by the image
+   double x = 0., y = 0.;      // game units
+   double move = 0.;           // parallax: 0 fixed on screen, 1 moves with the scene
+   double scale = 1.;
+   glColour col{};
+};
+
 extern float star_x, star_y; // parallax offsets of the stars
 extern float dust_x, dust_y; // and of the dust
 
@@ -28,6 +38,9 @@ unsigned int background_addImage(const glTexture* image, double x, double y, dou
                                  const glColour* col, int foreground);
 // New shares of the textures of the back images, in order; the caller owns them.
 glTexture** background_getTextures(void);
+// The front (foreground nonzero) or back image list as it stands, sorted by move
+// (an Array, null before the first image of that list); valid until the list changes.
+const BackgroundImage* background_images(int foreground);
 
 // Read-outs for tests and tools.
 int background_starCount(void);

@@ -1,11 +1,12 @@
--- A system wrapped in thin gas: a far galaxy and the system's star behind two
--- depths of slow haze, each one full-screen pass of a small shader (renderbg)
--- that blends two drifting samples of the cloud texture, and one faint veil of
--- cloud in front of the dust. The gas is drawn by renderbg rather than as
--- background images, so the system map counts the star, not the clouds.
+-- A system inside a nebula's reach: the nebula itself far off, the system's
+-- star, and two depths of slow haze in the nebula's colours, each one
+-- full-screen pass of a small shader (renderbg) that blends two drifting
+-- samples of the tiling cloud mask. The haze is drawn by renderbg rather than
+-- as background images, so the system map counts the star, not the clouds.
+-- Which nebula follows the system's name (bkg/lib/sky.lua).
+local sky = require "bkg/lib/sky"
 
 local cloud, haze, depths, screen, t
-
 local haze_vert = [[
 #version 140
 uniform mat4 ClipSpaceFromLocal;
@@ -33,28 +34,29 @@ void main() {
 }
 ]]
 
-function background ()
-   local galaxy = tex.open( "gfx/bkg/galaxy.png" )
-   local star   = tex.open( "gfx/bkg/star.png" )
-   if galaxy then
-      bkg.image( galaxy, 2000 * (rnd.rnd() - 0.5), 1200 * (rnd.rnd() - 0.5), 0.02, 1.8, colour.new( 0.8, 0.7, 1.0, 0.7 ) )
-   end
-   if star then
-      bkg.image( star, 4000 * (rnd.rnd() - 0.5), 4000 * (rnd.rnd() - 0.5), 0.05, 0.7 )
-   end
-   cloud = tex.open( "gfx/bkg/cloud.png" )
-   if not cloud then
-      return
-   end
-   bkg.image( cloud, 0, 0, 0.3, 4, colour.new( 0.6, 0.5, 0.8, 0.3 ), true )
+-- Each nebula with the colours of its far and near haze.
+local nebulae = {
+   { "gfx/bkg/nebula_violet.webp", { 0.45, 0.3, 0.7 }, { 0.75, 0.45, 0.85 } },
+   { "gfx/bkg/nebula_teal.webp", { 0.2, 0.45, 0.6 }, { 0.4, 0.75, 0.85 } },
+   { "gfx/bkg/nebula_ember.webp", { 0.6, 0.3, 0.2 }, { 0.9, 0.6, 0.35 } },
+}
 
+function background ()
+   local r = sky.rng()
+   local n = sky.pick( r, nebulae )
+   sky.place( tex.open( n[1] ), r( -260, 260 ), r( -160, 160 ), 0.006, r( 0.85, 1 ) )
+   sky.sun( r, "gfx/bkg/star.png", 0.4, 0.6 )
+   sky.stars( r, math.floor( r( 45, 65 ) ) )
+
+   cloud = tex.open( "gfx/bkg/cloud.png" )
    haze = shader.new( haze_frag, haze_vert )
-   -- The far depth barely follows the camera; the near one drifts more and is brighter.
+   -- The far depth barely follows the camera; the near one drifts more.
+   local f, c = n[2], n[3]
    depths = {
-      { colour.new( 0.45, 0.35, 0.6, 0.35 ), 1e-5, 1 },
-      { colour.new( 0.7, 0.55, 0.9, 0.25 ), 4e-5, 0.6 },
+      { colour.new( f[1], f[2], f[3], 0.22 ), 1e-5, 1.3 },
+      { colour.new( c[1], c[2], c[3], 0.14 ), 4e-5, 0.7 },
    }
-   t = 1000 * rnd.rnd()
+   t = 1000 * r()
 end
 
 function renderbg( dt )

@@ -1,14 +1,12 @@
--- Default background: a far galaxy and a nearby star glow over the star field.
--- Positions are drawn at random so each system looks a little different.
+-- Default background: a far galaxy, the system's star and bright stars of
+-- several sizes and colours over the star field. The choices follow the
+-- system's name (bkg/lib/sky.lua), so each system keeps a sky of its own.
+local sky = require "bkg/lib/sky"
 
 function background ()
-   local galaxy = tex.open( "gfx/bkg/galaxy.png" )
-   local star   = tex.open( "gfx/bkg/star.png" )
-   if galaxy then
-      local r = rnd.rnd()
-      bkg.image( galaxy, 2000 * (r - 0.5), 1200 * (rnd.rnd() - 0.5), 0.02, 1.5 + r )
-   end
-   if star then
-      bkg.image( star, 4000 * (rnd.rnd() - 0.5), 4000 * (rnd.rnd() - 0.5), 0.05, 0.6 + 0.4 * rnd.rnd() )
-   end
+   local r = sky.rng()
+   sky.galaxy( r )
+   sky.sun( r )
+   sky.stars( r, math.floor( r( 55, 80 ) ) )
+   sky.farGalaxy( r )
 end

@@ -6,6 +6,8 @@
 // journal line added in the ship computer outlive a save, a quit and a load.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <string>
 #include <vector>
 
@@ -63,13 +65,29 @@ TEST_F(SystemMapE2E, OverlayLabelsClearTheIndicators) {
    for (int i = 0; i < 20 && toolkit_isOpen(); i++)
       frames(1);
    ASSERT_FALSE(toolkit_isOpen());
-   // A spot of the sky inside the overlay area: the backdrop darkens it.
-   auto sky = [] {
-      std::vector<uint8_t> px = harness_readPixels(450, 420, 1, 1);
+   // The brightest spot of the sky inside the overlay area (a star, a galaxy),
+   // away from the player's ship in the middle: the backdrop darkens it.
+   const int bx = 300, by = 200, bw = 600, bh = 300;
+   const int cx = gl_screen.real_w / 2, cy = gl_screen.real_h / 2;
+   frames(1);
+   std::vector<uint8_t> block = harness_readPixels(bx, by, bw, bh);
+   ASSERT_EQ(block.size(), (size_t)bw * bh * 4);
+   int spot = -1, best = -1;
+   for (int i = 0; i < bw * bh; i++) {
+      if (std::abs(bx + i % bw - cx) < 60 && std::abs(by + i / bw - cy) < 60)
+         continue;
+      int b = block[4 * i] + block[4 * i + 1] + block[4 * i + 2];
+      if (b > best) {
+         best = b;
+         spot = i;
+      }
+   }
+   auto sky = [&] {
+      std::vector<uint8_t> px = harness_readPixels(bx + spot % bw, by + spot / bw, 1, 1);
       return px.size() >= 3 ? px[0] + px[1] + px[2] : -1;
    };
-   frames(1);
    int before = sky();
+   ASSERT_GT(before, 60);
    harness_pushKey(SDLK_TAB, 1);
    harness_pushKey(SDLK_TAB, 0);
    frames(2);

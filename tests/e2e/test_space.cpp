@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -34,6 +36,7 @@
 #include "load.hpp"
 #include "map.hpp"
 #include "nebula.hpp"
+#include "opengl_tex.hpp"
 #include "outfit.hpp"
 #include "opengl.hpp"
 #include "opengl_render.hpp"
@@ -177,6 +180,74 @@ TEST(SpacePack, EachSystemShowsItsPlanetsJumpPointsAndBuoys) {
    EXPECT_GE(nebulae, 1);
    EXPECT_GE(buoys, 1);
    cur_system = nullptr;
+}
+
+namespace {
+
+// One system's sky as the system map loads it (the system made current for the
+// moment): its image lists, written out so that two skies can be compared.
+std::string skyOf(StarSystem* sys) {
+   StarSystem* real = cur_system;
+   cur_system = sys;
+   background_clear();
+   background_load(sys->background.empty() ? nullptr : sys->background.c_str());
+   cur_system = real;
+   std::string out;
+   for (int fg = 0; fg < 2; fg++) {
+      const BackgroundImage* list = background_images(fg);
+      for (int i = 0; i < array_size(list); i++) {
+         const BackgroundImage& bi = list[i];
+         char buf[256];
+         snprintf(buf, sizeof(buf), "%s %.0f %.0f %.4f %.3f;", bi.image != nullptr ? bi.image->name.c_str() : "-",
+                  bi.x, bi.y, bi.move, bi.scale);
+         out += buf;
+      }
+   }
+   return out;
+}
+
+}  // namespace
+
+// Every system's background script finds its pictures, the first of them (the
+// system map's picture) big enough to show there, and no image is magnified on
+// screen, which would blur it. Each system keeps one sky of its own on every
+// visit, and what it loads stays small enough for a quick entry.
+TEST(SpacePack, EachSystemHasASharpSkyOfItsOwn) {
+   size_t err0 = harness_stderr().size();
+   std::set<std::string> skies;
+   for (int i = 0; i < array_size(systems_stack); i++) {
+      StarSystem* sys = &systems_stack[i];
+      SCOPED_TRACE(sys->name + " (" + sys->background + ")");
+      std::string sky = skyOf(sys);
+      const BackgroundImage* back = background_images(0);
+      ASSERT_GE(array_size(back), 1);
+      ASSERT_NE(back[0].image, nullptr);
+      EXPECT_GE(std::max(back[0].image->w, back[0].image->h), 256.) << back[0].image->name;
+      std::set<const glTexture*> textures;
+      for (int fg = 0; fg < 2; fg++) {
+         const BackgroundImage* list = background_images(fg);
+         for (int j = 0; j < array_size(list); j++) {
+            const glTexture* t = list[j].image;
+            ASSERT_NE(t, nullptr);
+            EXPECT_GT(list[j].scale, 0.) << t->name;
+            EXPECT_LE(list[j].scale, 1.) << t->name;
+            EXPECT_LE(std::max(t->w, t->h), 1024.) << t->name;
+            textures.insert(t);
+         }
+      }
+      double bytes = 0.;
+      for (const glTexture* t : textures)
+         bytes += t->w * t->h * 4.;
+      EXPECT_LE(bytes, 8. * 1024. * 1024.);
+      EXPECT_EQ(skyOf(sys), sky) << "a second visit";
+      skies.insert(sky);
+   }
+   EXPECT_EQ(skies.size(), (size_t)array_size(systems_stack));
+   std::string err = harness_stderr().substr(err0);
+   EXPECT_EQ(err.find("Warning"), std::string::npos) << err;
+   background_clear();
+   if (cur_system != nullptr)
+      background_load(cur_system->background.empty() ? nullptr : cur_system->background.c_str());
 }
 
 namespace {
