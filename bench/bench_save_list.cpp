@@ -28,7 +28,7 @@ enum Where { NOWHERE, ROOT, PLAYER };
 std::string saveDoc(Where where) {
    std::string attrs;
    for (int i = 0; i < 100000; i++)
-      attrs += " a" + std::to_string(i) + "=\"xxxxxxx\"";
+      attrs += " a" + std::to_string(i) + "=\"xxxxxxxxxxxxx\"";
    std::string d = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<velk_save";
    d += (where == ROOT) ? attrs : "";
    d += ">\n <version>\n  <velk>0.12.0</velk>\n  <data>Corvane</data>\n  <player_name>Bench</player_name>\n"
@@ -96,7 +96,6 @@ BENCHMARK(BM_SaveList)
    ->Arg(ROOT)
    ->Arg(PLAYER)
    ->Iterations(1)
-   ->Repetitions(3)
    ->Unit(benchmark::kMillisecond);
 
 } // namespace
