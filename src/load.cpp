@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include <SDL.h>
 #include <physfs.h>
@@ -66,6 +67,7 @@
 #include "spfx.hpp"
 #include "tech.hpp"
 #include "unidiff.hpp"
+#include "vstring.hpp"
 #include "vdata.hpp"
 #include "velk.hpp"
 #include "vlua_var.hpp"
@@ -645,99 +647,344 @@ static void load_setField(std::string* field, int* seen, const char* what, const
    *field = value;
 }
 
+/*
+ * The summary of one saved game, read in one linear pass over the document's
+ * bytes. The list is read at start-up and by every load window, and saved games
+ * are shared: libxml2's full parse spends time quadratic in the attributes of
+ * one element (its duplicate check), so a 2 MB file with 100,000 of them held
+ * the menu for half a minute. The pass reads only the fields the list shows,
+ * and checks the document's shape as it goes (one root, tags closed in order,
+ * known entities, no document type, well-formed UTF-8, the parser's depth
+ * limit), so a file the loader could not parse still stays out of the list.
+ */
+namespace {
+
+// Decodes the character or entity reference at s (just after "&") into out
+// (when given); advances s past ";". 0, or -1 when it is not one XML knows
+// without a document type.
+int summary_entity(const char** s, const char* end, std::string* out) {
+   const char* semi = static_cast<const char*>(memchr(*s, ';', (size_t)std::min<ptrdiff_t>(end - *s, 32)));
+   if (semi == nullptr)
+      return -1;
+   std::string ref(*s, semi);
+   *s = semi + 1;
+   static const struct {
+      const char* name;
+      char c;
+   } named[] = {{"lt", '<'}, {"gt", '>'}, {"amp", '&'}, {"quot", '"'}, {"apos", '\''}};
+   for (const auto& n : named)
+      if (ref == n.name) {
+         if (out != nullptr)
+            *out += n.c;
+         return 0;
+      }
+   if (ref.size() < 2 || ref[0] != '#')
+      return -1;
+   const bool hex = (ref[1] == 'x');
+   const char* digits = ref.c_str() + (hex ? 2 : 1);
+   if (*digits == '\0' || strspn(digits, hex ? "0123456789abcdefABCDEF" : "0123456789") != strlen(digits))
+      return -1;
+   unsigned long cp = strtoul(digits, nullptr, hex ? 16 : 10);
+   if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF) || cp == 0xFFFE || cp == 0xFFFF ||
+       (cp < 0x20 && cp != '\t' && cp != '\n' && cp != '\r'))
+      return -1;
+   if (out != nullptr) {
+      char buf[8];
+      int n = u8_toutf8(buf, sizeof(buf), (uint32_t)cp);
+      out->append(buf, (size_t)n);
+   }
+   return 0;
+}
+
+// Text from s to end with its references decoded and line ends as the parser
+// gives them; attribute values have their blanks made spaces. -1 on a bad reference.
+int summary_text(const char* s, const char* end, std::string* out, int attr) {
+   while (s < end) {
+      char c = *s++;
+      if (c == '&') {
+         if (summary_entity(&s, end, out) < 0)
+            return -1;
+         continue;
+      }
+      if (c == '<' && attr)
+         return -1;
+      if (out == nullptr)
+         continue;
+      if (c == '\r') {
+         if (s < end && *s == '\n')
+            s++;
+         c = '\n';
+      }
+      if (attr && (c == '\n' || c == '\t'))
+         c = ' ';
+      *out += c;
+   }
+   return 0;
+}
+
+bool summary_isBlank(char c) {
+   return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+// The fields of one "time" element.
+struct SummaryTime {
+   long long cycles = 0, periods = 0, seconds = 0, scu = 0, stp = 0, stu = 0;
+   int has_y = 0, has_d = 0, has_s = 0;
+};
+
+} // namespace
+
 // The summary of one saved game; 0, or -1 when it does not parse.
 static int load_summary(SaveSummary* ns) {
-   xmlDocPtr doc = load_xml_parsePhysFS(ns->path.c_str());
-   if (doc == nullptr) {
+   const char* wd = PHYSFS_getWriteDir();
+   std::string doc;
+   if (wd == nullptr || load_readDocument(std::string(wd) + "/" + ns->path, &doc) < 0 ||
+       !vxml_canWriteString(doc.data(), doc.size())) {
       WARN(_("Unable to parse save path '%s'."), ns->path.c_str());
       return -1;
    }
-   xmlNodePtr root = xmlDocGetRootElement(doc);
-   if (root == nullptr) {
-      WARN(_("Unable to get child node of save '%s'."), ns->path.c_str());
-      xmlFreeDoc(doc);
-      return -1;
-   }
+   const char* p = doc.data();
+   const char* end = p + doc.size();
+   if (doc.size() >= 3 && memcmp(p, "\xEF\xBB\xBF", 3) == 0)
+      p += 3;
+
    int s_name = 0, s_pname = 0, s_version = 0, s_data = 0, s_planet = 0, s_system = 0, s_credits = 0, s_time = 0,
        s_ship = 0;
    std::string credits;
-   for (xmlNodePtr n = root->children; n != nullptr; n = n->next) {
-      if (xml_isNode(n, "version")) {
-         for (xmlNodePtr c = n->children; c != nullptr; c = c->next) {
-            if (xml_isNode(c, "velk"))
-               load_setField(&ns->version, &s_version, "velk", vxml_nodeText(c));
-            else if (xml_isNode(c, "data"))
-               load_setField(&ns->data, &s_data, "data", vxml_nodeText(c));
-            else if (xml_isNode(c, "annotation"))
-               load_setField(&ns->name, &s_name, "annotation", vxml_nodeText(c));
-            else if (xml_isNode(c, "player_name"))
-               load_setField(&ns->player_name, &s_pname, "player_name", vxml_nodeText(c));
-         }
-      } else if (xml_isNode(n, "player")) {
-         XmlStr pn = xml_getProp(n, "name");
-         if (pn.get() != nullptr && !s_name)
-            load_setField(&ns->name, &s_name, "name", pn.get());
-         for (xmlNodePtr c = n->children; c != nullptr; c = c->next) {
-            if (xml_isNode(c, "location"))
-               load_setField(&ns->planet, &s_planet, "location", vxml_nodeText(c));
-            else if (xml_isNode(c, "location_system")) {
-               load_setField(&ns->system, &s_system, "location_system", vxml_nodeText(c));
-               ns->has_system = 1;
-            } else if (xml_isNode(c, "credits"))
-               load_setField(&credits, &s_credits, "credits", vxml_nodeText(c));
-            else if (xml_isNode(c, "time")) {
-               // Newer fields first, the legacy ones of old saves otherwise.
-               long long cycles = 0, periods = 0, seconds = 0;
-               int has_y = 0, has_d = 0, has_s = 0;
-               long long scu = 0, stp = 0, stu = 0;
-               for (xmlNodePtr t = c->children; t != nullptr; t = t->next) {
-                  long long v = strtoll(vxml_nodeText(t).c_str(), nullptr, 10);
-                  if (xml_isNode(t, "years")) {
-                     cycles = v;
-                     has_y = 1;
-                  } else if (xml_isNode(t, "days")) {
-                     periods = v;
-                     has_d = 1;
-                  } else if (xml_isNode(t, "seconds")) {
-                     seconds = v;
-                     has_s = 1;
-                  } else if (xml_isNode(t, "SCU"))
-                     scu = v;
-                  else if (xml_isNode(t, "STP"))
-                     stp = v;
-                  else if (xml_isNode(t, "STU"))
-                     stu = v;
-               }
-               if (!has_y)
-                  cycles = scu;
-               if (!has_d)
-                  periods = stp / 10;
-               if (!has_s)
-                  seconds = stu;
-               if (s_time)
-                  WARN_IN("load_load", _("Node '%s' already loaded and being replaced from '%s' to '%s'"), "time",
-                          "", "");
-               s_time = 1;
-               ns->date = vtime_addSat(vtime_addSat(vtime_mulSat(cycles, 36000000000LL),
-                                                    vtime_mulSat(periods, 100000000LL)),
-                                       vtime_mulSat(seconds, 1000));
-            } else if (xml_isNode(c, "ship")) {
-               XmlStr sn = xml_getProp(c, "name");
-               XmlStr sm = xml_getProp(c, "model");
-               if (s_ship)
-                  WARN_IN("load_load", _("Node '%s' already loaded and being replaced from '%s' to '%s'"), "ship",
-                          ns->ship_name.c_str(), sn.get() != nullptr ? sn.get() : "");
-               s_ship = 1;
-               ns->ship_name = sn.get() != nullptr ? sn.get() : "";
-               ns->ship_model = sm.get() != nullptr ? sm.get() : "";
-            }
+   std::vector<std::string> stack; // open elements, the root first
+   int root_done = 0;
+   // The element whose text is being gathered (its depth), and where to.
+   size_t capture_depth = 0;
+   std::string captured;
+   SummaryTime tm;
+   // Where the element just opened sits: "version"/x, "player", "player"/x, "player"/"time"/x.
+   auto at = [&](size_t depth, const char* a, const char* b = nullptr, const char* c = nullptr) {
+      const char* want[] = {a, b, c};
+      size_t n = (c != nullptr) ? 3 : (b != nullptr) ? 2 : 1;
+      if (stack.size() != depth || depth != n + 1)
+         return false;
+      for (size_t i = 0; i < n; i++)
+         if (stack[i + 1] != want[i])
+            return false;
+      return true;
+   };
+   // An element closes: the gathered text goes to its field.
+   auto close = [&](void) {
+      const size_t depth = stack.size();
+      if (capture_depth == depth) {
+         capture_depth = 0;
+         if (at(depth, "version", "velk"))
+            load_setField(&ns->version, &s_version, "velk", captured);
+         else if (at(depth, "version", "data"))
+            load_setField(&ns->data, &s_data, "data", captured);
+         else if (at(depth, "version", "annotation"))
+            load_setField(&ns->name, &s_name, "annotation", captured);
+         else if (at(depth, "version", "player_name"))
+            load_setField(&ns->player_name, &s_pname, "player_name", captured);
+         else if (at(depth, "player", "location"))
+            load_setField(&ns->planet, &s_planet, "location", captured);
+         else if (at(depth, "player", "location_system")) {
+            load_setField(&ns->system, &s_system, "location_system", captured);
+            ns->has_system = 1;
+         } else if (at(depth, "player", "credits"))
+            load_setField(&credits, &s_credits, "credits", captured);
+         else if (depth == 4 && stack[1] == "player" && stack[2] == "time") {
+            long long v = strtoll(captured.c_str(), nullptr, 10);
+            const std::string& f = stack[3];
+            if (f == "years") {
+               tm.cycles = v;
+               tm.has_y = 1;
+            } else if (f == "days") {
+               tm.periods = v;
+               tm.has_d = 1;
+            } else if (f == "seconds") {
+               tm.seconds = v;
+               tm.has_s = 1;
+            } else if (f == "SCU")
+               tm.scu = v;
+            else if (f == "STP")
+               tm.stp = v;
+            else if (f == "STU")
+               tm.stu = v;
          }
       }
+      if (at(depth, "player", "time")) {
+         // Newer fields first, the legacy ones of old saves otherwise.
+         long long cycles = tm.has_y ? tm.cycles : tm.scu;
+         long long periods = tm.has_d ? tm.periods : tm.stp / 10;
+         long long seconds = tm.has_s ? tm.seconds : tm.stu;
+         if (s_time)
+            WARN_IN("load_load", _("Node '%s' already loaded and being replaced from '%s' to '%s'"), "time", "",
+                    "");
+         s_time = 1;
+         ns->date = vtime_addSat(vtime_addSat(vtime_mulSat(cycles, 36000000000LL), vtime_mulSat(periods, 100000000LL)),
+                                 vtime_mulSat(seconds, 1000));
+      }
+      stack.pop_back();
+      if (stack.empty())
+         root_done = 1;
+   };
+
+   int bad = 0;
+   while (p < end && !bad) {
+      if (*p != '<') {
+         const char* lt = static_cast<const char*>(memchr(p, '<', (size_t)(end - p)));
+         const char* stop = (lt != nullptr) ? lt : end;
+         if (stack.empty()) {
+            // Only blanks outside the root.
+            for (const char* q = p; q < stop; q++)
+               bad |= !summary_isBlank(*q);
+         } else
+            bad |= summary_text(p, stop, capture_depth != 0 ? &captured : nullptr, 0) < 0;
+         p = stop;
+         continue;
+      }
+      const size_t left = (size_t)(end - p);
+      auto find = [&](const char* from, const char* what) -> const char* {
+         const char* r = static_cast<const char*>(memmem(from, (size_t)(end - from), what, strlen(what)));
+         return r;
+      };
+      if (left >= 2 && p[1] == '?') {
+         const char* q = find(p + 2, "?>");
+         bad |= (q == nullptr);
+         p = (q != nullptr) ? q + 2 : end;
+      } else if (left >= 4 && memcmp(p, "<!--", 4) == 0) {
+         const char* q = find(p + 4, "-->");
+         bad |= (q == nullptr);
+         p = (q != nullptr) ? q + 3 : end;
+      } else if (left >= 9 && memcmp(p, "<![CDATA[", 9) == 0) {
+         const char* q = find(p + 9, "]]>");
+         if (q == nullptr || stack.empty()) {
+            bad = 1;
+            break;
+         }
+         if (capture_depth != 0)
+            captured.append(p + 9, q);
+         p = q + 3;
+      } else if (left >= 2 && p[1] == '!') {
+         bad = 1; // a document type, or worse: not a saved game
+      } else if (left >= 2 && p[1] == '/') {
+         const char* q = static_cast<const char*>(memchr(p, '>', left));
+         if (q == nullptr || stack.empty()) {
+            bad = 1;
+            break;
+         }
+         const char* ne = p + 2;
+         while (ne < q && !summary_isBlank(*ne))
+            ne++;
+         for (const char* r = ne; r < q; r++)
+            bad |= !summary_isBlank(*r);
+         if (bad || stack.back().compare(0, std::string::npos, p + 2, (size_t)(ne - p - 2)) != 0) {
+            bad = 1;
+            break;
+         }
+         close();
+         p = q + 1;
+      } else {
+         // A start tag: its name, then its attributes, each looked at once.
+         const char* ne = p + 1;
+         while (ne < end && !summary_isBlank(*ne) && *ne != '>' && *ne != '/' && *ne != '=' && *ne != '<')
+            ne++;
+         if (ne == p + 1 || root_done || stack.size() >= 256) {
+            bad = 1;
+            break;
+         }
+         stack.emplace_back(p + 1, ne);
+         const size_t depth = stack.size();
+         const bool player = at(depth, "player"), ship = at(depth, "player", "ship");
+         std::string ship_name, ship_model;
+         int has_name = 0;
+         const char* q = ne;
+         int empty = 0, closed = 0;
+         while (q < end && !bad) {
+            while (q < end && summary_isBlank(*q))
+               q++;
+            if (q < end && *q == '>') {
+               q++;
+               closed = 1;
+               break;
+            }
+            if (end - q >= 2 && q[0] == '/' && q[1] == '>') {
+               q += 2;
+               closed = empty = 1;
+               break;
+            }
+            const char* an = q;
+            while (q < end && !summary_isBlank(*q) && *q != '=' && *q != '>' && *q != '/' && *q != '<')
+               q++;
+            const std::string_view aname(an, (size_t)(q - an));
+            while (q < end && summary_isBlank(*q))
+               q++;
+            if (aname.empty() || q >= end || *q != '=') {
+               bad = 1;
+               break;
+            }
+            q++;
+            while (q < end && summary_isBlank(*q))
+               q++;
+            if (q >= end || (*q != '"' && *q != '\'')) {
+               bad = 1;
+               break;
+            }
+            const char* ve = static_cast<const char*>(memchr(q + 1, *q, (size_t)(end - q - 1)));
+            if (ve == nullptr) {
+               bad = 1;
+               break;
+            }
+            std::string* dest = nullptr;
+            std::string scratch;
+            if ((player || ship) && aname == "name" && !has_name) {
+               dest = player ? &scratch : &ship_name;
+               has_name = 1;
+            } else if (ship && aname == "model" && ship_model.empty())
+               dest = &ship_model;
+            bad |= summary_text(q + 1, ve, dest, 1) < 0;
+            if (player && dest == &scratch && !s_name)
+               load_setField(&ns->name, &s_name, "name", scratch);
+            q = ve + 1;
+         }
+         if (bad || !closed) {
+            bad = 1;
+            break;
+         }
+         if (ship) {
+            if (s_ship)
+               WARN_IN("load_load", _("Node '%s' already loaded and being replaced from '%s' to '%s'"), "ship",
+                       ns->ship_name.c_str(), ship_name.c_str());
+            s_ship = 1;
+            ns->ship_name = ship_name;
+            ns->ship_model = ship_model;
+         }
+         if (at(depth, "player", "time"))
+            tm = SummaryTime();
+         // Texts of the fields shown; every descendant's text counts.
+         static const char* const version_fields[] = {"velk", "data", "annotation", "player_name"};
+         static const char* const player_fields[] = {"location", "location_system", "credits"};
+         bool wanted = false;
+         if (depth == 3 && stack[1] == "version")
+            for (const char* f : version_fields)
+               wanted |= (stack[2] == f);
+         else if (depth == 3 && stack[1] == "player")
+            for (const char* f : player_fields)
+               wanted |= (stack[2] == f);
+         else if (depth == 4 && stack[1] == "player" && stack[2] == "time")
+            wanted = true;
+         if (wanted && capture_depth == 0) {
+            capture_depth = depth;
+            captured.clear();
+         }
+         p = q;
+         if (empty)
+            close();
+      }
+   }
+   if (bad || !root_done) {
+      WARN(_("Unable to parse save path '%s'."), ns->path.c_str());
+      return -1;
    }
    ns->credits = strtoull(credits.c_str(), nullptr, 10);
    if (!s_pname)
       ns->player_name = ns->name;
-   xmlFreeDoc(doc);
    return 0;
 }
 

@@ -54,6 +54,7 @@
 #include "ship.hpp"
 #include "sound.hpp"
 #include "slots.hpp"
+#include "vxml.hpp"
 #include "space.hpp"
 #include "start.hpp"
 #include "toolkit.hpp"
@@ -257,6 +258,13 @@ std::string player_savePath(const char* name, size_t max) {
    return save_path(name);
 }
 
+int player_nameSavable(const char* name) {
+   for (const char* c = name; *c != '\0'; c++)
+      if ((unsigned char)*c < 0x20 || *c == 0x7F)
+         return 0;
+   return vxml_canWriteString(name, strlen(name));
+}
+
 /*
  * New game.
  */
@@ -310,8 +318,16 @@ void player_new(void) {
       gui_clearMessages();
       player.date_created = (int64_t)std::time(nullptr);
 
-      // 6. The pilot's name.
-      char* name = dialogue_input(_("Player Name"), 1, 60, "%s", _("Please write your name:"));
+      // 6. The pilot's name. A name the saved game cannot hold (a control
+      // character, as a paste brings in, or broken UTF-8) is refused at once:
+      // accepted, it would make every later save fail.
+      char* name;
+      while ((name = dialogue_input(_("Player Name"), 1, 60, "%s", _("Please write your name:"))) != nullptr &&
+             !player_nameSavable(name)) {
+         free(name);
+         dialogue_alert("%s", _("That name holds control characters or broken text, which a saved game cannot "
+                                "keep. Please write another name."));
+      }
       if (name == nullptr) {
          player_newAbort();
          return;

@@ -116,9 +116,13 @@ void player_soundStop(void);
 void player_new(void);
 // Ends any game: every per-game store empty, the record zeroed but PF_CREATING.
 int player_cleanup(void);
-// The saved game of a pilot name: "saves/<escaped name>.vs", the escaped name
-// cut at a whole escape (save_path); max is kept for callers, every form fits.
+// The saved game of a pilot name: "saves/<file-name form>.vs" (save_path: a
+// long name is shortened so that distinct names keep distinct files); max is
+// kept for callers, every form fits.
 std::string player_savePath(const char* name, size_t max = 259);
+// Whether a saved game can keep a pilot name: no control character, well-formed
+// UTF-8 (the name prompt refuses the others).
+int player_nameSavable(const char* name);
 // Writes the screen to the next free "screenshots/screenshot%03d.png".
 void player_screenshot(void);
 // The GUI the player's ship should show (none without a live pilot).

@@ -30,6 +30,7 @@
 #include "hook.hpp"
 #include "load.hpp"
 #include "log.hpp"
+#include "md5.hpp"
 #include "mission_save.hpp"
 #include "news.hpp"
 #include "player.hpp"
@@ -53,7 +54,7 @@ int save_slowWrite = 0;
  * File names.
  */
 
-std::string str2filename(const char* name, size_t max, int* cut) {
+std::string str2filename(const char* name, size_t max, int* cut, const char* extra) {
    if (cut != nullptr)
       *cut = 0;
    if (name == nullptr)
@@ -68,7 +69,8 @@ std::string str2filename(const char* name, size_t max, int* cut) {
    for (const char* c = name; *c != '\0'; c++) {
       unsigned char b = (unsigned char)*c;
       char unit[16];
-      if (b < 0x20 || b > 0x7E || strchr("!\"*./:<>?\\|", b) != nullptr)
+      if (b < 0x20 || b > 0x7E || strchr("!\"*./:<>?\\|", b) != nullptr ||
+          (extra != nullptr && strchr(extra, b) != nullptr))
          snprintf(unit, sizeof(unit), "!%02x", (unsigned int)b);
       else {
          unit[0] = (char)b;
@@ -85,32 +87,60 @@ std::string str2filename(const char* name, size_t max, int* cut) {
    for (const char* r : reserved)
       if (low.find(r) != std::string::npos)
          res = 1;
-   const size_t room = res ? (max >= 2 ? max - 2 : 0) : max;
+   const size_t marker = res ? 2 : 0;
+   if (full.empty())
+      return "";
+   if (full.size() + marker <= max)
+      return res ? full + "!X" : full;
+   // Too long: the beginning, cut at a whole escape, then "!~" and the MD5 of the
+   // whole name. Two names that share their beginning still get two files, and
+   // no shorter name's form can look like this (an escape is "!" and two hex
+   // digits, the device marker "!X").
+   if (cut != nullptr)
+      *cut = 1;
+   uint8_t digest[16];
+   md5_state_t md5;
+   md5_init(&md5);
+   md5_append(&md5, (const uint8_t*)name, (int)strlen(name));
+   md5_finish(&md5, digest);
+   std::string tail = "!~";
+   for (uint8_t d : digest) {
+      char hex[3];
+      snprintf(hex, sizeof(hex), "%02x", (unsigned int)d);
+      tail += hex;
+   }
+   if (max < tail.size() + marker)
+      return "";
+   const size_t room = max - tail.size() - marker;
    std::string out;
    for (const std::string& u : units) {
-      if (out.size() + u.size() > room) {
-         if (cut != nullptr)
-            *cut = 1;
+      if (out.size() + u.size() > room)
          break;
-      }
       out += u;
    }
-   if (out.empty())
-      return "";
+   out += tail;
    if (res)
       out += "!X";
    return out;
 }
 
 std::string save_path(const char* player_name) {
-   int cut;
-   std::string fn = str2filename(player_name, SAVE_NAME_MAX, &cut);
+   std::string fn = str2filename(player_name, SAVE_NAME_MAX);
    if (fn.empty())
       return "";
-   std::string path = "saves/" + fn + ".vs";
-   if (cut)
-      WARN(_("Save file name was truncated: %s"), path.c_str());
-   return path;
+   return "saves/" + fn + ".vs";
+}
+
+std::string save_snapshotFile(const char* player_name, const char* snapshot_name) {
+   // "-" is escaped in the pilot's part only: the first "-" of the file name is
+   // always the one between the two names, so pilot "a-b" with snapshot "c" and
+   // pilot "a" with snapshot "b-c" get two files. Names without "-" keep the
+   // form they always had.
+   const std::string pfn = str2filename(player_name, SAVE_NAME_MAX, nullptr, "-");
+   const std::string sfn = str2filename(snapshot_name, SAVE_SNAPSHOT_NAME_MAX);
+   if (pfn.empty() || sfn.empty())
+      return "";
+   return pfn + "-" + sfn + ".vs.snapshot";
 }
 
 /*
@@ -271,11 +301,21 @@ static int save_fs(const char* op, const char* path) {
    return e != 0 ? -1 : 0;
 }
 
+// Removes a temporary file of ours that a killed save left at this exact path
+// (a link goes, never what it points to; a folder stays and the save fails).
+static void save_removeStale(const std::string& path) {
+   struct stat st;
+   if (lstat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode))
+      unlink(path.c_str());
+}
+
 // Writes bytes into a new file and syncs it; 0, or -1 with errno (the file removed).
 static int save_writeSynced(const std::string& path, const char* data, size_t len) {
    if (save_fs("open", path.c_str()) < 0)
       return -1;
-   int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+   // A new file of our own: never written through a link someone left there.
+   save_removeStale(path);
+   int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
    if (fd < 0)
       return -1;
    // Small chunks when a test slows the writer, so that a kill lands inside.
@@ -373,6 +413,9 @@ static int save_toDisk(const std::string& dir, const std::string& file, const st
    const std::string tmp = full + ".tmp";
    const std::string bak = full + ".backup";
    const std::string baktmp = bak + ".tmp";
+   // What a killed save of this file left behind goes now: it is never listed,
+   // and nothing else would ever remove it.
+   save_removeStale(baktmp);
    if (save_writeSynced(tmp, doc.data(), doc.size()) < 0) {
       WARN(_("Failed to write '%s': %s"), tmp.c_str(), strerror(errno));
       return -1;
@@ -439,9 +482,8 @@ int save_snapshot(const char* name) {
       WARN(_("Attempted to save snapshot when saving is not allowed."));
       return -1;
    }
-   const std::string pfn = str2filename(player.name.c_str());
-   const std::string sfn = str2filename(name, SAVE_SNAPSHOT_NAME_MAX);
-   if (pfn.empty() || sfn.empty()) {
+   const std::string file = save_snapshotFile(player.name.c_str(), name);
+   if (file.empty()) {
       WARN(_("Error writing save file name."));
       dialogue_alert(_("Failed to save snapshot '%s': it gives no file name."), name != nullptr ? name : "");
       return -1;
@@ -456,7 +498,6 @@ int save_snapshot(const char* name) {
                      name);
       return -1;
    }
-   const std::string file = pfn + "-" + sfn + ".vs.snapshot";
    if (PHYSFS_exists(("saves/" + file).c_str()) &&
        !dialogue_YesNo(_("Save Snapshot"), _("You already have a snapshot named '%s'. Overwrite?"), name))
       return 0;

@@ -22,17 +22,23 @@ int save_reload(void);
 int save_data(xmlTextWriterPtr writer);
 
 // The file-name form of a player or snapshot name: bytes outside printable
-// ASCII and ! " * . / : < > ? \ | as "!%02x" (high bytes as signed: "!ffffffc3"),
-// "!X" appended when a device name (con, prn, aux, nul, com, lpt) appears in any
-// case, cut at a whole escape to at most `max` bytes (*cut tells whether it was).
-// Empty when nothing is left.
-std::string str2filename(const char* name, size_t max = 120, int* cut = nullptr);
+// ASCII, ! " * . / : < > ? \ | and those of `extra` as "!%02x" (each byte of a
+// UTF-8 letter on its own: "\xc3\xab" gives "!c3!ab"), "!X" appended when a
+// device name (con, prn, aux, nul, com, lpt) appears in any case. A form longer
+// than `max` bytes keeps its beginning, cut at a whole escape, followed by "!~"
+// and the MD5 of the whole name in hex (*cut tells so): distinct names always
+// get distinct forms. Empty when nothing is left.
+std::string str2filename(const char* name, size_t max = 120, int* cut = nullptr, const char* extra = nullptr);
 // Longest file-name forms of a player's and of a snapshot's name: with "-" and
 // ".vs.snapshot.tmp" they stay within a file system's 255 bytes a name.
 #define SAVE_NAME_MAX 120
 #define SAVE_SNAPSHOT_NAME_MAX 110
 // "saves/<file-name form>.vs", or empty when the name gives no file name.
 std::string save_path(const char* player_name);
+// The file name in "saves" of a pilot's snapshot, "<pilot>-<snapshot>.vs.snapshot",
+// with "-" escaped in the pilot's part so that the first "-" splits the two
+// names; empty when either gives no file name.
+std::string save_snapshotFile(const char* player_name, const char* snapshot_name);
 
 /*
  * Test points.

@@ -684,8 +684,6 @@ void consoleLines(const std::vector<std::string>& lines) {
 // player.land is written to a file, read by a fresh process of this program,
 // which writes it again: the same but for the wall clock.
 TEST(PlayerSaveFresh, NewGameReadInAFreshProcess) {
-   if (getenv("VELK_PLAYER_SAVE_READ") != nullptr)
-      GTEST_SKIP() << "the reading side runs in the child";
    QuietSystems quiet;
    player_saveClock = testClock;
    ASSERT_TRUE(harness_newGame("Voyager"));
@@ -709,9 +707,12 @@ TEST(PlayerSaveFresh, NewGameReadInAFreshProcess) {
    ASSERT_GT(n, 0);
    self[n] = '\0';
    ScratchDir home("player-save-child");
-   ProcRun child = proc_start(home.str(), {"--gtest_filter=PlayerSaveFresh.ReadingSide"},
+   ProcRun child = proc_start(home.str(),
+                              {"--gtest_also_run_disabled_tests", "--gtest_filter=PlayerSaveFresh.DISABLED_ReadingSide"},
                               {"VELK_PLAYER_SAVE_READ=" + first, "VELK_PLAYER_SAVE_WRITE=" + again}, self);
    ASSERT_EQ(proc_wait(child, 300), 0) << proc_stdout(child) << proc_stderr(child);
+   ASSERT_NE(proc_stdout(child).find("[       OK ] PlayerSaveFresh.DISABLED_ReadingSide"), std::string::npos)
+      << proc_stdout(child);
    const std::string a = readFile(first), b = readFile(again);
    ASSERT_FALSE(b.empty()) << proc_stderr(child);
    EXPECT_NE(a.find("<location>Ironhold</location>"), std::string::npos);
@@ -722,12 +723,11 @@ TEST(PlayerSaveFresh, NewGameReadInAFreshProcess) {
    std::filesystem::remove(again);
 }
 
-// The child's half of the test above.
-TEST(PlayerSaveFresh, ReadingSide) {
+// The child's half of the test above; runs only as its child.
+TEST(PlayerSaveFresh, DISABLED_ReadingSide) {
    const char* in = getenv("VELK_PLAYER_SAVE_READ");
    const char* out = getenv("VELK_PLAYER_SAVE_WRITE");
-   if (in == nullptr || out == nullptr)
-      GTEST_SKIP() << "runs only as the child of NewGameReadInAFreshProcess";
+   ASSERT_TRUE(in != nullptr && out != nullptr);
    QuietSystems quiet;
    harness_closeMenus();
    ASSERT_NE(loadPlayer(readFile(in)), nullptr);

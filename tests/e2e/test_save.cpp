@@ -193,6 +193,84 @@ void startMission(const char* name) {
    ASSERT_NE(mission_getFromID(id), nullptr);
 }
 
+// The summary fields the list shows, side by side.
+std::string summaryText(const SaveSummary& s) {
+   std::ostringstream o;
+   o << s.name << "|" << s.player_name << "|" << s.version << "|" << s.data << "|" << s.planet << "|" << s.system
+     << "|" << s.has_system << "|" << s.date << "|" << s.credits << "|" << s.ship_name << "|" << s.ship_model;
+   return o.str();
+}
+const SaveSummary* listed(const std::string& path) {
+   for (int i = 0; i < array_size(load_getList()); i++)
+      if (load_getList()[i].path == path)
+         return &load_getList()[i];
+   return nullptr;
+}
+
+// The new game's prompts answered in turn: each name prompt takes the next
+// answer (typed, or pasted from the clipboard when it begins with "paste:"),
+// each question the next "y" or "n" (Escape once none is left); messages are
+// closed with Return. Every window's title is kept in `prompts`.
+std::vector<std::string> prompt_answers;
+std::vector<std::string> prompts;
+unsigned int prompt_window = 0;
+int prompt_stage = 0, prompt_frames = 0;
+void promptHook(void) {
+   Window* t = toolkit_getActiveWindow();
+   if (t == nullptr)
+      return;
+   if (++prompt_frames > 2000) {
+      ADD_FAILURE() << "the prompts were never answered";
+      quit = 1;
+      return;
+   }
+   if (t->id != prompt_window) {
+      prompt_window = t->id;
+      prompt_stage = 0;
+      prompts.push_back(t->displayname);
+   }
+   if (prompt_stage == 2)
+      return;
+   const bool asks = (t->name == "dlgInput" || t->name == "dlgYesNo");
+   if (asks && prompt_answers.empty()) {
+      harness_pushKey(SDLK_ESCAPE, 1);
+      harness_pushKey(SDLK_ESCAPE, 0);
+      prompt_stage = 2;
+      return;
+   }
+   const std::string a = asks ? prompt_answers.front() : "";
+   if (t->name == "dlgInput" && prompt_stage == 0) {
+      // The text first; Return in a later frame, after a paste's text events.
+      if (a.rfind("paste:", 0) == 0) {
+         SDL_SetClipboardText(a.c_str() + 6);
+         harness_pushKey(SDLK_v, 1, KMOD_LCTRL);
+         harness_pushKey(SDLK_v, 0, KMOD_LCTRL);
+      } else
+         for (size_t at = 0; at < a.size(); at += 16)
+            harness_pushText(a.substr(at, 16).c_str());
+      prompt_stage = 1;
+      return;
+   }
+   SDL_Keycode k = (t->name == "dlgYesNo") ? (a == "y" ? SDLK_y : SDLK_n) : SDLK_RETURN;
+   harness_pushKey(k, 1);
+   harness_pushKey(k, 0);
+   prompt_stage = 2;
+   if (asks)
+      prompt_answers.erase(prompt_answers.begin());
+}
+bool newGamePrompted(const std::vector<std::string>& answers) {
+   harness_closeMenus();
+   prompt_answers = answers;
+   prompts.clear();
+   prompt_window = 0;
+   prompt_frames = 0;
+   void (*before)(void) = dialogue_frameHook;
+   dialogue_frameHook = promptHook;
+   player_new();
+   dialogue_frameHook = before;
+   return player.p != nullptr;
+}
+
 class Save : public QuietSuite {
  protected:
    static void SetUpTestSuite() {
@@ -233,11 +311,7 @@ TEST_F(Save, DocumentSectionsAndCompression) {
                                      "events_done", "escorts",  "metadata", "mission_cargo", "missions",
                                      "events",   "news",        "vars",    "factions", "hooks",
                                      "space",    "shiplog"};
-   std::vector<std::string> got = sections(doc);
-   // News are written once their module is in; every other section always is.
-   if (std::find(got.begin(), got.end(), "news") == got.end())
-      order.erase(std::find(order.begin(), order.end(), "news"));
-   EXPECT_EQ(got, order);
+   EXPECT_EQ(sections(doc), order);
    EXPECT_NE(doc.find("<player_name>Saver</player_name>"), std::string::npos);
    EXPECT_NE(doc.find("<annotation>Saver</annotation>"), std::string::npos);
    EXPECT_FALSE(fs::exists(savePath() + ".tmp"));
@@ -257,7 +331,8 @@ TEST_F(Save, DocumentSectionsAndCompression) {
    ASSERT_GE(array_size(load_getList()), 1);
    EXPECT_EQ(load_getList()[0].path, "saves/Saver.vs");
    EXPECT_EQ(load_getList()[0].planet, "Lumen Hollow");
-   EXPECT_TRUE(freshLog().find("Warning") == std::string::npos) << freshLog();
+   const std::string log = freshLog();
+   EXPECT_EQ(log.find("Warning"), std::string::npos) << log;
 }
 
 TEST_F(Save, EmptyVarsAndTheNoSaveFlag) {
@@ -569,11 +644,21 @@ TEST_F(Save, FuzzedSavesNeverCrash) {
       if (d == nullptr)
          continue;
       xmlFreeDoc(d);
+      // What the loader parses, the list shows.
+      load_refresh();
+      EXPECT_NE(listed("saves/f.vs"), nullptr) << round;
       // Full loads for the first ones that parse: they are what costs.
       if (loads < 30) {
          loads++;
-         load_gameInternal("saves/f.vs", "0.12.0");
-         if (player.p == nullptr) {
+         const double credits = (double)player.p->credits;
+         const std::string name = player.name;
+         if (load_gameInternal("saves/f.vs", "0.12.0") < 0) {
+            // Refused: the game goes on as it was, as with the hostile files.
+            ASSERT_NE(player.p, nullptr) << round;
+            EXPECT_EQ((double)player.p->credits, credits) << round;
+            EXPECT_EQ(player.name, name) << round;
+            EXPECT_TRUE(landed) << round;
+         } else if (player.p == nullptr) {
             ASSERT_NO_FATAL_FAILURE(SetUp());
          }
       }
@@ -683,6 +768,161 @@ TEST_F(Save, LoadWindowListQuestionsAndDelete) {
    EXPECT_EQ(save_loaded, 1);
 }
 
+
+// The list reads its fields in one pass over each file: attributes by the
+// hundred thousand (a 2 MB file whose full parse took half a minute), comments,
+// CDATA, references, CR LF line ends and gzip give the fields of the plain
+// save; and what is not a saved game for the loader stays out of the list.
+TEST_F(Save, ListReadsCraftedSaves) {
+   ASSERT_EQ(save_all(), 0);
+   const std::string doc = readFile(savePath());
+   load_refresh();
+   ASSERT_NE(listed("saves/Saver.vs"), nullptr);
+   const SaveSummary& plain = *listed("saves/Saver.vs");
+   EXPECT_EQ(plain.name, "Saver");
+   EXPECT_EQ(plain.version, "0.12.0");
+   EXPECT_EQ(plain.planet, "Lumen Hollow");
+   EXPECT_EQ(plain.credits, (uint64_t)player.p->credits);
+   EXPECT_EQ(plain.ship_name, player.p->name);
+   EXPECT_EQ(plain.ship_model, player.p->ship->name);
+   EXPECT_GT(plain.date, 0);
+   const std::string want = summaryText(plain);
+   fs::remove(savePath());
+
+   std::string many;
+   for (int i = 0; i < 100000; i++)
+      many += " a" + std::to_string(i) + "=\"v\"";
+   auto with = [&](const char* from, const std::string& to) {
+      std::string d = doc;
+      size_t at = d.find(from);
+      EXPECT_NE(at, std::string::npos) << from;
+      if (at != std::string::npos)
+         d.replace(at, strlen(from), to);
+      return d;
+   };
+   const std::string crlf = std::regex_replace(doc, std::regex("\n"), "\r\n");
+   struct Case {
+      const char* file;
+      std::string data;
+      bool listed;
+   } cases[] = {
+      {"root.vs", with("<velk_save>", "<velk_save" + many + ">"), true},
+      {"player.vs", with("<player name=", "<player" + many + " name="), true},
+      {"ship.vs", with("<ship name=", "<ship" + many + " name="), true},
+      {"gzip.vs", gzip(with("<velk_save>", "<velk_save" + many + ">")), true},
+      {"marked.vs", with("<annotation>Saver<", "<annotation>Sa<!-- a -->v<![CDATA[e]]>&#114;<?pi x?><"), true},
+      {"crlf.vs", crlf, true},
+      {"mismatch.vs", with("</player>", "</playr>"), false},
+      {"entity.vs", with("<annotation>Saver<", "<annotation>Saver&nbsp;<"), false},
+      {"after.vs", doc + "junk", false},
+      {"second.vs", doc + "<velk_save/>", false},
+      {"utf8.vs", with("<annotation>Saver<", "<annotation>Sa\xffver<"), false},
+      {"comment.vs", with("<player ", "<!-- <player "), false},
+      {"lt.vs", with("<player name=\"", "<player name=\"<"), false},
+   };
+   const std::string d = savesDir() + "/";
+   for (const Case& c : cases)
+      writeFile(d + c.file, c.data);
+   load_refresh();
+   for (const Case& c : cases) {
+      const std::string path = std::string("saves/") + c.file;
+      const SaveSummary* s = listed(path);
+      EXPECT_EQ(s != nullptr, c.listed) << c.file;
+      if (s != nullptr) {
+         EXPECT_EQ(summaryText(*s), want) << c.file;
+      }
+      if (c.data.find(" a99999=") == std::string::npos && c.file != std::string("gzip.vs")) {
+         // The loader agrees (it parses the many attributes too, in half a minute each).
+         xmlDocPtr x = load_xml_parsePhysFS(path.c_str());
+         EXPECT_EQ(x != nullptr, c.listed) << c.file;
+         xmlFreeDoc(x);
+      }
+   }
+   freshLog();
+}
+
+// Two pilots whose names share a long beginning (past what a file name holds)
+// get a saved game each: the second is not asked about the first's, and the
+// saves at their take-offs leave each other alone.
+TEST_F(Save, LongNamesThroughTheNamePromptKeepTheirOwnSaves) {
+   const std::string first(41, '.'), second(42, '.');
+   ASSERT_TRUE(newGamePrompted({first}));
+   ASSERT_NO_FATAL_FAILURE(landAtLumen());
+   player.p->credits = 4100;
+   takeoff(0);
+   ASSERT_NO_FATAL_FAILURE(landAtLumen());
+   ASSERT_TRUE(newGamePrompted({second, "n", ""}));
+   EXPECT_EQ(prompts, (std::vector<std::string>{"Player Name"}));
+   ASSERT_NO_FATAL_FAILURE(landAtLumen());
+   for (int credits : {4200, 4201}) {
+      player.p->credits = credits;
+      takeoff(0);
+      ASSERT_NO_FATAL_FAILURE(landAtLumen());
+   }
+   load_refresh();
+   std::map<std::string, std::vector<uint64_t>> by_pilot;
+   for (int i = 0; i < array_size(load_getList()); i++)
+      by_pilot[load_getList()[i].player_name].push_back(load_getList()[i].credits);
+   EXPECT_EQ(by_pilot[first], (std::vector<uint64_t>{4100}));
+   EXPECT_EQ(by_pilot[second], (std::vector<uint64_t>{4201, 4200}));
+}
+
+// A pasted control byte in the pilot's name is refused at the prompt with a
+// message, and the name written next is the one saved.
+TEST_F(Save, NamePromptRefusesAPastedControlByte) {
+   ASSERT_TRUE(newGamePrompted({"paste:Ace\x07Pilot", "Ace Pilot"}));
+   ASSERT_EQ(prompts.size(), 3u);
+   EXPECT_EQ(prompts[0], "Player Name");
+   EXPECT_NE(prompts[1], "Player Name");
+   EXPECT_EQ(prompts[2], "Player Name");
+   EXPECT_EQ(player.name, "Ace Pilot");
+   ASSERT_NO_FATAL_FAILURE(landAtLumen());
+   EXPECT_EQ(save_all(), 0);
+   EXPECT_TRUE(fs::exists(savesDir() + "/Ace Pilot.vs"));
+}
+
+// Pilot "a-b" with snapshot "c" and pilot "a" with snapshot "b-c": two files,
+// and the second is not asked about the first's snapshot.
+TEST_F(Save, SnapshotsOfTwoPilotsNeverShareAFile) {
+   player.name = "a-b";
+   ASSERT_EQ(save_snapshot("c"), 0);
+   player.name = "a";
+   dialogues.clear();
+   ASSERT_EQ(save_snapshot("b-c"), 0);
+   EXPECT_EQ(dialogues, (std::vector<std::string>{"Save Snapshot"})); // "saved", no question
+   load_refresh();
+   std::vector<std::string> names;
+   for (int i = 0; i < array_size(load_getList()); i++)
+      names.push_back(load_getList()[i].name);
+   std::sort(names.begin(), names.end());
+   EXPECT_EQ(names, (std::vector<std::string>{"b-c (a)", "c (a-b)"}));
+   player.name = "Saver";
+}
+
+// A save removes the temporary files a killed save of this pilot left (a link
+// among them goes, never what it points to); other files stay.
+TEST_F(Save, StaleTemporaryFilesOfThePilotGo) {
+   ASSERT_EQ(save_all(), 0);
+   const std::string d = savesDir() + "/";
+   const std::string outside = writeDir() + "/outside.txt";
+   writeFile(outside, "not a save");
+   fs::create_symlink(outside, d + "Saver.vs.tmp");
+   writeFile(d + "Saver.vs.backup.tmp", "half a backup");
+   const std::vector<std::string> others = {"Other.vs.tmp", "Saverx.vs.tmp", "Saver.vs.tmp.keep", "Saver.vs.backup.tmpx"};
+   for (const std::string& o : others)
+      writeFile(d + o, "other");
+   // After a load no backup is made: the stale backup copy goes all the same.
+   ASSERT_EQ(load_gameInternal("saves/Saver.vs", "0.12.0"), 0);
+   ASSERT_EQ(save_all(), 0);
+   EXPECT_EQ(readFile(outside), "not a save");
+   EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(savePath())));
+   EXPECT_FALSE(fs::exists(fs::symlink_status(d + "Saver.vs.tmp")));
+   EXPECT_FALSE(fs::exists(d + "Saver.vs.backup.tmp"));
+   for (const std::string& o : others)
+      EXPECT_EQ(readFile(d + o), "other") << o;
+   fs::remove(outside);
+}
+
 namespace {
 
 void mountFixtures(void) {
@@ -723,8 +963,6 @@ std::string luaResult(const std::string& code) {
 // same document but for the wall clock, plain and compressed. The child then
 // flies on and the missions' hooks still fire.
 TEST(SaveFresh, RoundTripInAFreshProcess) {
-   if (getenv("VELK_SAVE_READ") != nullptr)
-      GTEST_SKIP() << "the reading side runs in the child";
    QuietSystems quiet;
    ASSERT_NO_FATAL_FAILURE(mountFixtures());
    ASSERT_TRUE(harness_newGame("Voyager"));
@@ -754,11 +992,14 @@ TEST(SaveFresh, RoundTripInAFreshProcess) {
       fs::copy_file(savePath_(), first, fs::copy_options::overwrite_existing);
       ScratchDir home("save-fresh-child");
       const std::string exe = selfExe();
-      ProcRun child = proc_start(home.str(), {"--gtest_filter=SaveFresh.ReadingSide"},
+      ProcRun child = proc_start(home.str(),
+                                 {"--gtest_also_run_disabled_tests", "--gtest_filter=SaveFresh.DISABLED_ReadingSide"},
                                  {"VELK_SAVE_READ=" + first, "VELK_SAVE_WRITE=" + again,
                                   "VELK_SAVE_COMPRESS=" + std::to_string(compress)},
                                  exe.c_str());
       ASSERT_EQ(proc_wait(child, 300), 0) << proc_stdout(child) << proc_stderr(child);
+      ASSERT_NE(proc_stdout(child).find("[       OK ] SaveFresh.DISABLED_ReadingSide"), std::string::npos)
+         << proc_stdout(child);
       std::string a = readFile(first), b = readFile(again);
       if (compress) {
          ASSERT_EQ((unsigned char)b[0], 0x1f);
@@ -781,12 +1022,12 @@ TEST(SaveFresh, RoundTripInAFreshProcess) {
    conf.save_compress = 0;
 }
 
-// The child's half: loads from its load window, checks, saves, flies on.
-TEST(SaveFresh, ReadingSide) {
+// The child's half: loads from its load window, checks, saves, flies on. Runs
+// only as the child of RoundTripInAFreshProcess.
+TEST(SaveFresh, DISABLED_ReadingSide) {
    const char* in = getenv("VELK_SAVE_READ");
    const char* out = getenv("VELK_SAVE_WRITE");
-   if (in == nullptr || out == nullptr)
-      GTEST_SKIP() << "runs only as the child of RoundTripInAFreshProcess";
+   ASSERT_TRUE(in != nullptr && out != nullptr);
    QuietSystems quiet;
    ASSERT_NO_FATAL_FAILURE(mountFixtures());
    conf.save_compress = atoi(getenv("VELK_SAVE_COMPRESS"));
@@ -873,21 +1114,33 @@ std::vector<std::string> killLines(const std::string& dir) {
 // The real program killed with SIGKILL at many points while it writes its saved
 // game (slowed down so that the kills land inside the writer): each next start
 // lists the save and loads either the game before or the one being written.
+// Each round is a start-up of its own: the sanitized build, several times
+// slower, runs fewer of them (the rule checked is the same).
 TEST(SaveKill, KillDuringSaveLeavesALoadableGame) {
-   if (getenv("VELK_SAVE_KILL_DIR") != nullptr)
-      GTEST_SKIP() << "the writing side runs in the child";
    static ScratchDir shared("save-kill");
    const std::string dir = shared.str();
    std::mt19937 rng(11);
+#if defined(__SANITIZE_ADDRESS__)
+   const int rounds = 3;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+   const int rounds = 3;
+#else
    const int rounds = 6;
+#endif
+#else
+   const int rounds = 6;
+#endif
    const std::string exe = selfExe();
    for (int round = 0; round <= rounds; round++) {
       ScratchDir home("save-kill-child");
-      ProcRun child = proc_start(home.str(), {"--gtest_filter=SaveKill.Side"},
+      ProcRun child = proc_start(home.str(), {"--gtest_also_run_disabled_tests", "--gtest_filter=SaveKill.DISABLED_Side"},
                                  {"VELK_SAVE_KILL_DIR=" + dir, "VELK_SAVE_KILL_LAST=" + std::to_string(round == rounds)},
                                  exe.c_str());
       if (round == rounds) {
          ASSERT_EQ(proc_wait(child, 300), 0) << proc_stderr(child);
+         ASSERT_NE(proc_stdout(child).find("[       OK ] SaveKill.DISABLED_Side"), std::string::npos)
+            << proc_stdout(child);
          break;
       }
       // Wait for the child to have finished one save of this round, then kill it
@@ -928,28 +1181,38 @@ TEST(SaveKill, KillDuringSaveLeavesALoadableGame) {
          fs::remove_all(scratch);
    }
    // Every start after the first loaded a game that was saved, or the one being
-   // written when the kill came.
+   // written when the kill came; at least one kill came while a save was being
+   // written (between its "WRITING" note and its "SAVED"), or the rounds proved
+   // nothing about the writer.
    std::vector<std::string> lines = killLines(dir);
    long long last_saved = -1;
-   int loads = 0;
+   int loads = 0, inside = 0;
+   bool writing = false;
    for (const std::string& l : lines) {
       long long v;
-      if (sscanf(l.c_str(), "SAVED %lld", &v) == 1)
+      if (sscanf(l.c_str(), "SAVED %lld", &v) == 1) {
          last_saved = v;
+         writing = false;
+      } else if (sscanf(l.c_str(), "WRITING %lld", &v) == 1)
+         writing = true;
       else if (sscanf(l.c_str(), "LOADED %lld", &v) == 1) {
          loads++;
          EXPECT_TRUE(v == last_saved || v == last_saved + 1) << v << " after " << last_saved;
          last_saved = v;
+      } else if (l.rfind("SAVES", 0) == 0) {
+         inside += writing;
+         writing = false;
       } else
-         EXPECT_TRUE(l.rfind("READY", 0) == 0 || l.rfind("SAVES", 0) == 0 || l.rfind("SCRATCH", 0) == 0) << l;
+         EXPECT_TRUE(l.rfind("READY", 0) == 0 || l.rfind("SCRATCH", 0) == 0) << l;
    }
    EXPECT_EQ(loads, rounds);
+   EXPECT_GE(inside, 1);
 }
 
-TEST(SaveKill, Side) {
+// The child's half: runs only as the child of KillDuringSaveLeavesALoadableGame.
+TEST(SaveKill, DISABLED_Side) {
    const char* d = getenv("VELK_SAVE_KILL_DIR");
-   if (d == nullptr)
-      GTEST_SKIP() << "runs only as the child of KillDuringSaveLeavesALoadableGame";
+   ASSERT_NE(d, nullptr);
    const std::string dir = d;
    QuietSystems quiet;
    // The saves the last run left, as the kill left them, come in first.
@@ -980,6 +1243,7 @@ TEST(SaveKill, Side) {
    killNote(dir, "READY " + std::to_string(round));
    for (int i = 0; i < 100000; i++) {
       player.p->credits += 1;
+      killNote(dir, "WRITING " + std::to_string((long long)player.p->credits));
       if (save_all() == 0)
          killNote(dir, "SAVED " + std::to_string((long long)player.p->credits));
    }

@@ -35,7 +35,7 @@ TEST(PlayerSavePath, EscapesAndCapsAtAWholeEscape) {
    std::string path = player_savePath(name.c_str());
    EXPECT_LE(path.size(), 259u);
    EXPECT_EQ(path.substr(path.size() - 3), ".vs");
-   std::string esc = path.substr(6, path.size() - 9);
+   std::string esc = path.substr(6, path.find("!~") - 6);
    EXPECT_EQ(esc.size() % 3, 0u) << esc;
 }
 

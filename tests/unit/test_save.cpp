@@ -32,8 +32,10 @@ TEST(SaveFileName, Table) {
    EXPECT_EQ(save_path(""), "");
 }
 
-// Long names are cut at a whole escape so that every suffix of the file still
-// fits a file system's 255-byte names.
+// Long names keep their beginning, cut at a whole escape, and end in the MD5
+// of the whole name, so every suffix of the file still fits a file system's
+// 255-byte names and two names never share a file; names that fit keep the
+// form they always had.
 TEST(SaveFileName, LongNamesKeepTheirEndings) {
    std::string ascii(300, 'k');
    std::string path = save_path(ascii.c_str());
@@ -43,9 +45,14 @@ TEST(SaveFileName, LongNamesKeepTheirEndings) {
    std::string high;
    for (int i = 0; i < 150; i++)
       high += "\xc3\xab"; // 300 bytes, each escaped as three
-   std::string fn = str2filename(high.c_str());
+   int cut = 0;
+   std::string fn = str2filename(high.c_str(), SAVE_NAME_MAX, &cut);
+   EXPECT_EQ(cut, 1);
    EXPECT_LE(fn.size(), (size_t)SAVE_NAME_MAX);
-   EXPECT_EQ(fn.size() % 3, 0u) << fn;
+   const size_t tail = fn.find("!~");
+   ASSERT_NE(tail, std::string::npos) << fn;
+   EXPECT_EQ(tail % 3, 0u) << fn;
+   EXPECT_EQ(fn.size() - tail, 34u) << fn;
    EXPECT_EQ(fn.substr(0, 6), "!c3!ab") << fn;
    std::string snap = str2filename(high.c_str(), SAVE_SNAPSHOT_NAME_MAX);
    EXPECT_LE(fn.size() + 1 + snap.size() + strlen(".vs.snapshot.tmp"), 255u);
@@ -55,6 +62,45 @@ TEST(SaveFileName, LongNamesKeepTheirEndings) {
    fn = str2filename(con.c_str());
    EXPECT_LE(fn.size(), (size_t)SAVE_NAME_MAX);
    EXPECT_EQ(fn.substr(fn.size() - 2), "!X");
+
+   // Pairs that shared one file while the form was only cut (full stops past
+   // 40, "\xc3\xa9" past 20, Cyrillic past 20 letters, CJK past 13): distinct
+   // forms, within the cap; the shorter of each pair that fits keeps its form.
+   auto times = [](const char* s, int n) {
+      std::string out;
+      for (int i = 0; i < n; i++)
+         out += s;
+      return out;
+   };
+   struct Pair {
+      std::string a, b;
+   } pairs[] = {
+      {times(".", 40), times(".", 41)},
+      {times(".", 41), times(".", 42)},
+      {times("\xc3\xa9", 21), times("\xc3\xa9", 22)},
+      {times("\xd0\x96", 20), times("\xd0\x96", 21)},
+      {times("\xd0\x96", 21), times("\xd0\x96", 22)},
+      {times("\xe6\x98\x9f", 14), times("\xe6\x98\x9f", 15)},
+      {times("a", 200) + "x", times("a", 200) + "y"},
+   };
+   for (const Pair& p : pairs) {
+      const std::string fa = str2filename(p.a.c_str()), fb = str2filename(p.b.c_str());
+      EXPECT_NE(fa, fb) << p.b;
+      EXPECT_LE(fa.size(), (size_t)SAVE_NAME_MAX);
+      EXPECT_LE(fb.size(), (size_t)SAVE_NAME_MAX);
+   }
+   EXPECT_EQ(str2filename(times(".", 40).c_str()), times("!2e", 40));
+   EXPECT_EQ(str2filename(times("\xd0\x96", 20).c_str()), times("!d0!96", 20));
+}
+
+// The first "-" of a snapshot's file name splits the pilot's name from the
+// snapshot's; names without "-" keep their files.
+TEST(SaveFileName, SnapshotFiles) {
+   EXPECT_EQ(save_snapshotFile("Kestrel", "Before the raid"), "Kestrel-Before the raid.vs.snapshot");
+   EXPECT_EQ(save_snapshotFile("a-b", "c"), "a!2db-c.vs.snapshot");
+   EXPECT_EQ(save_snapshotFile("a", "b-c"), "a-b-c.vs.snapshot");
+   EXPECT_EQ(save_snapshotFile("", "c"), "");
+   EXPECT_EQ(save_path("a-b"), "saves/a-b.vs"); // the pilot's own save is where it was
 }
 
 class ShipLog : public ::testing::Test {
