@@ -41,40 +41,6 @@ namespace {
 constexpr const char* HOME = "Lumen Hollow"; // a bar planet of the start
 constexpr unsigned int PARENT = 4000000000u; // no event of the game
 
-void pushKey(SDL_Keycode k, int down) {
-   SDL_Event e;
-   std::memset(&e, 0, sizeof(e));
-   e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-   e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-   e.key.keysym.sym = k;
-   e.key.keysym.scancode = SDL_GetScancodeFromKey(k);
-   e.key.windowID = SDL_GetWindowID(gl_screen.window);
-   SDL_PushEvent(&e);
-}
-
-// Answers the New Game's name prompt (and yes to replacing a pilot of that name).
-unsigned int answered = 0;
-void answerPrompts(void) {
-   Window* t = toolkit_getActiveWindow();
-   if (t == nullptr || t->id == answered)
-      return;
-   if (t->name == "dlgInput" && SDL_EventState(SDL_TEXTINPUT, SDL_QUERY) != SDL_DISABLE) {
-      answered = t->id;
-      SDL_Event e;
-      std::memset(&e, 0, sizeof(e));
-      e.type = SDL_TEXTINPUT;
-      std::snprintf(e.text.text, sizeof(e.text.text), "%s", "Bench");
-      e.text.windowID = SDL_GetWindowID(gl_screen.window);
-      SDL_PushEvent(&e);
-      pushKey(SDLK_RETURN, 1);
-      pushKey(SDLK_RETURN, 0);
-   } else if (t->name == "dlgYesNo") {
-      answered = t->id;
-      pushKey(SDLK_y, 1);
-      pushKey(SDLK_y, 0);
-   }
-}
-
 bool lua(const std::string& code) {
    lua_State* L = velkL;
    int top = lua_gettop(L);
@@ -91,7 +57,7 @@ bool landAtBar(void) {
    toolkit_destroyAll();
    menu_open = 0;
    pause_game();
-   dialogue_frameHook = answerPrompts;
+   dialogue_frameHook = bench_answerPrompts;
    player_new();
    dialogue_frameHook = nullptr;
    if (player.p == nullptr || !lua(std::string("player.teleport(planet.get('") + HOME + "'))"))

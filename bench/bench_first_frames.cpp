@@ -51,41 +51,6 @@ double threadSeconds() {
    return (double)ts.tv_sec + 1e-9 * (double)ts.tv_nsec;
 }
 
-void pushKey(SDL_Keycode k, int down) {
-   SDL_Event e;
-   std::memset(&e, 0, sizeof(e));
-   e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-   e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-   e.key.keysym.sym = k;
-   e.key.keysym.scancode = SDL_GetScancodeFromKey(k);
-   e.key.windowID = SDL_GetWindowID(gl_screen.window);
-   SDL_PushEvent(&e);
-}
-
-// Answers the name prompt (and yes to replacing a pilot of that name) from
-// inside the dialogues' modal frames.
-unsigned int answered = 0;
-void answerPrompts(void) {
-   Window* t = toolkit_getActiveWindow();
-   if (t == nullptr || t->id == answered)
-      return;
-   if (t->name == "dlgInput" && SDL_EventState(SDL_TEXTINPUT, SDL_QUERY) != SDL_DISABLE) {
-      answered = t->id;
-      SDL_Event e;
-      std::memset(&e, 0, sizeof(e));
-      e.type = SDL_TEXTINPUT;
-      std::snprintf(e.text.text, sizeof(e.text.text), "%s", "Bench");
-      e.text.windowID = SDL_GetWindowID(gl_screen.window);
-      SDL_PushEvent(&e);
-      pushKey(SDLK_RETURN, 1);
-      pushKey(SDLK_RETURN, 0);
-   } else if (t->name == "dlgYesNo") {
-      answered = t->id;
-      pushKey(SDLK_y, 1);
-      pushKey(SDLK_y, 0);
-   }
-}
-
 // BENCH_PERF_CTL names the control fifo of a `perf record --control fifo:CTL -D -1`:
 // the profile then holds frames 1-60 only.
 void perfControl(const char* cmd) {
@@ -127,7 +92,7 @@ void BM_FirstFrames(benchmark::State& state) {
       toolkit_destroyAll();
       menu_open = 0;
       pause_game();
-      dialogue_frameHook = answerPrompts;
+      dialogue_frameHook = bench_answerPrompts;
       double n0 = threadSeconds();
       player_new();
       newGame = (threadSeconds() - n0) * 1e3;

@@ -4,14 +4,18 @@
 // (./velk.sh bench runs the benchmarks under Xvfb).
 #pragma once
 
+#include <SDL2/SDL.h>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
+#include "opengl.hpp"
+#include "toolkit.hpp"
 #include "velk.hpp"
 
 struct BenchProgram {
@@ -88,3 +92,40 @@ struct BenchQuiet {
       close(out);
    }
 };
+
+// A key press or release pushed to the program's window.
+inline void bench_pushKey(SDL_Keycode k, int down) {
+   SDL_Event e;
+   std::memset(&e, 0, sizeof(e));
+   e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+   e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+   e.key.keysym.sym = k;
+   e.key.keysym.scancode = SDL_GetScancodeFromKey(k);
+   e.key.windowID = SDL_GetWindowID(gl_screen.window);
+   SDL_PushEvent(&e);
+}
+
+// Answers the New Game's name prompt with "Bench" (and yes to replacing a pilot
+// of that name) from inside the dialogues' modal frames: set it as
+// dialogue_frameHook.
+inline void bench_answerPrompts(void) {
+   static unsigned int answered = 0;
+   Window* t = toolkit_getActiveWindow();
+   if (t == nullptr || t->id == answered)
+      return;
+   if (t->name == "dlgInput" && SDL_EventState(SDL_TEXTINPUT, SDL_QUERY) != SDL_DISABLE) {
+      answered = t->id;
+      SDL_Event e;
+      std::memset(&e, 0, sizeof(e));
+      e.type = SDL_TEXTINPUT;
+      std::snprintf(e.text.text, sizeof(e.text.text), "%s", "Bench");
+      e.text.windowID = SDL_GetWindowID(gl_screen.window);
+      SDL_PushEvent(&e);
+      bench_pushKey(SDLK_RETURN, 1);
+      bench_pushKey(SDLK_RETURN, 0);
+   } else if (t->name == "dlgYesNo") {
+      answered = t->id;
+      bench_pushKey(SDLK_y, 1);
+      bench_pushKey(SDLK_y, 0);
+   }
+}

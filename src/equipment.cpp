@@ -717,6 +717,10 @@ void equipment_renameShip(unsigned int wid, const char* str) {
       return;
    if (ship->name == name)
       return;
+   if (!player_nameSavable(name)) {
+      dialogue_alert("%s", _(PLAYER_UNSAVABLE_NAME));
+      return;
+   }
    int taken = (player.p != nullptr && player.p->name == name);
    for (int i = 0; i < array_size(player_stack) && !taken; i++)
       taken = (player_stack[i].p->name == name);

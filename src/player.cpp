@@ -61,6 +61,7 @@
 #include "unidiff.hpp"
 #include "velk.hpp"
 #include "vlua_var.hpp"
+#include "vstring.hpp"
 #include "vtime.hpp"
 #include "buildinfo.hpp"
 
@@ -259,10 +260,7 @@ std::string player_savePath(const char* name, size_t max) {
 }
 
 int player_nameSavable(const char* name) {
-   for (const char* c = name; *c != '\0'; c++)
-      if ((unsigned char)*c < 0x20 || *c == 0x7F)
-         return 0;
-   return vxml_canWriteString(name, strlen(name));
+   return !str_hasControl(name) && vxml_canWriteString(name, strlen(name));
 }
 
 /*
@@ -325,8 +323,7 @@ void player_new(void) {
       while ((name = dialogue_input(_("Player Name"), 1, 60, "%s", _("Please write your name:"))) != nullptr &&
              !player_nameSavable(name)) {
          free(name);
-         dialogue_alert("%s", _("That name holds control characters or broken text, which a saved game cannot "
-                                "keep. Please write another name."));
+         dialogue_alert("%s", _(PLAYER_UNSAVABLE_NAME));
       }
       if (name == nullptr) {
          player_newAbort();

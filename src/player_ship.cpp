@@ -63,8 +63,13 @@ Pilot* player_newShip(const Ship* ship, const char* def_name, int trade, int non
    // 2.-3. The name: asked, else the default one made unique.
    std::string name;
    char* asked = nullptr;
+   // A name a saved game cannot keep would stop every later save: ask again.
    if (!noname)
-      asked = dialogue_input(_("Ship Name"), 1, 60, "%s", _("Please name your new ship:"));
+      while ((asked = dialogue_input(_("Ship Name"), 1, 60, "%s", _("Please name your new ship:"))) != nullptr &&
+             !player_nameSavable(asked)) {
+         free(asked);
+         dialogue_alert("%s", _(PLAYER_UNSAVABLE_NAME));
+      }
    if (asked != nullptr) {
       name = asked;
       free(asked);

@@ -27,6 +27,7 @@ import os
 import subprocess
 import sys
 import tempfile
+from jobs import workers
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 POLYGON_TOOL = os.path.join(ROOT, "tools", "make_polygons.py")
@@ -346,16 +347,6 @@ def write_sheet(path, shape, cell, colours):
     size = cell * GRID
     run(["convert", "-size", f"{size}x{size}", "xc:none", "-draw", sheet_mvg(shape, cell, colours),
          "-define", "webp:lossless=true", path])
-
-
-def workers():
-    """Pictures drawn at once: VELK_JOBS when set (the build's and tests' job count),
-    else one per core; at most 4."""
-    try:
-        n = int(os.environ.get("VELK_JOBS", "0"))
-    except ValueError:
-        n = 0
-    return max(1, min(4, n if n > 0 else (os.cpu_count() or 1)))
 
 
 def generate(data):

@@ -39,6 +39,7 @@ import sys
 import tempfile
 
 from PIL import Image, ImageChops, ImageDraw, ImageFilter
+from jobs import workers
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 SS = 4                        # supersampling factor of every drawing
@@ -322,16 +323,6 @@ def generate(ship, out_dir):
     with open(poly_path, "w", encoding="utf-8", newline="\n") as f:
         f.write("\n".join(lines) + "\n")
     return [base + ".png", base + "_engine.png", base + "_comm.png", poly_path]
-
-
-def workers():
-    """Ships drawn at once: VELK_JOBS when set (the build's and tests' job count),
-    else one per core; at most 4."""
-    try:
-        n = int(os.environ.get("VELK_JOBS", "0"))
-    except ValueError:
-        n = 0
-    return max(1, min(4, n if n > 0 else (os.cpu_count() or 1)))
 
 
 def main():

@@ -303,6 +303,13 @@ TEST_F(Equipment, FleetSwapRenameStripAndSell) {
              std::string::npos)
       << seen[1];
    EXPECT_EQ(player.p->name, second);
+   // A name a saved game cannot keep (a pasted control byte) is refused: it
+   // would stop every later save.
+   answer({{"btnClose", "Quiet\x01Ember"}, {"btnOK", ""}});
+   equipment_renameShip(wid, "btnRenameShip");
+   ASSERT_EQ(seen.size(), 2u);
+   EXPECT_NE(seen[1].find("control characters"), std::string::npos) << seen[1];
+   EXPECT_EQ(player.p->name, second);
    answer({{"btnClose", "Quiet Ember"}});
    equipment_renameShip(wid, "btnRenameShip");
    EXPECT_EQ(player.p->name, "Quiet Ember");
