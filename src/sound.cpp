@@ -77,7 +77,6 @@ static const char* sound_realVersion(void) {
 }
 const char* (*sound_alVersion)(void) = sound_realVersion;
 int sound_sourceLimit = -1;
-int sound_reverbNoHFLimit = 0;
 
 // EFX entry points, fetched at run time.
 static ALuint efx_directSlot = 0;
@@ -252,17 +251,13 @@ static int sound_al_init(void) {
       alcCloseDevice(al_device);
       return -4;
    }
-   // 4. OpenAL Soft 1.19.1 aborts the process from its mixer (an assertion that
-   // a filter gain stays above 1e-5) when a reverb limits its high-frequency
-   // decay by air absorption at this program's speed of sound (3433 units a
-   // second at 5 m a unit): there every reverb runs without that limit.
-   sound_reverbNoHFLimit = 0;
+   // 4. EFX of OpenAL Soft 1.19.1 is left alone: its mixer thread aborts the
+   // whole process on a reverb (a filter gain assertion) at this program's
+   // speed of sound and scale, and nothing shows that is its only abort.
    if (al_info.efx) {
       const char* v = sound_alVersion();
-      if (v != nullptr && strcmp(v, "1.1 ALSOFT 1.19.1") == 0) {
-         sound_reverbNoHFLimit = 1;
-         LOG(_("OpenAL Soft 1.19.1: reverbs run without their decay HF limit."));
-      }
+      if (v != nullptr && strcmp(v, "1.1 ALSOFT 1.19.1") == 0)
+         al_info.efx = 0;
    }
    if (al_info.efx) {
       alcGetIntegerv(al_device, ALC_MAX_AUXILIARY_SENDS, 1, &al_info.efx_auxSends);
@@ -303,11 +298,8 @@ static int sound_al_init(void) {
       if (alGetError() != AL_NO_ERROR) {
          al_info.efx_reverb = 0;
          nalDeleteEffects(1, &efx_reverb);
-      } else {
+      } else
          al_info.efx_reverb = 1;
-         if (sound_reverbNoHFLimit)
-            nalEffecti(efx_reverb, AL_REVERB_DECAY_HFLIMIT, AL_FALSE);
-      }
       nalGenEffects(1, &efx_echo);
       nalEffecti(efx_echo, AL_EFFECT_TYPE, AL_EFFECT_ECHO);
       if (alGetError() != AL_NO_ERROR) {

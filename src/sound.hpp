@@ -52,9 +52,6 @@ struct alCapabilities {
    int efx_echo;     // echo usable
 };
 extern alCapabilities al_info;
-// Set when the library aborts on a reverb's decay HF limit (OpenAL Soft 1.19.1):
-// every reverb made is then given the limit off.
-extern int sound_reverbNoHFLimit;
 extern ALCdevice* al_device;
 extern ALCcontext* al_context;
 

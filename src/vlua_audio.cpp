@@ -628,8 +628,6 @@ static int audio_defineEffect(lua_State* L) {
       else
          nalEffecti(effect, v.param, (ALint)v.value);
    }
-   if (et->type == AL_EFFECT_REVERB && sound_reverbNoHFLimit)
-      nalEffecti(effect, AL_REVERB_DECAY_HFLIMIT, AL_FALSE); // whatever "highlimit" said
    nalGenAuxiliaryEffectSlots(1, &slot);
    if (volume > 0.)
       nalAuxiliaryEffectSlotf(slot, AL_EFFECTSLOT_GAIN, (ALfloat)volume);

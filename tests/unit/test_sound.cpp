@@ -1,6 +1,7 @@
 // The sound system on OpenAL Soft's null output: the source pool, loading of
 // "snd/sounds/", voices and their hearing range, the volume law, game speed,
 // the nebula environment and sound groups on a stepped clock.
+#include <AL/alext.h>
 #include <AL/efx.h>
 
 #include <cmath>
@@ -111,22 +112,51 @@ TEST_F(Sound, ClampsTheSoundSetting) {
 }
 
 TEST_F(Sound, EfxProbe) {
-   // The setting turns EFX off; the nebula still slows sound down.
-   conf.al_efx = 0;
-   ASSERT_EQ(init(), 0);
-   EXPECT_EQ(al_info.efx, 0);
-   sound_env(500.);
-   EXPECT_FLOAT_EQ(alGetFloat(AL_SPEED_OF_SOUND), 3433.f / 2.f);
-   sound_exit();
+   // Off by the setting, and off with OpenAL Soft 1.19.1 whatever the setting
+   // says: no sends are read, and a nebula only slows sound down. A voice plays
+   // on the mixer in a thin nebula, where that library's own reverb would abort
+   // the process.
+   struct Off {
+      const char* what;
+      int setting;
+      const char* (*version)(void);
+   } offs[] = {{"setting off", 0, versionNew}, {"OpenAL Soft 1.19.1", 1, version1191}};
+   for (const Off& o : offs) {
+      conf.al_efx = o.setting;
+      sound_alVersion = o.version;
+      ASSERT_EQ(init(), 0) << o.what;
+      EXPECT_EQ(al_info.efx, 0) << o.what;
+      EXPECT_EQ(al_info.efx_auxSends, 0) << o.what;
+      EXPECT_EQ(al_info.efx_reverb, 0) << o.what;
+      ASSERT_GT(sound_playPos(sound_get("c_tone"), 100., 0., 0., 0.), 0) << o.what;
+      sound_env(100.);
+      EXPECT_FLOAT_EQ(alGetFloat(AL_SPEED_OF_SOUND), 3433.f / 1.2f) << o.what;
+      for (int i = 0; i < source_ntotal; i++) {
+         ALfloat a = -1.f;
+         alGetSourcef(source_total[i], AL_AIR_ABSORPTION_FACTOR, &a);
+         ASSERT_FLOAT_EQ(a, 0.f) << o.what;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      EXPECT_EQ(alGetError(), AL_NO_ERROR) << o.what;
+      sound_exit();
+   }
 
-   // On, it is used wherever the library has it, OpenAL Soft 1.19.1 included.
+   // A newer OpenAL: EFX on, with the four sends the context asked for.
    conf.al_efx = 1;
+   sound_alVersion = versionNew;
    ASSERT_EQ(init(), 0);
-   ASSERT_EQ(al_info.efx, 1) << alGetString(AL_VERSION);
+   ASSERT_EQ(al_info.efx, 1);
+   EXPECT_EQ(al_info.efx_auxSends, 4);
    EXPECT_EQ(al_info.efx_reverb, 1);
    EXPECT_EQ(al_info.efx_echo, 1);
-   // A nebula of density 500: sound at half speed, air absorption 1.5; clear
-   // space puts both back.
+   // The nebula is checked with the device paused and left before it resumes,
+   // so the 1.19.1 mixer underneath never runs its reverb.
+   auto pause = (LPALCDEVICEPAUSESOFT)alcGetProcAddress(al_device, "alcDevicePauseSOFT");
+   auto resume = (LPALCDEVICERESUMESOFT)alcGetProcAddress(al_device, "alcDeviceResumeSOFT");
+   ASSERT_TRUE(pause != nullptr && resume != nullptr);
+   pause(al_device);
+   // A nebula of density 500: sound at half speed, air absorption 1.5, but not
+   // for groups; clear space puts both back.
    struct Case {
       double density;
       float speed, absorption;
@@ -137,36 +167,11 @@ TEST_F(Sound, EfxProbe) {
       ALfloat a = -1.f;
       alGetSourcef(source_total[0], AL_AIR_ABSORPTION_FACTOR, &a);
       EXPECT_FLOAT_EQ(a, c.absorption) << c.density;
+      alGetSourcef(sound_al_getGroup(snd_compressionG)->sources[0], AL_AIR_ABSORPTION_FACTOR, &a);
+      EXPECT_FLOAT_EQ(a, 0.f) << c.density;
    }
-   // Groups stay out of the environment.
-   ALfloat a = -1.f;
-   sound_env(500.);
-   alGetSourcef(sound_al_getGroup(snd_compressionG)->sources[0], AL_AIR_ABSORPTION_FACTOR, &a);
-   EXPECT_FLOAT_EQ(a, 0.f);
-   // The nebula's reverb runs a while on the library's mixer at several
-   // densities, with a voice playing (OpenAL Soft 1.19.1 aborts the process
-   // here when its reverb keeps the decay HF limit).
-   ASSERT_GT(sound_playPos(0, 100., 0., 0., 0.), 0);
-   for (double d : {100., 500., 1000.}) {
-      sound_env(d);
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-   }
-   sound_env(0.);
+   resume(al_device);
    EXPECT_EQ(alGetError(), AL_NO_ERROR);
-
-   // Only OpenAL Soft 1.19.1 has its reverbs' HF limit turned off; EFX is on
-   // with either.
-   struct Lib {
-      const char* (*version)(void);
-      int noHFLimit;
-   } libs[] = {{version1191, 1}, {versionNew, 0}};
-   for (const Lib& l : libs) {
-      sound_exit();
-      sound_alVersion = l.version;
-      ASSERT_EQ(init(), 0);
-      EXPECT_EQ(al_info.efx, 1) << l.version();
-      EXPECT_EQ(sound_reverbNoHFLimit, l.noHFLimit) << l.version();
-   }
 }
 
 TEST_F(Sound, HearingRangeFollowsTheCamera) {

@@ -7,6 +7,10 @@
 #include "vlua_audio.hpp"
 #include "vlua_music.hpp"
 
+static const char* versionEfx(void) {
+   return "1.1 ALSOFT 1.23.0";
+}
+
 struct LuaAudioTest : SoundFixture {
    LuaTestState* lt = nullptr;
    void SetUp() override {
@@ -29,6 +33,17 @@ struct LuaAudioTest : SoundFixture {
       return la;
    }
    std::string run(const std::string& code) { return lt->run(code); }
+   // Sound set up again with EFX on: the probe keeps it off on OpenAL Soft
+   // 1.19.1, so it is told of a newer library.
+   void efxOn() {
+      sound_exit();
+      sound_alVersion = versionEfx;
+      ASSERT_EQ(init(), 0);
+      ASSERT_EQ(al_info.efx, 1) << alGetString(AL_VERSION);
+   }
+   // Real time for the library's mixer thread to take up what was just set (the
+   // null output mixes in steps of about 20 ms).
+   static void letMix() { std::this_thread::sleep_for(std::chrono::milliseconds(50)); }
 };
 
 // Whether another thread can take sound_lock now (it is re-entrant, so the
@@ -48,12 +63,14 @@ static int lockIsFree(void) {
 }
 
 TEST_F(LuaAudioTest, Effects) {
-   ASSERT_EQ(al_info.efx, 1) << alGetString(AL_VERSION);
+   ASSERT_NO_FATAL_FAILURE(efxOn());
    ASSERT_EQ(run("A = audio.new('snd/sounds/c_tone.ogg')"), "");
    EXPECT_EQ(alGetError(), AL_NO_ERROR);
-   EXPECT_EQ(run("audio.setEffect('hall', {type='reverb', decaytime=5, volume=0.5})"), "");
+   // highlimit=false: OpenAL Soft 1.19.1's mixer, underneath, aborts on a reverb with its decay HF limit on.
+   EXPECT_EQ(run("audio.setEffect('hall', {type='reverb', decaytime=5, highlimit=false, volume=0.5})"), "");
    EXPECT_EQ(alGetError(), AL_NO_ERROR);
    EXPECT_EQ(run("assert(A:setEffect('hall') == true)"), "");
+   letMix();
    EXPECT_EQ(alGetError(), AL_NO_ERROR);
    EXPECT_EQ(run("assert(A:setEffect('hall', false) == true)"), "");
    // Redefining a name keeps it usable.
@@ -86,22 +103,28 @@ TEST_F(LuaAudioTest, Effects) {
 }
 
 TEST_F(LuaAudioTest, EveryEffectTypePlays) {
-   ASSERT_EQ(al_info.efx, 1);
+   ASSERT_NO_FATAL_FAILURE(efxOn());
+   const char* v = alGetString(AL_VERSION);
+   const bool lib1191 = v != nullptr && std::string(v) == "1.1 ALSOFT 1.19.1";
    ASSERT_EQ(run("A = audio.new('snd/sounds/c_tone.ogg') A:setLooping(true) A:play()"), "");
    const char* types[] = {"reverb",    "distortion",   "chorus",       "compressor", "echo",
                           "ringmodulator", "equalizer", "pitchshifter", "vocalmorpher", "flanger",
                           "frequencyshifter"};
    for (const char* t : types) {
       ::testing::internal::CaptureStderr();
-      std::string code = std::string("audio.setEffect('fx', {type='") + t + "', volume=0.5}) assert(A:setEffect('fx'))";
+      // highlimit=false: OpenAL Soft 1.19.1's mixer, underneath, aborts on a reverb with its decay HF limit on.
+      const char* extra = std::string(t) == "reverb" ? ", highlimit=false" : "";
+      std::string code =
+         std::string("audio.setEffect('fx', {type='") + t + "'" + extra + ", volume=0.5}) assert(A:setEffect('fx'))";
       EXPECT_EQ(run(code), "") << t;
+      letMix();
       // A type the library lacks (OpenAL Soft 1.19.1's vocal morpher) is named in
       // the log; its effect passes the sound through unchanged.
       std::string err = ::testing::internal::GetCapturedStderr();
-      if (!err.empty()) {
-         EXPECT_NE(err.find(std::string("does not support the audio effect type '") + t + "'"), std::string::npos)
-            << err;
-      }
+      if (std::string(t) == "vocalmorpher" && lib1191)
+         EXPECT_NE(err.find("does not support the audio effect type 'vocalmorpher'"), std::string::npos) << err;
+      else
+         EXPECT_EQ(err, "") << t;
       EXPECT_EQ(alGetError(), AL_NO_ERROR) << t;
    }
    EXPECT_EQ(run("assert(not A:isStopped())"), "");
