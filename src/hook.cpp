@@ -579,8 +579,8 @@ void hook_exclusionEnd(double dt) {
    // they go (a script's hookTrigger always queues) waits for the next end of
    // step, so a hook that triggers its own stack runs once per step instead of
    // holding the game here for ever.
-   // The entries stay on the queue while they go, so that a game loaded or
-   // cleaned up by one of them drops the rest.
+   // The runs not yet carried out stay on the queue, so that a game loaded or
+   // cleaned up by one of them drops them.
    int queued = 0;
    for (HookQueue_t* q = hook_queue; q != nullptr; q = q->next)
       queued++;
