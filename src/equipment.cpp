@@ -35,6 +35,7 @@
 #include "velk.hpp"
 #include "vstring.hpp"
 #include "vtime.hpp"
+#include "vxml.hpp"
 
 #define EQ_TABS 5
 
@@ -717,7 +718,7 @@ void equipment_renameShip(unsigned int wid, const char* str) {
       return;
    if (ship->name == name)
       return;
-   if (!player_nameSavable(name)) {
+   if (!vxml_canWriteName(name)) {
       dialogue_alert("%s", _(PLAYER_UNSAVABLE_NAME));
       return;
    }

@@ -61,7 +61,6 @@
 #include "unidiff.hpp"
 #include "velk.hpp"
 #include "vlua_var.hpp"
-#include "vstring.hpp"
 #include "vtime.hpp"
 #include "buildinfo.hpp"
 
@@ -259,10 +258,6 @@ std::string player_savePath(const char* name, size_t max) {
    return save_path(name);
 }
 
-int player_nameSavable(const char* name) {
-   return !str_hasControl(name) && vxml_canWriteString(name, strlen(name));
-}
-
 /*
  * New game.
  */
@@ -321,7 +316,7 @@ void player_new(void) {
       // accepted, it would make every later save fail.
       char* name;
       while ((name = dialogue_input(_("Player Name"), 1, 60, "%s", _("Please write your name:"))) != nullptr &&
-             !player_nameSavable(name)) {
+             !vxml_canWriteName(name)) {
          free(name);
          dialogue_alert("%s", _(PLAYER_UNSAVABLE_NAME));
       }

@@ -120,10 +120,8 @@ int player_cleanup(void);
 // long name is shortened so that distinct names keep distinct files); max is
 // kept for callers, every form fits.
 std::string player_savePath(const char* name, size_t max = 259);
-// Whether a saved game can keep a pilot's or ship's name: no control character,
-// well-formed UTF-8 (the name prompts refuse the others).
-int player_nameSavable(const char* name);
-// The alert of a name prompt given such a name (pilot and ship names alike).
+// The alert of a name prompt given a name a saved game cannot keep (pilot and
+// ship names alike: see vxml_canWriteName).
 #define PLAYER_UNSAVABLE_NAME                                                                                          \
    "That name holds control characters or broken text, which a saved game cannot keep. Please write another name."
 // Writes the screen to the next free "screenshots/screenshot%03d.png".

@@ -34,6 +34,7 @@
 #include "space.hpp"
 #include "spfx.hpp"
 #include "spatial_grid.hpp"
+#include "vxml.hpp"
 
 static const Ship* player_ship = nullptr; // class of the ship player_newShip makes
 
@@ -66,7 +67,7 @@ Pilot* player_newShip(const Ship* ship, const char* def_name, int trade, int non
    // A name a saved game cannot keep would stop every later save: ask again.
    if (!noname)
       while ((asked = dialogue_input(_("Ship Name"), 1, 60, "%s", _("Please name your new ship:"))) != nullptr &&
-             !player_nameSavable(asked)) {
+             !vxml_canWriteName(asked)) {
          free(asked);
          dialogue_alert("%s", _(PLAYER_UNSAVABLE_NAME));
       }

@@ -37,7 +37,6 @@
 #include "uniedit.hpp"
 #include "vec2.hpp"
 #include "velk.hpp"
-#include "vstring.hpp"
 #include "vxml.hpp"
 
 #define BUTTON_WIDTH 90
@@ -408,7 +407,7 @@ static Planet* sysedit_findPlanet(const char* name) {
 static std::string sysedit_nameRefusal(const char* name, const Planet* self) {
    char buf[512];
    // Such a name could not be written into the planet's file.
-   if (str_hasControl(name) || !vxml_canWriteString(name, strlen(name)))
+   if (!vxml_canWriteName(name))
       return _("A planet's name cannot hold control characters.");
    if (sysedit_findPlanet(name) != nullptr) {
       const char* holder = nullptr;

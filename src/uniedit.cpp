@@ -38,7 +38,6 @@
 #include "toolkit.hpp"
 #include "unidiff.hpp"
 #include "velk.hpp"
-#include "vstring.hpp"
 #include "vxml.hpp"
 
 #define BUTTON_WIDTH 80
@@ -142,7 +141,7 @@ static std::string uniedit_nameRefusal(const char* name, const StarSystem* self)
    char buf[512];
    // Such a name could not be written into the system's file, nor into the
    // files of the systems that jump to it.
-   if (str_hasControl(name) || !vxml_canWriteString(name, strlen(name)))
+   if (!vxml_canWriteName(name))
       return _("A Star System's name cannot hold control characters.");
    if (uniedit_findSys(name) != nullptr) {
       snprintf(buf, sizeof(buf), _("The Star System '%s' already exists!"), name);

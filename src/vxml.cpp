@@ -20,6 +20,7 @@
 #include "opengl_tex.hpp"
 #include "threadpool.hpp"
 #include "vdata.hpp"
+#include "vstring.hpp"
 
 xmlDocPtr xml_parsePhysFS(const char* path) {
    size_t len;
@@ -232,6 +233,10 @@ int vxml_canWriteString(const char* s, size_t len) {
       i += n + 1;
    }
    return multi ? 2 : 1;
+}
+
+int vxml_canWriteName(const char* name) {
+   return name != nullptr && !str_hasControl(name) && vxml_canWriteString(name, strlen(name)) != 0;
 }
 
 std::string vxml_cleanString(const char* s, size_t len) {

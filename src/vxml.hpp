@@ -41,6 +41,10 @@ int vxml_canWriteString(const char* s, size_t len);
 // The bytes as text XML can carry: control bytes dropped, broken UTF-8 replaced
 // by U+FFFD (saved games keep what they can rather than become unreadable).
 std::string vxml_cleanString(const char* s, size_t len);
+// Whether a name (of a pilot, ship, system or planet) can go into a saved game or a
+// data file and be read back as it stands: well-formed UTF-8 with no control
+// character at all (not even the tab or line break text may hold). 1 or 0.
+int vxml_canWriteName(const char* name);
 // The element's whole text content (empty when none).
 std::string vxml_nodeText(xmlNodePtr n);
 

@@ -44,7 +44,8 @@ static void iar_releaseCell(ImageArrayCell* c) {
 
 ImageArrayCell::ImageArrayCell(ImageArrayCell&& o) noexcept
    : image(o.image), caption(std::move(o.caption)), alt(std::move(o.alt)), quantity(o.quantity), bg(o.bg),
-     slottype(std::move(o.slottype)), layers(o.layers), nlayers(o.nlayers) {
+     slottype(std::move(o.slottype)), layers(o.layers), nlayers(o.nlayers), fit_src(std::move(o.fit_src)),
+     fit(std::move(o.fit)), fit_w(o.fit_w), fit_h(o.fit_h) {
    o.image = nullptr;
    o.layers = nullptr;
    o.nlayers = 0;
@@ -61,6 +62,10 @@ ImageArrayCell& ImageArrayCell::operator=(ImageArrayCell&& o) noexcept {
       slottype = std::move(o.slottype);
       layers = o.layers;
       nlayers = o.nlayers;
+      fit_src = std::move(o.fit_src);
+      fit = std::move(o.fit);
+      fit_w = o.fit_w;
+      fit_h = o.fit_h;
       o.image = nullptr;
       o.layers = nullptr;
       o.nlayers = 0;
@@ -471,8 +476,13 @@ static void iar_renderCell(const Widget* iar, int i, double x, double y) {
    iar_blit(c->image, x + 5, y + fh + 7, iw, ih);
    for (int l = 0; l < c->nlayers; l++)
       iar_blit(c->layers[l], x + 5, y + fh + 7, iw, ih);
-   gl_printMidRaw(&gl_smallFont, iw, (int)x + 5, (int)y + 5, &cFontWhite,
-                  iar_captionFit(&gl_smallFont, c->caption, iw).c_str());
+   if (c->fit_w != iw || c->fit_h != gl_smallFont.h || c->fit_src != c->caption) {
+      c->fit_src = c->caption;
+      c->fit = iar_captionFit(&gl_smallFont, c->caption, iw);
+      c->fit_w = iw;
+      c->fit_h = gl_smallFont.h;
+   }
+   gl_printMidRaw(&gl_smallFont, iw, (int)x + 5, (int)y + 5, &cFontWhite, c->fit.c_str());
    if (c->quantity > 0) {
       char buf[16];
       snprintf(buf, sizeof(buf), "%d", c->quantity);

@@ -15,6 +15,10 @@ struct ImageArrayCell {
    std::string slottype;        // short label drawn top right, empty when none
    glTexture** layers = nullptr; // Array of shares drawn over the image, each released
    int nlayers = 0;
+   // The caption as last drawn: fitted to the cell (cut with an ellipsis when too
+   // wide) once per caption, width and font size rather than every frame.
+   mutable std::string fit_src, fit;
+   mutable int fit_w = -1, fit_h = -1;
 
    ImageArrayCell() = default;
    ImageArrayCell(const ImageArrayCell&) = delete;
