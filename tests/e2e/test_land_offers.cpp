@@ -4,7 +4,8 @@
 // the mission computer's Guild contracts (the list, the map's marks and
 // highlights, stepping through the offers with clicks on the map, a contract
 // refused for want of cargo space staying on the board, one accepted and
-// delivered on landing; freight loads sized for the player's hold).
+// delivered on landing; freight loads sized for the player's hold; a beacon
+// survey paid, and its systems not surveyed again for a while).
 // Screenshots: land_bar_offers.png and land_mission_computer.png in the test's
 // working directory. Orison's harbour pilot, a landing's dialogue-only mission,
 // speaks now and then.
@@ -20,6 +21,7 @@
 #include "harness.hpp"
 #include "land.hpp"
 #include "land_misn.hpp"
+#include "load.hpp"
 #include "map.hpp"
 #include "messages.hpp"
 #include "mission.hpp"
@@ -32,6 +34,7 @@
 #include "player_save.hpp"
 #include "quiet_systems.hpp"
 #include "rng.hpp"
+#include "save.hpp"
 #include "space.hpp"
 #include "tk/widget/imagearray.hpp"
 #include "tk/widget/list.hpp"
@@ -673,6 +676,45 @@ TEST_F(LandOffers, TheBeaconSurveyPaysOnEnteringItsSecondSystem) {
    update_routine(1. / 30.);
    EXPECT_FALSE(running());
    EXPECT_GT(player.p->credits, before);
+
+   // Their logs are fresh now: the board names neither system for a while (a
+   // saved and loaded game too), then again. Without the rest, nearly every
+   // second landing would name one of them.
+   auto named = [a, b] {
+      for (int i = 0; i < mission_ncomputer; i++)
+         if (mission_computer[i].data->name == "Guild Beacon Survey")
+            for (int k = 0; k < array_size(mission_computer[i].markers); k++)
+               if (mission_computer[i].markers[k].sys == a || mission_computer[i].markers[k].sys == b)
+                  return true;
+      return false;
+   };
+   ASSERT_NO_FATAL_FAILURE(travelTo(home));
+   int surveys = 0;
+   for (int tries = 0; tries < 40; tries++) {
+      if (landed)
+         land_cleanup();
+      land(home, 0);
+      ASSERT_TRUE(landed);
+      if (tries == 20) {
+         ASSERT_EQ(save_all(), 0);
+         ASSERT_EQ(load_gameInternal(save_path(player.name.c_str()).c_str(), "0.12.0"), 0);
+         ASSERT_TRUE(landed);
+      }
+      for (int i = 0; i < mission_ncomputer; i++)
+         surveys += mission_computer[i].data->name == "Guild Beacon Survey";
+      ASSERT_FALSE(named()) << "a fresh log on the board again, landing " << tries;
+   }
+   EXPECT_GT(surveys, 0) << "no survey on the board at all";
+   lua("time.inc(time.create(0, 20, 1))");
+   bool again = false;
+   for (int tries = 0; tries < 60 && !again; tries++) {
+      if (landed)
+         land_cleanup();
+      land(home, 0);
+      ASSERT_TRUE(landed);
+      again = named();
+   }
+   EXPECT_TRUE(again) << "never named again after the cool-down";
    EXPECT_EQ(warningsSinceStart().find("Warning"), std::string::npos) << warningsSinceStart();
 }
 

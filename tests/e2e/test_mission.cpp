@@ -1,7 +1,8 @@
 // The Lantern Line missions of dat/ in a running game: a new game starts the start
 // mission (objective list on screen, the plot marker, the dispatch hint after its
 // timer); flying to the marked system pays and finishes it; the thread's Space
-// missions each pay through their own hook; entering systems starts them.
+// missions each pay through their own hook; entering systems starts them, but
+// not again where one was just paid for, until its cool-down has passed.
 // Screenshot: mission_start_osd.png in the test's working directory.
 #include <gtest/gtest.h>
 
@@ -239,6 +240,9 @@ TEST_F(LanternLine, OneSweepAtATimeThoughTakeOffsRunSpaceMissionsAgain) {
    for (Mission* m : player_missions)
       if (m != nullptr && m->data != nullptr && m->data->name == "Lantern Beacon Sweep")
          mission_cleanup(m);
+   // The sweep the test before paid for may have been this system's: its beacon
+   // is rested here, so that the claim is what keeps a second sweep out.
+   ASSERT_EQ(lua("var.pop('lantern_sweep@' .. system.cur():nameRaw())"), "");
    auto sweeps = [] {
       return (int)std::count_if(std::begin(player_missions), std::end(player_missions), [](Mission* m) {
          return m != nullptr && m->data != nullptr && m->data->name == "Lantern Beacon Sweep";
@@ -265,6 +269,95 @@ TEST_F(LanternLine, OneSweepAtATimeThoughTakeOffsRunSpaceMissionsAgain) {
       takeoff(0);
       steps(0.1);
       EXPECT_EQ(sweeps(), 1) << "after take-off " << round;
+   }
+   EXPECT_EQ(harness_stderr().find("Warning"), std::string::npos) << harness_stderr();
+}
+
+// The Line pays once for a beacon's log and once for the lanes out of a system:
+// after a paid sweep or survey, taking off again and again in that system (the
+// Space missions run at each take-off) offers neither there until its
+// cool-down has passed, a saved and loaded game included; then it is offered
+// again.
+TEST_F(LanternLine, APaidJobIsNotOfferedAgainWhereItWasDoneForAWhile) {
+   ASSERT_EQ(lua("var.peek('lantern_intro_done')"), "true");
+   struct Case {
+      const char* name;
+      const char* var;   // its cool-down's script variable in Tessaly
+      double stay;       // seconds in the system that complete it
+      int jumps;         // jumps that complete it, back into Tessaly at the last
+   } cases[] = {
+      {"Lantern Beacon Sweep", "lantern_sweep@Tessaly", 41., 0},
+      {"Lantern Lane Survey", "lantern_survey@Tessaly", 0.1, 2},
+   };
+   auto running = [](const char* name) {
+      return (int)std::count_if(std::begin(player_missions), std::end(player_missions), [name](Mission* m) {
+         return m != nullptr && m->data != nullptr && m->data->name == name;
+      });
+   };
+   auto clear = [] {
+      for (Mission* m : player_missions)
+         if (m != nullptr && m->data != nullptr)
+            mission_cleanup(m);
+   };
+   rng_seed(1207);
+   for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      if (landed)
+         takeoff(0);
+      clear();
+      ASSERT_EQ(lua("player.teleport('Tessaly')"), "");
+      steps(0.1);
+      clear();
+      // Earlier tests may have paid for this one here: start from a rested place.
+      ASSERT_EQ(lua(std::string("var.pop('") + c.var + "')"), "");
+
+      // Done and paid in Tessaly.
+      const int64_t credits = player.p->credits;
+      ASSERT_EQ(mission_start(c.name, nullptr), MISN_RUN_ACCEPTED);
+      steps(c.stay);
+      for (int j = 0; j < c.jumps; j++) {
+         ASSERT_EQ(lua(std::string("player.teleport('") + (j + 1 < c.jumps ? "Sefari" : "Tessaly") + "')"), "");
+         steps(0.1);
+      }
+      ASSERT_GT(player.p->credits, credits) << "the job did not pay";
+      ASSERT_NE(lua(std::string("tostring((var.peek('") + c.var + "')))"), "nil");
+      clear();
+
+      // Take-offs from Tessaly's port, one of them after a save and a load: none
+      // offers the job again (at its chance of a third or a quarter, thirty
+      // take-offs without one happen about once in a hundred thousand runs).
+      Planet* port = nullptr;
+      for (int i = 0; i < array_size(cur_system->planets) && port == nullptr; i++)
+         if (planet_hasService(cur_system->planets[i], PLANET_SERVICE_LAND))
+            port = cur_system->planets[i];
+      ASSERT_NE(port, nullptr);
+      for (int round = 0; round < 30; round++) {
+         land(port, 0);
+         ASSERT_TRUE(landed);
+         if (round == 15) {
+            ASSERT_EQ(save_all(), 0);
+            ASSERT_EQ(load_gameInternal(save_path(player.name.c_str()).c_str(), "0.12.0"), 0);
+            ASSERT_TRUE(landed);
+         }
+         takeoff(0);
+         steps(0.1);
+         ASSERT_EQ(running(c.name), 0) << "offered again at take-off " << round;
+      }
+
+      // Twenty periods on, the job is offered there again and the cool-down's
+      // variable is gone from the game.
+      ASSERT_EQ(lua("time.inc(time.create(0, 20, 1))"), "");
+      steps(0.1);
+      int round = 0;
+      for (; round < 60 && running(c.name) == 0; round++) {
+         land(port, 0);
+         ASSERT_TRUE(landed);
+         takeoff(0);
+         steps(0.1);
+      }
+      EXPECT_EQ(running(c.name), 1) << "not offered again after the cool-down, " << round << " take-offs";
+      EXPECT_EQ(lua(std::string("tostring((var.peek('") + c.var + "')))"), "nil");
+      clear();
    }
    EXPECT_EQ(harness_stderr().find("Warning"), std::string::npos) << harness_stderr();
 }

@@ -8,18 +8,25 @@
  <notes>The Free Traders' Guild pays pilots to fly through two systems near the
  board's port so that their nav computers log the traffic beacons there. Both
  systems are marked; entering each logs it, and the second one pays. No cargo and
- no deadline.</notes>
+ no deadline. A system logged for the Guild is not named by a survey again for
+ twenty periods (the cool-down variable "guild_survey@Sefari" for Sefari): its log is not out of
+ date yet.</notes>
 </mission>
 --]]
 local guild = require "missions.guild.common"
+local cooldown = require "cooldown"
 
--- Systems one to three jumps out over lanes a pilot can see, nearest first drawn.
+local cooldown_kind = "guild_survey"
+local cooldown_length = time.create(0, 20, 0)
+
+-- Systems one to three jumps out over lanes a pilot can see whose logs are out of
+-- date, nearest first drawn.
 local function pickSystems()
    local here = system.cur()
    local all = {}
    for _i, s in ipairs(system.getAll()) do
       local j = here:jumpDist(s)
-      if j ~= nil and j >= 1 and j <= 3 then
+      if j ~= nil and j >= 1 and j <= 3 and cooldown.ready(cooldown_kind, s:nameRaw(), cooldown_length) then
          all[#all + 1] = { sys = s, jumps = j }
       end
    end
@@ -70,6 +77,7 @@ function entered()
    for i = 1, 2 do
       if not logged[i] and here == targets[i] then
          logged[i] = true
+         cooldown.start(cooldown_kind, here:nameRaw(), cooldown_length)
          misn.markerRm(markers[i])
          markers[i] = nil
          if logged[1] and logged[2] then

@@ -17,6 +17,11 @@ lantern.var_sweeps = "lantern_sweeps"
 -- Set when the bar's relay job is delivered: the thread's land event reads it.
 lantern.var_relay_done = "lantern_relay_done"
 
+-- How long a beacon or a survey origin rests after the guild has paid for its
+-- log: a fresh log is worth nothing, so the Line does not ask for it again (and
+-- landing and taking off in one system does not farm money).
+lantern.cooldown = time.create(0, 20, 0)
+
 -- The thread's ship log, addressed by this id string.
 lantern.log_id = "lantern_line"
 

@@ -8,16 +8,24 @@
  </avail>
  <notes>The Lantern Line measures how the jump lanes out of a system drift: the
  player claims the system as the survey's origin and makes two jumps out of it
- within three periods. Claiming keeps two surveys from starting in one system.</notes>
+ within three periods. Claiming keeps two surveys from starting in one system;
+ an origin surveyed and paid for is not offered again for twenty periods (the
+ cool-down variable "lantern_survey@Sefari" for Sefari).</notes>
 </mission>
 --]]
 local lantern = require "missions.lantern.common"
+local cooldown = require "cooldown"
 
 local jumps_needed = 2
 local reward = 9000
+local cooldown_kind = "lantern_survey"
 
 function create()
    origin = system.cur()
+   -- Lanes surveyed a short while ago have not drifted yet.
+   if not cooldown.ready(cooldown_kind, origin:nameRaw(), lantern.cooldown) then
+      misn.finish(false)
+   end
    -- One survey per origin at a time: another script holding the system wins.
    if not misn.claim(origin) then
       misn.finish(false)
@@ -49,6 +57,7 @@ function jumped()
       return
    end
    player.pay(reward, false, "lantern_survey")
+   cooldown.start(cooldown_kind, origin:nameRaw(), lantern.cooldown)
    lantern.msg(string.format(_("Survey complete: %s paid."), lantern.credits(reward)))
    lantern.log(string.format(_("Surveyed the lane drift out of %s."), origin:name()))
    misn.finish(true)

@@ -9,10 +9,12 @@
  <notes>Repeatable work for the Lantern Line once the intro is done: on arrival in
  a system the guild asks the player to stay a while so that the ship's receiver can
  log the local beacon's sweep. Leaving early drops the job. One sweep runs at a
- time (it claims "lantern_sweep").</notes>
+ time (it claims "lantern_sweep"); a beacon swept and paid for is not offered
+ again for twenty periods (the cool-down variable "lantern_sweep@Sefari" for Sefari).</notes>
 </mission>
 --]]
 local lantern = require "missions.lantern.common"
+local cooldown = require "cooldown"
 
 local sweep_time = 40 -- game seconds the receiver needs
 local base_reward = 4000
@@ -22,6 +24,10 @@ local base_reward = 4000
 local claim_str = "lantern_sweep"
 
 function create()
+   -- A beacon whose log the guild has just paid for is not asked for again.
+   if not cooldown.ready(claim_str, system.cur():nameRaw(), lantern.cooldown) then
+      misn.finish(false)
+   end
    if not misn.claim(claim_str) then
       misn.finish(false)
    end
@@ -54,6 +60,7 @@ end
 
 function logged()
    player.pay(reward, false, "lantern_sweep")
+   cooldown.start(claim_str, sys:nameRaw(), lantern.cooldown)
    var.push(lantern.var_sweeps, lantern.sweepsFlown() + 1)
    lantern.msg(string.format(_("Sweep log of %s received: %s paid."), sys:name(), lantern.credits(reward)))
    lantern.log(string.format(_("Logged the beacon sweep of %s for the guild."), sys:name()))
