@@ -1,7 +1,8 @@
 // Events and news on dat/ in the real program: a new game's newswire publishes
 // once a period, a bar's "News" cell shows its articles in the ticker, and the
 // Lantern Line's land event places its keeper, who starts the thread's last
-// mission, whose end publishes the closing article.
+// mission, whose reminders follow where the player is and whose end publishes
+// the closing article.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -279,14 +280,38 @@ TEST_F(EventsPack, TheLanternKeeperStartsTheCrossingAndItsEndIsNews) {
    ASSERT_TRUE(harness_lua("return player.numOutfit('Driftborn Star Notes')", &charts));
    EXPECT_EQ(charts, "1");
 
-   // Through the crossing from Ilvane to Soot: the buoy anchors and it is news.
+   // While the crossing is ahead, the dispatch office reminds the player every
+   // two periods where it leaves from.
    land_cleanup();
+   auto reminders = [] {
+      int n = 0;
+      for (const std::string& l : test_messageLines())
+         n += l.find("The Soot crossing is still dark.") != std::string::npos;
+      return n;
+   };
+   auto twoPeriods = [] {
+      ASSERT_TRUE(harness_lua("time.inc(time.create(0, 2, 1))"));
+      for (int i = 0; i < 3; i++)
+         update_routine(1. / 30.);
+   };
+   int told = reminders();
+   ASSERT_NO_FATAL_FAILURE(twoPeriods());
+   EXPECT_EQ(reminders(), told + 1) << "no reminder on the way";
+
+   // Through the crossing from Ilvane to Soot: the buoy anchors, with no reminder
+   // that the crossing is dark while the player holds position for it, and it is
+   // news.
    ASSERT_TRUE(harness_lua("player.teleport('Ilvane')"));
    harness_step(16);
    ASSERT_TRUE(harness_lua("player.teleport('Soot')"));
    harness_step(16);
    ASSERT_NE(cur_system, nullptr);
    EXPECT_EQ(cur_system->name, "Soot");
+   told = reminders();
+   ASSERT_NO_FATAL_FAILURE(twoPeriods());
+   ASSERT_TRUE(harness_lua("return player.misnActive('Lantern Crossing')", &active));
+   ASSERT_EQ(active, "true") << "anchored already";
+   EXPECT_EQ(reminders(), told) << "a reminder of the dark crossing while the buoy anchors";
    for (int i = 0; i < 12 * 30; i++)
       update_routine(1. / 30.);
    ASSERT_TRUE(harness_lua("return player.misnActive('Lantern Crossing')", &active));

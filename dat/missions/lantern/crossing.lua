@@ -7,8 +7,8 @@
  "Lantern Crossing Call". The player carries a relay buoy from the frontier
  through the hidden jump between Ilvane and Soot (the Driftborn Star Notes chart
  shows it; the keeper hands one over to a pilot without it) and drops it in Soot.
- A date hook reminds the player while the crossing is still dark; the end pays the
- reward and publishes the closing article.</notes>
+ A date hook reminds the player while the crossing is still dark (never while
+ the buoy anchors); the end pays the reward and publishes the closing article.</notes>
 </mission>
 --]]
 local lantern = require "missions.lantern.common"
@@ -87,8 +87,21 @@ function entered()
    end
 end
 
+-- The dispatch office's nudge, by where the player is: nothing in Soot after
+-- coming through the crossing (the buoy is away and anchoring, whichever of this
+-- hook and the arrival runs first), the way on from the gate, the way in from
+-- anywhere else.
 function remind()
-   lantern.msg(string.format(_("The Soot crossing is still dark. The hidden jump leaves from %s."), gate:name()))
+   local cur = system.cur()
+   if cur == target and (anchor ~= nil or last == gate:nameRaw()) then
+      return
+   end
+   if cur == gate then
+      lantern.msg(string.format(_("The Soot crossing is still dark. Take the hidden jump from here into %s."),
+         target:name()))
+   else
+      lantern.msg(string.format(_("The Soot crossing is still dark. The hidden jump leaves from %s."), gate:name()))
+   end
 end
 
 function anchored()
