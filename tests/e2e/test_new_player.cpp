@@ -1,13 +1,15 @@
 // The first minutes of a new player on dat/ in the real program: a new game
 // started from the main menu by the keyboard beside a station the map names,
 // the way out of the start system with H and J, ships of each kind answering a
-// hail, the afterburner on the default keys, a battle of every faction of the
-// pack with no warning, and a raider disabling and boarding its prey.
+// hail (raiders with a toll the pilot can pay), the afterburner on the default
+// keys, a battle of every faction of the pack with no warning, and a raider
+// disabling and boarding its prey.
 // Steps run without drawing, except the frames that handle pushed keys.
 #include <gtest/gtest.h>
 
 #include <SDL2/SDL.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -28,6 +30,7 @@
 #include "rng.hpp"
 #include "ship.hpp"
 #include "space.hpp"
+#include "start.hpp"
 #include "toolkit.hpp"
 #include "velk.hpp"
 #include "vlua.hpp"
@@ -72,9 +75,11 @@ std::string warningsSince(size_t from) {
 }
 
 // The dialogues' answers: the pilot's name for the prompt, "no" to every
-// question, OK to every message; the texts shown are kept.
+// question (or "yes" while answer_yes is set), OK to every message; the texts
+// shown are kept.
 std::vector<std::string> shown;
 unsigned int answered = 0;
+bool answer_yes = false;
 void answerHook(void) {
    Window* t = toolkit_getActiveWindow();
    if (t == nullptr || t->id == answered)
@@ -85,7 +90,7 @@ void answerHook(void) {
       press(SDLK_RETURN);
    } else if (t->name == "dlgYesNo") {
       shown.push_back(window_getwgt(t->id, "txtYesNo")->dat.txt.text);
-      press(SDLK_n);
+      press(answer_yes ? SDLK_y : SDLK_n);
    } else if (t->name == "dlgMsg") {
       shown.push_back(window_getwgt(t->id, "txtMsg")->dat.txt.text);
       press(SDLK_RETURN);
@@ -95,6 +100,14 @@ void answerHook(void) {
 }
 
 size_t err_start = 0;
+
+// Whether the pack lists a faction as known before any game (faction.xml).
+bool knownByDefault(int f) {
+   for (int i = 0; i < array_size(faction_stack); i++)
+      if (faction_stack[i]->id == f)
+         return (faction_stack[i]->flags_default & FACTION_KNOWN) != 0;
+   return false;
+}
 
 } // namespace
 
@@ -127,12 +140,21 @@ TEST(NewPlayer, StartsBesideAKnownStation) {
    ASSERT_NE(home, nullptr);
    EXPECT_TRUE(planet_isKnown(home)) << home->name;
    EXPECT_TRUE(faction_isKnown(home->faction)) << home->name;
+   // Known before the first step, not found by the ship's sensors in it (which
+   // would say so in the log), and not by the pack's defaults: the start event
+   // made them known. A faction unknown by default among them keeps the check
+   // from passing by itself.
+   for (const std::string& l : test_messageLines())
+      EXPECT_FALSE(l.find("You discovered") != std::string::npos && l.find(home->name) != std::string::npos) << l;
+   int unknown_by_default = !knownByDefault(home->faction);
    for (int i = 0; i < array_size(cur_system->presences); i++) {
       if (cur_system->presences[i].value > 0.) {
          EXPECT_TRUE(faction_isKnown(cur_system->presences[i].faction))
             << faction_name(cur_system->presences[i].faction);
+         unknown_by_default += !knownByDefault(cur_system->presences[i].faction);
       }
    }
+   EXPECT_GT(unknown_by_default, 0) << "every faction of the start system is known anyway";
 
    press(SDLK_m);
    harness_frame(16);
@@ -203,6 +225,9 @@ TEST(NewPlayer, LeavesTheStartSystemWithHThenJ) {
 // A trader, a raider and a patrol, each made with its faction's own profile,
 // answer a hail (Y): the trader and the patrol offer fuel (R), the raider
 // names its toll (B) or refuses outright, and nothing is logged as missing.
+// A raider's toll is one a new pilot can pay: at most a quarter of the
+// credits the pilot carries (a new game's, here), never under 500 ¢, and for a
+// rich pilot never more than the raid is worth (a share of the raider's ship).
 TEST(NewPlayer, ShipsAnswerHails) {
    ASSERT_NE(player.p, nullptr);
    size_t err_before = harness_stderr().size();
@@ -239,21 +264,63 @@ TEST(NewPlayer, ShipsAnswerHails) {
    std::string patrol = hail("Dart", "Meridian", SDLK_r);
    EXPECT_NE(patrol.find("kL of fuel"), std::string::npos) << patrol;
 
-   // Some raiders take no money; among a few, one names its price.
-   bool priced = false;
-   for (int i = 0; i < 12 && !priced; i++) {
-      std::string raider = hail("Dart", "Reavers", SDLK_b);
+   // The toll a raider names, in credits (-1 when it names none).
+   auto toll = [](const std::string& raider) -> int64_t {
       EXPECT_EQ(raider.find("Money won't save"), std::string::npos) << raider;
-      size_t at = raider.find("The toll on this lane is ");
-      priced = at != std::string::npos;
-      if (priced) {
-         // The price reads as every other price of the game: "1,500 ¢".
-         std::string toll = raider.substr(at + 25, raider.find('.', at) - at - 25);
-         EXPECT_NE(toll.find("\u00a0\u00a2"), std::string::npos) << toll;
-         EXPECT_EQ(toll.find("credits"), std::string::npos) << toll;
+      const std::string lead = "The toll on this lane is ";
+      const size_t at = raider.find(lead);
+      if (at == std::string::npos)
+         return -1;
+      // The price reads as every other price of the game: "1,500 ¢".
+      const std::string text = raider.substr(at + lead.size(), raider.find('.', at) - at - lead.size());
+      EXPECT_NE(text.find("\u00a0\u00a2"), std::string::npos) << text;
+      EXPECT_EQ(text.find("credits"), std::string::npos) << text;
+      std::string digits;
+      for (char c : text.substr(0, text.find("\u00a0")))
+         if (c != ',')
+            digits += c;
+      EXPECT_FALSE(digits.empty()) << text;
+      return digits.empty() ? -1 : std::stoll(digits);
+   };
+   struct Purse {
+      int64_t credits;
+      const char* ship; // the raider's
+   } purses[] = {
+      {(int64_t)start_credits(), "Dart"},
+      {(int64_t)start_credits(), "Lancer"},
+      {1000000, "Dart"},
+      {1000, "Dart"},
+   };
+   for (const Purse& pu : purses) {
+      SCOPED_TRACE(std::to_string(pu.credits) + " credits, a " + pu.ship);
+      // Some raiders take no money; among a few, one names its price.
+      int priced = 0;
+      for (int i = 0; i < 12 && priced < 2; i++) {
+         player.p->credits = pu.credits;
+         const int64_t t = toll(hail(pu.ship, "Reavers", SDLK_b));
+         if (t < 0)
+            continue;
+         priced++;
+         EXPECT_GE(t, 500);
+         EXPECT_LE(t, std::max<int64_t>(500, pu.credits / 4));
+         EXPECT_LE(t, (int64_t)(ship_buyPrice(ship_get(pu.ship)) * 0.4) + 500);
       }
+      EXPECT_GT(priced, 0);
    }
-   EXPECT_TRUE(priced);
+
+   // A new pilot pays one: the toll leaves the purse, the raider thanks them.
+   answer_yes = true;
+   int64_t paid = -1;
+   for (int i = 0; i < 12 && paid < 0; i++) {
+      player.p->credits = start_credits();
+      paid = toll(hail("Dart", "Reavers", SDLK_b));
+   }
+   answer_yes = false;
+   ASSERT_GT(paid, 0);
+   EXPECT_EQ(player.p->credits, (int64_t)start_credits() - paid);
+   EXPECT_NE(std::find_if(shown.begin(), shown.end(),
+                          [](const std::string& s) { return s.find("Smart.") != std::string::npos; }),
+             shown.end());
    EXPECT_EQ(warningsSince(err_before), "");
 }
 

@@ -12,10 +12,28 @@
 
 local fmt = require "fmt"
 
--- Bribe price: a share of what the ship is worth.
 local function ship_price(p)
    local s = p:ship()
    return s and s:price() or 10000
+end
+
+-- The least a raider asks, whoever it stops.
+local toll_floor = 500
+
+-- A raider's toll: a share of the credits the player carries, so that a new
+-- pilot can pay it as well as a rich one, never below the floor and never above
+-- what the raid is worth to the raider (a share of its own ship's value). The
+-- shares are the raider's own, drawn once; the amount follows the player's
+-- credits, which change between hails.
+local function toll()
+   local credits = player.credits() or 0
+   local ask = math.min(credits * mem.toll_share, mem.toll_cap)
+   return math.max(toll_floor, math.floor(ask / 100) * 100)
+end
+
+local function toll_update()
+   mem.bribe = toll()
+   mem.bribe_prompt = string.format(_([["The toll on this lane is %s. Pay it and we never met."]]), fmt.credits(mem.bribe))
 end
 
 local voices = {}
@@ -26,8 +44,9 @@ voices.Reavers = function(p)
       mem.bribe_no = _([["You'll be scrap before your credits clear, pilot."]])
       return
    end
-   mem.bribe = math.floor(ship_price(p) * (0.2 + 0.2 * rnd.rnd()) / 100) * 100 + 500
-   mem.bribe_prompt = string.format(_([["The toll on this lane is %s. Pay it and we never met."]]), fmt.credits(mem.bribe))
+   mem.toll_share = 0.1 + 0.15 * rnd.rnd()
+   mem.toll_cap = ship_price(p) * (0.2 + 0.2 * rnd.rnd()) + toll_floor
+   toll_update()
    mem.bribe_paid = _([["Smart. Drift on before the crew changes its mind."]])
    mem.refuel_no = _([["Fuel? Go beg from the Guild."]])
 end
@@ -91,6 +110,11 @@ end
 function comm_refresh()
    if not mem.comm_ready then
       comm_setup()
+   end
+   -- A toll follows the player's purse until it is paid (the engine then sets
+   -- "bribe" to 0, and a paid raider asks nothing more).
+   if mem.toll_share ~= nil and mem.bribe ~= 0 then
+      toll_update()
    end
    if not mem.comm_military then
       return
