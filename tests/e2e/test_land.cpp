@@ -3,7 +3,8 @@
 // and main tab; tab selections run their hook stacks; a GUI reload rebuilds the
 // window on the last tab; the service mix decides the tabs; a take-off advances
 // the calendar and puts the ship over the planet; an unfit ship stays down and
-// the pack's rescue script gets it flying.
+// the pack's rescue script gets it flying, or sells its hold and says for how
+// much.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -297,5 +298,72 @@ TEST_F(Land, AnUnfitShipStaysDownUntilTheRescueScriptFixesIt) {
    EXPECT_TRUE(seen.empty());
    EXPECT_EQ(rescue_env, VLUA_NOENV);
    (void)env;
+   EXPECT_EQ(harness_stderr().find("Rescue:"), std::string::npos) << harness_stderr();
+}
+
+// The rescue script's sale of the hold: the port pays the planet's price for
+// the cargo and says how much as every price of the game reads ("1,234 ¢"). (A
+// ship still unfit after the sale is offered the choice again; the player
+// stays docked.)
+TEST_F(Land, TheRescueSaleOfTheHoldSaysWhatItPaid) {
+   landWithKey();
+   std::string expect;
+   ASSERT_TRUE(harness_lua("local pp = player.pilot() "
+                           "local q = pp:cargoAdd('Medigel', math.min(20, pp:cargoFree())) "
+                           "return math.floor(q * commodity.get('Medigel'):priceAt(planet.cur()))",
+                           &expect))
+      << expect;
+   const int64_t amount = std::stoll(expect);
+   ASSERT_GE(amount, 1000) << "too little to show the thousands";
+   // Digits grouped by thousands, a no-break space and the credit sign.
+   std::string digits = std::to_string(amount), grouped;
+   for (size_t i = 0; i < digits.size(); i++) {
+      if (i > 0 && (digits.size() - i) % 3 == 0)
+         grouped += ',';
+      grouped += digits[i];
+   }
+   const std::string text = "The dock hands empty your hold. The buyer pays " + grouped + "\u00a0\u00a2.";
+
+   player.p->cpu = -5;
+   ASSERT_NE(pilot_reportSpaceworthy(player.p, nullptr, 0), 0);
+   const int64_t before = player.p->credits;
+   std::vector<std::string> msgs;
+   unsigned int last = 0;
+   int choices = 0;
+   dialogue_frameHook = modal_frameHook;
+   modal_frames = 0;
+   modal_script = [&] {
+      Window* t = toolkit_getActiveWindow();
+      if (t == nullptr || t->id == last)
+         return;
+      last = t->id;
+      if (t->name == "dlgChoice") {
+         // The sale first, then stay docked.
+         const char* pick = choices++ == 0 ? "Sell the cargo in the hold" : "Stay docked for now";
+         for (Widget* w = t->widgets; w != nullptr; w = w->next)
+            if (w->type == WIDGET_BUTTON && w->name == pick) {
+               w->dat.btn.fptr(t->id, w->name.c_str());
+               return;
+            }
+         ADD_FAILURE() << "no choice \"" << pick << "\"";
+         harness_pushKey(SDLK_ESCAPE, 1);
+         harness_pushKey(SDLK_ESCAPE, 0);
+         return;
+      }
+      if (t->name == "dlgMsg" && t->displayname == "Port Authority")
+         msgs.push_back(window_getwgt(t->id, "txtMsg")->dat.txt.text);
+      harness_pushKey(SDLK_RETURN, 1);
+      harness_pushKey(SDLK_RETURN, 0);
+   };
+   takeoff(1);
+   EXPECT_GE(choices, 1);
+   ASSERT_FALSE(msgs.empty()) << "nothing said about the sale";
+   EXPECT_EQ(msgs[0], text);
+   EXPECT_EQ(player.p->credits, before + amount);
+   std::string left;
+   ASSERT_TRUE(harness_lua("return player.pilot():cargoHas('Medigel')", &left));
+   EXPECT_EQ(left, "0");
+   player.p->cpu = 0;
+   pilot_calcStats(player.p);
    EXPECT_EQ(harness_stderr().find("Rescue:"), std::string::npos) << harness_stderr();
 }

@@ -4,6 +4,8 @@
 // merchant windows (a script's list in its order, freed with the window).
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,7 @@
 #include "opengl_tex.hpp"
 #include "outfit.hpp"
 #include "shops_test.hpp"
+#include "vdata.hpp"
 
 namespace {
 
@@ -38,6 +41,27 @@ std::vector<std::string> captions(unsigned int wid, const char* iar) {
    for (int i = 0; w != nullptr && i < w->dat.iar.nelements; i++)
       v.push_back(w->dat.iar.images[i].caption);
    return v;
+}
+
+// The Amber Pedlar's own list, in her order, as her script lays it out: the
+// quoted names of its `stock` table.
+std::vector<std::string> pedlarStock(void) {
+   std::vector<std::string> names;
+   size_t len = 0;
+   char* buf = vdata_read("missions/merchants/amber_pedlar.lua", &len);
+   if (buf == nullptr)
+      return names;
+   const std::string src(buf, len);
+   std::free(buf);
+   const size_t open = src.find("local stock = {");
+   const size_t close = open == std::string::npos ? open : src.find('}', open);
+   if (close == std::string::npos)
+      return names;
+   const std::string table = src.substr(open, close - open);
+   const std::regex quoted("\"([^\"]+)\"");
+   for (auto it = std::sregex_iterator(table.begin(), table.end(), quoted); it != std::sregex_iterator(); ++it)
+      names.push_back((*it)[1].str());
+   return names;
 }
 
 class LandOutfits : public ShopSuite {
@@ -292,9 +316,9 @@ TEST_F(LandOutfits, AMerchantSellsItsOwnListInItsOrder) {
    bar_approach(bar, nullptr);
    unsigned int wid = window_get("wdwMerchantOutfit");
    ASSERT_NE(wid, 0u);
-   EXPECT_EQ(captions(wid, "iarOutfits"),
-             (std::vector<std::string>{"Lodestar Compass", "Overcharge Cell", "Swarm Rocket Pod", "Swarm Rocket",
-                                       "Kindle Afterburner", "System Survey"}));
+   const std::vector<std::string> stock = pedlarStock();
+   ASSERT_GE(stock.size(), 2u) << "the pedlar's list was not found in her script";
+   EXPECT_EQ(captions(wid, "iarOutfits"), stock);
    EXPECT_EQ(window_getwgt(wid, "btnCloseOutfits")->dat.btn.display.find("Close") != std::string::npos, true);
    for (int i = 0; i < 3; i++)
       harness_frame(16);
