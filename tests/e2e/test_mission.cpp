@@ -320,7 +320,7 @@ TEST_F(LanternLine, APaidJobIsNotOfferedAgainWhereItWasDoneForAWhile) {
          steps(0.1);
       }
       ASSERT_GT(player.p->credits, credits) << "the job did not pay";
-      ASSERT_NE(lua(std::string("tostring((var.peek('") + c.var + "')))"), "nil");
+      EXPECT_NE(lua(std::string("tostring((var.peek('") + c.var + "')))"), "nil");
       clear();
 
       // Take-offs from Tessaly's port, one of them after a save and a load: none
