@@ -358,6 +358,23 @@ TEST_F(LanternLine, APaidJobIsNotOfferedAgainWhereItWasDoneForAWhile) {
       EXPECT_EQ(running(c.name), 1) << "not offered again after the cool-down, " << round << " take-offs";
       EXPECT_EQ(lua(std::string("tostring((var.peek('") + c.var + "')))"), "nil");
       clear();
+
+      // An altered saved game's cool-down (not a date, or a date further off than
+      // a whole cool-down) never shuts the place for good: it counts as over.
+      for (const char* bad : {"'soon'", "true", "time.get():tonumber() + 1e15", "0/0"}) {
+         SCOPED_TRACE(bad);
+         ASSERT_EQ(lua(std::string("var.push('") + c.var + "', " + bad + ")"), "");
+         round = 0;
+         for (; round < 60 && running(c.name) == 0; round++) {
+            land(port, 0);
+            ASSERT_TRUE(landed);
+            takeoff(0);
+            steps(0.1);
+         }
+         EXPECT_EQ(running(c.name), 1) << "not offered after " << round << " take-offs";
+         EXPECT_EQ(lua(std::string("tostring((var.peek('") + c.var + "')))"), "nil");
+         clear();
+      }
    }
    EXPECT_EQ(harness_stderr().find("Warning"), std::string::npos) << harness_stderr();
 }
