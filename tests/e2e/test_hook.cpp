@@ -172,6 +172,28 @@ TEST_F(NestedRuns, ScriptsSettingThemselvesOffThroughTheEngineStop) {
    def.name = "Re-entry";
    def.lua = hostile_script("reentry_mission.lua");
    def.sourcefile = "missions/reentry.lua";
+   // The mission and the event go however the test ends: the pack's own
+   // tests run after this one.
+   struct Leftovers {
+      const MissionDef* def;
+      ~Leftovers() { clear(); }
+      void clear() {
+         for (Mission* m : player_missions)
+            if (m->data == def) {
+               mission_cleanup(m);
+               mission_shiftSlots(m);
+            }
+         for (int d = array_size(event_data) - 1; d >= 0; d--) {
+            if (event_data[d].name != "Re-entry Event")
+               continue;
+            for (int i = array_size(event_active) - 1; i >= 0; i--)
+               if (event_active[i].data == d)
+                  event_remove(event_active[i].id);
+            array_erase(&event_data, &event_data[d], &event_data[d + 1]);
+         }
+         harness_lua("var.pop('reentry_starts')");
+      }
+   } leftovers{&def};
    Mission offer;
    ASSERT_EQ(mission_init(&offer, &def, 1, 1), MISN_RUN_ACCEPTED);
    Mission* slot = nullptr;
@@ -189,6 +211,7 @@ TEST_F(NestedRuns, ScriptsSettingThemselvesOffThroughTheEngineStop) {
    EXPECT_EQ(hook_nestDepth, 0);
    mission_cleanup(slot);
    mission_shiftSlots(slot);
+   ASSERT_EQ(slot->data, nullptr);
 
    // The event's create.
    EventDef& edef = array_grow(&event_data);
@@ -205,14 +228,13 @@ TEST_F(NestedRuns, ScriptsSettingThemselvesOffThroughTheEngineStop) {
    log = harness_stderr().substr(from);
    EXPECT_EQ(occurrences(log, "Starting 'Re-entry Event' nests more than 32 starts deep."), 1) << log;
    EXPECT_EQ(hook_nestDepth, 0);
-   // The definition goes (after its instances) before anything else enters a system.
-   for (int i = array_size(event_active) - 1; i >= 0; i--)
-      if (event_active[i].data == dataid)
-         event_remove(event_active[i].id);
-   array_erase(&event_data, &event_data[dataid], &event_data[dataid + 1]);
-   ASSERT_TRUE(harness_lua("var.pop('reentry_starts')"));
+   int instances = 0;
+   for (int i = 0; i < array_size(event_active); i++)
+      instances += event_active[i].data == dataid;
+   EXPECT_EQ(instances, runs);
 
-   // The game goes on.
+   // The game goes on, without them.
+   leftovers.clear();
    for (int i = 0; i < 4; i++)
       harness_step(16);
    EXPECT_NE(player.p, nullptr);
