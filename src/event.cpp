@@ -183,6 +183,10 @@ static int event_hookSaved(unsigned int parent) {
    Event* ev = event_get(parent);
    return ev != nullptr && ev->save;
 }
+static const char* event_hookName(unsigned int parent) {
+   Event* ev = event_get(parent);
+   return ev != nullptr ? event_data[ev->data].name.c_str() : nullptr;
+}
 static Claim* event_claimGet(int i) {
    if (i < 0 || i >= array_size(event_active))
       return nullptr;
@@ -194,6 +198,7 @@ static void event_installOps(void) {
    hook_eventOps.claimsSys = event_hookClaimsSys;
    hook_eventOps.run = event_hookRun;
    hook_eventOps.saved = event_hookSaved;
+   hook_eventOps.name = event_hookName;
    claim_eventGet = event_claimGet;
 }
 
@@ -275,6 +280,13 @@ int event_create(int dataid, unsigned int* id) {
       WARN(_("Event ID '%u' is already in use."), given);
       return -1;
    }
+   // A start nests in the script run that led to it (a move of the player
+   // triggers the events of entering a system): bounded like every nested run.
+   if (given == 0 && hook_nestFull()) {
+      WARN(_("Starting '%s' nests more than %d starts deep."), event_data[dataid].name.c_str(), HOOK_NEST_MAX);
+      return -1;
+   }
+   HookNest nest;
 
    // 1.-2. The record and its id.
    unsigned int newid = given;

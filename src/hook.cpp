@@ -5,6 +5,7 @@
 // freed while a run is under way.
 #include "hook.hpp"
 
+#include <climits>
 #include <cstring>
 #include <unordered_map>
 
@@ -29,6 +30,7 @@ vtime_t hook_time_accum = 0;
 int hook_runningstack = 0;
 int hook_loadingstack = 0;
 int pilot_hookCleanup = 0;
+int hook_nestDepth = 0;
 HookOwnerOps hook_misnOps;
 HookOwnerOps hook_eventOps;
 
@@ -69,6 +71,30 @@ static vlua_env hook_ownerEnv(const Hook* h) {
    if (ops == nullptr || ops->env == nullptr || h->parent == 0)
       return VLUA_NOENV;
    return ops->env(h->parent);
+}
+
+int hook_nestFull(void) {
+   return hook_nestDepth > HOOK_NEST_MAX;
+}
+
+// A script hook run that would nest too deep is refused with a warning naming
+// its owner; it counts as its turn in the stack run or pass under way, so the
+// pass does not try it again.
+static int hook_nestRefused(Hook* h) {
+   if (!hook_nestFull())
+      return 0;
+   const HookOwnerOps* ops = hook_ops(h);
+   const char* name = (ops != nullptr && ops->name != nullptr) ? ops->name(h->parent) : nullptr;
+   if (name == nullptr)
+      name = "?";
+   if (h->type == HOOK_TYPE_MISN)
+      WARN(_("Mission '%s' -> '%s': its hook on '%s' nests more than %d runs deep and does not run."), name,
+           h->func.c_str(), h->stack.c_str(), HOOK_NEST_MAX);
+   else
+      WARN(_("Event '%s' -> '%s': its hook on '%s' nests more than %d runs deep and does not run."), name,
+           h->func.c_str(), h->stack.c_str(), HOOK_NEST_MAX);
+   h->ran_once = 1;
+   return 1;
 }
 
 /*
@@ -272,6 +298,7 @@ static int hook_callScript(Hook* h, const HookOwnerOps* ops, vlua_env env, const
    int n = hook_parseParam(param);
    hookL_getarg(h->id);
    h->ran_once = 1;
+   HookNest nest;
    int ret = ops->run(h->parent, h->func.c_str(), n + 1);
    lua_settop(L, top);
    return ret;
@@ -295,6 +322,8 @@ static int hook_runMisn(Hook* h, const HookParam* param, int claims) {
       if (hook_misnOps.claimsSys == nullptr || hook_misnOps.claimsSys(h->parent, sysid) != 1)
          return 0;
    }
+   if (hook_nestRefused(h))
+      return 0;
    if (h->once) {
       h->is_delete = 1;
       hookL_unsetarg(h->id);
@@ -315,11 +344,13 @@ static int hook_runEvent(Hook* h, const HookParam* param, int claims) {
       if (c != 1)
          return 0;
    }
+   vlua_env env = hook_ownerEnv(h);
+   if (env != VLUA_NOENV && hook_nestRefused(h))
+      return 0;
    if (h->once) {
       h->is_delete = 1;
       hookL_unsetarg(h->id);
    }
-   vlua_env env = hook_ownerEnv(h);
    if (env == VLUA_NOENV) {
       WARN(_("Hook [%s] '%lu' -> '%s' failed, event does not exist. Deleting hook."), h->stack.c_str(),
            (unsigned long)h->id, h->func.c_str());
@@ -693,16 +724,17 @@ static void hook_parseOne(xmlNodePtr node) {
    unsigned long id = 0, parent = 0;
    long long resolution = 0, elapsed = 0;
    int has_res = 0;
-   std::string stack, func;
+   std::string stack, func, idtext;
    for (xmlNodePtr n = node->children; n != nullptr; n = n->next) {
       if (n->type != XML_ELEMENT_NODE)
          continue;
       const char* name = (const char*)n->name;
       xmlChar* c = xmlNodeGetContent(n);
       const char* text = (c != nullptr) ? (const char*)c : "";
-      if (strcmp(name, "id") == 0)
+      if (strcmp(name, "id") == 0) {
          id = strtoul(text, nullptr, 10);
-      else if (strcmp(name, "stack") == 0)
+         idtext = text;
+      } else if (strcmp(name, "stack") == 0)
          stack = text;
       else if (strcmp(name, "parent") == 0)
          parent = strtoul(text, nullptr, 10);
@@ -727,10 +759,18 @@ static void hook_parseOne(xmlNodePtr node) {
       WARN(_("Date hook '%lu' has an invalid resolution '%lld', skipping."), id, resolution);
       return;
    }
+   // The game hands out ids counting up from 1, far below the int range. A
+   // crafted one past it (or a negative one, which reads as past it) would
+   // make every later hook of the run take ids up there.
+   if (id > (unsigned long)INT_MAX) {
+      WARN(_("Hook [%s] -> '%s' has an invalid id '%.40s', skipping."), stack.c_str(), func.c_str(),
+           idtext.c_str());
+      return;
+   }
    Hook* h = hook_new(type, stack.c_str());
    h->parent = (unsigned int)parent;
    h->func = func;
-   if (id != 0 && id <= 0xFFFFFFFFul) {
+   if (id != 0) {
       hook_loadIdAdd(h->id, -1);
       h->id = (unsigned int)id;
       hook_loadIdAdd(h->id, 1);

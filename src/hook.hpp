@@ -104,9 +104,34 @@ struct HookOwnerOps {
    int (*run)(unsigned int parent, const char* func, int nargs) = nullptr;
    // 1 when the owner is written to saved games (its hooks are then saved too).
    int (*saved)(unsigned int parent) = nullptr;
+   // The owner's name for messages (its definition's name); null when unknown.
+   const char* (*name)(unsigned int parent) = nullptr;
 };
 extern HookOwnerOps hook_misnOps;
 extern HookOwnerOps hook_eventOps;
+
+/*
+ * Script runs nested through the engine. A hook's function, or the start of an
+ * event or mission, may make the engine run more scripts before it returns: a
+ * move of the player runs the "enter" stack and starts what entering a system
+ * starts, a start runs the new script's `create`. Real chains are a few deep;
+ * one that sets itself off again would nest until the game hangs or the C
+ * stack runs out. So every hook run and every start counts one level while it
+ * lasts, and one that would sit inside more than HOOK_NEST_MAX others is
+ * refused with a warning that names its script (a Lua error for the starts a
+ * script asks for), and the game goes on.
+ */
+#define HOOK_NEST_MAX 32
+extern int hook_nestDepth; // script runs and starts under way, one inside the other
+// 1 when a hook run or a start begun now would nest too deep.
+int hook_nestFull(void);
+// Counts one level for as long as it lives.
+struct HookNest {
+   HookNest() { hook_nestDepth++; }
+   ~HookNest() { hook_nestDepth--; }
+   HookNest(const HookNest&) = delete;
+   HookNest& operator=(const HookNest&) = delete;
+};
 
 // A new hook on the stack, linked at the head of hook_list with a new id and the
 // created mark; one-shot on "safe". The caller fills the owner and the timer or

@@ -222,6 +222,10 @@ static int misn_hookRun(unsigned int parent, const char* func, int nargs) {
 static int misn_hookSaved(unsigned int parent) {
    return mission_getFromID(parent) != nullptr;
 }
+static const char* misn_hookName(unsigned int parent) {
+   Mission* m = mission_getFromID(parent);
+   return m != nullptr ? m->data->name.c_str() : nullptr;
+}
 static Claim* misn_claimGet(int i) {
    if (i < 0 || i >= MISSION_MAX || player_missions[i] == nullptr || player_missions[i]->data == nullptr)
       return nullptr;
@@ -235,6 +239,7 @@ int missions_load(void) {
    hook_misnOps.claimsSys = misn_hookClaimsSys;
    hook_misnOps.run = misn_hookRun;
    hook_misnOps.saved = misn_hookSaved;
+   hook_misnOps.name = misn_hookName;
    claim_misnGet = misn_claimGet;
    // 1. The slots exist from now until exit.
    for (Mission*& m : player_missions)
@@ -337,6 +342,13 @@ void mission_shiftSlots(Mission* mission) {
 int mission_init(Mission* mission, const MissionDef* def, int newid, int create) {
    // 1. Zero the record.
    *mission = Mission();
+   // A start nests in the script run that led to it (a move of the player
+   // starts the missions of entering a system): bounded like every nested run.
+   if (create && hook_nestFull()) {
+      WARN(_("Starting '%s' nests more than %d starts deep."), def->name.c_str(), HOOK_NEST_MAX);
+      return -1;
+   }
+   HookNest nest;
 
    // 2. A new id that no slot holds.
    if (newid) {

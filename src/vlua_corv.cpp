@@ -112,24 +112,12 @@ static int corvL_keyDisableAll(lua_State* L) {
 }
 
 // Starts made by scripts nest: an event's or mission's `create` may start
-// another, which may start the first again. Real chains are a few deep; one
-// that starts itself would nest until the C stack runs out, so a start past
-// this depth is an error of the script that asks for it.
-#define CORV_START_DEPTH_MAX 32
-static int corv_startDepth = 0;
-
-namespace {
-struct StartDepth {
-   StartDepth() { corv_startDepth++; }
-   ~StartDepth() { corv_startDepth--; }
-   StartDepth(const StartDepth&) = delete;
-   StartDepth& operator=(const StartDepth&) = delete;
-};
-} // namespace
-
+// another, which may start the first again. The start counts as a nested run
+// (hook.hpp); one that would nest too deep is an error of the script that asks
+// for it, which it can catch.
 static void corv_checkStartDepth(lua_State* L, const char* name) {
-   if (corv_startDepth >= CORV_START_DEPTH_MAX)
-      luaL_error(L, _("Starting '%s' nests more than %d starts deep."), name, CORV_START_DEPTH_MAX);
+   if (hook_nestFull())
+      luaL_error(L, _("Starting '%s' nests more than %d starts deep."), name, HOOK_NEST_MAX);
 }
 
 static int corvL_eventStart(lua_State* L) {
@@ -139,7 +127,6 @@ static int corvL_eventStart(lua_State* L) {
    int id = event_dataID(name);
    int ret = -1;
    if (id >= 0) {
-      StartDepth depth;
       unsigned int eid = 0;
       ret = event_create(id, &eid);
    }
@@ -155,11 +142,7 @@ static int corvL_missionStart(lua_State* L) {
    const char* name = luaL_checkstring(L, 1);
    corv_checkStartDepth(L, name);
    unsigned int id = 0;
-   int ret;
-   {
-      StartDepth depth;
-      ret = mission_start(name, &id);
-   }
+   int ret = mission_start(name, &id);
    // A mission that accepts itself in `create` started as well as one that waits.
    int started = (ret == MISN_RUN_OK || ret == MISN_RUN_ACCEPTED);
    if (started)

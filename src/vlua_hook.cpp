@@ -37,8 +37,11 @@ static void hookL_setarg(lua_State* L, vlua_env env, unsigned int id, int ind) {
       lua_pushvalue(L, -1);
       vlua_setenv(env, "__hook_arg");
    }
+   // Keyed by the id as a number, as hookL_getarg reads it: an int key would
+   // wrap for ids past the int range and the argument would never be found.
+   lua_pushnumber(L, (lua_Number)id);
    lua_pushvalue(L, ind);
-   lua_rawseti(L, -2, (int)id);
+   lua_rawset(L, -3);
    lua_pop(L, 1);
 }
 
@@ -46,8 +49,9 @@ static void hookL_setarg(lua_State* L, vlua_env env, unsigned int id, int ind) {
 static void hookL_unsetCurArg(lua_State* L, unsigned int id) {
    vlua_getenv(__VLUA_CURENV, "__hook_arg");
    if (lua_istable(L, -1)) {
+      lua_pushnumber(L, (lua_Number)id);
       lua_pushnil(L);
-      lua_rawseti(L, -2, (int)id);
+      lua_rawset(L, -3);
    }
    lua_pop(L, 1);
 }
@@ -117,7 +121,9 @@ static int hookL_push(lua_State* L, unsigned int id) {
 
 static int hookL_rm(lua_State* L) {
    lua_Integer id = luaL_optinteger(L, 1, -1);
-   if (id < 0)
+   // Like a negative id, one past the id range names no hook (cut to 32 bits
+   // it would name another).
+   if (id < 0 || (unsigned long long)id > 0xFFFFFFFFull)
       return 0;
    hook_rm((unsigned int)id);
    hookL_unsetCurArg(L, (unsigned int)id);
@@ -179,7 +185,11 @@ static int hookL_timer(lua_State* L) {
 
 static int hookL_date(lua_State* L) {
    vtime_t t = *luaL_checktime(L, 1);
-   // A zero interval would never be reached: it runs as a timer of no delay.
+   // A negative interval is never reached: the hook would never run.
+   if (t < 0)
+      return luaL_error(L, "%s", _("Date hook interval must be positive."));
+   // A zero interval would never be reached either: it runs as a timer of no
+   // delay, as scripts expect of it.
    return hookL_push(L, hook_generic(L, nullptr, 0., 2, t));
 }
 

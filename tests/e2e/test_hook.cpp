@@ -1,7 +1,8 @@
 // The end of the game step on dat/: a route of three jumps chosen with
 // map_select, flown by autonav started with its key, arriving jump by jump in
 // the fixed order (progress messages, calendar, fuel, hook stacks), and a
-// pending landing at the destination.
+// pending landing at the destination. Scripts that set themselves off again
+// through the engine stop at a bounded depth.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -12,15 +13,18 @@
 #include <vector>
 
 #include "array.hpp"
+#include "event.hpp"
 #include "harness.hpp"
 #include "input.hpp"
 #include "hook.hpp"
 #include "land.hpp"
 #include "map.hpp"
 #include "messages.hpp"
+#include "mission.hpp"
 #include "pilot.hpp"
 #include "player.hpp"
 #include "quiet_systems.hpp"
+#include "script_record.hpp"
 #include "space.hpp"
 #include "velk.hpp"
 #include "vtime.hpp"
@@ -37,6 +41,15 @@ int lineAt(const std::string& text) {
 }
 
 class EndOfStep : public QuietSuite {};
+class NestedRuns : public QuietSuite {};
+
+// Occurrences of `what` in `text`.
+int occurrences(const std::string& text, const std::string& what) {
+   int n = 0;
+   for (size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1))
+      n++;
+   return n;
+}
 
 } // namespace
 
@@ -135,4 +148,95 @@ TEST_F(EndOfStep, AutonavFliesAThreeJumpRouteThenLands) {
    EXPECT_EQ(land_planet, nullptr); // already landed: only the flag went
    EXPECT_FALSE(player_isFlag(PF_LAND_PENDING));
    land_cleanup();
+}
+
+// A mission whose "enter" hook moves the player into the system they are in
+// runs "enter" again from inside its hook; an event started on entering a
+// system that does the same from its create starts itself again. Both stop at
+// a bounded depth with a warning that names the script, and the game goes on.
+// The fixtures stop by themselves after forty levels, so that without the bound
+// the test fails by its count instead of never ending.
+TEST_F(NestedRuns, ScriptsSettingThemselvesOffThroughTheEngineStop) {
+   ASSERT_TRUE(harness_newGame("Nester"));
+   for (int i = 0; i < 4; i++)
+      harness_step(16);
+   ASSERT_FALSE(landed);
+   ASSERT_NE(cur_system, nullptr);
+   mission_installRecord();
+   // The run at the top and one per level below it.
+   const int runs = HOOK_NEST_MAX + 1;
+   ASSERT_LT(runs, 40) << "the fixtures stop by themselves at forty";
+
+   // The mission's hook.
+   MissionDef def;
+   def.name = "Re-entry";
+   def.lua = hostile_script("reentry_mission.lua");
+   def.sourcefile = "missions/reentry.lua";
+   // The mission and the event go however the test ends: the pack's own
+   // tests run after this one.
+   struct Leftovers {
+      const MissionDef* def;
+      ~Leftovers() { clear(); }
+      void clear() {
+         for (Mission* m : player_missions)
+            if (m->data == def) {
+               mission_cleanup(m);
+               mission_shiftSlots(m);
+            }
+         for (int d = array_size(event_data) - 1; d >= 0; d--) {
+            if (event_data[d].name != "Re-entry Event")
+               continue;
+            for (int i = array_size(event_active) - 1; i >= 0; i--)
+               if (event_active[i].data == d)
+                  event_remove(event_active[i].id);
+            array_erase(&event_data, &event_data[d], &event_data[d + 1]);
+         }
+         harness_lua("var.pop('reentry_starts')");
+      }
+   } leftovers{&def};
+   Mission offer;
+   ASSERT_EQ(mission_init(&offer, &def, 1, 1), MISN_RUN_ACCEPTED);
+   Mission* slot = nullptr;
+   for (Mission* m : player_missions)
+      if (m->data == &def)
+         slot = m;
+   ASSERT_NE(slot, nullptr);
+   mission_records().clear();
+   size_t from = harness_stderr().size();
+   ASSERT_TRUE(harness_lua("player.teleport(system.cur())"));
+   EXPECT_EQ((int)mission_records().size(), runs);
+   std::string log = harness_stderr().substr(from);
+   EXPECT_EQ(occurrences(log, "Mission 'Re-entry' -> 'entered': its hook on 'enter' nests more than 32 runs deep"), 1)
+      << log;
+   EXPECT_EQ(hook_nestDepth, 0);
+   mission_cleanup(slot);
+   mission_shiftSlots(slot);
+   ASSERT_EQ(slot->data, nullptr);
+
+   // The event's create.
+   EventDef& edef = array_grow(&event_data);
+   edef.name = "Re-entry Event";
+   edef.lua = hostile_script("reentry_event.lua");
+   edef.sourcefile = "events/reentry.lua";
+   edef.trigger = EVENT_TRIGGER_ENTER;
+   edef.chance = 1.;
+   const int dataid = array_size(event_data) - 1;
+   mission_records().clear();
+   from = harness_stderr().size();
+   ASSERT_TRUE(harness_lua("player.teleport(system.cur())"));
+   EXPECT_EQ((int)mission_records().size(), runs);
+   log = harness_stderr().substr(from);
+   EXPECT_EQ(occurrences(log, "Starting 'Re-entry Event' nests more than 32 starts deep."), 1) << log;
+   EXPECT_EQ(hook_nestDepth, 0);
+   int instances = 0;
+   for (int i = 0; i < array_size(event_active); i++)
+      instances += event_active[i].data == dataid;
+   EXPECT_EQ(instances, runs);
+
+   // The game goes on, without them.
+   leftovers.clear();
+   for (int i = 0; i < 4; i++)
+      harness_step(16);
+   EXPECT_NE(player.p, nullptr);
+   EXPECT_FALSE(player_isFlag(PF_DESTROYED));
 }

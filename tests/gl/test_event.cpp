@@ -584,3 +584,39 @@ TEST_F(EventTest, TimerOfNoNumberIsRefused) {
       hook_exclusionEnd(1000.);
    EXPECT_TRUE(records().empty());
 }
+
+// A hook whose id lies past the int range (hooks made in a long run) keeps its
+// stored argument: it is stored and found under the same key, and removed with
+// its hook.
+TEST_F(EventTest, HookIdsPastTheIntRangeKeepTheirArguments) {
+   edef("Keeper", std::string(evt_harness) + "function got(...) record('got', ...) end\n");
+   const unsigned int id = start("Keeper");
+   ASSERT_NE(id, 0u);
+   hook_id = 3000000000u;
+   EXPECT_EQ(in(id, "h = hook.custom('far', 'got', 'stored') record(h, __hook_arg[h])"),
+             std::vector<std::string>{"3000000001 stored"});
+   records().clear();
+   hooks_run("far");
+   EXPECT_EQ(records(), std::vector<std::string>{"got stored"});
+   EXPECT_EQ(in(id, "hook.rm(h) record(__hook_arg[h])"), std::vector<std::string>{"nil"});
+   // An id past the 32-bit range names no hook (cut down it would name another).
+   hook_id = 0;
+   EXPECT_TRUE(in(id, "k = hook.custom('near', 'got') hook.rm(k + 2^32)").empty());
+   records().clear();
+   hooks_run("near");
+   EXPECT_EQ(records(), std::vector<std::string>{"got nil"});
+}
+
+// A date hook runs every time its interval has passed: a negative interval is
+// never reached, so it is refused; a zero one is the timer of no delay.
+TEST_F(EventTest, DateHookOfANegativeIntervalIsRefused) {
+   edef("Keeper", std::string(evt_harness));
+   const unsigned int id = start("Keeper");
+   ASSERT_NE(id, 0u);
+   std::vector<std::string> rec = in(id, "hook.date(time.create(0, 0, -5), 'f')");
+   ASSERT_EQ(rec.size(), 1u);
+   EXPECT_NE(rec[0].find("Date hook interval must be positive."), std::string::npos) << rec[0];
+   for (Hook* h = hook_list; h != nullptr; h = h->next)
+      EXPECT_FALSE(h->is_date) << h->id;
+   EXPECT_EQ(in(id, "record(hook.date(time.create(0, 0, 0), 'f') > 0)"), std::vector<std::string>{"true"});
+}

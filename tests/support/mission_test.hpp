@@ -5,57 +5,20 @@
 #pragma once
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "array.hpp"
 #include "mission.hpp"
 #include "player_save.hpp"
+#include "script_record.hpp"
 #include "universe_test.hpp"
-
-inline std::vector<std::string>& mission_records() {
-   static std::vector<std::string> r;
-   return r;
-}
-
-inline int mission_recordL(lua_State* L) {
-   std::string line;
-   for (int i = 1; i <= lua_gettop(L); i++) {
-      if (i > 1)
-         line += " ";
-      int t = lua_type(L, i);
-      if (t == LUA_TSTRING || t == LUA_TNUMBER)
-         line += lua_tostring(L, i);
-      else if (t == LUA_TBOOLEAN)
-         line += lua_toboolean(L, i) ? "true" : "false";
-      else
-         line += lua_typename(L, t);
-   }
-   mission_records().push_back(line);
-   return 0;
-}
-
-// The text of a script of tests/data/hostile (scripts that misuse the engine).
-inline std::string hostile_script(const char* file) {
-   std::ifstream in(std::string(VELK_TEST_DATA "/hostile/") + file);
-   EXPECT_TRUE(in.good()) << file;
-   std::stringstream text;
-   text << in.rdbuf();
-   return text.str();
-}
 
 class MissionTest : public UniverseTest {
  public:
    static void SetUpTestSuite() {
       UniverseTest::SetUpTestSuite();
-      // `record` in the real global table, which every environment reads through.
-      lua_pushvalue(velkL, LUA_GLOBALSINDEX);
-      vlua_rawcontent(velkL, -1);
-      lua_pushcfunction(velkL, mission_recordL);
-      lua_setfield(velkL, -2, "record");
-      lua_pop(velkL, 1);
+      mission_installRecord();
    }
 
  protected:

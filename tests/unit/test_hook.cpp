@@ -564,6 +564,11 @@ TEST_F(HookTest, CraftedHookSectionsCallNothing) {
    const char* arg = "__hook_arg[5] = 'utf8'";
    ASSERT_EQ(vlua_dobufenv(o.env, arg, strlen(arg), "=arg"), 0);
    lua_settop(velkL, 0);
+   // A function of another script that the owner's table holds (handed over
+   // through shared code): it belongs to that script's environment.
+   vlua_getenv(owner(events, 2).env, "f");
+   ASSERT_TRUE(lua_isfunction(velkL, -1));
+   vlua_setenv(o.env, "borrowed");
    struct Case {
       const char* hook;
       const char* warning;
@@ -587,6 +592,13 @@ TEST_F(HookTest, CraftedHookSectionsCallNothing) {
        // The environment's setup put it in the owner's table; the script did not define it.
        {"<hook type=\"misn\"><parent>1</parent><func>require</func><id>5</id><stack>land</stack></hook>",
         "Hook [land] '5' -> 'require' failed", 1},
+       {"<hook type=\"misn\"><parent>1</parent><func>borrowed</func><id>5</id><stack>land</stack></hook>",
+        "Hook [land] '5' -> 'borrowed' failed", 1},
+       // Ids past the int range: every later hook would take ids up there.
+       {"<hook type=\"misn\"><parent>1</parent><func>f</func><id>3000000000</id><stack>land</stack></hook>",
+        "Hook [land] -> 'f' has an invalid id '3000000000', skipping.", 0},
+       {"<hook type=\"misn\"><parent>1</parent><func>f</func><id>-1</id><stack>land</stack></hook>",
+        "Hook [land] -> 'f' has an invalid id '-1', skipping.", 0},
        {"<hook type=\"event\"><parent>77</parent><func>f</func><id>5</id><stack>land</stack></hook>",
         "Hook [land] '5' -> 'f' failed, event does not exist. Deleting hook.", 1},
        {"<hook type=\"misn\"><parent>99999999999</parent><func>f</func><id>5</id><stack>land</stack></hook>",
@@ -605,5 +617,6 @@ TEST_F(HookTest, CraftedHookSectionsCallNothing) {
       std::string w = warnings();
       EXPECT_NE(w.find(c.warning), std::string::npos) << c.hook << "\n" << w;
       EXPECT_TRUE(calls.empty()) << c.hook;
+      EXPECT_LE(hook_id, 0x7FFFFFFFu) << c.hook;
    }
 }
