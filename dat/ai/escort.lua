@@ -53,6 +53,7 @@ local function obey(order, data, leader)
    elseif order == "e_return" then
       clear_tasks()
       mem.order = "return"
+      mem.dock_near = nil
       ai.pushtask("escort_return", leader)
    elseif order == "e_clear" then
       clear_tasks()
@@ -178,8 +179,20 @@ function escort_return(leader)
    if dir < 10 and ai.dist(goal) > 10 then
       ai.accel()
    end
-   if dist < 300 then
-      ai.dock(leader)
+   if dist >= 300 then
+      mem.dock_near = nil
+      return
+   end
+   ai.dock(leader)
+   -- A fighter that was handed to another leader has no bay here any more:
+   -- after ten seconds alongside without docking it follows instead.
+   if not mem.dock_near then
+      mem.dock_near = true
+      ai.settimer(0, 10)
+   elseif ai.timeup(0) then
+      mem.dock_near = nil
+      mem.order = nil
+      ai.poptask()
    end
 end
 

@@ -13,6 +13,7 @@
 
 #include "ai.hpp"
 #include "array.hpp"
+#include "escort.hpp"
 #include "faction.hpp"
 #include "harness.hpp"
 #include "outfit.hpp"
@@ -110,6 +111,17 @@ Pilot* makePilot(const char* ship, const char* name, const char* faction, const 
    return pilot_get(pilot_create(ship_get(ship), name, faction_get(faction), ai, 0., &pos, nullptr, f, 0, -1));
 }
 
+// A new game in flight, running: nothing left paused by its start.
+bool newFlight(const char* name) {
+   if (!harness_newGame(name))
+      return false;
+   for (int i = 0; i < 4; i++)
+      harness_step(16);
+   if (paused)
+      unpause_game();
+   return player.p != nullptr;
+}
+
 // Traffic stays off while the tests fly, and comes back however they end.
 class Escorts : public ::testing::Test {
  protected:
@@ -120,7 +132,7 @@ class Escorts : public ::testing::Test {
 // The player flies a Citadel with two fighter bays, launches the wing and
 // gives it each order by its key.
 TEST_F(Escorts, PlayerWingObeysEveryOrderThenDocks) {
-   ASSERT_TRUE(harness_newGame("Wingleader"));
+   ASSERT_TRUE(newFlight("Wingleader"));
    pilots_clean(0);
    std::string out;
    ASSERT_TRUE(harness_lua("local n = player.addShip('Citadel', 'Ward Deck', true) player.swapShip(n, true)", &out))
@@ -136,10 +148,6 @@ TEST_F(Escorts, PlayerWingObeysEveryOrderThenDocks) {
    pilot_fillAmmo(me);
    pilot_weaponAuto(me);
    pilot_weaponSafe(me);
-   for (int i = 0; i < 4; i++)
-      harness_step(16);
-   if (paused)
-      unpause_game();
    std::vector<PilotOutfitSlot*> bay = bays(me);
    ASSERT_EQ(bay.size(), 2u);
    int total = 0;
@@ -225,11 +233,7 @@ TEST_F(Escorts, PlayerWingObeysEveryOrderThenDocks) {
 // fighters dock again: a patrol that finds the enemy itself, and a raider a
 // script orders to attack a ship 700 units away.
 TEST_F(Escorts, CarrierLaunchesInCombatAndTakesTheWingHome) {
-   ASSERT_TRUE(harness_newGame("Onlooker"));
-   for (int i = 0; i < 4; i++)
-      harness_step(16);
-   if (paused)
-      unpause_game();
+   ASSERT_TRUE(newFlight("Onlooker"));
    struct Case {
       const char* what;
       const char* ai;
@@ -288,6 +292,48 @@ TEST_F(Escorts, CarrierLaunchesInCombatAndTakesTheWingHome) {
       EXPECT_EQ(err.find("ai error"), std::string::npos) << err;
       EXPECT_EQ(err.find("ai ->"), std::string::npos) << err;
    }
+   pilots_clean(0);
+}
+
+// A fighter a script hands to another leader has no bay to go home to: told
+// to return by its new leader, it gives up after a while beside it and
+// follows it instead of trying to dock for ever.
+TEST_F(Escorts, HandedOverFighterStopsTryingToDock) {
+   ASSERT_TRUE(newFlight("Dockmaster"));
+   pilots_clean(0);
+   size_t err_before = harness_stderr().size();
+   Pilot* carrier = makePilot("Citadel", "Depot", "Bastion", "dummy", 30000., 0.);
+   ASSERT_NE(carrier, nullptr);
+   pilot_fillAmmo(carrier);
+   std::vector<PilotOutfitSlot*> bay = bays(carrier);
+   ASSERT_FALSE(bay.empty());
+   vec2 pos = carrier->solid.pos, vel = carrier->solid.vel;
+   unsigned int fid = escort_create(carrier, bay[0]->outfit->u.bay.ammo->u.fig.ship.c_str(), &pos, &vel, 0.,
+                                    ESCORT_TYPE_BAY, 1, bay[0]->id);
+   ASSERT_NE(fid, 0u);
+   ASSERT_EQ(pilot_rmAmmo(carrier, bay[0], 1), 1);
+   Pilot* other = makePilot("Dart", "New Leader", "Bastion", "dummy", 30000., 1500.);
+   ASSERT_NE(other, nullptr);
+   std::string out;
+   ASSERT_TRUE(harness_lua("local f, l for _, p in ipairs(pilot.get()) do "
+                           "if p:id() == " + std::to_string(fid) + " then f = p end "
+                           "if p:id() == " + std::to_string(other->id) + " then l = p end end "
+                           "f:setLeader(l) l:msg(f, 'e_return')",
+                           &out))
+      << out;
+   Pilot* f = pilot_get(fid);
+   ASSERT_NE(f, nullptr);
+   EXPECT_EQ(bay[0]->deployed, 0);
+   ASSERT_TRUE(stepUntil("the fighter taking up the return order", 5., [&] {
+      return f->task != nullptr && f->task->name == "escort_return";
+   }));
+   ASSERT_TRUE(stepUntil("the fighter following its new leader", 60., [&] {
+      return f->task != nullptr && f->task->name == "follow_accurate";
+   }));
+   EXPECT_EQ(pilot_get(fid), f);
+   EXPECT_LT(dist(f, other->solid.pos), 400.);
+   std::string err = harness_stderr().substr(err_before);
+   EXPECT_EQ(err.find("ai error"), std::string::npos) << err;
    pilots_clean(0);
 }
 
