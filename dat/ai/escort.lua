@@ -121,7 +121,11 @@ function control()
    end
 end
 
-control_manual = control
+-- Under a script's control the script's orders are the tasks: nothing is
+-- added or dropped here, and the leader's orders meanwhile are let go.
+function control_manual()
+   ai.messages()
+end
 
 -- Holds the place the order found it at: flies back when pushed off it and
 -- fires at an enemy in reach without leaving.
