@@ -13,8 +13,13 @@ mem.attack_range = 500
 
 -- mem.order: nil (following), "attack", "hold" or "return".
 
+-- Each escort takes its own place in the formation, by the order it joined
+-- its leader (not by pilot id, so the same fight flies the same way however
+-- many pilots came before it).
 function create()
-   mem.angle = 120 + ai.pilot():id() % 120
+   local leader = ai.pilot():leader()
+   local n = (leader ~= nil) and #leader:followers() or 0
+   mem.angle = 120 + (n * 47) % 120
 end
 
 -- A pilot value that still flies; anything else (a script may send any value)
