@@ -22,6 +22,7 @@ end
 
 function control()
    comm_refresh()
+   carrier_control()
    local task = ai.taskname()
 
    -- Fights go on while the enemy is near.

@@ -22,6 +22,7 @@ end
 
 function control()
    comm_refresh()
+   carrier_control()
    local task = ai.taskname()
 
    if task == "__board" or task == "__hyperspace" or task == "__land" then

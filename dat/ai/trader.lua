@@ -21,6 +21,7 @@ end
 
 function control()
    comm_refresh()
+   carrier_control()
    local task = ai.taskname()
    if task == "__runaway" then
       local enemy = ai.taskdata()

@@ -96,6 +96,7 @@ function __attack(target)
       return
    end
    ai.settarget(target)
+   carrier_fight(target)
    local dist = ai.dist(target)
    -- Aiming leads the target by the shots' flight time.
    local dir = ai.aim(target)
@@ -110,6 +111,80 @@ function __attack(target)
    if dir < 10 and dist < (mem.attack_range or 600) * 1.5 then
       ai.shoot()
    end
+end
+
+-- Carriers. Fighter bays sit in a weapon set of their own, which the primary
+-- trigger of a fight does not reach: a ship with bays launches its wing by
+-- holding that set while it fights, sends each fighter after its target and
+-- calls the wing home once no enemy is near. The fighters fly the "escort"
+-- profile, which obeys these orders.
+function carrier_fight(target)
+   if ai.getweapammo("fighter_bay") > 0 and ai.dist(target) < (mem.launch_range or 2500) then
+      -- Held for this step only: the engine lets go of every set before
+      -- the next think.
+      ai.weapset("fighter_bay")
+      mem._wing_out = true
+   end
+   if not mem._wing_out then
+      return
+   end
+   local me = ai.pilot()
+   local wing = me:followers()
+   if #wing == 0 then
+      return
+   end
+   -- One order per fighter and target: fighters launched later get theirs
+   -- when they come out.
+   local orders = mem._wing_orders
+   if orders == nil then
+      orders = {}
+      mem._wing_orders = orders
+   end
+   local tid = target:id()
+   for _i, f in ipairs(wing) do
+      if orders[f:id()] ~= tid then
+         orders[f:id()] = tid
+         if f:flags().carried then
+            me:msg(f, "e_attack", target)
+         end
+      end
+   end
+end
+
+-- The launched fighters among a ship's followers (a group's other ships
+-- follow it too, under profiles of their own).
+local function fighters(me)
+   local out = {}
+   for _i, f in ipairs(me:followers()) do
+      if f:flags().carried then
+         out[#out + 1] = f
+      end
+   end
+   return out
+end
+
+-- Calls a launched wing home once the fight is over: the ship fights no
+-- more and no enemy is within the profile's enemy range. Profiles call it at
+-- the start of their control step.
+function carrier_control()
+   if not mem._wing_out then
+      return
+   end
+   local task = ai.taskname()
+   if task == "__attack" or task == "attack_forced" then
+      return
+   end
+   local enemy = ai.getenemy()
+   if enemy ~= nil and ai.dist(enemy) < (mem.enemy_range or 3000) then
+      return
+   end
+   local me = ai.pilot()
+   local wing = fighters(me)
+   if #wing > 0 then
+      me:msg(wing, "e_return")
+   end
+   mem._wing_out = nil
+   mem._wing_orders = nil
 end
 
 -- Flees from a pilot.

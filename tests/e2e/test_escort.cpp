@@ -1,0 +1,340 @@
+// Escorts and fighters in the real program on dat/: the player's wing obeys the
+// escort keys (attack, hold, clear, return) and docks back into its bays, and an
+// AI carrier launches its fighters in a fight and takes them home after it.
+// Every wait is counted in game steps, so a slow machine only takes longer.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "ai.hpp"
+#include "array.hpp"
+#include "escort.hpp"
+#include "faction.hpp"
+#include "harness.hpp"
+#include "outfit.hpp"
+#include "gui.hpp"
+#include "pilot.hpp"
+#include "pilot_outfit.hpp"
+#include "pilot_weapon.hpp"
+#include "player.hpp"
+#include "ship.hpp"
+#include "space.hpp"
+#include "pause.hpp"
+
+namespace {
+
+::testing::Environment* const harness_env = harness_sharedEnvironment();
+
+constexpr uint32_t STEP_MS = 33;
+
+// Steps the game until done() holds, at most max_s seconds of game time; the
+// failure names what was waited for.
+::testing::AssertionResult stepUntil(const char* what, double max_s, const std::function<bool()>& done) {
+   const int steps = (int)(max_s * 1000. / STEP_MS);
+   for (int i = 0; i < steps; i++) {
+      if (done())
+         return ::testing::AssertionSuccess();
+      harness_step(STEP_MS);
+   }
+   if (done())
+      return ::testing::AssertionSuccess();
+   return ::testing::AssertionFailure() << what << ": not after " << max_s << " s of game time";
+}
+
+std::vector<PilotOutfitSlot*> bays(const Pilot* p) {
+   std::vector<PilotOutfitSlot*> out;
+   for (int i = 0; i < array_size(p->outfits); i++)
+      if (p->outfits[i]->outfit != nullptr && outfit_isFighterBay(p->outfits[i]->outfit))
+         out.push_back(p->outfits[i]);
+   return out;
+}
+
+// The live fighters of a carrier's escort list.
+std::vector<Pilot*> wing(const Pilot* p) {
+   std::vector<Pilot*> out;
+   for (int i = 0; i < array_size(p->escorts); i++) {
+      Pilot* e = pilot_get(p->escorts[i].id);
+      if (e != nullptr && !pilot_isFlag(e, PILOT_DELETE))
+         out.push_back(e);
+   }
+   return out;
+}
+
+int bayCapacity(const Pilot* p, const PilotOutfitSlot* s) {
+   return (int)(s->outfit->u.bay.amount * p->stats.fbay_capacity + 0.5);
+}
+
+// Every fighter is back in its bay: none out, none listed, each bay full.
+::testing::AssertionResult allDocked(const Pilot* p, const std::vector<unsigned int>& launched) {
+   for (unsigned int id : launched) {
+      const Pilot* f = pilot_get(id);
+      if (f != nullptr && !pilot_isFlag(f, PILOT_DELETE))
+         return ::testing::AssertionFailure() << "fighter " << id << " still out";
+   }
+   if (array_size(p->escorts) != 0)
+      return ::testing::AssertionFailure() << array_size(p->escorts) << " escort entries left";
+   for (const PilotOutfitSlot* s : bays(p))
+      if (s->deployed != 0 || s->quantity != bayCapacity(p, s))
+         return ::testing::AssertionFailure()
+                << "a bay holds " << s->quantity << "/" << bayCapacity(p, s) << " with " << s->deployed << " out";
+   return ::testing::AssertionSuccess();
+}
+
+void pressKey(SDL_Keycode key) {
+   harness_pushKey(key, 1);
+   harness_step(STEP_MS);
+   harness_pushKey(key, 0);
+   harness_step(STEP_MS);
+}
+
+double dist(const Pilot* a, const vec2& b) {
+   return vect_dist(&a->solid.pos, &b);
+}
+
+bool logHas(const char* text) {
+   for (const Mesg& m : mesg_stack)
+      if (m.text != nullptr && std::strstr(m.text, text) != nullptr)
+         return true;
+   return false;
+}
+
+Pilot* makePilot(const char* ship, const char* name, const char* faction, const char* ai, double x, double y) {
+   PilotFlags f;
+   std::memset(f, 0, sizeof(f));
+   vec2 pos;
+   vect_cset(&pos, x, y);
+   return pilot_get(pilot_create(ship_get(ship), name, faction_get(faction), ai, 0., &pos, nullptr, f, 0, -1));
+}
+
+// A new game in flight, running: nothing left paused by its start.
+bool newFlight(const char* name) {
+   if (!harness_newGame(name))
+      return false;
+   for (int i = 0; i < 4; i++)
+      harness_step(16);
+   if (paused)
+      unpause_game();
+   return player.p != nullptr;
+}
+
+// Traffic stays off while the tests fly, and comes back however they end.
+class Escorts : public ::testing::Test {
+ protected:
+   void SetUp() override { space_spawn = 0; }
+   void TearDown() override { space_spawn = 1; }
+};
+
+// The player flies a Citadel with two fighter bays, launches the wing and
+// gives it each order by its key.
+TEST_F(Escorts, PlayerWingObeysEveryOrderThenDocks) {
+   ASSERT_TRUE(newFlight("Wingleader"));
+   pilots_clean(0);
+   std::string out;
+   ASSERT_TRUE(harness_lua("local n = player.addShip('Citadel', 'Ward Deck', true) player.swapShip(n, true)", &out))
+      << out;
+   Pilot* me = player.p;
+   ASSERT_NE(me, nullptr);
+   ASSERT_EQ(me->ship->name, "Citadel");
+   pilots_clean(0);
+   vect_cset(&me->solid.pos, 0., 0.);
+   vect_cset(&me->solid.vel, 0., 0.);
+   // A new hull comes with empty bays: fighters are bought like ammunition,
+   // and the outfit change builds the weapon sets, as landed.
+   pilot_fillAmmo(me);
+   pilot_weaponAuto(me);
+   pilot_weaponSafe(me);
+   std::vector<PilotOutfitSlot*> bay = bays(me);
+   ASSERT_EQ(bay.size(), 2u);
+   int total = 0;
+   for (const PilotOutfitSlot* s : bay) {
+      ASSERT_GT(s->quantity, 0);
+      total += s->quantity;
+   }
+
+   // Launch: the fighter-bay set held until every bay is empty.
+   pilot_weapSetPress(me, 1, 1);
+   ASSERT_TRUE(stepUntil("the wing launched", 60., [&] { return (int)wing(me).size() == total; }));
+   pilot_weapSetPress(me, 1, -1);
+   std::vector<unsigned int> launched;
+   for (const Pilot* f : wing(me))
+      launched.push_back(f->id);
+   for (const PilotOutfitSlot* s : bay)
+      EXPECT_EQ(s->quantity, 0);
+   // They take their places beside the carrier.
+   ASSERT_TRUE(stepUntil("the wing formed up", 30., [&] {
+      for (const Pilot* f : wing(me))
+         if (dist(f, me->solid.pos) > 400.)
+            return false;
+      return true;
+   }));
+
+   // Attack: every fighter goes after the player's target.
+   Pilot* foe = makePilot("Dart", "Target Drone", "Reavers", "dummy", 1500., 0.);
+   ASSERT_NE(foe, nullptr);
+   pilot_setFlag(foe, PILOT_INVINCIBLE);
+   me->target = foe->id;
+   pressKey(SDLK_END);
+   ASSERT_TRUE(stepUntil("every fighter attacking the target", 10., [&] {
+      for (const Pilot* f : wing(me))
+         if (f->target != foe->id || f->task == nullptr || f->task->name != "__attack")
+            return false;
+      return true;
+   }));
+   ASSERT_TRUE(stepUntil("the wing near the target", 30., [&] {
+      for (const Pilot* f : wing(me))
+         if (dist(f, foe->solid.pos) > 700.)
+            return false;
+      return true;
+   }));
+   pilot_delete(foe);
+   me->target = me->id;
+
+   // Hold: the wing stays where it is while the carrier moves on.
+   pressKey(SDLK_INSERT);
+   EXPECT_TRUE(logHas("Holding formation."));
+   harness_step(1000);
+   std::vector<vec2> held;
+   for (const Pilot* f : wing(me))
+      held.push_back(f->solid.pos);
+   vect_cset(&me->solid.pos, -3000., 2000.);
+   for (int i = 0; i < 300; i++)
+      harness_step(STEP_MS);
+   {
+      std::vector<Pilot*> w = wing(me);
+      ASSERT_EQ(w.size(), held.size());
+      for (size_t i = 0; i < w.size(); i++)
+         EXPECT_LT(dist(w[i], held[i]), 150.) << "fighter " << w[i]->id << " left its place";
+   }
+
+   // Clear: back to the carrier's side.
+   pressKey(SDLK_HOME);
+   ASSERT_TRUE(stepUntil("the wing back beside the carrier", 60., [&] {
+      for (const Pilot* f : wing(me))
+         if (dist(f, me->solid.pos) > 400.)
+            return false;
+      return true;
+   }));
+
+   // Return: every fighter docks and becomes a fighter in its bay again.
+   pressKey(SDLK_DELETE);
+   EXPECT_TRUE(logHas("Returning to ship."));
+   EXPECT_TRUE(stepUntil("the wing docked", 90., [&] { return (bool)allDocked(me, launched); }))
+      << allDocked(me, launched).message();
+   EXPECT_TRUE(allDocked(me, launched));
+   EXPECT_EQ(harness_stderr().find("ai error"), std::string::npos);
+}
+
+// An AI carrier in a fight launches its wing, and once the enemy is gone the
+// fighters dock again: a patrol that finds the enemy itself, and a raider a
+// script orders to attack a ship 700 units away.
+TEST_F(Escorts, CarrierLaunchesInCombatAndTakesTheWingHome) {
+   ASSERT_TRUE(newFlight("Onlooker"));
+   struct Case {
+      const char* what;
+      const char* ai;
+      bool ordered;
+   } cases[] = {
+      {"patrol on its own", "patrol", false},
+      {"raider ordered by a script", "raider", true},
+   };
+   for (const Case& c : cases) {
+      SCOPED_TRACE(c.what);
+      pilots_clean(0);
+      size_t err_before = harness_stderr().size();
+      // Far from the player, so the fight is theirs alone; the enemy is a
+      // heavy hull that does not fight back, so it lasts until the wing is out.
+      std::string ids;
+      ASSERT_TRUE(harness_lua(std::string("local c = pilot.add('Citadel', 'Reavers', vec2.new(30000, 0), "
+                                          "'Reaver Carrier', {ai = '") +
+                                 c.ai +
+                                 "'}) local f = pilot.add('Citadel', 'Bastion', vec2.new(30700, 0), "
+                                 "'Bastion Hulk', {ai = 'dummy'}) " +
+                                 (c.ordered ? "c:control() c:attack(f) " : "") + "return c:id() .. ' ' .. f:id()",
+                              &ids))
+         << ids;
+      unsigned int cid = 0, fid = 0;
+      ASSERT_EQ(std::sscanf(ids.c_str(), "%u %u", &cid, &fid), 2) << ids;
+      Pilot* carrier = pilot_get(cid);
+      Pilot* foe = pilot_get(fid);
+      ASSERT_NE(carrier, nullptr);
+      ASSERT_NE(foe, nullptr);
+      std::vector<PilotOutfitSlot*> bay = bays(carrier);
+      ASSERT_EQ(bay.size(), 2u);
+      for (const PilotOutfitSlot* s : bay)
+         ASSERT_EQ(s->quantity, bayCapacity(carrier, s));
+
+      ASSERT_TRUE(stepUntil("the carrier launched its wing", 30., [&] { return wing(carrier).size() >= 2; }));
+      std::vector<unsigned int> launched;
+      ASSERT_TRUE(stepUntil("the fighters attacking the enemy", 15., [&] {
+         std::vector<Pilot*> w = wing(carrier);
+         for (const Pilot* f : w)
+            if (f->target != fid)
+               return false;
+         for (const Pilot* f : w)
+            launched.push_back(f->id);
+         return true;
+      }));
+
+      // The enemy leaves: the fight is over.
+      pilot_delete(foe);
+      ASSERT_TRUE(stepUntil("the wing docked", 120., [&] {
+         for (Pilot* f : wing(carrier))
+            launched.push_back(f->id);
+         return (bool)allDocked(carrier, launched);
+      })) << allDocked(carrier, launched).message();
+      EXPECT_EQ(pilot_get(cid), carrier);
+      std::string err = harness_stderr().substr(err_before);
+      EXPECT_EQ(err.find("ai error"), std::string::npos) << err;
+      EXPECT_EQ(err.find("ai ->"), std::string::npos) << err;
+   }
+   pilots_clean(0);
+}
+
+// A fighter a script hands to another leader has no bay to go home to: told
+// to return by its new leader, it gives up after a while beside it and
+// follows it instead of trying to dock for ever.
+TEST_F(Escorts, HandedOverFighterStopsTryingToDock) {
+   ASSERT_TRUE(newFlight("Dockmaster"));
+   pilots_clean(0);
+   size_t err_before = harness_stderr().size();
+   Pilot* carrier = makePilot("Citadel", "Depot", "Bastion", "dummy", 30000., 0.);
+   ASSERT_NE(carrier, nullptr);
+   pilot_fillAmmo(carrier);
+   std::vector<PilotOutfitSlot*> bay = bays(carrier);
+   ASSERT_FALSE(bay.empty());
+   vec2 pos = carrier->solid.pos, vel = carrier->solid.vel;
+   unsigned int fid = escort_create(carrier, bay[0]->outfit->u.bay.ammo->u.fig.ship.c_str(), &pos, &vel, 0.,
+                                    ESCORT_TYPE_BAY, 1, bay[0]->id);
+   ASSERT_NE(fid, 0u);
+   ASSERT_EQ(pilot_rmAmmo(carrier, bay[0], 1), 1);
+   Pilot* other = makePilot("Dart", "New Leader", "Bastion", "dummy", 30000., 1500.);
+   ASSERT_NE(other, nullptr);
+   std::string out;
+   ASSERT_TRUE(harness_lua("local f, l for _, p in ipairs(pilot.get()) do "
+                           "if p:id() == " + std::to_string(fid) + " then f = p end "
+                           "if p:id() == " + std::to_string(other->id) + " then l = p end end "
+                           "f:setLeader(l) l:msg(f, 'e_return')",
+                           &out))
+      << out;
+   Pilot* f = pilot_get(fid);
+   ASSERT_NE(f, nullptr);
+   EXPECT_EQ(bay[0]->deployed, 0);
+   ASSERT_TRUE(stepUntil("the fighter taking up the return order", 5., [&] {
+      return f->task != nullptr && f->task->name == "escort_return";
+   }));
+   ASSERT_TRUE(stepUntil("the fighter following its new leader", 60., [&] {
+      return f->task != nullptr && f->task->name == "follow_accurate";
+   }));
+   EXPECT_EQ(pilot_get(fid), f);
+   EXPECT_LT(dist(f, other->solid.pos), 400.);
+   std::string err = harness_stderr().substr(err_before);
+   EXPECT_EQ(err.find("ai error"), std::string::npos) << err;
+   pilots_clean(0);
+}
+
+} // namespace
