@@ -295,8 +295,12 @@ void commodity_Jettison(unsigned int id, const Commodity* com, int quantity) {
       return;
 
    // A negative quantity would give bounds in the wrong order; it still shows one.
+   // One effect per five to ten tonnes reads as a spill of that size; past a few
+   // hundred, more add nothing on screen, and a hold of millions of tonnes would
+   // otherwise stall the frame and fill the memory with effects.
    int lo = quantity / 10, hi = quantity / 5;
    int n = std::max(1, rng_int(std::min(lo, hi), std::max(lo, hi)));
+   n = std::min(n, COMMODITY_JETTISON_MAX_EFFECTS);
    for (int i = 0; i < n; i++) {
       double r = 25. * randfp() - 12.5;
       double a = 2. * M_PI * randfp();

@@ -64,8 +64,12 @@ Commodity* commodity_getW(const char* name);
 // to commodity_temp. Callers check with commodity_getW that the name is free.
 Commodity* commodity_newTemp(const char* name, const char* description);
 
+// Most effects one jettison shows: the number grows with the quantity up to a
+// hold of 1,000 t and stays here above it.
+inline constexpr int COMMODITY_JETTISON_MAX_EFFECTS = 200;
 // Shows cargo thrown out of the ship of pilot `id` (nothing when there is no such
-// pilot): a number of "cargo" effects that grows with the quantity.
+// pilot): a number of "cargo" effects that grows with the quantity, at most
+// COMMODITY_JETTISON_MAX_EFFECTS.
 void commodity_Jettison(unsigned int id, const Commodity* com, int quantity);
 
 // Writes an amount of credits into str (ECON_CRED_STRLEN bytes), scaled to k, M,

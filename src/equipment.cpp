@@ -24,6 +24,7 @@
 #include "opengl_tex.hpp"
 #include "outfit.hpp"
 #include "pilot.hpp"
+#include "pilot_cargo.hpp"
 #include "pilot_outfit.hpp"
 #include "pilot_weapon.hpp"
 #include "player.hpp"
@@ -54,13 +55,6 @@ static const char* eq_tabNames[EQ_TABS] = {N_("All"), N_(" W "), N_(" U "), N_("
 // The filter of each tab ("All" has none).
 static int (*const eq_filters[EQ_TABS])(const Outfit*) = {nullptr, outfit_filterWeapon, outfit_filterUtility,
                                                           outfit_filterStructure, outfit_filterCore};
-
-static int eq_cargoCarried(const Pilot* p) {
-   int n = 0;
-   for (int i = 0; i < array_size(p->commodities); i++)
-      n += p->commodities[i].quantity;
-   return n;
-}
 
 /*
  * Building the tab.
@@ -414,9 +408,8 @@ int equipment_shipPanel(char* buf, int size, const Pilot* p) {
    EqMark m_enr = eq_mark(p->energy_regen,
                           (sh->energy_regen + cs.energy_regen) * cs.energy_regen_mod - cs.energy_regen_malus,
                           p->energy_regen <= 0.05);
-   int carried = eq_cargoCarried(p);
-   int capacity = p->cargo_free + carried;
-   EqMark m_cargo = eq_mark(capacity, (sh->cargo + cs.cargo) * cs.cargo_mod, capacity < 0);
+   const PilotCargoTotals hold = pilot_cargoTotals(p);
+   EqMark m_cargo = eq_mark((double)hold.capacity, (sh->cargo + cs.cargo) * cs.cargo_mod, hold.capacity < 0);
    EqMark m_fuel = eq_mark(p->fuel_max, sh->fuel + cs.fuel, p->fuel_max < p->fuel_consumption);
    EqMark m_fuelr = eq_mark(p->fuel_regen, sh->fuel_regen + cs.fuel_regen, p->fuel_regen < 0.);
    EqMark m_rdr = eq_mark(p->rdr_range, (sh->rdr_range + cs.rdr_range) * cs.rdr_range_mod, p->rdr_range < 0.);
@@ -438,7 +431,7 @@ int equipment_shipPanel(char* buf, int size, const Pilot* p) {
         "#nShield:#0 #%c%s%.0f#0\u00a0GJ; #nRegeneration:#0 #%c%s%.1f#0\u00a0GW\n"
         "#nArmor:#0 #%c%s%.0f#0\u00a0GJ; #nRegeneration:#0 #%c%s%.1f#0\u00a0GW\n"
         "#nEnergy:#0 #%c%s%.0f#0\u00a0GJ; #nRegeneration:#0 #%c%s%.1f#0\u00a0GW\n"
-        "#nCargo:#0 %d / #%c%s%d#0\u00a0kt\n"
+        "#nCargo:#0 %lld / #%c%s%lld#0\u00a0kt\n"
         "#nFuel:#0 #%c%s%.0f#0\u00a0kL (%s); #nRegeneration:#0 #%c%s%.2f#0 kL/s\n"
         "#nRadar Range:#0 #%c%s%.0f#0\u00a0mAU\n#nJump Detect Range:#0 #%c%s%.0f#0\u00a0mAU\n\n"
         "#nShip Status:#0\n#%c%s#0"),
@@ -446,7 +439,7 @@ int equipment_shipPanel(char* buf, int size, const Pilot* p) {
       m_acc.m, acc, m_spd.c, m_spd.m, p->speed, p->speed + eq_div(p->thrust, 3. * mass), m_turn.c, m_turn.m, turn,
       m_tc.c, m_tc.m, tc, m_abs.c, m_abs.m, 100. * p->dmg_absorb, m_sh.c, m_sh.m, p->shield_max, m_shr.c, m_shr.m,
       p->shield_regen, m_ar.c, m_ar.m, p->armour_max, m_arr.c, m_arr.m, p->armour_regen, m_en.c, m_en.m,
-      p->energy_max, m_enr.c, m_enr.m, p->energy_regen, carried, m_cargo.c, m_cargo.m, capacity, m_fuel.c, m_fuel.m,
+      p->energy_max, m_enr.c, m_enr.m, p->energy_regen, hold.carried, m_cargo.c, m_cargo.m, hold.capacity, m_fuel.c, m_fuel.m,
       p->fuel_max, range, m_fuelr.c, m_fuelr.m, p->fuel_regen, m_rdr.c, m_rdr.m, p->rdr_range, m_jdr.c, m_jdr.m,
       p->rdr_jump_range, problems > 0 ? 'D' : '0', status);
 }
@@ -680,7 +673,7 @@ void equipment_unequipShip(unsigned int wid, const char* str) {
          return;
       }
    }
-   if (eq_cargoCarried(ship) > ship->ship->cargo) {
+   if ((double)pilot_cargoTotals(ship).carried > ship->ship->cargo) {
       dialogue_alert(_("You can not unequip your ship when you have more cargo than it can hold without "
                        "modifications!"));
       return;

@@ -17,6 +17,7 @@
 #include "info.hpp"
 #include "log.hpp"
 #include "pilot.hpp"
+#include "pilot_cargo.hpp"
 #include "pilot_weapon.hpp"
 #include "player.hpp"
 #include "ship.hpp"
@@ -49,10 +50,7 @@ void ship_update(unsigned int wid) {
    if (p == nullptr || !widget_exists(wid, "txtDDesc"))
       return;
    // 1.
-   int used = 0;
-   for (int i = 0; i < array_size(p->commodities); i++)
-      used += p->commodities[i].quantity;
-   int capacity = used + p->cargo_free;
+   const PilotCargoTotals hold = pilot_cargoTotals(p);
    // 2.-4.
    char jump[64], takeoff[64], range[64], value[ECON_CRED_STRLEN];
    vtime_prettyBuf(jump, sizeof(jump), (vtime_t)(int64_t)(p->stats.jump_delay * 100000.) * 1000, 1);
@@ -71,7 +69,7 @@ void ship_update(unsigned int wid) {
                "#nTime Constant:#0 %.0f%%\n\n#nAbsorption:#0 %.0f%%\n"
                "#nShield:#0 %.0f / %.0f\u00a0GJ; #nRegeneration:#0 %.1f\u00a0GW\n"
                "#nArmor:#0 %.0f / %.0f\u00a0GJ; #nRegeneration:#0 %.1f\u00a0GW\n"
-               "#nEnergy:#0 %.0f / %.0f\u00a0GJ; #nRegeneration:#0 %.1f\u00a0GW\n#nCargo:#0 %d / %d\u00a0kt\n"
+               "#nEnergy:#0 %.0f / %.0f\u00a0GJ; #nRegeneration:#0 %.1f\u00a0GW\n#nCargo:#0 %lld / %lld\u00a0kt\n"
                "#nFuel:#0 %.0f / %.0f\u00a0kL (%s); #nRegeneration:#0 %.2f kL/s\n"
                "#nRadar Range:#0 %.0f\u00a0mAU\n#nJump Detect Range:#0 %.0f\u00a0mAU\n\n"),
              p->name.c_str(), _(p->ship->name.c_str()), _(p->ship->class_.c_str()), value, mass, limit - mass, limit,
@@ -79,7 +77,7 @@ void ship_update(unsigned int wid) {
              info_div(p->thrust, mass), p->speed, p->speed + info_div(p->thrust, 3. * mass),
              p->turn * 57.29577951308232, p->stats.time_mod * p->ship->time_mod * 100., p->dmg_absorb * 100.,
              p->shield, p->shield_max, p->shield_regen, p->armour, p->armour_max, p->armour_regen, p->energy,
-             p->energy_max, p->energy_regen, used, capacity, p->fuel, p->fuel_max, range, p->fuel_regen, p->rdr_range,
+             p->energy_max, p->energy_regen, hold.carried, hold.capacity, p->fuel, p->fuel_max, range, p->fuel_regen, p->rdr_range,
              p->rdr_jump_range);
    window_modifyText(wid, "txtDDesc", buf);
    // 6.

@@ -17,6 +17,7 @@
 #include "land_shipyard.hpp"
 #include "land_trade.hpp"
 #include "pilot.hpp"
+#include "pilot_cargo.hpp"
 #include "player.hpp"
 #include "ship.hpp"
 #include "toolkit.hpp"
@@ -28,28 +29,19 @@ char errorlist[1024];
 size_t errorlist_len = 0;
 const char* errorlist_ptr = nullptr; // null until the first reason
 
-// Every tonne the player's ship carries, mission cargo included.
-int land_cargoCarried(void) {
-   int q = 0;
-   for (int i = 0; i < array_size(player.p->commodities); i++)
-      q += player.p->commodities[i].quantity;
-   return q;
-}
-
 void land_errSwapEquipment(const char* name) {
    Pilot* ship = player_getShip(name);
    if (player.p->name == name)
       land_errDialogueBuild(_("You're already onboard the %s."), name);
    if (ship == nullptr)
       return;
-   int own = 0;
-   for (int i = 0; i < array_size(ship->commodities); i++)
-      own += ship->commodities[i].quantity;
-   const int carried = land_cargoCarried();
-   if (ship->cargo_free + own < carried) {
-      const int n = carried - ship->cargo_free;
-      land_errDialogueBuild(n_("You have %d tonne more cargo than the new ship can hold.",
-                               "You have %d tonnes more cargo than the new ship can hold.", n),
+   // Counted wide: both holds may be overfilled, and their difference is no int.
+   const long long room = pilot_cargoTotals(ship).capacity;
+   const long long carried = pilot_cargoTotals(player.p).carried;
+   if (room < carried) {
+      const long long n = carried - ship->cargo_free;
+      land_errDialogueBuild(n_("You have %lld tonne more cargo than the new ship can hold.",
+                               "You have %lld tonnes more cargo than the new ship can hold.", (uint64_t)n),
                             n);
    }
 }
@@ -58,7 +50,7 @@ void land_errSwap(const char* name) {
    const Ship* s = ship_get(name);
    if (s == nullptr)
       return;
-   const double diff = (double)land_cargoCarried() - s->cargo;
+   const double diff = (double)pilot_cargoTotals(player.p).carried - s->cargo;
    if (diff > 0.)
       land_errDialogueBuild(n_("You have %G t more cargo than the new ship can hold.",
                                "You have %G t more cargo than the new ship can hold.", (uint64_t)diff),

@@ -25,6 +25,7 @@
 #include "opengl_tex.hpp"
 #include "outfit.hpp"
 #include "pilot.hpp"
+#include "pilot_cargo.hpp"
 #include "player.hpp"
 #include "ship.hpp"
 #include "slots.hpp"
@@ -64,14 +65,6 @@ const Ship* shipyard_actionTarget(unsigned int wid) {
 int shipyard_licenseOk(const Ship* s, const Planet* planet) {
    return s->license.empty() || land_hasLicense(s->license.c_str()) ||
           (planet != nullptr && planet_hasService(planet, PLANET_SERVICE_BLACKMARKET));
-}
-
-// Every tonne the flown ship carries, mission cargo included.
-int shipyard_cargoCarried(void) {
-   int q = 0;
-   for (int i = 0; i < array_size(player.p->commodities); i++)
-      q += player.p->commodities[i].quantity;
-   return q;
 }
 
 const char* shipyard_slotKindName(const OutfitSlot* s) {
@@ -283,7 +276,7 @@ int shipyard_canTrade(const char* name) {
       land_errDialogueBuild(_("You need %s more."), buf);
       ok = 0;
    }
-   const double excess = (double)shipyard_cargoCarried() - s->cargo;
+   const double excess = (double)pilot_cargoTotals(player.p).carried - s->cargo;
    if (excess > 0.) {
       land_errDialogueBuild(n_("You have %G t more cargo than the new ship can hold.",
                                "You have %G t more cargo than the new ship can hold.", (uint64_t)excess),

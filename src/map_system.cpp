@@ -27,6 +27,7 @@
 #include "outfit.hpp"
 #include "player.hpp"
 #include "pilot.hpp"
+#include "pilot_cargo.hpp"
 #include "ship.hpp"
 #include "space.hpp"
 #include "tech.hpp"
@@ -306,13 +307,9 @@ static void map_system_shipText(const Ship* s) {
 }
 
 static void map_system_goodText(const Commodity* c, const Planet* p) {
-   int owned = 0;
-   if (player.p != nullptr)
-      for (int i = 0; i < array_size(player.p->commodities); i++)
-         if (player.p->commodities[i].commodity == c && player.p->commodities[i].id == 0)
-            owned += player.p->commodities[i].quantity;
+   const long long owned = (player.p != nullptr) ? pilot_cargoOwned(player.p, c) : 0;
    int l = snprintf(infobuf, sizeof(infobuf), "%s\n\n", _(c->name.c_str()));
-   l += snprintf(&infobuf[l], sizeof(infobuf) - l, _("#nYou have:#0 %d kt\n"), owned);
+   l += snprintf(&infobuf[l], sizeof(infobuf) - l, _("#nYou have:#0 %lld kt\n"), owned);
    if (owned > 0) {
       char paid[ECON_CRED_STRLEN];
       credits2str(paid, c->purchase_price, -1);

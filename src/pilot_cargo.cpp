@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 
 #include "array.hpp"
 #include "commodity.hpp"
@@ -35,9 +36,38 @@ static void pilot_cargoLandRefresh(const Pilot* p) {
       land_updateTabs();
 }
 
-int pilot_cargoFits(const Pilot* p, int quantity) {
+PilotCargoTotals pilot_cargoTotals(const Pilot* p) {
+   long long carried = 0;
+   for (int i = 0; i < array_size(p->commodities); i++)
+      carried += p->commodities[i].quantity;
+   return {carried, carried + p->cargo_free};
+}
+
+long long pilot_cargoOwned(const Pilot* p, const Commodity* c) {
+   long long owned = 0;
+   for (int i = 0; i < array_size(p->commodities); i++)
+      if (p->commodities[i].id == 0 && p->commodities[i].commodity == c)
+         owned += p->commodities[i].quantity;
+   return owned;
+}
+
+int pilot_cargoFits(const Pilot* p, long long quantity) {
+   if (quantity < 0)
+      return 0;
+   // Each entry is within range on its own; what must stay so is their sum, which
+   // every screen shows and the free space is taken from.
+   const long long carried_after = pilot_cargoTotals(p).carried + quantity;
    const long long free_after = (long long)p->cargo_free - quantity;
-   return free_after >= INT_MIN && free_after <= INT_MAX;
+   return carried_after <= INT_MAX && free_after >= INT_MIN && free_after <= INT_MAX;
+}
+
+void pilot_cargoRecount(Pilot* p) {
+   const long long carried = pilot_cargoTotals(p).carried;
+   p->mass_cargo = (double)carried;
+   // A capacity out of the int's range (outfits of a mod) is clamped before the
+   // conversion, which would be undefined for it.
+   const double free = std::clamp(p->cap_cargo - (double)carried, (double)INT_MIN, (double)INT_MAX);
+   p->cargo_free = std::isnan(free) ? 0 : (int)free;
 }
 
 int pilot_cargoAddRaw(Pilot* p, const Commodity* c, int quantity, unsigned int id) {
@@ -56,10 +86,6 @@ int pilot_cargoAddRaw(Pilot* p, const Commodity* c, int quantity, unsigned int i
             e = &p->commodities[i];
             break;
          }
-      if (e != nullptr && pilot_cargoClamp((long long)e->quantity + q) != (long long)e->quantity + q) {
-         WARN(_("Pilot '%s' cannot count %d more tonnes of cargo."), p->name.c_str(), q);
-         return 0;
-      }
       if (e != nullptr)
          e->quantity += q;
       else {
@@ -144,7 +170,9 @@ int pilot_cargoMove(Pilot* dest, Pilot* src) {
    long long total = 0;
    for (int i = 0; i < array_size(src->commodities); i++)
       total += src->commodities[i].quantity;
-   if (total > dest->cargo_free) {
+   // Every entry is added one by one: a total the destination's counts could not
+   // take would leave the move half done, so it is refused whole like one too big.
+   if (total > dest->cargo_free || !pilot_cargoFits(dest, total)) {
       WARN(_("Unable to copy cargo over from pilot '%s' to '%s'. Leaving cargo as is."), src->name.c_str(),
            dest->name.c_str());
       return -1;

@@ -6,9 +6,22 @@
 struct Pilot;
 struct Commodity;
 
+// The hold's totals, summed wide: no hold a script or a save can make overflows
+// them, so every screen that shows or checks the hold reads them from here.
+struct PilotCargoTotals {
+   long long carried;  // every tonne, mission cargo included
+   long long capacity; // what is carried plus the free space
+};
+PilotCargoTotals pilot_cargoTotals(const Pilot* p);
+// The tonnes of ordinary cargo of c (mission cargo not counted).
+long long pilot_cargoOwned(const Pilot* p, const Commodity* c);
 // Whether the hold's counts can take quantity more tonnes (not whether they fit
-// its space): 1 or 0.
-int pilot_cargoFits(const Pilot* p, int quantity);
+// its space): the tonnes carried stay within the int's range, and so does the
+// free space. 1 or 0; a negative quantity never fits.
+int pilot_cargoFits(const Pilot* p, long long quantity);
+// Recounts the cargo mass and the free space from the hold and the capacity the
+// outfits give (cap_cargo); the free space is kept within the int's range.
+void pilot_cargoRecount(Pilot* p);
 // Adds without checking space (the hold may overfill); the quantity added, 0
 // with a warning when the hold's counts could not hold it.
 int pilot_cargoAddRaw(Pilot* p, const Commodity* c, int quantity, unsigned int id);

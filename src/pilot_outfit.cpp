@@ -14,6 +14,7 @@
 #include "log.hpp"
 #include "outfit.hpp"
 #include "pilot.hpp"
+#include "pilot_cargo.hpp"
 #include "pilot_weapon.hpp"
 #include "player.hpp"
 #include "ship.hpp"
@@ -353,10 +354,7 @@ void pilot_calcStats(Pilot* p) {
    p->fuel = std::min(p->fuel, p->fuel_max);
 
    // 6. Cargo.
-   p->mass_cargo = 0.;
-   for (int i = 0; i < array_size(p->commodities); i++)
-      p->mass_cargo += p->commodities[i].quantity;
-   p->cargo_free = (int)(p->cap_cargo - p->mass_cargo);
+   pilot_cargoRecount(p);
 
    // 7. Mass: the engines feel the mass before mass_mod, the body after it.
    p->solid.mass = ship->mass + p->mass_outfit + p->mass_cargo * s->cargo_inertia;

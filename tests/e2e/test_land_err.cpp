@@ -8,8 +8,11 @@
 #include <vector>
 
 #include "commodity.hpp"
+#include "equipment.hpp"
+#include "info.hpp"
 #include "land_err.hpp"
 #include "ship.hpp"
+#include "spfx.hpp"
 #include "shops_test.hpp"
 
 namespace {
@@ -134,6 +137,102 @@ TEST_F(LandErr, OnlyOrdinaryCargoCanBeSold) {
                                          : std::vector<std::string>{});
    }
    setHold();
+}
+
+// The tonnes of the hold, mission cargo included, summed wide.
+long long carriedWide(const Pilot* p) {
+   long long n = 0;
+   for (int i = 0; i < array_size(p->commodities); i++)
+      n += p->commodities[i].quantity;
+   return n;
+}
+
+// A mission whose script heaps cargo into the hold: what would take the tonnes
+// carried past the int's range is refused, whatever the order and the kind, and
+// the screens that show or check the hold give its real figures.
+TEST_F(LandErr, CargoPastTheIntRangeIsRefusedAndEveryScreenAddsUp) {
+   landOn("Tarrow Yard", LAND_WINDOW_SHIPYARD);
+   setHold();
+   const long long room = player.p->cargo_free;
+   Pilot* spare = player_newShip(ship_get("Skiff"), "Heaped Hull", 0, 1);
+   ASSERT_NE(spare, nullptr);
+   const std::string spare_name = spare->name;
+   const long long spare_room = spare->cargo_free;
+   const unsigned int mid = shop_startMission("Cargo Heap", "function create()\n"
+                                                           "   misn.accept()\n"
+                                                           "   local c = misn.cargoNew('Sealed Crate', 'Sealed.')\n"
+                                                           "   local function add(q)\n"
+                                                           "      local ok = pcall(misn.cargoAdd, c, q)\n"
+                                                           "      var.push('heap_' .. q, ok)\n"
+                                                           "   end\n"
+                                                           "   add(1)\n"
+                                                           "   add(2147483647)\n"
+                                                           "   add(2147483646)\n"
+                                                           "   add(2)\n"
+                                                           "end\n");
+   ASSERT_NE(mid, 0u);
+   std::string err;
+   for (const char* q : {"1", "2147483646"})
+      EXPECT_TRUE(harness_lua(std::string("assert(var.peek('heap_") + q + "') == true)", &err)) << q << ": " << err;
+   for (const char* q : {"2147483647", "2"})
+      EXPECT_TRUE(harness_lua(std::string("assert(var.peek('heap_") + q + "') == false)", &err)) << q << ": " << err;
+   ASSERT_EQ(carriedWide(player.p), 2147483647LL);
+   EXPECT_EQ(player.p->cargo_free, room - 2147483647LL);
+   const std::string most = "2147483647";
+
+   // Ship computer.
+   menu_info(INFO_WIN_SHIP);
+   ASSERT_NE(info_wid, 0u);
+   const std::string desc = text(info_windows[INFO_WIN_SHIP], "txtDDesc");
+   EXPECT_NE(desc.find("#nCargo:#0 " + most + " / " + std::to_string(room) + "\u00a0kt"), std::string::npos) << desc;
+   info_close(info_wid, nullptr);
+
+   // Equipment.
+   char panel[8192];
+   equipment_shipPanel(panel, sizeof(panel), player.p);
+   EXPECT_NE(std::string(panel).find("#nCargo:#0 " + most + " / #"), std::string::npos) << panel;
+   EXPECT_NE(std::string(panel).find(std::to_string(room) + "#0\u00a0kt"), std::string::npos) << panel;
+
+   // Changing ships, by the shipyard's checks and the equipment's: the spare hull
+   // is itself heaped nearly full, so the difference is no int.
+   ASSERT_EQ(pilot_cargoAddRaw(spare, commodity_get("Raw Ore"), 2147483647 - 10, 0), 2147483647 - 10);
+   const long long over = 2147483647LL - (spare_room - (2147483647LL - 10));
+   const struct {
+      std::string name, kind, alert;
+   } cases[] = {
+      {spare_name, "swapEquipment", "You have " + std::to_string(over) + " tonnes more cargo than the new ship can hold."},
+      {"Skiff", "swap", "more cargo than the new ship can hold."},
+      {"Skiff", "tradeShip", "more cargo than the new ship can hold."},
+      {"Skiff", "buyShip", ""},
+   };
+   for (const auto& c : cases) {
+      SCOPED_TRACE(c.kind);
+      shop_seen.clear();
+      land_errDialogue(c.name.c_str(), c.kind.c_str());
+      const std::vector<std::string> alerts = shop_alerts();
+      std::string all;
+      for (const std::string& a : alerts)
+         all += a + "\n";
+      if (c.alert.empty())
+         EXPECT_EQ(all.find("cargo"), std::string::npos) << all;
+      else
+         EXPECT_NE(all.find(c.alert), std::string::npos) << all;
+      EXPECT_EQ(all.find(" -"), std::string::npos) << "a negative figure: " << all;
+   }
+
+   // Throwing the heap overboard shows a bounded number of effects.
+   const int effects = array_size(spfx_stack_back);
+   Mission* m = mission_getFromID(mid);
+   ASSERT_NE(m, nullptr);
+   ASSERT_EQ(array_size(m->cargo), 2);
+   ASSERT_EQ(pilot_rmMissionCargo(player.p, m->cargo[1], 1), 0);
+   EXPECT_LE(array_size(spfx_stack_back) - effects, COMMODITY_JETTISON_MAX_EFFECTS);
+
+   mission_cleanup(m);
+   mission_shiftSlots(m);
+   EXPECT_EQ(carriedWide(player.p), 0);
+   setHold();
+   player_rmShip(spare_name.c_str());
 }
 
 // Payments never leave 0 .. 2^53, even where the product would overflow.

@@ -314,6 +314,27 @@ TEST_F(CommodityJettison, EffectCountGrowsWithQuantity) {
    }
 }
 
+// One jettison shows at most COMMODITY_JETTISON_MAX_EFFECTS effects: a hold of a
+// million tonnes gives no more than the largest of a ship of the pack.
+TEST_F(CommodityJettison, EffectCountStopsAtTheCap) {
+   struct Case {
+      int quantity, lo, hi;
+   } cases[] = {
+      {1000, 100, 200}, // as many as the quantity asks for, up to the cap itself
+      {2000, COMMODITY_JETTISON_MAX_EFFECTS, COMMODITY_JETTISON_MAX_EFFECTS},
+      {1000000, COMMODITY_JETTISON_MAX_EFFECTS, COMMODITY_JETTISON_MAX_EFFECTS},
+   };
+   ASSERT_EQ(COMMODITY_JETTISON_MAX_EFFECTS, 200);
+   for (const Case& c : cases) {
+      for (int round = 0; round < 20; round++) {
+         array_clear(spfx_stack_back);
+         commodity_Jettison(PLAYER_ID, nullptr, c.quantity);
+         ASSERT_GE(added(), c.lo) << c.quantity;
+         ASSERT_LE(added(), c.hi) << c.quantity;
+      }
+   }
+}
+
 TEST_F(CommodityJettison, OnlyLivePilotsJettison) {
    Pilot other;
    other.id = 7;

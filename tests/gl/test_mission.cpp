@@ -756,6 +756,40 @@ TEST_F(MisnLib, CargoQuantitiesOutOfRangeAreRefused) {
    EXPECT_EQ(player.p->cargo_free, free_before);
 }
 
+// Ids are whole numbers in their range or an error: read with a cast, 2^32 + id
+// and id + 0.5 named cargo id, and 0 named the ordinary cargo of the hold.
+TEST_F(MisnLib, IdsThatAreNotWholeNumbersInRangeAreRefused) {
+   Commodity* ore = commodity_getW("Ore");
+   ASSERT_NE(ore, nullptr);
+   ASSERT_EQ(pilot_cargoAddRaw(player.p, ore, 3, 0), 3);
+   std::vector<std::string> r = in("cid = misn.cargoAdd('Ore', 2) mid = misn.markerAdd(system.get('Beta'), 'low')"
+                                   " record(cid, mid)");
+   ASSERT_EQ(r.size(), 1u);
+   const int held = array_size(player.p->commodities);
+   ASSERT_EQ(held, 2);
+   const char* calls[] = {
+      "misn.cargoRm(2^32 + cid)", "misn.cargoRm(cid + 0.5)", "misn.cargoJet(2^32 + cid)", "misn.cargoJet(cid - 0.5)",
+      "misn.cargoRm(0)",          "misn.cargoRm(-1)",        "misn.cargoRm(2^64)",        "misn.cargoRm(0/0)",
+      "misn.cargoJet(1/0)",       "misn.markerRm(2^32 + mid)", "misn.markerRm(mid + 0.5)",
+      "misn.markerMove(2^32 + mid, system.get('Gamma'))",      "misn.npcRm(2^32 + 5)", "misn.npcRm(-0.5)",
+   };
+   for (const char* call : calls) {
+      r = in(call);
+      ASSERT_EQ(r.size(), 1u) << call;
+      EXPECT_NE(r[0].find("is not a whole number from"), std::string::npos) << call << ": " << r[0];
+      // Nothing left the hold or the map.
+      EXPECT_EQ(array_size(player.p->commodities), held) << call;
+      EXPECT_EQ(array_size(m->markers), 1) << call;
+      EXPECT_EQ(sys("Beta")->marker_counts[SYSMARKER_LOW], 1) << call;
+   }
+   // The ids themselves still work.
+   EXPECT_EQ(in("record(misn.cargoRm(cid)) misn.markerRm(mid)"), (std::vector<std::string>{"true"}));
+   EXPECT_EQ(array_size(player.p->commodities), 1);
+   EXPECT_EQ(player.p->commodities[0].quantity, 3);
+   EXPECT_EQ(array_size(m->markers), 0);
+   pilot_cargoRmAll(player.p, 1);
+}
+
 // The marks of the current system's exits honour the player's knowledge and take
 // a hidden jump the player knows: from Gamma, that is the only way out.
 TEST_F(MisnLib, DestinationHighlightTakesAKnownHiddenJump) {
