@@ -1,9 +1,12 @@
-// Time to read the saved-game list (load_refresh, which the main menu runs at
-// start-up and every load window on opening) over a "saves" folder holding one
-// saved game of about 2 MB: an ordinary one, or one with its bulk as 100,000
-// attributes on one element (the root, or "player"), as a shared file may be.
-// The folder lives in a scratch directory under $TMPDIR, removed at the end; no
-// window or data pack is needed.
+// What saved games in the "saves" folder cost the title screen: the list
+// (load_refresh, which the main menu runs at start-up and every load window on
+// opening), and the main menu's file work (the list, then the newest listed
+// save opened again for its universe modifications, load_gameDiff). The folder
+// holds one saved game: an ordinary one, or one shaped as a shared file may be:
+// attributes by the hundred thousand on one element, or one field repeated
+// 300,000 times. The folder lives in a scratch directory under $TMPDIR, removed
+// at the end; no window or data pack is needed. Warnings go to standard error:
+// send it to a file (2>log) to count them without a terminal's cost.
 #include <benchmark/benchmark.h>
 
 #include <physfs.h>
@@ -21,24 +24,36 @@ namespace {
 
 namespace fs = std::filesystem;
 
-enum Where { NOWHERE, ROOT, PLAYER };
+enum Kind {
+   NORMAL,          // 40,000 ship log entries, about 2.4 MB
+   ATTRS_PLAYER,    // 100,000 attributes on "player", about 1 MB
+   ATTRS_VERSION,   // 100,000 attributes on "version", about 1 MB
+   ATTRS_MILLION,   // 1,000,000 attributes on "player", about 11 MB
+   REPEATED_FIELD,  // "credits" 300,000 times in "player", about 7.5 MB
+};
 
-// A saved game with what the list reads, padded to about 2 MB: by 100,000
-// attributes on one element, or by ship log entries.
-std::string saveDoc(Where where) {
-   std::string attrs;
-   for (int i = 0; i < 100000; i++)
-      attrs += " a" + std::to_string(i) + "=\"xxxxxxxxxxxxx\"";
-   std::string d = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<velk_save";
-   d += (where == ROOT) ? attrs : "";
-   d += ">\n <version>\n  <velk>0.12.0</velk>\n  <data>Corvane</data>\n  <player_name>Bench</player_name>\n"
+std::string attrs(int n) {
+   std::string a;
+   for (int i = 0; i < n; i++)
+      a += " a" + std::to_string(i) + "=\"x\"";
+   return a;
+}
+
+std::string saveDoc(Kind kind) {
+   std::string d = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<velk_save>\n <version";
+   d += (kind == ATTRS_VERSION) ? attrs(100000) : "";
+   d += ">\n  <velk>0.12.0</velk>\n  <data>Corvane</data>\n  <player_name>Bench</player_name>\n"
         "  <annotation>Bench</annotation>\n </version>\n <last_played>1700000000</last_played>\n <diffs/>\n"
         " <player";
-   d += (where == PLAYER) ? attrs : "";
-   d += " name=\"Bench\">\n  <credits>12345</credits>\n  <location>Lumen Hollow</location>\n"
+   d += (kind == ATTRS_PLAYER) ? attrs(100000) : (kind == ATTRS_MILLION) ? attrs(1000000) : "";
+   d += " name=\"Bench\">\n  <credits>12345</credits>\n";
+   if (kind == REPEATED_FIELD)
+      for (int i = 0; i < 300000; i++)
+         d += "  <credits>12345</credits>\n";
+   d += "  <location>Lumen Hollow</location>\n"
         "  <location_system>Sefari</location_system>\n  <time>\n   <years>600</years>\n   <days>10</days>\n"
         "   <seconds>5</seconds>\n  </time>\n  <ship name=\"Wing\" model=\"Kestrel\"/>\n </player>\n <shiplog>\n";
-   if (where == NOWHERE)
+   if (kind == NORMAL)
       for (int i = 0; i < 40000; i++)
          d += "  <entry id=\"1\" t=\"" + std::to_string(i) + "\">A line of the ship log.</entry>\n";
    d += " </shiplog>\n</velk_save>\n";
@@ -71,31 +86,52 @@ Folder& folder(void) {
    return f;
 }
 
-void BM_SaveList(benchmark::State& state) {
+// Puts the kind's file alone in the folder; its size in bytes, or 0.
+size_t place(benchmark::State& state) {
    Folder& f = folder();
    if (f.dir.empty()) {
       state.SkipWithError("no scratch folder");
-      return;
+      return 0;
    }
-   const std::string doc = saveDoc((Where)state.range(0));
-   {
-      std::ofstream out(f.dir / "saves" / "Bench.vs", std::ios::binary);
-      out << doc;
-   }
-   for (auto _ : state) {
-      load_refresh();
-      if (array_size(load_getList()) != 1)
-         state.SkipWithError("the save was not listed");
-   }
-   state.counters["MB"] = (double)doc.size() / 1e6;
+   const std::string doc = saveDoc((Kind)state.range(0));
+   std::ofstream out(f.dir / "saves" / "Bench.vs", std::ios::binary);
+   out << doc;
+   return doc.size();
 }
 
-BENCHMARK(BM_SaveList)
-   ->ArgName("attrs_on")
-   ->Arg(NOWHERE)
-   ->Arg(ROOT)
-   ->Arg(PLAYER)
-   ->Iterations(1)
-   ->Unit(benchmark::kMillisecond);
+// The list alone.
+void BM_SaveList(benchmark::State& state) {
+   const size_t size = place(state);
+   for (auto _ : state)
+      load_refresh();
+   state.counters["MB"] = (double)size / 1e6;
+   state.counters["listed"] = array_size(load_getList());
+}
+
+// The main menu's share: the list, then the newest save's modifications.
+void BM_MainMenuSaves(benchmark::State& state) {
+   const size_t size = place(state);
+   for (auto _ : state) {
+      load_refresh();
+      if (array_size(load_getList()) > 0)
+         load_gameDiff(load_getList()[0].path.c_str());
+   }
+   state.counters["MB"] = (double)size / 1e6;
+   state.counters["listed"] = array_size(load_getList());
+}
+
+#define SAVE_KINDS(b)                                                                                          \
+   BENCHMARK(b)                                                                                                \
+      ->ArgName("kind")                                                                                        \
+      ->Arg(NORMAL)                                                                                            \
+      ->Arg(ATTRS_PLAYER)                                                                                      \
+      ->Arg(ATTRS_VERSION)                                                                                     \
+      ->Arg(ATTRS_MILLION)                                                                                     \
+      ->Arg(REPEATED_FIELD)                                                                                    \
+      ->Iterations(1)                                                                                          \
+      ->Unit(benchmark::kMillisecond)
+
+SAVE_KINDS(BM_SaveList);
+SAVE_KINDS(BM_MainMenuSaves);
 
 } // namespace

@@ -429,11 +429,13 @@ void unload_all(void) {
 }
 
 /*
- * Saved games: reading one, the list of them and the load window.
+ * Saved games: opening one, the list of them and the load window.
  *
- * Every saved game is outside input (players pass them around): it is parsed
- * from memory without network, DTD or entities, decompressed up to a cap, and
- * every name in it is looked up, never used as an index.
+ * Every saved game is outside input (players pass them around). Every reader
+ * of one (the list, the main menu's backdrop, the load, the death menu's
+ * reload) opens it through load_xml_parsePhysFS: read and inflated up to a cap,
+ * checked in one linear pass, then parsed from memory without network, DTD or
+ * entities. Every name in it is looked up, never used as an index.
  */
 
 size_t load_maxDocument = (size_t)64 << 20;
@@ -487,23 +489,201 @@ static int load_readDocument(const std::string& path, std::string* out) {
    return r == Z_STREAM_END ? 0 : -1;
 }
 
-xmlDocPtr load_xml_parsePhysFS(const char* file) {
-   const char* wd = PHYSFS_getWriteDir();
-   if (wd == nullptr || file == nullptr)
-      return nullptr;
-   std::string doc;
-   if (load_readDocument(std::string(wd) + "/" + file, &doc) < 0 || doc.size() > (size_t)INT_MAX)
+/*
+ * The pass before the parser. libxml2 spends time quadratic in the attributes
+ * of one element (its duplicate check, and appending each to the element's
+ * list), so a 1 MB file with 100,000 attributes on one element held the main
+ * menu for half a minute, and one of 10 MB for ever. This pass walks the bytes
+ * once, cutting them into markup the way the parser does, and refuses what only
+ * a crafted file holds: more attributes on one element than any saved game
+ * writes, names past any the layout uses, namespaces (a prefix or an "xmlns"
+ * declaration: their lookups cost time with every declaration in scope), the
+ * parser's own nesting limit, a document type, bytes that are no UTF-8 text.
+ * What passes costs the parser time linear in the file; everything else about
+ * XML is left to the parser itself.
+ */
+
+// Most attributes of one element: a saved game writes at most 7 (a news article).
+#define LOAD_MAX_ATTRIBUTES 32
+// Longest element or attribute name: a saved game's are words of the layout.
+#define LOAD_MAX_NAME 64
+// libxml2's own nesting limit (script tables are saved at most 128 levels deep).
+#define LOAD_MAX_DEPTH 256
+
+namespace {
+
+// Checks the character or entity reference at s (just after "&") and advances
+// s past ";". 0, or -1 when it is not one XML knows without a document type.
+int check_reference(const char** s, const char* end) {
+   const char* semi = static_cast<const char*>(memchr(*s, ';', (size_t)std::min<ptrdiff_t>(end - *s, 32)));
+   if (semi == nullptr)
+      return -1;
+   const std::string ref(*s, semi);
+   *s = semi + 1;
+   for (const char* named : {"lt", "gt", "amp", "quot", "apos"})
+      if (ref == named)
+         return 0;
+   if (ref.size() < 2 || ref[0] != '#')
+      return -1;
+   const bool hex = (ref[1] == 'x');
+   const char* digits = ref.c_str() + (hex ? 2 : 1);
+   if (*digits == '\0' || strspn(digits, hex ? "0123456789abcdefABCDEF" : "0123456789") != strlen(digits))
+      return -1;
+   const unsigned long cp = strtoul(digits, nullptr, hex ? 16 : 10);
+   if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF) || cp == 0xFFFE || cp == 0xFFFF ||
+       (cp < 0x20 && cp != '\t' && cp != '\n' && cp != '\r'))
+      return -1;
+   return 0;
+}
+
+// Checks the references of a text or attribute value (where "<" may not stand). 0 or -1.
+int check_text(const char* s, const char* end, int attr) {
+   if (attr && memchr(s, '<', (size_t)(end - s)) != nullptr)
+      return -1;
+   while (s < end) {
+      const char* at = static_cast<const char*>(memchr(s, '&', (size_t)(end - s)));
+      if (at == nullptr)
+         return 0;
+      s = at + 1;
+      if (check_reference(&s, end) < 0)
+         return -1;
+   }
+   return 0;
+}
+
+bool check_isBlank(char c) {
+   return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+// Characters that end a name in a tag.
+bool check_endsName(char c) {
+   return check_isBlank(c) || c == '>' || c == '/' || c == '=' || c == '<';
+}
+
+// A name of a tag: not empty, not past the length, no namespace prefix.
+bool check_name(const char* s, const char* e) {
+   return e > s && e - s <= LOAD_MAX_NAME && memchr(s, ':', (size_t)(e - s)) == nullptr;
+}
+
+} // namespace
+
+// The pass itself over a document's bytes; 0 when the parser may have them.
+static int load_checkDocument(const char* p, const char* end) {
+   if (!vxml_canWriteString(p, (size_t)(end - p)))
+      return -1;
+   if (end - p >= 3 && memcmp(p, "\xEF\xBB\xBF", 3) == 0)
+      p += 3;
+   auto find = [&](const char* from, const char* what) {
+      return static_cast<const char*>(memmem(from, (size_t)(end - from), what, strlen(what)));
+   };
+   size_t depth = 0;
+   while (p < end) {
+      if (*p != '<') {
+         const char* lt = static_cast<const char*>(memchr(p, '<', (size_t)(end - p)));
+         const char* stop = (lt != nullptr) ? lt : end;
+         if (check_text(p, stop, 0) < 0)
+            return -1;
+         p = stop;
+         continue;
+      }
+      const size_t left = (size_t)(end - p);
+      if (left >= 2 && p[1] == '?') {
+         const char* q = find(p + 2, "?>");
+         if (q == nullptr)
+            return -1;
+         p = q + 2;
+      } else if (left >= 4 && memcmp(p, "<!--", 4) == 0) {
+         const char* q = find(p + 4, "-->");
+         if (q == nullptr)
+            return -1;
+         p = q + 3;
+      } else if (left >= 9 && memcmp(p, "<![CDATA[", 9) == 0) {
+         const char* q = find(p + 9, "]]>");
+         if (q == nullptr)
+            return -1;
+         p = q + 3;
+      } else if (left >= 2 && p[1] == '!') {
+         return -1; // a document type, or worse: not a saved game
+      } else if (left >= 2 && p[1] == '/') {
+         const char* q = static_cast<const char*>(memchr(p, '>', left));
+         if (q == nullptr || depth == 0)
+            return -1;
+         depth--;
+         p = q + 1;
+      } else {
+         // A start tag: its name, then its attributes, each looked at once.
+         const char* ne = p + 1;
+         while (ne < end && !check_endsName(*ne))
+            ne++;
+         if (!check_name(p + 1, ne) || ++depth > LOAD_MAX_DEPTH)
+            return -1;
+         const char* q = ne;
+         int attributes = 0;
+         for (;;) {
+            while (q < end && check_isBlank(*q))
+               q++;
+            if (q >= end)
+               return -1;
+            if (*q == '>') {
+               q++;
+               break;
+            }
+            if (end - q >= 2 && q[0] == '/' && q[1] == '>') {
+               q += 2;
+               depth--;
+               break;
+            }
+            const char* an = q;
+            while (q < end && !check_endsName(*q))
+               q++;
+            if (!check_name(an, q) || ++attributes > LOAD_MAX_ATTRIBUTES ||
+                std::string_view(an, (size_t)(q - an)) == "xmlns")
+               return -1;
+            while (q < end && check_isBlank(*q))
+               q++;
+            if (q >= end || *q != '=')
+               return -1;
+            q++;
+            while (q < end && check_isBlank(*q))
+               q++;
+            if (q >= end || (*q != '"' && *q != '\''))
+               return -1;
+            const char* ve = static_cast<const char*>(memchr(q + 1, *q, (size_t)(end - q - 1)));
+            if (ve == nullptr || check_text(q + 1, ve, 1) < 0)
+               return -1;
+            q = ve + 1;
+         }
+         p = q;
+      }
+   }
+   return 0;
+}
+
+xmlDocPtr load_parseSave(const char* data, size_t len, const char* name) {
+   if (len > (size_t)INT_MAX || load_checkDocument(data, data + len) < 0)
       return nullptr;
    // No network, no DTD, entities left alone (never substituted), the parser's
-   // own depth limit kept; errors are not printed.
-   xmlDocPtr d = xmlReadMemory(doc.data(), (int)doc.size(), file, nullptr,
-                               XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+   // own size and depth limits kept; errors are not printed.
+   xmlDocPtr d = xmlReadMemory(data, (int)len, name, nullptr, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
    // A saved game has no document type: one with declarations is not ours, and
    // its entities could expand without bound when texts are read.
    if (d != nullptr && (d->intSubset != nullptr || d->extSubset != nullptr)) {
       xmlFreeDoc(d);
       return nullptr;
    }
+   return d;
+}
+
+xmlDocPtr load_xml_parsePhysFS(const char* file) {
+   const char* wd = PHYSFS_getWriteDir();
+   if (wd == nullptr || file == nullptr)
+      return nullptr;
+   std::string doc;
+   xmlDocPtr d = nullptr;
+   if (load_readDocument(std::string(wd) + "/" + file, &doc) == 0)
+      d = load_parseSave(doc.data(), doc.size(), file);
+   if (d == nullptr)
+      WARN_IN("load_load", _("Unable to parse save path '%s'."), file);
    return d;
 }
 
@@ -639,351 +819,146 @@ int load_isSaveName(const char* name) {
    return load_endsWith(s, ".vs") || load_endsWith(s, ".vs.backup") || load_endsWith(s, ".vs.snapshot");
 }
 
-static void load_setField(std::string* field, int* seen, const char* what, const std::string& value) {
-   if (*seen)
-      WARN_IN("load_load", _("Node '%s' already loaded and being replaced from '%s' to '%s'"), what, field->c_str(),
-              value.c_str());
-   *seen = 1;
-   *field = value;
-}
+// "Already loaded" warnings of one file: the first few are shown, the rest
+// counted, so a field repeated by the hundred thousand gives a few lines, not
+// megabytes of log at every start.
+#define LOAD_REPEAT_WARNINGS 3
 
-/*
- * The summary of one saved game, read in one linear pass over the document's
- * bytes. The list is read at start-up and by every load window, and saved games
- * are shared: libxml2's full parse spends time quadratic in the attributes of
- * one element (its duplicate check), so a 2 MB file with 100,000 of them held
- * the menu for half a minute. The pass reads only the fields the list shows,
- * and checks the document's shape as it goes (one root, tags closed in order,
- * known entities, no document type, well-formed UTF-8, the parser's depth
- * limit), so a file the loader could not parse still stays out of the list.
- */
 namespace {
 
-// Decodes the character or entity reference at s (just after "&") into out
-// (when given); advances s past ";". 0, or -1 when it is not one XML knows
-// without a document type.
-int summary_entity(const char** s, const char* end, std::string* out) {
-   const char* semi = static_cast<const char*>(memchr(*s, ';', (size_t)std::min<ptrdiff_t>(end - *s, 32)));
-   if (semi == nullptr)
-      return -1;
-   std::string ref(*s, semi);
-   *s = semi + 1;
-   static const struct {
-      const char* name;
-      char c;
-   } named[] = {{"lt", '<'}, {"gt", '>'}, {"amp", '&'}, {"quot", '"'}, {"apos", '\''}};
-   for (const auto& n : named)
-      if (ref == n.name) {
-         if (out != nullptr)
-            *out += n.c;
-         return 0;
-      }
-   if (ref.size() < 2 || ref[0] != '#')
-      return -1;
-   const bool hex = (ref[1] == 'x');
-   const char* digits = ref.c_str() + (hex ? 2 : 1);
-   if (*digits == '\0' || strspn(digits, hex ? "0123456789abcdefABCDEF" : "0123456789") != strlen(digits))
-      return -1;
-   unsigned long cp = strtoul(digits, nullptr, hex ? 16 : 10);
-   if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF) || cp == 0xFFFE || cp == 0xFFFF ||
-       (cp < 0x20 && cp != '\t' && cp != '\n' && cp != '\r'))
-      return -1;
-   if (out != nullptr) {
-      char buf[8];
-      int n = u8_toutf8(buf, sizeof(buf), (uint32_t)cp);
-      out->append(buf, (size_t)n);
-   }
-   return 0;
-}
-
-// Text from s to end with its references decoded and line ends as the parser
-// gives them; attribute values have their blanks made spaces. -1 on a bad reference.
-int summary_text(const char* s, const char* end, std::string* out, int attr) {
-   while (s < end) {
-      char c = *s++;
-      if (c == '&') {
-         if (summary_entity(&s, end, out) < 0)
-            return -1;
-         continue;
-      }
-      if (c == '<' && attr)
-         return -1;
-      if (out == nullptr)
-         continue;
-      if (c == '\r') {
-         if (s < end && *s == '\n')
-            s++;
-         c = '\n';
-      }
-      if (attr && (c == '\n' || c == '\t'))
-         c = ' ';
-      *out += c;
-   }
-   return 0;
-}
-
-bool summary_isBlank(char c) {
-   return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
-
-// The fields of one "time" element.
-struct SummaryTime {
-   long long cycles = 0, periods = 0, seconds = 0, scu = 0, stp = 0, stu = 0;
-   int has_y = 0, has_d = 0, has_s = 0;
-};
-
-} // namespace
-
-// The summary of one saved game; 0, or -1 when it does not parse.
-static int load_summary(SaveSummary* ns) {
-   const char* wd = PHYSFS_getWriteDir();
-   std::string doc;
-   if (wd == nullptr || load_readDocument(std::string(wd) + "/" + ns->path, &doc) < 0 ||
-       !vxml_canWriteString(doc.data(), doc.size())) {
-      WARN(_("Unable to parse save path '%s'."), ns->path.c_str());
-      return -1;
-   }
-   const char* p = doc.data();
-   const char* end = p + doc.size();
-   if (doc.size() >= 3 && memcmp(p, "\xEF\xBB\xBF", 3) == 0)
-      p += 3;
-
+struct SummaryReader {
+   SaveSummary* ns;
+   int repeats = 0;  // fields met a second time
    int s_name = 0, s_pname = 0, s_version = 0, s_data = 0, s_planet = 0, s_system = 0, s_credits = 0, s_time = 0,
        s_ship = 0;
    std::string credits;
-   std::vector<std::string> stack; // open elements, the root first
-   int root_done = 0;
-   // The element whose text is being gathered (its depth), and where to.
-   size_t capture_depth = 0;
-   std::string captured;
-   SummaryTime tm;
-   // Where the element just opened sits: "version"/x, "player", "player"/x, "player"/"time"/x.
-   auto at = [&](size_t depth, const char* a, const char* b = nullptr, const char* c = nullptr) {
-      const char* want[] = {a, b, c};
-      size_t n = (c != nullptr) ? 3 : (b != nullptr) ? 2 : 1;
-      if (stack.size() != depth || depth != n + 1)
-         return false;
-      for (size_t i = 0; i < n; i++)
-         if (stack[i + 1] != want[i])
-            return false;
-      return true;
-   };
-   // An element closes: the gathered text goes to its field.
-   auto close = [&](void) {
-      const size_t depth = stack.size();
-      if (capture_depth == depth) {
-         capture_depth = 0;
-         if (at(depth, "version", "velk"))
-            load_setField(&ns->version, &s_version, "velk", captured);
-         else if (at(depth, "version", "data"))
-            load_setField(&ns->data, &s_data, "data", captured);
-         else if (at(depth, "version", "annotation"))
-            load_setField(&ns->name, &s_name, "annotation", captured);
-         else if (at(depth, "version", "player_name"))
-            load_setField(&ns->player_name, &s_pname, "player_name", captured);
-         else if (at(depth, "player", "location"))
-            load_setField(&ns->planet, &s_planet, "location", captured);
-         else if (at(depth, "player", "location_system")) {
-            load_setField(&ns->system, &s_system, "location_system", captured);
-            ns->has_system = 1;
-         } else if (at(depth, "player", "credits"))
-            load_setField(&credits, &s_credits, "credits", captured);
-         else if (depth == 4 && stack[1] == "player" && stack[2] == "time") {
-            long long v = strtoll(captured.c_str(), nullptr, 10);
-            const std::string& f = stack[3];
-            if (f == "years") {
-               tm.cycles = v;
-               tm.has_y = 1;
-            } else if (f == "days") {
-               tm.periods = v;
-               tm.has_d = 1;
-            } else if (f == "seconds") {
-               tm.seconds = v;
-               tm.has_s = 1;
-            } else if (f == "SCU")
-               tm.scu = v;
-            else if (f == "STP")
-               tm.stp = v;
-            else if (f == "STU")
-               tm.stu = v;
-         }
-      }
-      if (at(depth, "player", "time")) {
-         // Newer fields first, the legacy ones of old saves otherwise.
-         long long cycles = tm.has_y ? tm.cycles : tm.scu;
-         long long periods = tm.has_d ? tm.periods : tm.stp / 10;
-         long long seconds = tm.has_s ? tm.seconds : tm.stu;
-         if (s_time)
-            WARN_IN("load_load", _("Node '%s' already loaded and being replaced from '%s' to '%s'"), "time", "",
-                    "");
-         s_time = 1;
-         ns->date = vtime_addSat(vtime_addSat(vtime_mulSat(cycles, 36000000000LL), vtime_mulSat(periods, 100000000LL)),
-                                 vtime_mulSat(seconds, 1000));
-      }
-      stack.pop_back();
-      if (stack.empty())
-         root_done = 1;
-   };
 
-   int bad = 0;
-   while (p < end && !bad) {
-      if (*p != '<') {
-         const char* lt = static_cast<const char*>(memchr(p, '<', (size_t)(end - p)));
-         const char* stop = (lt != nullptr) ? lt : end;
-         if (stack.empty()) {
-            // Only blanks outside the root.
-            for (const char* q = p; q < stop; q++)
-               bad |= !summary_isBlank(*q);
-         } else
-            bad |= summary_text(p, stop, capture_depth != 0 ? &captured : nullptr, 0) < 0;
-         p = stop;
+   void repeated(const char* what, const std::string& from, const std::string& to) {
+      if (++repeats <= LOAD_REPEAT_WARNINGS)
+         WARN_IN("load_load", _("Node '%s' already loaded and being replaced from '%s' to '%s'"), what, from.c_str(),
+                 to.c_str());
+   }
+   void set(std::string* field, int* seen, const char* what, const std::string& value) {
+      if (*seen)
+         repeated(what, *field, value);
+      *seen = 1;
+      *field = value;
+   }
+   void time(xmlNodePtr node);
+   void version(xmlNodePtr node);
+   void player(xmlNodePtr node);
+};
+
+// "time": the newer fields, else the legacy ones of old saves.
+void SummaryReader::time(xmlNodePtr node) {
+   long long years = 0, days = 0, seconds = 0, scu = 0, stp = 0, stu = 0;
+   int has_y = 0, has_d = 0, has_s = 0;
+   for (xmlNodePtr c = node->children; c != nullptr; c = c->next) {
+      if (c->type != XML_ELEMENT_NODE)
          continue;
-      }
-      const size_t left = (size_t)(end - p);
-      auto find = [&](const char* from, const char* what) -> const char* {
-         const char* r = static_cast<const char*>(memmem(from, (size_t)(end - from), what, strlen(what)));
-         return r;
-      };
-      if (left >= 2 && p[1] == '?') {
-         const char* q = find(p + 2, "?>");
-         bad |= (q == nullptr);
-         p = (q != nullptr) ? q + 2 : end;
-      } else if (left >= 4 && memcmp(p, "<!--", 4) == 0) {
-         const char* q = find(p + 4, "-->");
-         bad |= (q == nullptr);
-         p = (q != nullptr) ? q + 3 : end;
-      } else if (left >= 9 && memcmp(p, "<![CDATA[", 9) == 0) {
-         const char* q = find(p + 9, "]]>");
-         if (q == nullptr || stack.empty()) {
-            bad = 1;
-            break;
-         }
-         if (capture_depth != 0)
-            captured.append(p + 9, q);
-         p = q + 3;
-      } else if (left >= 2 && p[1] == '!') {
-         bad = 1; // a document type, or worse: not a saved game
-      } else if (left >= 2 && p[1] == '/') {
-         const char* q = static_cast<const char*>(memchr(p, '>', left));
-         if (q == nullptr || stack.empty()) {
-            bad = 1;
-            break;
-         }
-         const char* ne = p + 2;
-         while (ne < q && !summary_isBlank(*ne))
-            ne++;
-         for (const char* r = ne; r < q; r++)
-            bad |= !summary_isBlank(*r);
-         if (bad || stack.back().compare(0, std::string::npos, p + 2, (size_t)(ne - p - 2)) != 0) {
-            bad = 1;
-            break;
-         }
-         close();
-         p = q + 1;
-      } else {
-         // A start tag: its name, then its attributes, each looked at once.
-         const char* ne = p + 1;
-         while (ne < end && !summary_isBlank(*ne) && *ne != '>' && *ne != '/' && *ne != '=' && *ne != '<')
-            ne++;
-         if (ne == p + 1 || root_done || stack.size() >= 256) {
-            bad = 1;
-            break;
-         }
-         stack.emplace_back(p + 1, ne);
-         const size_t depth = stack.size();
-         const bool player = at(depth, "player"), ship = at(depth, "player", "ship");
-         std::string ship_name, ship_model;
-         int has_name = 0;
-         const char* q = ne;
-         int empty = 0, closed = 0;
-         while (q < end && !bad) {
-            while (q < end && summary_isBlank(*q))
-               q++;
-            if (q < end && *q == '>') {
-               q++;
-               closed = 1;
-               break;
-            }
-            if (end - q >= 2 && q[0] == '/' && q[1] == '>') {
-               q += 2;
-               closed = empty = 1;
-               break;
-            }
-            const char* an = q;
-            while (q < end && !summary_isBlank(*q) && *q != '=' && *q != '>' && *q != '/' && *q != '<')
-               q++;
-            const std::string_view aname(an, (size_t)(q - an));
-            while (q < end && summary_isBlank(*q))
-               q++;
-            if (aname.empty() || q >= end || *q != '=') {
-               bad = 1;
-               break;
-            }
-            q++;
-            while (q < end && summary_isBlank(*q))
-               q++;
-            if (q >= end || (*q != '"' && *q != '\'')) {
-               bad = 1;
-               break;
-            }
-            const char* ve = static_cast<const char*>(memchr(q + 1, *q, (size_t)(end - q - 1)));
-            if (ve == nullptr) {
-               bad = 1;
-               break;
-            }
-            std::string* dest = nullptr;
-            std::string scratch;
-            if ((player || ship) && aname == "name" && !has_name) {
-               dest = player ? &scratch : &ship_name;
-               has_name = 1;
-            } else if (ship && aname == "model" && ship_model.empty())
-               dest = &ship_model;
-            bad |= summary_text(q + 1, ve, dest, 1) < 0;
-            if (player && dest == &scratch && !s_name)
-               load_setField(&ns->name, &s_name, "name", scratch);
-            q = ve + 1;
-         }
-         if (bad || !closed) {
-            bad = 1;
-            break;
-         }
-         if (ship) {
-            if (s_ship)
-               WARN_IN("load_load", _("Node '%s' already loaded and being replaced from '%s' to '%s'"), "ship",
-                       ns->ship_name.c_str(), ship_name.c_str());
-            s_ship = 1;
-            ns->ship_name = ship_name;
-            ns->ship_model = ship_model;
-         }
-         if (at(depth, "player", "time"))
-            tm = SummaryTime();
-         // Texts of the fields shown; every descendant's text counts.
-         static const char* const version_fields[] = {"velk", "data", "annotation", "player_name"};
-         static const char* const player_fields[] = {"location", "location_system", "credits"};
-         bool wanted = false;
-         if (depth == 3 && stack[1] == "version")
-            for (const char* f : version_fields)
-               wanted |= (stack[2] == f);
-         else if (depth == 3 && stack[1] == "player")
-            for (const char* f : player_fields)
-               wanted |= (stack[2] == f);
-         else if (depth == 4 && stack[1] == "player" && stack[2] == "time")
-            wanted = true;
-         if (wanted && capture_depth == 0) {
-            capture_depth = depth;
-            captured.clear();
-         }
-         p = q;
-         if (empty)
-            close();
+      const long long v = strtoll(vxml_nodeText(c).c_str(), nullptr, 10);
+      if (xml_isNode(c, "years")) {
+         years = v;
+         has_y = 1;
+      } else if (xml_isNode(c, "days")) {
+         days = v;
+         has_d = 1;
+      } else if (xml_isNode(c, "seconds")) {
+         seconds = v;
+         has_s = 1;
+      } else if (xml_isNode(c, "SCU"))
+         scu = v;
+      else if (xml_isNode(c, "STP"))
+         stp = v;
+      else if (xml_isNode(c, "STU"))
+         stu = v;
+   }
+   const long long cycles = has_y ? years : scu;
+   const long long periods = has_d ? days : stp / 10;
+   const long long secs = has_s ? seconds : stu;
+   if (s_time)
+      repeated("time", "", "");
+   s_time = 1;
+   ns->date = vtime_addSat(vtime_addSat(vtime_mulSat(cycles, 36000000000LL), vtime_mulSat(periods, 100000000LL)),
+                           vtime_mulSat(secs, 1000));
+}
+
+void SummaryReader::version(xmlNodePtr node) {
+   for (xmlNodePtr c = node->children; c != nullptr; c = c->next) {
+      if (c->type != XML_ELEMENT_NODE)
+         continue;
+      if (xml_isNode(c, "velk"))
+         set(&ns->version, &s_version, "velk", vxml_nodeText(c));
+      else if (xml_isNode(c, "data"))
+         set(&ns->data, &s_data, "data", vxml_nodeText(c));
+      else if (xml_isNode(c, "annotation"))
+         set(&ns->name, &s_name, "annotation", vxml_nodeText(c));
+      else if (xml_isNode(c, "player_name"))
+         set(&ns->player_name, &s_pname, "player_name", vxml_nodeText(c));
+   }
+}
+
+void SummaryReader::player(xmlNodePtr node) {
+   if (!s_name) {
+      XmlStr name = xml_getProp(node, "name");
+      if (name.get() != nullptr)
+         set(&ns->name, &s_name, "name", name.get());
+   }
+   for (xmlNodePtr c = node->children; c != nullptr; c = c->next) {
+      if (c->type != XML_ELEMENT_NODE)
+         continue;
+      if (xml_isNode(c, "location"))
+         set(&ns->planet, &s_planet, "location", vxml_nodeText(c));
+      else if (xml_isNode(c, "location_system")) {
+         set(&ns->system, &s_system, "location_system", vxml_nodeText(c));
+         ns->has_system = 1;
+      } else if (xml_isNode(c, "credits"))
+         set(&credits, &s_credits, "credits", vxml_nodeText(c));
+      else if (xml_isNode(c, "time"))
+         time(c);
+      else if (xml_isNode(c, "ship")) {
+         XmlStr name = xml_getProp(c, "name");
+         XmlStr model = xml_getProp(c, "model");
+         const std::string sname = name.get() != nullptr ? name.get() : "";
+         if (s_ship)
+            repeated("ship", ns->ship_name, sname);
+         s_ship = 1;
+         ns->ship_name = sname;
+         ns->ship_model = model.get() != nullptr ? model.get() : "";
       }
    }
-   if (bad || !root_done) {
-      WARN(_("Unable to parse save path '%s'."), ns->path.c_str());
+}
+
+} // namespace
+
+// The summary of one saved game, opened as the loader opens it: a file the
+// loader would refuse is not listed. 0, or -1 (left out, with a warning).
+static int load_summary(SaveSummary* ns) {
+   xmlDocPtr doc = load_xml_parsePhysFS(ns->path.c_str());
+   if (doc == nullptr)
+      return -1;
+   xmlNodePtr root = xmlDocGetRootElement(doc);
+   if (root == nullptr) {
+      WARN_IN("load_load", _("Unable to get child node of save '%s'."), ns->path.c_str());
+      xmlFreeDoc(doc);
       return -1;
    }
-   ns->credits = strtoull(credits.c_str(), nullptr, 10);
-   if (!s_pname)
+   SummaryReader r;
+   r.ns = ns;
+   for (xmlNodePtr c = root->children; c != nullptr; c = c->next) {
+      if (xml_isNode(c, "version"))
+         r.version(c);
+      else if (xml_isNode(c, "player"))
+         r.player(c);
+   }
+   xmlFreeDoc(doc);
+   if (r.repeats > LOAD_REPEAT_WARNINGS)
+      WARN_IN("load_load", n_("%d more field of '%s' already loaded and replaced, not shown.",
+                              "%d more fields of '%s' already loaded and replaced, not shown.",
+                              r.repeats - LOAD_REPEAT_WARNINGS),
+              r.repeats - LOAD_REPEAT_WARNINGS, ns->path.c_str());
+   ns->credits = strtoull(r.credits.c_str(), nullptr, 10);
+   if (!r.s_pname)
       ns->player_name = ns->name;
    return 0;
 }

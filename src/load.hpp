@@ -66,7 +66,7 @@ struct SaveSummary {
    std::string ship_model;
 };
 // Rebuilds the list from "saves/" of the search path: newest first, each backup
-// right after its save; files that do not parse are left out.
+// right after its save; a file is listed exactly when load_xml_parsePhysFS opens it.
 void load_refresh(void);
 void load_free(void);
 // The list (an Array, possibly empty) as the last load_refresh left it.
@@ -83,9 +83,16 @@ void load_menu_close(unsigned int wid, const char* str);
 // directory); version is the file's, or none. 0, or -1 with the player told: a
 // file that is gone or does not parse leaves the game as it was.
 int load_gameInternal(const char* file, const char* version);
-// Parses a saved game of the write directory (plain or gzip) safely: no network,
-// DTD or entities, at most load_maxDocument bytes once inflated. None on failure.
+// Opens a saved game of the write directory (plain or gzip): what every reader of
+// one (the list, the main menu, the load, the death menu's reload) parses. At
+// most load_maxDocument bytes once inflated; a linear check first refuses what
+// only a crafted file holds (attributes by the hundred on one element, names
+// past any the layout uses), so parsing costs time linear in the file; no
+// network, DTD or entities. None on failure, with the warning "Unable to parse
+// save path".
 xmlDocPtr load_xml_parsePhysFS(const char* file);
+// The same for a document in memory (name is for messages), without the warning.
+xmlDocPtr load_parseSave(const char* data, size_t len, const char* name);
 extern size_t load_maxDocument;
 // Applies a saved game's universe modifications; warns for a broken file.
 int load_gameDiff(const char* path);

@@ -16,6 +16,8 @@
 #include <ctime>
 #include <memory>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "array.hpp"
@@ -835,14 +837,35 @@ static void ps_parseOutfits(xmlNodePtr node) {
    }
 }
 
-static int ps_hasLicense(const char* name) {
-   for (int i = 0; i < array_size(player_licenses); i++)
-      if (std::strcmp(player_licenses[i], name) == 0)
-         return 1;
-   return 0;
+// The licence a saved name stands for: the data pack's licence of that name, else
+// what "save_updater.lua" makes of it, as for an outfit (a licence is one):
+// renamed, or dropped when retired or unknown. None when dropped.
+static const Outfit* ps_licence(const char* name) {
+   const Outfit* o = outfit_getW(name);
+   if (o == nullptr) {
+      if (!player_runUpdaterScript("outfit", name, 1))
+         return nullptr; // retired: the script said so (a refund, perhaps none)
+      lua_State* L = velkL;
+      if (lua_type(L, -1) == LUA_TSTRING)
+         o = outfit_getW(lua_tostring(L, -1));
+      else if (lua_isoutfit(L, -1))
+         o = luaL_checkoutfit(L, -1);
+      lua_pop(L, 1);
+   }
+   if (o == nullptr || !outfit_isLicense(o)) {
+      WARN(_("Licence '%s' in player save not found, dropping it."), name);
+      return nullptr;
+   }
+   return o;
 }
 
 static void ps_parseLicenses(xmlNodePtr node) {
+   // Every name is resolved once, and held ones are looked up in a set: a
+   // save repeating a licence by the thousand costs time linear in the file.
+   std::unordered_map<std::string, const Outfit*> resolved;
+   std::unordered_set<std::string> held;
+   for (int i = 0; i < array_size(player_licenses); i++)
+      held.insert(player_licenses[i]);
    ps_forEach(c, node) {
       if (!ps_sameName(c, "license"))
          continue;
@@ -851,11 +874,15 @@ static void ps_parseLicenses(xmlNodePtr node) {
          WARN(_("License node is missing name attribute."));
          continue;
       }
-      if (ps_hasLicense(name))
+      auto r = resolved.find(name);
+      if (r == resolved.end())
+         r = resolved.emplace(name, ps_licence(name)).first;
+      const Outfit* o = r->second;
+      if (o == nullptr || !held.insert(o->name).second)
          continue;
       if (player_licenses == nullptr)
          player_licenses = array_create<char*>();
-      array_push_back(&player_licenses, strdup(name));
+      array_push_back(&player_licenses, strdup(o->name.c_str()));
    }
 }
 

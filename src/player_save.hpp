@@ -2,7 +2,7 @@
 // (flown and owned ships with their outfits by slot, ammunition, cargo and
 // weapon sets; inventory, licences) and its siblings "missions_done",
 // "events_done", "escorts" and "metadata", with "save_updater.lua" mapping
-// ships and outfits the data pack no longer has.
+// ships, outfits and licences the data pack no longer has.
 #pragma once
 #include <cstdint>
 

@@ -255,8 +255,8 @@ static int save_buildDoc(const char* annotation, std::string* out) {
       return -1;
    }
    // The last guard: a document that would not read back never replaces a save.
-   xmlDocPtr check = xmlReadMemory(xml.data(), (int)xml.size(), "save", nullptr,
-                                   XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+   // Read back as every reader opens a saved game (load.hpp).
+   xmlDocPtr check = load_parseSave(xml.data(), xml.size(), "save");
    if (check == nullptr) {
       WARN(_("The saved game would not read back; keeping the previous one."));
       return -1;

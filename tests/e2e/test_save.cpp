@@ -36,6 +36,7 @@
 #include "harness.hpp"
 #include "hook.hpp"
 #include "land.hpp"
+#include "land_err.hpp"
 #include "load.hpp"
 #include "menu.hpp"
 #include "mission.hpp"
@@ -625,7 +626,7 @@ TEST_F(Save, FuzzedSavesNeverCrash) {
    for (int round = 0; round < 200; round++) {
       std::string m = doc;
       std::uniform_int_distribution<size_t> at(0, m.size() - 1);
-      int kind = round % 4;
+      int kind = round % 5;
       if (kind == 0)
          for (int k = 0; k < 8; k++)
             m[at(rng)] = (char)(rng() & 0xff);
@@ -634,19 +635,26 @@ TEST_F(Save, FuzzedSavesNeverCrash) {
       else if (kind == 2) {
          size_t a = at(rng), b = at(rng);
          m.insert(std::min(a, b), m.substr(std::min(a, b), std::min<size_t>(std::max(a, b) - std::min(a, b), 4000)));
-      } else {
+      } else if (kind == 3) {
          // Change one number or name-like token.
          size_t p = at(rng);
          m.replace(p, std::min<size_t>(6, m.size() - p), std::to_string((int)rng()));
+      } else {
+         // Markup where it may or may not belong.
+         static const char* const bits[] = {"]]>", "--", "<?", "<?xml ?>", "?>", "<!--", "-->", "<![CDATA[", "\"",
+                                            "=", "<", "&", "&#0;", " a=\"1\"", " a=\"1\" a=\"2\"", "\"b=\"1\"",
+                                            ":", "<1/>", "<a:b/>", "/>", ">", "\xc3", "\x01"};
+         m.insert(at(rng), bits[rng() % (sizeof(bits) / sizeof(bits[0]))]);
       }
       writeFile(savesDir() + "/f.vs", m);
       xmlDocPtr d = load_xml_parsePhysFS("saves/f.vs");
-      if (d == nullptr)
-         continue;
+      const bool opens = (d != nullptr);
       xmlFreeDoc(d);
-      // What the loader parses, the list shows.
+      // The list shows exactly what the loader opens.
       load_refresh();
-      EXPECT_NE(listed("saves/f.vs"), nullptr) << round;
+      EXPECT_EQ(listed("saves/f.vs") != nullptr, opens) << round;
+      if (!opens)
+         continue;
       // Full loads for the first ones that parse: they are what costs.
       if (loads < 30) {
          loads++;
@@ -769,10 +777,12 @@ TEST_F(Save, LoadWindowListQuestionsAndDelete) {
 }
 
 
-// The list reads its fields in one pass over each file: attributes by the
-// hundred thousand (a 2 MB file whose full parse took half a minute), comments,
-// CDATA, references, CR LF line ends and gzip give the fields of the plain
-// save; and what is not a saved game for the loader stays out of the list.
+// The list shows a file exactly when the loader opens it: both go through one
+// way of opening a saved game. Comments, CDATA, references, CR LF line ends and
+// gzip give the fields of the plain save; every kind of file a first pass could
+// take for XML and the parser refuses stays out of both; so does what only a
+// crafted file holds (attributes by the hundred thousand on one element, whose
+// full parse took half a minute, long names, namespace prefixes), quickly.
 TEST_F(Save, ListReadsCraftedSaves) {
    ASSERT_EQ(save_all(), 0);
    const std::string doc = readFile(savePath());
@@ -789,9 +799,13 @@ TEST_F(Save, ListReadsCraftedSaves) {
    const std::string want = summaryText(plain);
    fs::remove(savePath());
 
-   std::string many;
-   for (int i = 0; i < 100000; i++)
-      many += " a" + std::to_string(i) + "=\"v\"";
+   auto attrs = [](int n) {
+      std::string a;
+      for (int i = 0; i < n; i++)
+         a += " a" + std::to_string(i) + "=\"v\"";
+      return a;
+   };
+   const std::string many = attrs(100000);
    auto with = [&](const char* from, const std::string& to) {
       std::string d = doc;
       size_t at = d.find(from);
@@ -800,18 +814,28 @@ TEST_F(Save, ListReadsCraftedSaves) {
          d.replace(at, strlen(from), to);
       return d;
    };
+   const char* decl = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+   ASSERT_EQ(doc.rfind(decl, 0), 0u);
    const std::string crlf = std::regex_replace(doc, std::regex("\n"), "\r\n");
+   const std::string big((size_t)10 << 20, 'x');
    struct Case {
       const char* file;
       std::string data;
       bool listed;
    } cases[] = {
-      {"root.vs", with("<velk_save>", "<velk_save" + many + ">"), true},
-      {"player.vs", with("<player name=", "<player" + many + " name="), true},
-      {"ship.vs", with("<ship name=", "<ship" + many + " name="), true},
-      {"gzip.vs", gzip(with("<velk_save>", "<velk_save" + many + ">")), true},
+      {"gzip.vs", gzip(doc), true},
       {"marked.vs", with("<annotation>Saver<", "<annotation>Sa<!-- a -->v<![CDATA[e]]>&#114;<?pi x?><"), true},
       {"crlf.vs", crlf, true},
+      {"attrs32.vs", with("<player name=", "<player" + attrs(31) + " name="), true},
+      {"prefix.vs", with("<credits>", "<p:x xmlns:p=\"u\"/><credits>"), false},
+      {"xmlns.vs", with("<credits>", "<x xmlns=\"u\"/><credits>"), false},
+      {"attrs33.vs", with("<player name=", "<player" + attrs(32) + " name="), false},
+      {"root.vs", with("<velk_save>", "<velk_save" + many + ">"), false},
+      {"player.vs", with("<player name=", "<player" + many + " name="), false},
+      {"version.vs", with("<version>", "<version" + many + ">"), false},
+      {"ship.vs", with("<ship name=", "<ship" + many + " name="), false},
+      {"gzipmany.vs", gzip(with("<velk_save>", "<velk_save" + many + ">")), false},
+      {"longname.vs", with("<credits>", "<" + std::string(60000, 'n') + "/><credits>"), false},
       {"mismatch.vs", with("</player>", "</playr>"), false},
       {"entity.vs", with("<annotation>Saver<", "<annotation>Saver&nbsp;<"), false},
       {"after.vs", doc + "junk", false},
@@ -819,11 +843,34 @@ TEST_F(Save, ListReadsCraftedSaves) {
       {"utf8.vs", with("<annotation>Saver<", "<annotation>Sa\xffver<"), false},
       {"comment.vs", with("<player ", "<!-- <player "), false},
       {"lt.vs", with("<player name=\"", "<player name=\"<"), false},
+      // What a pass that only cuts markup takes for XML, and the parser does not.
+      {"cdataend.vs", with("<annotation>Saver<", "<annotation>Sa]]>ver<"), false},
+      {"cdataendgz.vs", gzip(with("<annotation>Saver<", "<annotation>Sa]]>ver<")), false},
+      {"duplicate.vs", with("<player name=", "<player a=\"1\" a=\"2\" name="), false},
+      {"noblank.vs", with("<player name=\"Saver\"", "<player name=\"Saver\"b=\"1\""), false},
+      {"digitname.vs", with("<credits>", "<1x/><credits>"), false},
+      {"quotename.vs", with("<credits>", "<a\"b/><credits>"), false},
+      {"digitattr.vs", with("<credits>", "<x 1a=\"v\"/><credits>"), false},
+      {"hyphens.vs", with("<player ", "<!-- a -- b --><player "), false},
+      {"pinotarget.vs", with("<player ", "<? x?><player "), false},
+      {"pixml.vs", with("<player ", "<?xml x?><player "), false},
+      {"blankdecl.vs", " " + doc, false},
+      {"encoding.vs", with(decl, "<?xml version=\"1.0\" encoding=\"no-such\"?>"), false},
+      {"utf16.vs", with(decl, "<?xml version=\"1.0\" encoding=\"UTF-16\"?>"), false},
+      {"version2.vs", with(decl, "<?xml version=\"2.0\" encoding=\"UTF-8\"?>"), false},
+      {"standalone.vs", with(decl, "<?xml version=\"1.0\" standalone=\"maybe\"?>"), false},
+      {"seconddecl.vs", with(decl, std::string(decl) + decl), false},
+      // Past the parser's own size limits.
+      {"bigcomment.vs", with("<player ", "<!--" + big + "--><player "), false},
+      {"bigcdata.vs", with("<annotation>Saver<", "<annotation><![CDATA[" + big + "]]><"), false},
+      {"bigattr.vs", with("<player name=", "<player a=\"" + big + "\" name="), false},
    };
    const std::string d = savesDir() + "/";
    for (const Case& c : cases)
       writeFile(d + c.file, c.data);
+   freshLog();
    load_refresh();
+   const std::string log = freshLog();
    for (const Case& c : cases) {
       const std::string path = std::string("saves/") + c.file;
       const SaveSummary* s = listed(path);
@@ -831,14 +878,82 @@ TEST_F(Save, ListReadsCraftedSaves) {
       if (s != nullptr) {
          EXPECT_EQ(summaryText(*s), want) << c.file;
       }
-      if (c.data.find(" a99999=") == std::string::npos && c.file != std::string("gzip.vs")) {
-         // The loader agrees (it parses the many attributes too, in half a minute each).
-         xmlDocPtr x = load_xml_parsePhysFS(path.c_str());
-         EXPECT_EQ(x != nullptr, c.listed) << c.file;
-         xmlFreeDoc(x);
-      }
+      EXPECT_EQ(log.find("Unable to parse save path '" + path + "'.") != std::string::npos, !c.listed) << c.file;
+      // The loader agrees, file by file.
+      xmlDocPtr x = load_xml_parsePhysFS(path.c_str());
+      EXPECT_EQ(x != nullptr, c.listed) << c.file;
+      xmlFreeDoc(x);
    }
    freshLog();
+}
+
+// A field repeated by the thousand: the list keeps the last value and says so a
+// few times, then once how many more; the loader takes the file too.
+TEST_F(Save, RepeatedFieldsWarnAFewTimes) {
+   ASSERT_EQ(save_all(), 0);
+   std::string doc = readFile(savePath());
+   std::string credits;
+   for (int i = 0; i < 1000; i++)
+      credits += "<credits>" + std::to_string(i) + "</credits>";
+   const size_t at = doc.find("<credits>");
+   ASSERT_NE(at, std::string::npos);
+   doc.insert(at, credits);
+   writeFile(savePath(), doc);
+   freshLog();
+   load_refresh();
+   const std::string log = freshLog();
+   const SaveSummary* s = listed("saves/Saver.vs");
+   ASSERT_NE(s, nullptr);
+   EXPECT_EQ(s->credits, (uint64_t)player.p->credits);
+   const std::regex repeated("Node 'credits' already loaded and being replaced from '[0-9]*' to '[0-9]*'");
+   const auto lines = std::distance(std::sregex_iterator(log.begin(), log.end(), repeated), std::sregex_iterator());
+   EXPECT_EQ(lines, 3) << log.substr(0, 2000);
+   EXPECT_NE(log.find("997 more fields of 'saves/Saver.vs' already loaded and replaced, not shown."),
+             std::string::npos)
+      << log.substr(0, 2000);
+   EXPECT_EQ(load_gameInternal("saves/Saver.vs", "0.12.0"), 0);
+   freshLog();
+}
+
+// Licences of old saves go through the pack's updater like outfits: a renamed
+// one comes back under its new name, once, and the outfitter counts it owned;
+// a retired one goes quietly, a name that is no licence with a warning.
+TEST_F(Save, OldLicencesLoadUnderTheirNewNames) {
+   ASSERT_EQ(save_all(), 0);
+   const std::string doc = readFile(savePath());
+   const std::string none = "";
+   struct Case {
+      std::string saved;
+      std::string held;
+      const char* warning;
+   } cases[] = {
+      {"<license>Heavy Ordnance License</license>", "Ordnance License", nullptr},
+      {"<license>Heavy Weapons License</license>", "Ordnance License", nullptr},
+      {"<license>Capital Ship License</license>", "Capital Hull License", nullptr},
+      {"<license>Heavy Ordnance License</license><license>Ordnance License</license>"
+       "<license>Heavy Weapons License</license>",
+       "Ordnance License", nullptr},
+      {"<license>Ordnance License</license><license>Heavy Ordnance License</license>", "Ordnance License", nullptr},
+      {"<license>Ancient Salvage License</license>", none, nullptr},
+      {"<license>Ember Cannon</license>", none, "Licence 'Ember Cannon' in player save not found, dropping it."},
+   };
+   for (const Case& c : cases) {
+      ASSERT_EQ(loadText("l.vs", replaceSection(doc, "licenses", "<licenses>" + c.saved + "</licenses>")), 0)
+         << c.saved;
+      std::vector<std::string> held(player_licenses, player_licenses + array_size(player_licenses));
+      EXPECT_EQ(held, c.held.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.held}) << c.saved;
+      if (!c.held.empty()) {
+         // What the outfitter shows and checks: owned, and the outfits that
+         // need it unlocked.
+         EXPECT_EQ(player_outfitOwned(outfit_get(c.held.c_str())), 1) << c.saved;
+         EXPECT_TRUE(land_hasLicense(c.held.c_str())) << c.saved;
+      }
+      const std::string log = freshLog();
+      EXPECT_EQ(log.find("Licence '") != std::string::npos, c.warning != nullptr) << c.saved << log;
+      if (c.warning != nullptr) {
+         EXPECT_NE(log.find(c.warning), std::string::npos) << c.saved;
+      }
+   }
 }
 
 // Two pilots whose names share a long beginning (past what a file name holds)
