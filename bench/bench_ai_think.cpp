@@ -55,7 +55,7 @@ struct Quiet : BenchQuiet {
 void populate(int n) {
    Quiet quiet;
    space_init(SYSTEM);
-   pilots_clean(0);
+   pilots_clean();
    const char* ships[] = {"Wisp", "Dart"};
    int factions[] = {faction_get("Reavers"), faction_get("Bastion")};
    for (int i = 0; i < n; i++) {
@@ -98,7 +98,7 @@ void BM_AiThink(benchmark::State& state) {
    state.counters["lua_calls"] = (double)(ai_luaCalls - calls0) / (steps * n);
    state.counters["lua_share"] = (total > 0.) ? ai_luaTime / total : 0.;
    Quiet quiet;
-   pilots_clean(0);
+   pilots_clean();
 }
 BENCHMARK(BM_AiThink)->Arg(200)->Arg(1000)->Unit(benchmark::kMillisecond);
 

@@ -111,7 +111,7 @@ void stop(void) {
 
 // n pilots of the factions in turn, ship classes in turn, spread over a disc.
 void populate(int n) {
-   pilots_clean(0);
+   pilots_clean();
    rng_seed(18);
    PilotFlags f;
    std::memset(f, 0, sizeof(f));

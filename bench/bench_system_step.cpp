@@ -136,7 +136,7 @@ void BM_SystemStepPilots(benchmark::State& state) {
    state.counters["pilots"] = n;
    state.counters["per_pilot"] =
        benchmark::Counter((double)n * state.iterations(), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-   pilots_clean(0);
+   pilots_clean();
 }
 BENCHMARK(BM_SystemStepPilots)->Arg(200)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
@@ -186,7 +186,7 @@ void BM_SystemStepFighting(benchmark::State& state) {
    state.counters["lua_share"] = (total > 0.) ? ai_luaTime / total : 0.;
    {
       Quiet quiet;
-      pilots_clean(0);
+      pilots_clean();
    }
 }
 BENCHMARK(BM_SystemStepFighting)->Arg(200)->Arg(1000)->Unit(benchmark::kMillisecond);
@@ -366,7 +366,7 @@ void BM_Battle(benchmark::State& state) {
    Quiet quiet;
    rng_seed(35); // before the entry, which places the field's rocks
    space_init(SYSTEM);
-   pilots_clean(0);
+   pilots_clean();
    weapon_clear();
    const double radius = 8000. * std::sqrt(n / 1000.);
    PilotFlags flags;
@@ -460,7 +460,7 @@ void BM_Battle(benchmark::State& state) {
    state.counters["sizeof_weapon"] = (double)sizeof(Weapon);
    state.counters["replaced"] = (double)(made - (size_t)n);
    weapon_clear();
-   pilots_clean(0);
+   pilots_clean();
 }
 BENCHMARK(BM_Battle)
    ->Args({200, 1000})

@@ -14,9 +14,7 @@
 #include "pilot_cargo.hpp"
 #include "pilot_hook.hpp"
 #include "player.hpp"
-#include "ship.hpp"
 #include "tk/widget/button.hpp"
-#include "tk/widget/image.hpp"
 #include "tk/widget/text.hpp"
 #include "toolkit.hpp"
 
@@ -97,16 +95,11 @@ int board_hook(void* data) {
    for (const auto& b : buttons)
       window_addButtonKey(wid, 20, b.y, 180, 40, b.name, b.caption, b.call, b.key);
    int off = (40 - gl_defFont.h) / 2;
-   window_addText(wid, 210, -40 - off, 250, 60 - off, 0, "txtDataCredits", nullptr, &cFontWhite, nullptr);
-   window_addText(wid, 210, -100 - off, 250, 60 - off, 0, "txtDataFuel", nullptr, &cFontWhite, nullptr);
-   window_addText(wid, 210, -160 - off, 250, 180 - off, 0, "txtDataCargo", nullptr, &cFontWhite, nullptr);
-   // The right side shows what was boarded: the ship, its name and class.
-   if (t->ship != nullptr && t->ship->gfx_store != nullptr)
-      window_addImage(wid, 526, -40, 128, 128, "imgShip", t->ship->gfx_store, 1);
-   std::string who = t->name;
-   if (t->ship != nullptr)
-      who += "\n" + std::string(_(t->ship->name.c_str())) + " · " + _(t->ship->class_.c_str());
-   window_addText(wid, 470, -190, 240, 80, 1, "txtShip", nullptr, &cFontWhite, who.c_str());
+   // Each amount's first line is centred on its button; the texts run to the
+   // window's right edge and the cargo list may wrap down to its foot.
+   window_addText(wid, 210, -40 - off, 510, 60 - off, 0, "txtDataCredits", nullptr, &cFontWhite, nullptr);
+   window_addText(wid, 210, -100 - off, 510, 60 - off, 0, "txtDataFuel", nullptr, &cFontWhite, nullptr);
+   window_addText(wid, 210, -160 - off, 510, 180 - off, 0, "txtDataCargo", nullptr, &cFontWhite, nullptr);
    window_setFocus(wid, "btnStealAll");
    board_update(wid);
    return 0;

@@ -466,7 +466,13 @@ int CollideLineSprite(const vec2* ap, double ad, double al, const glTexture* bt,
    }
 
    // The part of the line inside the rectangle, from A to B. A line starting inside
-   // is marched from its start to where it leaves (or to its end).
+   // is marched from its start to where it leaves (or to its end). Marching it
+   // between its exit and its far end instead, both outside the cell, would find
+   // nothing: a beam whose muzzle lies within a ship's or an asteroid's rectangle
+   // (a target alongside, a mining beam fired close in) would pass through it
+   // unharmed, while the same beam fired from a step further back hits. Ships
+   // with polygons take the start-inside case as a hit as well
+   // (CollideSegmentPolygon), so sprite and polygon targets agree.
    double fx, fy, tx, ty;
    bool s_in = sx >= lx && sx <= lx + w && sy >= ly && sy <= ly + h;
    if (s_in) {

@@ -575,7 +575,7 @@ void takeoff(int delay) {
    pilot_fillAmmo(pp);
    player_targetPlanetSet(-1, 1);
    // 10. The system is entered again; the chosen jump stays targeted.
-   pilots_clean(0);
+   pilots_clean();
    const int hyp = pp->nav_hyperspace;
    space_init(nullptr);
    pp->nav_hyperspace = hyp;

@@ -214,7 +214,7 @@ void menu_main(void) {
    main_tagline = tagline != nullptr ? _(tagline) : nullptr;
 
    // 4. No game state: the player's pilot and every other pilot go.
-   pilots_clean(0);
+   pilots_clean();
    if (player.p != nullptr) {
       Pilot* p = player.p;
       player.p = nullptr;
@@ -225,7 +225,7 @@ void menu_main(void) {
          }
       pilot_free(p);
    }
-   pilots_clean(0);
+   pilots_clean();
 
    // 5.-6. The background system, viewed from beside the menu.
    double x = 0., y = 0.;

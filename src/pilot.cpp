@@ -688,7 +688,9 @@ static void pilot_tidy(Pilot* p) {
       array_clear(p->trails);
 }
 
-void pilots_clean(int persist) {
+// Frees every pilot but the player's (and, with persist, those flagged to
+// persist), tidying the kept ones, and empties the global pilot hooks.
+static void pilots_cleanKeeping(bool persist) {
    // Grids of pilots made before are made again (new pilots may take the
    // places and the records of these).
    sgrid_pilotPlaced();
@@ -719,6 +721,14 @@ void pilots_clean(int persist) {
 
    array_free(pilot_globalHooks);
    pilot_globalHooks = nullptr;
+}
+
+void pilots_clean(void) {
+   pilots_cleanKeeping(false);
+}
+
+void pilots_cleanKeepPersistent(void) {
+   pilots_cleanKeeping(true);
 }
 
 /*

@@ -384,9 +384,14 @@ extern PilotHook* pilot_globalHooks;
 void pilots_init(void);
 // Frees every pilot and the stack (end of the program).
 void pilots_free(void);
-// Empties the stack but for the player's pilot. With persist set (entering a
-// system) persistent pilots stay too; see pilot.cpp.
-void pilots_clean(int persist);
+// Empties the stack but for the player's pilot, which stays first with its
+// outfits off, its timers, lock-ons and trails cleared; the global pilot hooks
+// go too. A new game, a take-off, the main menu.
+void pilots_clean(void);
+// The same on entering a system, but pilots flagged to persist stay as well,
+// after the player's in their order, tidied the same way and their AI tasks
+// dropped.
+void pilots_cleanKeepPersistent(void);
 // The game step: the delete pass frees marked pilots, then think and update.
 void pilots_update(double dt);
 // A new pilot on the stack; its id, 0 on failure. name, ai, pos and vel may be none.

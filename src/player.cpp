@@ -298,7 +298,7 @@ void player_new(void) {
       player.last_played = player.date_created = player.time_since_save = (int64_t)std::time(nullptr);
 
       // 4. No pilots left.
-      pilots_clean(0);
+      pilots_clean();
 
       // 5. The start system as the backdrop of the questions that follow.
       double x, y;
@@ -459,7 +459,7 @@ int player_cleanup(void) {
       player_licenses = nullptr;
    }
    // 16. Pilots, the player's among them.
-   pilots_clean(0);
+   pilots_clean();
    if (player.p != nullptr) {
       Pilot* p = player.p;
       player.p = nullptr;

@@ -1710,7 +1710,7 @@ int space_init(const char* sysname) {
    ovr_mrkFree();
 
    // 3. Pilots: only the player's and persistent ones stay.
-   pilots_clean(1);
+   pilots_cleanKeepPersistent();
 
    // 4. Everything else that belonged to the previous system.
    weapon_clear();

@@ -60,7 +60,7 @@ TEST(AiRun, EnemyPatrolsEngage) {
    ASSERT_TRUE(harness_running());
    ASSERT_GT(array_size(systems_stack), 0);
    space_init(systems_stack[0].name.c_str());
-   pilots_clean(0); // only the two of the test
+   pilots_clean(); // only the two of the test
    space_spawn = 0;
    size_t err_before = harness_stderr().size();
    PilotFlags f;
@@ -110,7 +110,7 @@ TEST(AiRun, EnemyPatrolsEngage) {
    std::string err = harness_stderr().substr(err_before);
    EXPECT_EQ(err.find("ai error"), std::string::npos) << err;
    EXPECT_EQ(err.find("ai ->"), std::string::npos) << err;
-   pilots_clean(0);
+   pilots_clean();
    weapon_clear();
    space_spawn = 1;
 }
@@ -119,7 +119,7 @@ TEST(AiRun, EnemyPatrolsEngage) {
 TEST(AiRun, PatrolDestroysAStationaryEnemy) {
    ASSERT_TRUE(harness_running());
    ASSERT_EQ(space_init("Verrin"), 0);
-   pilots_clean(0);
+   pilots_clean();
    space_spawn = 0;
    PilotFlags f;
    std::memset(f, 0, sizeof(f));
@@ -141,7 +141,7 @@ TEST(AiRun, PatrolDestroysAStationaryEnemy) {
    }
    EXPECT_GT(shots, 0);
    EXPECT_EQ(pilot_get(bid), nullptr) << "still there after " << step / 30 << " s";
-   pilots_clean(0);
+   pilots_clean();
    space_spawn = 1;
 }
 
@@ -229,7 +229,7 @@ TEST(AiRun, SystemsFillByPresenceAndTheirTrafficLives) {
       std::printf("%s: %d gone, %d landing, %d jumping, %d pilot-steps fighting, %d damaged, %d boarding\n",
                   name, gone, (int)landing.size(), (int)jumping.size(), fights, hits, (int)boarding.size());
    }
-   pilots_clean(0);
+   pilots_clean();
 }
 
 } // namespace

@@ -3,12 +3,14 @@
 // and its closing when the target is gone.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 
 #include "array.hpp"
 #include "board.hpp"
 #include "commodity.hpp"
 #include "faction.hpp"
+#include "font.hpp"
 #include "harness.hpp"
 #include "menu.hpp"
 #include "pilot.hpp"
@@ -56,7 +58,7 @@ class BoardWindow : public ::testing::Test {
       player.p = nullptr;
       if (pilot_get(pp->id) == pp)
          pilot_rmFlag(pp, PILOT_PLAYER);
-      pilots_clean(0);
+      pilots_clean();
       board_boarded = 0;
    }
    std::string text(const char* name) {
@@ -121,6 +123,40 @@ TEST_F(BoardWindow, TheRequestOpensTheWindowAfterTheStep) {
    menu_open = menus;
    EXPECT_NE(window_get("wdwBoarding"), 0u);
    EXPECT_EQ(board_hook_id, 0u);
+}
+
+// The window holds the five buttons and, right of the first three, the amounts
+// across the rest of its width, each first line centred on its button; nothing
+// else (the player knows the ship from docking onto it). The pack's every good
+// aboard still shows whole.
+TEST_F(BoardWindow, TheAmountsFillTheWidthBesideTheirButtons) {
+   for (int i = 0; i < array_size(commodity_stack); i++)
+      pilot_cargoAddRaw(t, &commodity_stack[i], 3, 0);
+   board_hook(nullptr);
+   Window* wdw = window_wget(window_get("wdwBoarding"));
+   ASSERT_NE(wdw, nullptr);
+   std::set<std::string> names;
+   for (Widget* w = wdw->widgets; w != nullptr; w = w->next)
+      names.insert(w->name);
+   const std::set<std::string> want = {"btnStealCredits", "btnStealFuel",   "btnStealCargo", "btnStealAll",
+                                       "btnBoardingClose", "txtDataCredits", "txtDataFuel",   "txtDataCargo"};
+   EXPECT_EQ(names, want);
+
+   const char* rows[][2] = {
+      {"txtDataCredits", "btnStealCredits"}, {"txtDataFuel", "btnStealFuel"}, {"txtDataCargo", "btnStealCargo"}};
+   for (const auto& r : rows) {
+      Widget* txt = window_getwgt(wdw->id, r[0]);
+      Widget* btn = window_getwgt(wdw->id, r[1]);
+      ASSERT_NE(txt, nullptr) << r[0];
+      ASSERT_NE(btn, nullptr) << r[1];
+      EXPECT_GT(txt->x, btn->x + btn->w) << r[0];
+      EXPECT_EQ(txt->x + txt->w, wdw->w) << r[0] << ": the text ends at the window's right edge";
+      EXPECT_EQ((btn->y + btn->h) - (txt->y + txt->h), (btn->h - gl_defFont.h) / 2)
+         << r[0] << ": first line centred on the button";
+      EXPECT_GE(txt->y, 0) << r[0];
+      EXPECT_LE(gl_printHeightRaw(&gl_defFont, txt->w, txt->dat.txt.text.c_str()), txt->h) << r[0];
+   }
+   EXPECT_NE(text("txtDataCargo").find(commodity_stack[array_size(commodity_stack) - 1].name), std::string::npos);
 }
 
 TEST_F(BoardWindow, AVanishedTargetClosesTheWindow) {

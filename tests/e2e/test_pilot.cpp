@@ -98,11 +98,11 @@ TEST(PilotRun, EveryShipClassFlies) {
 
    // Entering a system again keeps only persistent pilots.
    pilot_setFlag(pilot_get(ids[1]), PILOT_PERSIST);
-   pilots_clean(1);
+   pilots_cleanKeepPersistent();
    ASSERT_EQ(array_size(pilot_stack), 2);
    EXPECT_EQ(pilot_stack[0], player.p);
    EXPECT_EQ(pilot_stack[1]->id, ids[1]);
-   pilots_clean(0);
+   pilots_clean();
    ASSERT_EQ(array_size(pilot_stack), 1);
    EXPECT_EQ(pilot_stack[0], player.p);
 }

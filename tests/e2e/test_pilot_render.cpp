@@ -96,7 +96,7 @@ TEST(PilotRenderPack, EveryShipClassIsDrawnAtItsPlace) {
    // Away from the ships the frame is as it was (stars only).
    EXPECT_EQ(litAround(cx, cy + 300., 10), between_before);
 
-   pilots_clean(0);
+   pilots_clean();
 }
 
 } // namespace

@@ -678,7 +678,7 @@ TEST(SpaceEntry, APilotDiesWithExplosionsAndDebris) {
    EXPECT_TRUE(effects);
    for (int i = 0; i < array_size(pilot_stack); i++)
       EXPECT_NE(pilot_stack[i]->id, vid);
-   pilots_clean(0);
+   pilots_clean();
    cur_system = nullptr;
 }
 

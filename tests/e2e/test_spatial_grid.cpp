@@ -55,12 +55,12 @@ struct Outcome {
 Outcome battle(int fullScan) {
    sgrid_fullScan = fullScan;
    weapon_clear();
-   pilots_clean(0);
+   pilots_clean();
    factions_reset();
    // The field's rocks are placed on entry: the seed comes first.
    rng_seed(4242);
    space_init(SYSTEM);
-   pilots_clean(0);
+   pilots_clean();
    weapon_clear();
    PilotFlags flags;
    std::memset(flags, 0, sizeof(flags));
@@ -142,10 +142,10 @@ TEST(SpatialGridBattle, FastPathsEndAsTheFullScans) {
 TEST(SpatialGridBattle, NearestEnemyThroughTheGridIsTheScans) {
    ASSERT_TRUE(harness_running());
    weapon_clear();
-   pilots_clean(0);
+   pilots_clean();
    rng_seed(77);
    space_init(SYSTEM);
-   pilots_clean(0);
+   pilots_clean();
    PilotFlags flags;
    std::memset(flags, 0, sizeof(flags));
    std::vector<Pilot*> made;
@@ -227,5 +227,5 @@ TEST(SpatialGridBattle, NearestEnemyThroughTheGridIsTheScans) {
    compare("after the statistics");
    EXPECT_EQ(pilot_getNearestEnemy(stray), lone->id);
    pilot_thinkPass(0);
-   pilots_clean(0);
+   pilots_clean();
 }

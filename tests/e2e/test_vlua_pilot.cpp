@@ -41,7 +41,7 @@ class VluaPilot : public ::testing::Test {
    }
    void TearDown() override {
       delete lua;
-      pilots_clean(0);
+      pilots_clean();
    }
    // A new pilot of a pack ship class and faction, named after its Lua name.
    Pilot* make(const char* name, const char* faction = "Bastion", const char* ship = "Wisp",
@@ -406,7 +406,7 @@ class VluaPilotSpawn : public VluaPilot {
    void SetUp() override {
       VluaPilot::SetUp();
       ASSERT_EQ(space_init("Sefari"), 0);
-      pilots_clean(0);
+      pilots_clean();
       space_spawn = 0;
    }
    void TearDown() override {
@@ -472,7 +472,7 @@ TEST_F(VluaPilotSpawn, AddFromAFarSystemWarnsAndUsesSomeJump) {
              std::string::npos);
    // Tessaly's only way to Brannock is exit-only: arriving from it is not adjacent either.
    ASSERT_EQ(space_init("Brannock"), 0);
-   pilots_clean(0);
+   pilots_clean();
    space_spawn = 0;
    before = harness_stderr();
    ASSERT_NE(added("'Wisp', 'Reavers', system.get('Tessaly'), 'Odd'"), nullptr);

@@ -162,6 +162,6 @@ TEST(WeaponRun, AShipDiesToWeaponFire) {
    EXPECT_GT(dead_at, shield_gone_at);
    EXPECT_FALSE(pilot_isFlag(a, PILOT_DEAD));
    EXPECT_EQ(harness_stderr().substr(err_before), "");
-   pilots_clean(0);
+   pilots_clean();
    weapon_clear();
 }

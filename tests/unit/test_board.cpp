@@ -76,7 +76,7 @@ TEST_F(BoardTest, AiBoardingScalesCreditsCargoAndFuelByLootMod) {
       EXPECT_DOUBLE_EQ(b->fuel, std::min(b->fuel_max, b->fuel_max - 40. + c.fuel)) << c.mod;
       EXPECT_DOUBLE_EQ(t->fuel, 100. - 40. * c.mod) << c.mod;
       EXPECT_FALSE(pilot_isFlag(b, PILOT_BOARDING));
-      pilots_clean(0);
+      pilots_clean();
    }
 }
 

@@ -411,8 +411,10 @@ TEST(CollideLineSprite, Marching) {
       {-30, 0.5, 0, 29, 1, -2, 0, -2, 0, "ends in the block"},
       // Above the block: only clear pixels.
       {-30, 5.5, 0, 60, 0, 0, 0, 0, 0, "grazes only clear pixels"},
-      // Starts inside, heading out over the block.
+      // Starts inside: marched from its start, so a beam fired from within the
+      // rectangle still hits what lies ahead of it.
       {-6, 0.5, 0, 30, 1, -2, 0, 0, 0, "starts inside and leaves"},
+      {-6, 0.5, 0, 12, 1, -2, 0, 0, 0, "lies wholly inside"},
       {-30, 30, 0, 60, 0, 0, 0, 0, 0, "misses the rectangle"},
    };
    for (const Case& k : cases) {

@@ -254,7 +254,10 @@ TEST_F(PilotTest, CleanKeepsPlayerFirst) {
       pilot_globalHooks = array_create<PilotHook>();
       array_push_back(&pilot_globalHooks, PilotHook{PILOT_HOOK_DEATH, 5});
 
-      pilots_clean(persist);
+      if (persist)
+         pilots_cleanKeepPersistent();
+      else
+         pilots_clean();
       ASSERT_EQ(array_size(pilot_stack), persist ? 2 : 1) << persist;
       EXPECT_EQ(pilot_stack[0], me);
       if (persist) {
@@ -265,12 +268,12 @@ TEST_F(PilotTest, CleanKeepsPlayerFirst) {
       EXPECT_EQ(me->ptimer + me->stimer + me->dtimer + me->tcontrol + me->timer[0] + me->timer[1], 0.);
       EXPECT_EQ(me->lockons + me->projectiles, 0);
       EXPECT_EQ(array_size(pilot_globalHooks), 0);
-      pilots_clean(0);
+      pilots_clean();
    }
    // Without a player's pilot the stack ends empty.
    pilots_free();
    make(s, id("Beta"));
-   pilots_clean(0);
+   pilots_clean();
    EXPECT_EQ(array_size(pilot_stack), 0);
 }
 
