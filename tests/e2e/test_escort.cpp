@@ -133,14 +133,14 @@ class Escorts : public ::testing::Test {
 // gives it each order by its key.
 TEST_F(Escorts, PlayerWingObeysEveryOrderThenDocks) {
    ASSERT_TRUE(newFlight("Wingleader"));
-   pilots_clean(0);
+   pilots_clean();
    std::string out;
    ASSERT_TRUE(harness_lua("local n = player.addShip('Citadel', 'Ward Deck', true) player.swapShip(n, true)", &out))
       << out;
    Pilot* me = player.p;
    ASSERT_NE(me, nullptr);
    ASSERT_EQ(me->ship->name, "Citadel");
-   pilots_clean(0);
+   pilots_clean();
    vect_cset(&me->solid.pos, 0., 0.);
    vect_cset(&me->solid.vel, 0., 0.);
    // A new hull comes with empty bays: fighters are bought like ammunition,
@@ -244,7 +244,7 @@ TEST_F(Escorts, CarrierLaunchesInCombatAndTakesTheWingHome) {
    };
    for (const Case& c : cases) {
       SCOPED_TRACE(c.what);
-      pilots_clean(0);
+      pilots_clean();
       size_t err_before = harness_stderr().size();
       // Far from the player, so the fight is theirs alone; the enemy is a
       // heavy hull that does not fight back, so it lasts until the wing is out.
@@ -292,7 +292,7 @@ TEST_F(Escorts, CarrierLaunchesInCombatAndTakesTheWingHome) {
       EXPECT_EQ(err.find("ai error"), std::string::npos) << err;
       EXPECT_EQ(err.find("ai ->"), std::string::npos) << err;
    }
-   pilots_clean(0);
+   pilots_clean();
 }
 
 // A fighter a script hands to another leader has no bay to go home to: told
@@ -300,7 +300,7 @@ TEST_F(Escorts, CarrierLaunchesInCombatAndTakesTheWingHome) {
 // follows it instead of trying to dock for ever.
 TEST_F(Escorts, HandedOverFighterStopsTryingToDock) {
    ASSERT_TRUE(newFlight("Dockmaster"));
-   pilots_clean(0);
+   pilots_clean();
    size_t err_before = harness_stderr().size();
    Pilot* carrier = makePilot("Citadel", "Depot", "Bastion", "dummy", 30000., 0.);
    ASSERT_NE(carrier, nullptr);
@@ -334,7 +334,7 @@ TEST_F(Escorts, HandedOverFighterStopsTryingToDock) {
    EXPECT_LT(dist(f, other->solid.pos), 400.);
    std::string err = harness_stderr().substr(err_before);
    EXPECT_EQ(err.find("ai error"), std::string::npos) << err;
-   pilots_clean(0);
+   pilots_clean();
 }
 
 } // namespace
