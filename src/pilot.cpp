@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <climits>
 #include <new>
 #include <unordered_set>
 #include <vector>
@@ -325,7 +326,9 @@ void pilot_init(Pilot* p, const Ship* ship, const char* name, int faction, const
    if (!flags[PILOT_PLAYER])
       pilot_weaponAuto(p);
    p->heat_T = 250.;
-   p->cargo_free = (int)ship->cargo;
+   // fmin/fmax keep a mod's capacity past the int's range (or NaN) out of the
+   // conversion; the statistics below recount the free space from the hold.
+   p->cargo_free = (int)std::fmax(0., std::fmin(ship->cargo, (double)INT_MAX));
    for (int i = 0; i < array_size(p->outfits); i++)
       p->outfits[i]->heat_T = 250.;
    pilot_calcStats(p);
