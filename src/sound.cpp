@@ -67,6 +67,8 @@ static int al_groupidgen = 0;
 
 std::vector<std::pair<int, int>> sound_groupPlays;
 int sound_groupRecording = 0;
+std::vector<std::string> sound_voiceStarts;
+int sound_voiceRecording = 0;
 
 static uint32_t sound_sdlTicks(void) {
    return SDL_GetTicks();
@@ -726,6 +728,8 @@ static int sound_startVoice(const alSound* s, double px, double py, double vx, d
    voice_active = v;
    if (voice_mutex != nullptr)
       SDL_UnlockMutex(voice_mutex);
+   if (sound_voiceRecording)
+      sound_voiceStarts.push_back(s->name);
    return v->id;
 }
 

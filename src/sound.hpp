@@ -189,6 +189,11 @@ inline int sound_setEnvironment(SoundEnv env, double param) {
 // to know what the game asked to play.
 extern std::vector<std::pair<int, int>> sound_groupPlays;
 extern int sound_groupRecording;
+// While sound_voiceRecording is set (never in the game), the sound name of every
+// voice that got a source and started playing, oldest first: a voice may end
+// before a test looks at voice_active, this list keeps it.
+extern std::vector<std::string> sound_voiceStarts;
+extern int sound_voiceRecording;
 // The clock of group fades (SDL ticks unless a test steps it).
 extern uint32_t (*sound_ticks)(void);
 // The OpenAL version string as the EFX probe reads it (alGetString unless a test

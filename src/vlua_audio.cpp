@@ -160,7 +160,12 @@ static int audioL_gc(lua_State* L) {
 static int audioL_eq(lua_State* L) {
    LuaAudio* a = luaL_checkaudio(L, 1);
    LuaAudio* b = luaL_checkaudio(L, 2);
-   lua_pushboolean(L, a->source == b->source && a->buf == b->buf);
+   // Silent objects all hold source 0 (and clones of one sound its buffer): each
+   // is only equal to itself.
+   if (a->source == 0 || b->source == 0)
+      lua_pushboolean(L, a == b);
+   else
+      lua_pushboolean(L, a->source == b->source && a->buf == b->buf);
    return 1;
 }
 

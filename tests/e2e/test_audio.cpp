@@ -198,24 +198,32 @@ TEST(AudioRun, WaveOutputCarriesMusicAndSounds) {
    harness_frame(16);
    Pilot* p = player.p;
    t = seconds(readWave(wav));
-   int voices = 0;
+   // The shots' voices are counted where they start: on a slow run a voice may
+   // have ended and left voice_active before the loop below looks.
+   sound_voiceStarts.clear();
+   sound_voiceRecording = 1;
+   auto shots = [] {
+      int n = 0;
+      for (const std::string& name : sound_voiceStarts)
+         n += name == "ember";
+      return n;
+   };
    player_setFlag(PF_FIRE_PRIMARY); // the fire key held
    // At least 0.8 s of firing; on a slow (sanitized, loaded) run longer, until a
-   // shot's voice has been seen.
+   // shot's voice has started.
    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(800);
-   auto latest = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-   while (std::chrono::steady_clock::now() < end || (voices == 0 && std::chrono::steady_clock::now() < latest)) {
+   auto latest = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+   while (std::chrono::steady_clock::now() < end || (shots() == 0 && std::chrono::steady_clock::now() < latest)) {
       // Game time runs ahead of real time, so the cannons fire often.
       for (int i = 0; i < 4; i++) {
          p->energy = p->energy_max;
          harness_frame(16);
       }
-      for (alVoice* v = voice_active; v != nullptr; v = v->next)
-         voices += v->name != nullptr && std::strcmp(v->name, "ember") == 0;
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
    }
    player_rmFlag(PF_FIRE_PRIMARY);
-   EXPECT_GT(voices, 0);
+   sound_voiceRecording = 0;
+   EXPECT_GT(shots(), 0) << "no Ember Cannon voice started in 60 s of firing";
    // Each shot sweeps down from 1760 Hz to 880 Hz: some stretch of the file written
    // while firing (and shortly after: the mixer writes a little behind) has its
    // strongest tone in that band (20 Hz steps), above every track's. On a busy

@@ -365,6 +365,17 @@ TEST_F(InfoTabsE2E, StandingsRoundAndPlaceTheLogo) {
       window_dimWidget(wid, name, &w, &h);
       return h;
    };
+   // A pack may give a faction no logo (this one gives every listed faction
+   // one): the second row's faction goes without its logo here, so both layouts
+   // are checked.
+   ASSERT_GE(array_size(info_factions), 2);
+   Faction* bare = nullptr;
+   for (int i = 0; i < array_size(faction_stack); i++)
+      if (faction_stack[i]->id == info_factions[1])
+         bare = faction_stack[i];
+   ASSERT_NE(bare, nullptr);
+   glTexture* bare_logo = bare->logo_small;
+   bare->logo_small = nullptr;
    bool with = false, without = false;
    for (int i = 0; i < array_size(info_factions); i++) {
       int f = info_factions[i];
@@ -383,7 +394,9 @@ TEST_F(InfoTabsE2E, StandingsRoundAndPlaceTheLogo) {
       EXPECT_EQ(top("txtStanding"), top("txtName") + 40) << r[i];
       (logo ? with : without) = true;
    }
+   bare->logo_small = bare_logo;
    EXPECT_TRUE(with);
+   EXPECT_TRUE(without);
    harness_frame(16);
    harness_screenshot("info_standings.png");
    // The list goes with the tab's page, when the toolkit purges it.

@@ -551,13 +551,13 @@ TEST_F(OptionsKeys, SelectionAndScrollSurviveEveryRebuild) {
    int px, py;
    ASSERT_TRUE(widgetPixel(tab, "lstKeybinds", 100, 100, &px, &py));
    for (int i = 0; i < 45; i++)
-      harness_pushWheel(px, py, -1);
+      ASSERT_TRUE(harness_pushWheel(px, py, -1));
    frame();
    ASSERT_EQ(toolkit_getListPos(tab, "lstKeybinds"), 45);
    int offset = toolkit_getListOffset(tab, "lstKeybinds");
    ASSERT_GT(offset, 0);
    for (int i = 0; i < 3; i++)
-      harness_pushWheel(px, py, 1);
+      ASSERT_TRUE(harness_pushWheel(px, py, 1));
    frame();
    ASSERT_EQ(toolkit_getListPos(tab, "lstKeybinds"), 42);
    ASSERT_EQ(toolkit_getListOffset(tab, "lstKeybinds"), offset);

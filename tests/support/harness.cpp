@@ -299,8 +299,18 @@ bool harness_pushText(const char* text) {
    return true;
 }
 
-void harness_pushWheel(int x, int y, int dy) {
+bool harness_pushWheel(int x, int y, int dy) {
    if (gl_screen.window != nullptr) {
+      // Only an X server has a pointer the program can put over its window:
+      // without a display SDL runs on its offscreen driver, where the pointer
+      // never enters the window, and no wait would change that.
+      const char* driver = SDL_GetCurrentVideoDriver();
+      if (driver == nullptr || strcmp(driver, "x11") != 0) {
+         ADD_FAILURE() << "a wheel turn needs the pointer over the window, which SDL's \""
+                       << (driver != nullptr ? driver : "no") << "\" video driver cannot do: run under an X server "
+                       << "(xvfb-run when there is no display)";
+         return false;
+      }
       // SDL learns the new position only when the X server reports the warp
       // back, and only while the pointer is over this window: tests running
       // side by side share one X server, whose pointer and stacking another
@@ -324,8 +334,10 @@ void harness_pushWheel(int x, int y, int dy) {
          if (!there)
             SDL_Delay(5);
       }
-      if (!there)
+      if (!there) {
          ADD_FAILURE() << "the pointer did not reach (" << x << ", " << y << ") of the window within 20 s";
+         return false;
+      }
    }
    SDL_Event e;
    memset(&e, 0, sizeof(e));
@@ -333,7 +345,7 @@ void harness_pushWheel(int x, int y, int dy) {
    e.wheel.y = dy;
    e.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
    e.wheel.windowID = gl_screen.window ? SDL_GetWindowID(gl_screen.window) : 0;
-   SDL_PushEvent(&e);
+   return SDL_PushEvent(&e) == 1;
 }
 
 bool harness_lua(const std::string& code, std::string* result) {

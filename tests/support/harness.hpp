@@ -52,8 +52,10 @@ void harness_pushMouseMotion(int x, int y);
 // than one event holds (31 bytes) goes in several, cut between characters.
 bool harness_pushText(const char* text);
 // A wheel turn (dy > 0 away from the player) over window pixel (x, y): wheel
-// events carry no position, so the pointer is warped there first.
-void harness_pushWheel(int x, int y, int dy);
+// events carry no position, so the pointer is warped there first. False, with a
+// test failure that says why, when the pointer cannot get there (no X server:
+// at once; the pointer held elsewhere: after 20 s); nothing is pushed then.
+bool harness_pushWheel(int x, int y, int dy);
 
 // The program reaches the main menu with its windows up: tests of other windows
 // close every window and clear the menu bits first, then run frames until the

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <physfs.h>
 
+#include <AL/alext.h>
+
 #include <atomic>
 #include <chrono>
 #include <string>
@@ -81,6 +83,33 @@ struct SoundFixture : ::testing::Test {
          std::this_thread::sleep_for(std::chrono::milliseconds(2));
       }
       return pred();
+   }
+
+   // Waits until OpenAL's mixer has mixed `ms` of sound after the call, as the
+   // device's clock counts it: what the test set on a source or an effect just
+   // before has then gone through the mixer (it takes changes up between its
+   // updates of about 20 ms). Says how far the clock got when 30 s of real time
+   // were not enough.
+   static ::testing::AssertionResult mixerRan(int ms = 100) {
+      if (al_device == nullptr || !alcIsExtensionPresent(al_device, "ALC_SOFT_device_clock"))
+         return ::testing::AssertionFailure() << "the device has no clock that tells whether its mixer ran";
+      auto get = (LPALCGETINTEGER64VSOFT)alcGetProcAddress(al_device, "alcGetInteger64vSOFT");
+      auto clock = [get] {
+         ALCint64SOFT ns = 0;
+         soundLock();
+         get(al_device, ALC_DEVICE_CLOCK_SOFT, 1, &ns);
+         soundUnlock();
+         return ns;
+      };
+      const ALCint64SOFT from = clock(), want = from + (ALCint64SOFT)ms * 1000000;
+      const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+      for (ALCint64SOFT at = from; at < want; at = clock()) {
+         if (std::chrono::steady_clock::now() >= end)
+            return ::testing::AssertionFailure() << "the mixer mixed " << (at - from) / 1000000 << " ms of sound in 30 s, not "
+                                                 << ms << " ms";
+         std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      }
+      return ::testing::AssertionSuccess();
    }
 
    static ALint sourceState(ALuint s) {

@@ -136,7 +136,7 @@ TEST_F(Sound, EfxProbe) {
          alGetSourcef(source_total[i], AL_AIR_ABSORPTION_FACTOR, &a);
          ASSERT_FLOAT_EQ(a, 0.f) << o.what;
       }
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      EXPECT_TRUE(mixerRan()) << o.what;
       EXPECT_EQ(alGetError(), AL_NO_ERROR) << o.what;
       sound_exit();
    }

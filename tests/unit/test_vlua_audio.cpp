@@ -41,9 +41,6 @@ struct LuaAudioTest : SoundFixture {
       ASSERT_EQ(init(), 0);
       ASSERT_EQ(al_info.efx, 1) << alGetString(AL_VERSION);
    }
-   // Real time for the library's mixer thread to take up what was just set (the
-   // null output mixes in steps of about 20 ms).
-   static void letMix() { std::this_thread::sleep_for(std::chrono::milliseconds(50)); }
 };
 
 // Whether another thread can take sound_lock now (it is re-entrant, so the
@@ -70,7 +67,7 @@ TEST_F(LuaAudioTest, Effects) {
    EXPECT_EQ(run("audio.setEffect('hall', {type='reverb', decaytime=5, highlimit=false, volume=0.5})"), "");
    EXPECT_EQ(alGetError(), AL_NO_ERROR);
    EXPECT_EQ(run("assert(A:setEffect('hall') == true)"), "");
-   letMix();
+   EXPECT_TRUE(mixerRan());
    EXPECT_EQ(alGetError(), AL_NO_ERROR);
    EXPECT_EQ(run("assert(A:setEffect('hall', false) == true)"), "");
    // Redefining a name keeps it usable.
@@ -117,7 +114,7 @@ TEST_F(LuaAudioTest, EveryEffectTypePlays) {
       std::string code =
          std::string("audio.setEffect('fx', {type='") + t + "'" + extra + ", volume=0.5}) assert(A:setEffect('fx'))";
       EXPECT_EQ(run(code), "") << t;
-      letMix();
+      EXPECT_TRUE(mixerRan()) << t;
       // A type the library lacks (OpenAL Soft 1.19.1's vocal morpher) is named in
       // the log; its effect passes the sound through unchanged.
       std::string err = ::testing::internal::GetCapturedStderr();
@@ -218,28 +215,72 @@ TEST_F(LuaAudioTest, WithoutEfxBothFormsReturnTrue) {
    EXPECT_EQ(run("A = audio.new('snd/sounds/c_tone.ogg') assert(A:setEffect('hall') == true)"), "");
 }
 
+// Clones of A, each playing in a loop, into the Lua table objs until the device
+// has no source left (OpenAL Soft's own setting, less what the engine's pool
+// and the music hold), then `extra` more: `live` counts those that play.
+static const char* fillSources(int extra) {
+   static std::string code;
+   code = "A = audio.new('snd/sounds/c_tone.ogg') objs = {} live = 0 "
+          "while true do "
+          "  local o = A:clone() o:setLooping(true) o:play() objs[#objs + 1] = o "
+          "  if o:isStopped() then break end "
+          "  live = live + 1 "
+          "  if live > 100000 then error('the device gave more than 100000 sources') end "
+          "end "
+          "for i = 1, " +
+          std::to_string(extra) + " do local o = A:clone() o:play() objs[#objs + 1] = o end";
+   return code.c_str();
+}
+
 TEST_F(LuaAudioTest, ObjectsPastTheSourceLimitSaySoOnce) {
-   // The device has a fixed number of sources (256 on OpenAL Soft), of which the
-   // engine's pool and the music hold 129: of 400 objects only the first play.
    ::testing::internal::CaptureStderr();
-   std::string ran = run("A = audio.new('snd/sounds/c_tone.ogg') objs = {} playing = 0 "
-                         "for i = 1, 400 do local o = A:clone() o:setLooping(true) o:play() objs[i] = o "
-                         "if not o:isStopped() then playing = playing + 1 end end");
+   std::string ran = run(fillSources(20));
    std::string err = ::testing::internal::GetCapturedStderr();
    ASSERT_EQ(ran, "");
-   vlua_getenv(lt->env, "playing");
-   int playing = (int)lua_tointeger(velkL, -1);
+   vlua_getenv(lt->env, "live");
+   const int live = (int)lua_tointeger(velkL, -1);
    lua_pop(velkL, 1);
-   EXPECT_GT(playing, 0);
-   EXPECT_LT(playing, 400);
+   EXPECT_GT(live, 0);
    const std::string line = "OpenAL has no more sources";
    size_t at = err.find(line);
    EXPECT_NE(at, std::string::npos) << err;
    EXPECT_EQ(err.find(line, at + 1), std::string::npos) << "said more than once:\n" << err;
-   // The silent ones answer as silent objects do, and collecting them all gives
-   // the sources back.
-   EXPECT_EQ(run("local o = objs[400] assert(o:isStopped() and not o:isPaused()) o:stop() o:setVolume(0.5)"), "");
+   // Every object past the limit is silent, and answers as silent objects do.
+   EXPECT_EQ(run("for i = live + 1, #objs do local o = objs[i] o:play() "
+                 "assert(o:isStopped() and not o:isPaused(), i) o:stop() o:setVolume(0.5) end"),
+             "");
+   EXPECT_EQ(run("assert(#objs == live + 21)"), "");
+   // Collecting them all gives the sources back.
    EXPECT_EQ(run("objs = nil collectgarbage() B = A:clone() B:play() assert(not B:isStopped())"), "");
    EXPECT_EQ(alGetError(), AL_NO_ERROR);
    EXPECT_TRUE(lockIsFree());
+}
+
+TEST_F(LuaAudioTest, SilentObjectsAreEachTheirOwn) {
+   // Past the source limit every silent clone holds no source and A's buffer:
+   // two of them are still two objects.
+   ::testing::internal::CaptureStderr();
+   std::string ran = run(fillSources(2));
+   ::testing::internal::GetCapturedStderr();
+   ASSERT_EQ(ran, "");
+   EXPECT_EQ(run("S, T = objs[#objs - 1], objs[#objs]"), "");
+   LuaAudio* s = global("S");
+   LuaAudio* t = global("T");
+   ASSERT_TRUE(s != nullptr && t != nullptr);
+   EXPECT_EQ(s->source, 0u);
+   EXPECT_EQ(t->source, 0u);
+   EXPECT_EQ(s->buf, t->buf);
+   EXPECT_EQ(run("assert(S ~= T) assert(S == S) assert(S ~= objs[1]) assert(objs[1] ~= S) "
+                 "assert(S.__eq(S, S) == true) assert(S.__eq(S, T) == false)"),
+             "");
+   EXPECT_EQ(run("objs, S, T, A = nil collectgarbage()"), "");
+
+   // With sound off every object is a stand-in without source or buffer.
+   sound_exit();
+   conf.nosound = 1;
+   ASSERT_EQ(init(), 0);
+   ASSERT_TRUE(sound_disabled);
+   EXPECT_EQ(run("D = audio.new('snd/sounds/c_tone.ogg') E = audio.new('snd/sounds/c_tone.ogg') F = D:clone() "
+                 "assert(D ~= E) assert(D ~= F) assert(D == D) assert(D.__eq(D, D) == true)"),
+             "");
 }

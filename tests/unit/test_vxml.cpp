@@ -58,6 +58,36 @@ TEST(Vxml, CanWriteString) {
       EXPECT_EQ(vxml_canWriteString(c.bytes.data(), c.bytes.size()), c.result) << "case " << (&c - cases);
 }
 
+// Names of pilots, ships, systems and planets: what XML could hold as text is
+// still refused when it is a control character, the tab and line breaks too.
+TEST(Vxml, CanWriteName) {
+   struct Case {
+      const char* name;
+      int ok;
+   };
+   const Case cases[] = {
+      {"Aria Vell", 1},
+      {"Dart \"Kestrel\" II", 1},
+      {"Zo\xc3\xab <&> 7", 1},     // e diaeresis, and what XML escapes
+      {"\xf0\x9f\x9a\x80 Run", 1}, // U+1F680
+      {"tab\there", 0},
+      {"line\nbreak", 0},
+      {"carriage\rreturn", 0},
+      {"delete\x7f", 0},
+      {"bell\x07", 0},
+      {"\x01start", 0},
+      {"esc\x1b[31m", 0},
+      {"\x1f", 0},
+      {"caf\xe9", 0},      // Latin-1 byte
+      {"\xef\xbf\xbe", 0}, // U+FFFE
+      {"\xed\xa0\x80", 0}, // surrogate
+      {"cut \xe2\x82", 0},
+      {nullptr, 0},
+   };
+   for (const Case& c : cases)
+      EXPECT_EQ(vxml_canWriteName(c.name), c.ok) << "case " << (&c - cases);
+}
+
 class VxmlParse : public ::testing::Test {
 protected:
    ScratchDir scratch{"vxml"};
