@@ -257,10 +257,9 @@ TEST_F(Land, AnUnfitShipStaysDownUntilTheRescueScriptFixesIt) {
    dialogue_frameHook = modal_frameHook;
    modal_frames = 0;
    modal_script = [&] {
-      Window* t = toolkit_getActiveWindow();
-      if (t == nullptr || t->id == last)
+      Window* t = modal_newWindow(last);
+      if (t == nullptr)
          return;
-      last = t->id;
       seen.push_back(t->name + ":" + t->displayname);
       if (t->name == "dlgChoice") {
          // Take an outfit off (the first option that is not selling cargo).
@@ -333,10 +332,9 @@ TEST_F(Land, TheRescueSaleOfTheHoldSaysWhatItPaid) {
    dialogue_frameHook = modal_frameHook;
    modal_frames = 0;
    modal_script = [&] {
-      Window* t = toolkit_getActiveWindow();
-      if (t == nullptr || t->id == last)
+      Window* t = modal_newWindow(last);
+      if (t == nullptr)
          return;
-      last = t->id;
       if (t->name == "dlgChoice") {
          // The sale first, then stay docked.
          const char* pick = choices++ == 0 ? "Sell the cargo in the hold" : "Stay docked for now";

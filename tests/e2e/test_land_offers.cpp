@@ -136,10 +136,9 @@ class LandOffers : public QuietSuite {
       modal_frames = 0;
       seen.clear();
       modal_script = [this] {
-         Window* t = toolkit_getActiveWindow();
-         if (t == nullptr || t->id == last)
+         Window* t = modal_newWindow(last);
+         if (t == nullptr)
             return;
-         last = t->id;
          seen.push_back(t->name + ":" + t->displayname);
          const bool yes = t->name == "dlgYesNo";
          harness_pushKey(yes ? SDLK_y : SDLK_RETURN, 1);

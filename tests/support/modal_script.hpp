@@ -8,6 +8,7 @@
 
 #include <functional>
 
+#include "toolkit.hpp"
 #include "velk.hpp"
 
 inline std::function<void()> modal_script; // what the player does in a modal frame
@@ -21,4 +22,14 @@ inline void modal_frameHook(void) {
    }
    if (modal_script)
       modal_script();
+}
+
+// The top window when it opened since the last call (`last` keeps its id),
+// else null: a script answers each dialogue once, not on every frame it stays.
+inline Window* modal_newWindow(unsigned int& last) {
+   Window* t = toolkit_getActiveWindow();
+   if (t == nullptr || t->id == last)
+      return nullptr;
+   last = t->id;
+   return t;
 }
