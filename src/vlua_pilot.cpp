@@ -201,13 +201,15 @@ static int pilotL_setLeader(lua_State* L) {
    }
    p->parent = leader->id;
 
-   // A fighter handed to a new leader gives its place in the carrier's bay back.
+   // A fighter handed to a new leader gives its place in the carrier's bay back
+   // and is carried no more: it has no bay to dock in.
    PilotOutfitSlot* dock = pilot_getDockSlot(p);
    if (dock != nullptr) {
       dock->deployed--;
       p->dockpilot = 0;
       p->dockslot = -1;
    }
+   pilot_rmFlag(p, PILOT_CARRIED);
 
    if (leader->escorts == nullptr)
       leader->escorts = array_create<Escort>();

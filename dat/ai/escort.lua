@@ -58,7 +58,6 @@ local function obey(order, data, leader)
    elseif order == "e_return" then
       clear_tasks()
       mem.order = "return"
-      mem.dock_near = nil
       ai.pushtask("escort_return", leader)
    elseif order == "e_clear" then
       clear_tasks()
@@ -83,7 +82,13 @@ function control()
    if leader ~= nil and not leader:exists() then
       leader = nil
    end
+   -- Orders die with the leader who gave them: nobody is left to clear them.
+   if leader == nil then
+      mem.order = nil
+   end
    read_orders(leader)
+   -- An escort with fighter bays of its own calls its wing home too.
+   carrier_control()
    local task = ai.taskname()
 
    if mem.order == "attack" then
@@ -189,20 +194,9 @@ function escort_return(leader)
       ai.accel()
    end
    if dist >= 300 then
-      mem.dock_near = nil
       return
    end
    ai.dock(leader)
-   -- A fighter that was handed to another leader has no bay here any more:
-   -- after ten seconds alongside without docking it follows instead.
-   if not mem.dock_near then
-      mem.dock_near = true
-      ai.settimer(0, 10)
-   elseif ai.timeup(0) then
-      mem.dock_near = nil
-      mem.order = nil
-      ai.poptask()
-   end
 end
 
 function attacked(attacker)

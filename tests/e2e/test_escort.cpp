@@ -295,9 +295,9 @@ TEST_F(Escorts, CarrierLaunchesInCombatAndTakesTheWingHome) {
    pilots_clean();
 }
 
-// A fighter a script hands to another leader has no bay to go home to: told
-// to return by its new leader, it gives up after a while beside it and
-// follows it instead of trying to dock for ever.
+// A fighter a script hands to another leader has no bay to go home to: it is
+// carried no more, so told to return by its new leader it comes to its place
+// beside it and follows it instead of trying to dock for ever.
 TEST_F(Escorts, HandedOverFighterStopsTryingToDock) {
    ASSERT_TRUE(newFlight("Dockmaster"));
    pilots_clean();
