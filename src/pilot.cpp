@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <climits>
 #include <new>
 #include <unordered_set>
 #include <vector>
@@ -322,13 +321,11 @@ void pilot_init(Pilot* p, const Ship* ship, const char* name, int faction, const
    pilot_initSlots(p, &p->outfit_weapon, ship->slots_weapon, 1, nooutfits);
    array_shrink(&p->outfits);
 
-   // 10. Weapon sets, heat and cargo, then the statistics with the outfits.
+   // 10. Weapon sets and heat, then the statistics with the outfits (which
+   // count the hold's free space from the capacity they sum).
    if (!flags[PILOT_PLAYER])
       pilot_weaponAuto(p);
    p->heat_T = 250.;
-   // fmin/fmax keep a mod's capacity past the int's range (or NaN) out of the
-   // conversion; the statistics below recount the free space from the hold.
-   p->cargo_free = (int)std::fmax(0., std::fmin(ship->cargo, (double)INT_MAX));
    for (int i = 0; i < array_size(p->outfits); i++)
       p->outfits[i]->heat_T = 250.;
    pilot_calcStats(p);

@@ -99,3 +99,8 @@ int vlua_isrw(lua_State* L);
 // environment is read-write. Bindings that change game state call VLUA_CHECKRW(L).
 void vlua_checkrw(lua_State* L, const char* func);
 #define VLUA_CHECKRW(L) vlua_checkrw((L), __func__)
+
+// Reads argument ind as an id: a whole number from lo to hi, else a Lua error
+// "%s id %g is not a whole number from %lld to %lld." naming what (a cast
+// would wrap 2^32 + k onto k and cut 1.5 to 1).
+long long vlua_checkId(lua_State* L, int ind, long long lo, long long hi, const char* what);

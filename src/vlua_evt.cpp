@@ -2,6 +2,8 @@
 // and removes bar characters, decides whether it lives on in saved games, finishes
 // itself and claims systems. Every function acts on the event of the running
 // environment (its `__evt`, which the engine stores before every call).
+#include <climits>
+
 #include "array.hpp"
 #include "claim.hpp"
 #include "event.hpp"
@@ -9,6 +11,7 @@
 #include "land.hpp"
 #include "mission.hpp"
 #include "npc.hpp"
+#include "vlua.hpp"
 #include "player_save.hpp"
 
 // The running event. The engine stores `__evt` before every call into an event, so
@@ -43,7 +46,7 @@ static int evtL_npcAdd(lua_State* L) {
 
 static int evtL_npcRm(lua_State* L) {
    const unsigned int evid = evtL_cur(L)->id;
-   unsigned int id = (unsigned int)luaL_checkinteger(L, 1);
+   const unsigned int id = (unsigned int)vlua_checkId(L, 1, 0, UINT_MAX, "NPC");
    int ret = npc_rm_event(id, evid);
    bar_genListIfLoaded();
    if (ret != 0)

@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include <climits>
+#include <cmath>
 #include <cstring>
 
 #include "array.hpp"
@@ -120,13 +122,14 @@ static int hookL_push(lua_State* L, unsigned int id) {
 }
 
 static int hookL_rm(lua_State* L) {
-   lua_Integer id = luaL_optinteger(L, 1, -1);
-   // Like a negative id, one past the id range names no hook (cut to 32 bits
-   // it would name another).
-   if (id < 0 || (unsigned long long)id > 0xFFFFFFFFull)
+   const lua_Number v = luaL_optnumber(L, 1, -1.);
+   // Like a negative id, one that is not whole or lies past the id range names
+   // no hook (cut to an integer it would name another).
+   if (!(v >= 0. && v <= (lua_Number)UINT_MAX) || v != std::floor(v))
       return 0;
-   hook_rm((unsigned int)id);
-   hookL_unsetCurArg(L, (unsigned int)id);
+   const unsigned int id = (unsigned int)v;
+   hook_rm(id);
+   hookL_unsetCurArg(L, id);
    return 0;
 }
 

@@ -19,6 +19,7 @@
 #include "log.hpp"
 #include "mission.hpp"
 #include "npc.hpp"
+#include "vlua.hpp"
 #include "opengl_tex.hpp"
 #include "pilot.hpp"
 #include "pilot_cargo.hpp"
@@ -40,21 +41,6 @@ static Mission* misnL_cur(lua_State* L) {
    if (m == nullptr || m->data == nullptr)
       luaL_error(L, "%s", _("Mission not found in the running environment."));
    return m;
-}
-
-// Reads argument ind as an id of this library: a whole number from lo to hi, else
-// an error naming what it should have been. Ids are not read with a cast to an
-// integer type: that would cut 1.5 to 1, wrap 2^32 + 1 to 1 (or be undefined out
-// of range) and act on another mission's or another object's id.
-static long long misnL_checkId(lua_State* L, int ind, long long lo, long long hi, const char* what) {
-   const lua_Number v = luaL_checknumber(L, ind);
-   if (!(v >= (lua_Number)lo && v <= (lua_Number)hi) || v != std::floor(v)) {
-      // Lua's own formatting knows neither %g nor long long.
-      char msg[256];
-      snprintf(msg, sizeof(msg), _("%s id %.17g is not a whole number from %lld to %lld."), what, v, lo, hi);
-      luaL_error(L, "%s", msg);
-   }
-   return (long long)v;
 }
 
 static int misnL_setTitle(lua_State* L) {
@@ -211,7 +197,7 @@ static int misnL_markerAdd(lua_State* L) {
 
 static int misnL_markerMove(lua_State* L) {
    Mission* m = misnL_cur(L);
-   const int id = (int)misnL_checkId(L, 1, INT_MIN, INT_MAX, "Marker");
+   const int id = (int)vlua_checkId(L, 1, INT_MIN, INT_MAX, "Marker");
    StarSystem* sys = misnL_checkSystem(L, 2);
    std::string planet;
    if (!lua_isnoneornil(L, 3))
@@ -230,7 +216,7 @@ static int misnL_markerRm(lua_State* L) {
    Mission* m = misnL_cur(L);
    if (lua_isnil(L, 1))
       return 0;
-   const int id = (int)misnL_checkId(L, 1, INT_MIN, INT_MAX, "Marker");
+   const int id = (int)vlua_checkId(L, 1, INT_MIN, INT_MAX, "Marker");
    for (int i = 0; i < array_size(m->markers); i++)
       if (m->markers[i].id == id) {
          array_erase(&m->markers, &m->markers[i], &m->markers[i + 1]);
@@ -299,7 +285,7 @@ static int misnL_cargoAdd(lua_State* L) {
 static int misnL_cargoRemove(lua_State* L, int jettison) {
    Mission* m = misnL_cur(L);
    // 0 marks ordinary cargo in the hold: never a mission's.
-   const unsigned int id = (unsigned int)misnL_checkId(L, 1, 1, UINT_MAX, "Mission cargo");
+   const unsigned int id = (unsigned int)vlua_checkId(L, 1, 1, UINT_MAX, "Mission cargo");
    if (player.p == nullptr || pilot_rmMissionCargo(player.p, id, jettison) != 0) {
       lua_pushboolean(L, 0);
       return 1;
@@ -418,7 +404,7 @@ static int misnL_npcAdd(lua_State* L) {
 
 static int misnL_npcRm(lua_State* L) {
    Mission* m = misnL_cur(L);
-   const unsigned int id = (unsigned int)misnL_checkId(L, 1, 0, UINT_MAX, "NPC");
+   const unsigned int id = (unsigned int)vlua_checkId(L, 1, 0, UINT_MAX, "NPC");
    int ret = npc_rm_mission(id, m->id);
    bar_genListIfLoaded();
    if (ret != 0)
