@@ -937,12 +937,7 @@ static int load_summary(SaveSummary* ns) {
    xmlDocPtr doc = load_xml_parsePhysFS(ns->path.c_str());
    if (doc == nullptr)
       return -1;
-   xmlNodePtr root = xmlDocGetRootElement(doc);
-   if (root == nullptr) {
-      WARN_IN("load_load", _("Unable to get child node of save '%s'."), ns->path.c_str());
-      xmlFreeDoc(doc);
-      return -1;
-   }
+   xmlNodePtr root = xmlDocGetRootElement(doc); // a parsed document has one
    SummaryReader r;
    r.ns = ns;
    for (xmlNodePtr c = root->children; c != nullptr; c = c->next) {

@@ -218,9 +218,8 @@ TEST_F(LuaAudioTest, WithoutEfxBothFormsReturnTrue) {
 // Clones of A, each playing in a loop, into the Lua table objs until the device
 // has no source left (OpenAL Soft's own setting, less what the engine's pool
 // and the music hold), then `extra` more: `live` counts those that play.
-static const char* fillSources(int extra) {
-   static std::string code;
-   code = "A = audio.new('snd/sounds/c_tone.ogg') objs = {} live = 0 "
+static std::string fillSources(int extra) {
+   return "A = audio.new('snd/sounds/c_tone.ogg') objs = {} live = 0 "
           "while true do "
           "  local o = A:clone() o:setLooping(true) o:play() objs[#objs + 1] = o "
           "  if o:isStopped() then break end "
@@ -229,7 +228,6 @@ static const char* fillSources(int extra) {
           "end "
           "for i = 1, " +
           std::to_string(extra) + " do local o = A:clone() o:play() objs[#objs + 1] = o end";
-   return code.c_str();
 }
 
 TEST_F(LuaAudioTest, ObjectsPastTheSourceLimitSaySoOnce) {
