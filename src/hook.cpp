@@ -26,6 +26,9 @@ Hook* hook_list = nullptr;
 unsigned int hook_id = 0;
 int hook_atomic = 0;
 HookQueue_t* hook_queue = nullptr;
+static HookQueue_t* hook_queueTail = nullptr; // last of hook_queue: appends cost nothing
+static int hook_queueLen = 0;                 // runs on hook_queue
+static int hook_queueFull = 0;                // a dropped run was warned of since the queue last drained
 vtime_t hook_time_accum = 0;
 int hook_runningstack = 0;
 int hook_loadingstack = 0;
@@ -451,7 +454,27 @@ int hook_runIDparam(unsigned int id, const HookParam* param) {
    return 0;
 }
 
+// Takes the oldest run off the queue (null when empty); the caller owns it.
+static HookQueue_t* hook_qpop(void) {
+   HookQueue_t* q = hook_queue;
+   if (q == nullptr)
+      return nullptr;
+   hook_queue = q->next;
+   if (hook_queue == nullptr) {
+      hook_queueTail = nullptr;
+      hook_queueFull = 0; // drained: a later overflow is news again
+   }
+   hook_queueLen--;
+   return q;
+}
+
 void hook_qadd(const char* stack, const HookParam* params) {
+   if (hook_queueLen >= HOOK_QUEUE_MAX) {
+      if (!hook_queueFull)
+         WARN(_("Hook stack '%s' is not run: %d runs are queued already."), stack, hook_queueLen);
+      hook_queueFull = 1;
+      return;
+   }
    HookQueue_t* q = new HookQueue_t;
    q->stack = stack;
    int n = 0;
@@ -463,10 +486,12 @@ void hook_qadd(const char* stack, const HookParam* params) {
       }
    }
    q->hparam[n].type = HOOK_PARAM_SENTINEL;
-   HookQueue_t** tail = &hook_queue;
-   while (*tail != nullptr)
-      tail = &(*tail)->next;
-   *tail = q;
+   if (hook_queueTail != nullptr)
+      hook_queueTail->next = q;
+   else
+      hook_queue = q;
+   hook_queueTail = q;
+   hook_queueLen++;
 }
 
 /*
@@ -531,11 +556,8 @@ void hook_purge(void) {
 void hook_cleanup(void) {
    if (hook_runningstack != 0)
       WARN(_("Running hook_cleanup while hook stack is being run!"));
-   while (hook_queue != nullptr) {
-      HookQueue_t* q = hook_queue;
-      hook_queue = q->next;
+   while (HookQueue_t* q = hook_qpop())
       delete q;
-   }
    while (hook_list != nullptr) {
       Hook* h = hook_list;
       hook_list = h->next;
@@ -612,12 +634,8 @@ void hook_exclusionEnd(double dt) {
    // holding the game here for ever.
    // The runs not yet carried out stay on the queue, so that a game loaded or
    // cleaned up by one of them drops them.
-   int queued = 0;
-   for (HookQueue_t* q = hook_queue; q != nullptr; q = q->next)
-      queued++;
-   for (; queued > 0 && hook_queue != nullptr; queued--) {
-      HookQueue_t* q = hook_queue;
-      hook_queue = q->next;
+   for (int queued = hook_queueLen; queued > 0 && hook_queue != nullptr; queued--) {
+      HookQueue_t* q = hook_qpop();
       if (hook_recording)
          hook_record(q->stack.c_str(), q->hparam);
       if (hook_playerAlive())

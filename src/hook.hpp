@@ -80,7 +80,7 @@ struct HookQueue_t {
 extern Hook* hook_list;           // every hook, newest first
 extern unsigned int hook_id;      // last id handed out
 extern int hook_atomic;           // set while a game step updates the world
-extern HookQueue_t* hook_queue;   // queued stack runs, oldest first
+extern HookQueue_t* hook_queue;   // queued stack runs, oldest first; at most HOOK_QUEUE_MAX
 extern vtime_t hook_time_accum;   // calendar time advanced since the last date check
 extern int hook_runningstack;     // stack runs and passes under way
 extern int hook_loadingstack;     // set while hooks are read from a saved game
@@ -122,6 +122,11 @@ extern HookOwnerOps hook_eventOps;
  * script asks for), and the game goes on.
  */
 #define HOOK_NEST_MAX 32
+
+// Stack runs waiting on the queue at most: a script that triggers its own stack
+// twice per run would double the queue every step. A run past it is dropped
+// with a warning (one until the queue has drained).
+#define HOOK_QUEUE_MAX 4096
 extern int hook_nestDepth; // script runs and starts under way, one inside the other
 // 1 when a hook run or a start begun now would nest too deep.
 int hook_nestFull(void);

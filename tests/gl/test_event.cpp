@@ -571,6 +571,25 @@ TEST_F(EventTest, AHookTriggeringItsOwnStackRunsOncePerStep) {
    }
 }
 
+// A hook that triggers its own stack twice a run: the queue stops growing at
+// its bound, with one warning, instead of doubling every step.
+TEST_F(EventTest, AHookForkingItsOwnStackFillsTheQueueOnlyToItsBound) {
+   edef("Fork", hostile_script("fork_event.lua"));
+   ::testing::internal::CaptureStderr();
+   ASSERT_NE(start("Fork"), 0u);
+   for (int step = 0; step < 14; step++) // 2^14 runs queued without the bound
+      hook_exclusionEnd(0.);
+   const std::string err = ::testing::internal::GetCapturedStderr();
+   int queued = 0;
+   for (const HookQueue_t* q = hook_queue; q != nullptr; q = q->next)
+      queued++;
+   EXPECT_EQ(queued, HOOK_QUEUE_MAX);
+   const std::string warning = "Hook stack 'fork' is not run: 4096 runs are queued already.";
+   const size_t at = err.find(warning);
+   EXPECT_NE(at, std::string::npos) << err;
+   EXPECT_EQ(err.find(warning, at + 1), std::string::npos) << "warned more than once";
+}
+
 // A NaN delay is refused; an infinite one simply never comes.
 TEST_F(EventTest, TimerOfNoNumberIsRefused) {
    edef("Nan", hostile_script("nan_timer_event.lua"));
