@@ -256,32 +256,76 @@ local function render_status(p)
    bar(x, y, w, _("Heat"), (temp - 250) / 850, string.format("%.0f K", temp), C.heat)
 end
 
+-- The weapon rows: identical outfits of one firing group share a row with
+-- their count, their ammunition (or fighters) summed, the least-ready one's
+-- cooldown and the best lock, so that a ship's every mount shows in the panel.
+local function weapon_rows(list)
+   local rows, by_key = {}, {}
+   for _k, wpn in ipairs(list) do
+      local key = wpn.name .. "\0" .. tostring(wpn.level)
+      local row = by_key[key]
+      if row == nil then
+         row = { name = wpn.name, level = wpn.level, n = 0, cooldown = 1 }
+         by_key[key] = row
+         rows[#rows + 1] = row
+      end
+      row.n = row.n + 1
+      row.cooldown = math.min(row.cooldown, wpn.cooldown or 1)
+      if wpn.left ~= nil then
+         row.left = (row.left or 0) + wpn.left
+         row.max_ammo = (row.max_ammo or 0) + (wpn.max_ammo or wpn.left)
+      end
+      if wpn.lockon ~= nil then
+         row.lockon = math.max(row.lockon or 0, wpn.lockon)
+      end
+   end
+   return rows
+end
+
 local function render_weapons(p)
    local r = L.weapons
    local title = ship.setname or string.format(_("Weapon set %d"), ship.set or 1)
    panel(r, "weapons", title)
-   local x, y = r.x + PAD, r.y + r.h - 38
+   local x = r.x + PAD
    local w = r.w - 2 * PAD
+   -- Rows run from below the title down to above the credits line: they close
+   -- up to fit (never tighter than a line of text and its cooldown bar) and
+   -- fill more columns when even that is not enough.
+   local top, bottom = r.y + r.h - 38, r.y + 22
    if #ship.weapons == 0 then
-      gfx.print(true, string.format(_("Active set: %d"), p:activeWeapset()), x, y, C.label)
+      gfx.print(true, string.format(_("Active set: %d"), p:activeWeapset()), x, top, C.label)
    end
-   for i, wpn in ipairs(ship.weapons) do
-      if y < r.y + 22 then break end
-      local frac = wpn.cooldown or 1
+   local rows = weapon_rows(ship.weapons)
+   local per_col = math.floor((top - bottom) / (gfx.fontSize(true) + 3)) + 1
+   local cols = math.max(1, math.ceil(#rows / per_col))
+   local in_col = math.ceil(#rows / cols)
+   local step = 16
+   if in_col > 1 then
+      step = math.min(16, math.floor((top - bottom) / (in_col - 1)))
+   end
+   local cw = math.floor(w / cols)
+   local rw = math.min(80, math.floor(cw * 0.4))
+   for i, wpn in ipairs(rows) do
+      local cx = x + math.floor((i - 1) / in_col) * cw
+      local y = top - ((i - 1) % in_col) * step
+      local cwi = cw - ((cols > 1) and 6 or 0)
+      local frac = wpn.cooldown
       local col = (frac >= 1) and C.ready or C.cool
-      gfx.renderRect(x, y - 2, 4, 12, (wpn.level == 1) and C.friend or ((wpn.level == 2) and C.neutral or C.inert))
+      gfx.renderRect(cx, y - 2, 4, 12, (wpn.level == 1) and C.friend or ((wpn.level == 2) and C.neutral or C.inert))
       local name = _(wpn.name)
+      if wpn.n > 1 then
+         name = string.format(_("%d × %s"), wpn.n, name)
+      end
       local right = nil
       if wpn.left ~= nil then
-         right = string.format("%d/%d", wpn.left, wpn.max_ammo or wpn.left)
+         right = string.format("%d/%d", wpn.left, wpn.max_ammo)
       end
       if wpn.lockon ~= nil then
          right = (right or "") .. string.format(_(" lock %.0f%%"), 100 * wpn.lockon)
       end
-      gfx.print(true, name, x + 8, y, col, w - 90)
-      if right then gfx.print(true, right, x + w - 80, y, C.text, 80) end
-      gfx.renderRect(x + 8, y - 4, (w - 8) * math.max(0, math.min(1, frac)), 1, col)
-      y = y - 16
+      gfx.print(true, name, cx + 8, y, col, cwi - rw - 10)
+      if right then gfx.print(true, right, cx + cwi - rw, y, C.text, rw) end
+      gfx.renderRect(cx + 8, y - 4, (cwi - 8) * math.max(0, math.min(1, frac)), 1, col)
    end
    local locks = p:lockon()
    local credits, ctext = player.credits(2)

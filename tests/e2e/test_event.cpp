@@ -281,22 +281,55 @@ TEST_F(EventsPack, TheLanternKeeperStartsTheCrossingAndItsEndIsNews) {
    EXPECT_EQ(charts, "1");
 
    // While the crossing is ahead, the dispatch office reminds the player every
-   // two periods where it leaves from.
+   // two periods, in words that depend on where the player is: where the
+   // crossing leaves from, and at the gate itself the way on.
    land_cleanup();
-   auto reminders = [] {
+   const std::string dark = "The Soot crossing is still dark.";
+   auto reminders = [&dark] {
       int n = 0;
       for (const std::string& l : test_messageLines())
-         n += l.find("The Soot crossing is still dark.") != std::string::npos;
+         n += l.find(dark) != std::string::npos;
       return n;
+   };
+   // The newest reminder whole: the log wraps a message into lines, each
+   // continuation starting with a tab where the wrap took a blank.
+   auto lastReminder = [&dark] {
+      std::string last;
+      bool in = false;
+      for (const std::string& l : test_messageLines()) {
+         if (l.find(dark) != std::string::npos) {
+            last = l.substr(l.find(dark));
+            in = true;
+         } else if (in && !l.empty() && l[0] == '\t')
+            last += " " + l.substr(1);
+         else
+            in = false;
+      }
+      return last;
    };
    auto twoPeriods = [] {
       ASSERT_TRUE(harness_lua("time.inc(time.create(0, 2, 1))"));
       for (int i = 0; i < 3; i++)
          update_routine(1. / 30.);
    };
-   int told = reminders();
-   ASSERT_NO_FATAL_FAILURE(twoPeriods());
-   EXPECT_EQ(reminders(), told + 1) << "no reminder on the way";
+   struct Reminder {
+      const char* system;
+      const char* text;
+   } ways[] = {
+      {"Tessaly", "The Soot crossing is still dark. The hidden jump leaves from Ilvane."},
+      {"Ilvane", "The Soot crossing is still dark. Take the hidden jump from here into Soot."},
+   };
+   int told = 0;
+   for (const Reminder& w : ways) {
+      SCOPED_TRACE(w.system);
+      ASSERT_TRUE(harness_lua(std::string("player.teleport('") + w.system + "')"));
+      harness_step(16);
+      ASSERT_EQ(cur_system->name, w.system);
+      told = reminders();
+      ASSERT_NO_FATAL_FAILURE(twoPeriods());
+      EXPECT_EQ(reminders(), told + 1) << "no reminder on the way";
+      EXPECT_EQ(lastReminder(), w.text);
+   }
 
    // Through the crossing from Ilvane to Soot: the buoy anchors, with no reminder
    // that the crossing is dark while the player holds position for it, and it is

@@ -11,7 +11,10 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -25,7 +28,11 @@
 #include "info.hpp"
 #include "menu.hpp"
 #include "opengl.hpp"
+#include "outfit.hpp"
+#include "font.hpp"
 #include "pilot.hpp"
+#include "pilot_outfit.hpp"
+#include "pilot_weapon.hpp"
 #include "player.hpp"
 #include "render.hpp"
 #include "faction.hpp"
@@ -323,6 +330,130 @@ TEST(GuiDefault, NewGameShowsTheHud) {
          harness_step(100);
    }
    EXPECT_EQ(count(harness_stderr(), "GUI 'default' Lua"), warned) << harness_stderr();
+}
+
+// What the default HUD prints in its weapons panel (300..564 × 0..150 at 1280
+// pixels wide) during one frame: each text with where it starts, recorded by
+// handing the GUI a gfx whose print records and then prints (the shared gfx
+// itself is read-only).
+struct Printed {
+   int x, y;
+   std::string text;
+};
+std::vector<Printed> weaponsPanelTexts(void) {
+   EXPECT_EQ(inGui("__printed = {}\n"
+                   "__gfx = gfx\n"
+                   "gfx = setmetatable({}, { __index = __gfx })\n"
+                   "gfx.print = function(small, text, x, y, ...)\n"
+                   "   __printed[#__printed + 1] = string.format('%d\\t%d\\t%s', x, y, text)\n"
+                   "   return __gfx.print(small, text, x, y, ...)\n"
+                   "end"),
+             "");
+   drawFrame();
+   std::string all = inGui("gfx = __gfx\nreturn table.concat(__printed, '\\n')");
+   std::vector<Printed> out;
+   size_t at = 0;
+   while (at < all.size()) {
+      size_t end = all.find('\n', at);
+      if (end == std::string::npos)
+         end = all.size();
+      std::string line = all.substr(at, end - at);
+      at = end + 1;
+      size_t t1 = line.find('\t'), t2 = line.find('\t', t1 + 1);
+      if (t1 == std::string::npos || t2 == std::string::npos)
+         continue;
+      Printed pr{std::stoi(line.substr(0, t1)), std::stoi(line.substr(t1 + 1, t2 - t1 - 1)), line.substr(t2 + 1)};
+      if (pr.x >= 300 && pr.x < 564 && pr.y >= 0 && pr.y < 150)
+         out.push_back(pr);
+   }
+   return out;
+}
+
+// The weapons panel lists every weapon the ship mounts, each row inside the
+// panel between its title and the credits line: a Citadel's two fighter bays
+// share one row with their count and their fighters summed, and a Citadel of
+// seven different weapons closes its rows up to fit.
+TEST(GuiDefault, TheWeaponsPanelListsEveryMount) {
+   ASSERT_NO_FATAL_FAILURE(ensureGame());
+   std::string before, out;
+   ASSERT_TRUE(harness_lua("return player.ship()", &before));
+   ASSERT_TRUE(harness_lua("local n = player.addShip('Citadel', 'Panel Test', true) player.swapShip(n, true)", &out))
+      << out;
+   ASSERT_EQ(player.p->ship->name, "Citadel");
+   pilot_fillAmmo(player.p);
+   const int fh = gl_smallFont.h;
+
+   struct Refit {
+      const char* label;
+      const char* screenshot;
+      std::vector<std::pair<const char*, const char*>> swaps; // mounted outfit, replacement
+   } refits[] = {
+      {"as built", "gui_weapons.png", {}},
+      {"seven different weapons", "gui_weapons_seven.png", {{"Ember Turret", "Hammerhead Gun"}, {"Wisp Fighter Bay", "Cinder Driver"}}},
+   };
+   for (const Refit& rf : refits) {
+      SCOPED_TRACE(rf.label);
+      for (const auto& sw : rf.swaps)
+         for (int i = array_size(player.p->outfits) - 1; i >= 0; i--) {
+            PilotOutfitSlot* s = player.p->outfits[i];
+            if (s->outfit != nullptr && s->outfit->name == sw.first) {
+               pilot_rmOutfitRaw(player.p, s);
+               ASSERT_EQ(pilot_addOutfitRaw(player.p, outfit_get(sw.second), s), 0) << sw.second;
+               break;
+            }
+         }
+      pilot_calcStats(player.p);
+      pilot_weaponAuto(player.p);
+      // What the ship mounts, and the fighters its bays hold.
+      std::map<std::string, int> mounted;
+      int fighters = 0, room = 0;
+      for (int i = 0; i < array_size(player.p->outfits); i++) {
+         const PilotOutfitSlot* s = player.p->outfits[i];
+         if (s->outfit == nullptr || s->sslot->slot.type != OUTFIT_SLOT_WEAPON)
+            continue;
+         mounted[s->outfit->name]++;
+         if (outfit_isFighterBay(s->outfit)) {
+            fighters += s->quantity;
+            room += pilot_maxAmmoO(player.p, s->outfit);
+         }
+      }
+      ASSERT_EQ(gui_load("default"), 0);
+
+      std::map<std::string, int> listed;
+      std::map<int, std::vector<int>> rows; // a column's rows by their left edge
+      bool bays_counted = false;
+      const std::vector<Printed> texts = weaponsPanelTexts();
+      harness_screenshot(rf.screenshot);
+      for (const Printed& pr : texts) {
+         std::string name = pr.text;
+         int n = 1;
+         size_t times = name.find(" \u00d7 ");
+         if (times != std::string::npos && times > 0 && std::isdigit((unsigned char)name[0])) {
+            n = std::stoi(name.substr(0, times));
+            name = name.substr(times + strlen(" \u00d7 "));
+         }
+         if (mounted.count(name) == 0) {
+            bays_counted |= pr.text == std::to_string(fighters) + "/" + std::to_string(room);
+            continue;
+         }
+         listed[name] += n;
+         rows[pr.x].push_back(pr.y);
+         // Above the credits line (at 6) and below the title (16 high at the top).
+         EXPECT_GE(pr.y, 6 + fh + 1) << pr.text;
+         EXPECT_LE(pr.y + fh, 150 - 17) << pr.text;
+      }
+      EXPECT_EQ(listed, mounted);
+      for (auto& col : rows) {
+         std::sort(col.second.begin(), col.second.end());
+         for (size_t i = 1; i < col.second.size(); i++)
+            EXPECT_GE(col.second[i] - col.second[i - 1], fh) << "rows overlap in the column at " << col.first;
+      }
+      if (room > 0) {
+         EXPECT_TRUE(bays_counted) << "no row shows the fighters of all the bays, " << fighters << "/" << room;
+      }
+   }
+   ASSERT_TRUE(harness_lua("player.swapShip('" + before + "', true)", &out)) << out;
+   ASSERT_EQ(gui_load("default"), 0);
 }
 
 } // namespace

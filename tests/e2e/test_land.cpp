@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "array.hpp"
+#include "commodity.hpp"
 #include "dialogue.hpp"
 #include "gui.hpp"
 #include "harness.hpp"
@@ -301,7 +302,7 @@ TEST_F(Land, AnUnfitShipStaysDownUntilTheRescueScriptFixesIt) {
 }
 
 // The rescue script's sale of the hold: the port pays the planet's price for
-// the cargo and says how much as every price of the game reads ("1,234 ¢"). (A
+// the cargo and says how much as every price of the game reads ("1.23 k¢"). (A
 // ship still unfit after the sale is offered the choice again; the player
 // stays docked.)
 TEST_F(Land, TheRescueSaleOfTheHoldSaysWhatItPaid) {
@@ -314,14 +315,9 @@ TEST_F(Land, TheRescueSaleOfTheHoldSaysWhatItPaid) {
       << expect;
    const int64_t amount = std::stoll(expect);
    ASSERT_GE(amount, 1000) << "too little to show the thousands";
-   // Digits grouped by thousands, a no-break space and the credit sign.
-   std::string digits = std::to_string(amount), grouped;
-   for (size_t i = 0; i < digits.size(); i++) {
-      if (i > 0 && (digits.size() - i) % 3 == 0)
-         grouped += ',';
-      grouped += digits[i];
-   }
-   const std::string text = "The dock hands empty your hold. The buyer pays " + grouped + "\u00a0\u00a2.";
+   char written[ECON_CRED_STRLEN];
+   credits2str(written, amount, 2);
+   const std::string text = "The dock hands empty your hold. The buyer pays " + std::string(written) + ".";
 
    player.p->cpu = -5;
    ASSERT_NE(pilot_reportSpaceworthy(player.p, nullptr, 0), 0);

@@ -12,11 +12,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "array.hpp"
 #include "comm.hpp"
+#include "commodity.hpp"
 #include "dialogue.hpp"
 #include "faction.hpp"
 #include "harness.hpp"
@@ -222,66 +224,105 @@ TEST(NewPlayer, LeavesTheStartSystemWithHThenJ) {
    EXPECT_EQ(warningsSince(err_start), "");
 }
 
+// A ship of the pack near the player, with its faction's own profile, after
+// the profile's first thoughts have filled its answers.
+unsigned int hailable(const char* ship, const char* faction) {
+   vec2 pos;
+   vect_cset(&pos, player.p->solid.pos.x + 150., player.p->solid.pos.y);
+   PilotFlags f;
+   pilot_clearFlagsRaw(f);
+   unsigned int id = pilot_create(ship_get(ship), nullptr, faction_get(faction), nullptr, 0., &pos, nullptr, f, 0, -1);
+   EXPECT_NE(pilot_get(id)->ai, nullptr) << faction << " has no default profile";
+   step(2);
+   return id;
+}
+
+// Hails the ship (Y), presses a button of the comm window and closes it: the
+// first text a dialogue showed, empty when none.
+std::string hail(unsigned int id, SDL_Keycode button) {
+   player.p->fuel = 0.;
+   vect_cset(&player.p->solid.vel, 0., 0.);
+   player_targetSet(id);
+   shown.clear();
+   press(SDLK_y);
+   harness_frame(16);
+   EXPECT_TRUE(comm_isOpen()) << pilot_get(id)->name << " does not answer";
+   press(button);
+   harness_frame(16);
+   harness_frame(16);
+   if (comm_isOpen())
+      window_destroy(window_get("wdwComm"));
+   harness_frame(16);
+   return shown.empty() ? std::string() : shown.front();
+}
+
+// An amount of credits as the game writes it ("6.10 k¢", "500.00 ¢"), read
+// back; -1 when the text is not one.
+int64_t creditsRead(const std::string& text) {
+   const size_t nb = text.find("\u00a0");
+   if (nb == std::string::npos || nb == 0)
+      return -1;
+   const std::string unit = text.substr(nb + strlen("\u00a0"));
+   struct Scale {
+      const char* unit;
+      double factor;
+   } scales[] = {{"\u00a2", 1.}, {"k\u00a2", 1e3}, {"M\u00a2", 1e6}, {"G\u00a2", 1e9}};
+   for (const Scale& sc : scales)
+      if (unit == sc.unit)
+         return std::llround(std::stod(text.substr(0, nb)) * sc.factor);
+   return -1;
+}
+
+// The toll a raider names in its own words and in the comm window's question
+// under them; -1 when it names none. Both read one amount, written as every
+// price of the game is.
+int64_t tollNamed(const std::string& raider) {
+   EXPECT_EQ(raider.find("Money won't save"), std::string::npos) << raider;
+   const std::string lead = "The toll on this lane is ", tail = ". Pay it and we never met.";
+   const size_t at = raider.find(lead);
+   if (at == std::string::npos)
+      return -1;
+   const size_t words_end = raider.find(tail, at);
+   const size_t pay = raider.rfind("Pay ");
+   if (words_end == std::string::npos || pay == std::string::npos || raider.back() != '?') {
+      ADD_FAILURE() << raider;
+      return -1;
+   }
+   const std::string words = raider.substr(at + lead.size(), words_end - at - lead.size());
+   const std::string question = raider.substr(pay + 4, raider.size() - pay - 5);
+   EXPECT_EQ(words, question) << "the toll reads two ways: " << raider;
+   const int64_t amount = creditsRead(words);
+   EXPECT_GE(amount, 0) << words;
+   char written[ECON_CRED_STRLEN];
+   credits2str(written, amount, 2);
+   EXPECT_EQ(words, written);
+   return amount;
+}
+
 // A trader, a raider and a patrol, each made with its faction's own profile,
 // answer a hail (Y): the trader and the patrol offer fuel (R), the raider
 // names its toll (B) or refuses outright, and nothing is logged as missing.
-// A raider's toll is one a new pilot can pay: at most a quarter of the
-// credits the pilot carries (a new game's, here), never under 500 ¢, and for a
-// rich pilot never more than the raid is worth (a share of the raider's ship).
+// A raider's toll is one the pilot can pay: a tenth to a quarter of the
+// credits the pilot carries (a new game's, here), never under 500 ¢ but never
+// more than the pilot carries, and for a rich pilot never more than the raid
+// is worth (a share of the raider's ship).
 TEST(NewPlayer, ShipsAnswerHails) {
    ASSERT_NE(player.p, nullptr);
    size_t err_before = harness_stderr().size();
    player.p->credits = 1000000;
-   auto hail = [](const char* ship, const char* faction, SDL_Keycode button) {
-      vec2 pos;
-      vect_cset(&pos, player.p->solid.pos.x + 150., player.p->solid.pos.y);
-      PilotFlags f;
-      pilot_clearFlagsRaw(f);
-      unsigned int id = pilot_create(ship_get(ship), nullptr, faction_get(faction), nullptr, 0., &pos, nullptr, f, 0, -1);
-      Pilot* p = pilot_get(id);
-      EXPECT_NE(p->ai, nullptr) << faction << " has no default profile";
-      step(2); // the profile's first thoughts fill its answers
-      player.p->fuel = 0.;
-      vect_cset(&player.p->solid.vel, 0., 0.);
-      player_targetSet(id);
-      shown.clear();
-      press(SDLK_y);
-      harness_frame(16);
-      EXPECT_TRUE(comm_isOpen()) << ship << " of " << faction << " does not answer";
-      press(button);
-      harness_frame(16);
-      harness_frame(16);
-      if (comm_isOpen())
-         window_destroy(window_get("wdwComm"));
-      harness_frame(16);
+   auto hailOnce = [](const char* ship, const char* faction, SDL_Keycode button) {
+      unsigned int id = hailable(ship, faction);
+      std::string said = hail(id, button);
       if (Pilot* q = pilot_get(id))
          pilot_delete(q);
-      return shown.empty() ? std::string() : shown.front();
+      return said;
    };
-   std::string trader = hail("Drover", "Guild", SDLK_r);
+   std::string trader = hailOnce("Drover", "Guild", SDLK_r);
    EXPECT_NE(trader.find("\""), std::string::npos) << trader; // the Guild's own words
    EXPECT_EQ(trader.find("does not respond"), std::string::npos) << trader;
-   std::string patrol = hail("Dart", "Meridian", SDLK_r);
+   std::string patrol = hailOnce("Dart", "Meridian", SDLK_r);
    EXPECT_NE(patrol.find("kL of fuel"), std::string::npos) << patrol;
 
-   // The toll a raider names, in credits (-1 when it names none).
-   auto toll = [](const std::string& raider) -> int64_t {
-      EXPECT_EQ(raider.find("Money won't save"), std::string::npos) << raider;
-      const std::string lead = "The toll on this lane is ";
-      const size_t at = raider.find(lead);
-      if (at == std::string::npos)
-         return -1;
-      // The price reads as every other price of the game: "1,500 ¢".
-      const std::string text = raider.substr(at + lead.size(), raider.find('.', at) - at - lead.size());
-      EXPECT_NE(text.find("\u00a0\u00a2"), std::string::npos) << text;
-      EXPECT_EQ(text.find("credits"), std::string::npos) << text;
-      std::string digits;
-      for (char c : text.substr(0, text.find("\u00a0")))
-         if (c != ',')
-            digits += c;
-      EXPECT_FALSE(digits.empty()) << text;
-      return digits.empty() ? -1 : std::stoll(digits);
-   };
    struct Purse {
       int64_t credits;
       const char* ship; // the raider's
@@ -290,6 +331,7 @@ TEST(NewPlayer, ShipsAnswerHails) {
       {(int64_t)start_credits(), "Lancer"},
       {1000000, "Dart"},
       {1000, "Dart"},
+      {300, "Dart"},
    };
    for (const Purse& pu : purses) {
       SCOPED_TRACE(std::to_string(pu.credits) + " credits, a " + pu.ship);
@@ -297,12 +339,12 @@ TEST(NewPlayer, ShipsAnswerHails) {
       int priced = 0;
       for (int i = 0; i < 12 && priced < 2; i++) {
          player.p->credits = pu.credits;
-         const int64_t t = toll(hail(pu.ship, "Reavers", SDLK_b));
+         const int64_t t = tollNamed(hailOnce(pu.ship, "Reavers", SDLK_b));
          if (t < 0)
             continue;
          priced++;
-         EXPECT_GE(t, 500);
-         EXPECT_LE(t, std::max<int64_t>(500, pu.credits / 4));
+         EXPECT_GE(t, std::min<int64_t>(500, pu.credits));
+         EXPECT_LE(t, std::max<int64_t>(std::min<int64_t>(500, pu.credits), pu.credits / 4));
          EXPECT_LE(t, (int64_t)(ship_buyPrice(ship_get(pu.ship)) * 0.4) + 500);
       }
       EXPECT_GT(priced, 0);
@@ -313,7 +355,7 @@ TEST(NewPlayer, ShipsAnswerHails) {
    int64_t paid = -1;
    for (int i = 0; i < 12 && paid < 0; i++) {
       player.p->credits = start_credits();
-      paid = toll(hail("Dart", "Reavers", SDLK_b));
+      paid = tollNamed(hailOnce("Dart", "Reavers", SDLK_b));
    }
    answer_yes = false;
    ASSERT_GT(paid, 0);
@@ -322,6 +364,79 @@ TEST(NewPlayer, ShipsAnswerHails) {
                           [](const std::string& s) { return s.find("Smart.") != std::string::npos; }),
              shown.end());
    EXPECT_EQ(warningsSince(err_before), "");
+}
+
+// One raider hailed again and again while the player's purse changes between
+// the hails: each toll follows the credits carried (from the raider's next
+// thought on), and stays one the pilot can pay; with no credit at all the
+// raider names none.
+TEST(NewPlayer, ARaidersTollFollowsThePurseBetweenHails) {
+   if (player.p == nullptr) { // run alone: a game of its own
+      ASSERT_TRUE(harness_newGame("Newcomer"));
+      for (int i = 0; i < 3; i++)
+         harness_frame(16);
+   }
+   dialogue_frameHook = answerHook;
+   answer_yes = false;
+   size_t err_before = harness_stderr().size();
+   // A raider that sells passage (some take no money), hailed first by a rich
+   // pilot: the toll is past what the poorer purses below can bear.
+   unsigned int raider = 0;
+   int64_t rich_toll = -1;
+   for (int i = 0; i < 12 && rich_toll < 0; i++) {
+      if (raider != 0)
+         pilot_delete(pilot_get(raider));
+      player.p->credits = 1000000;
+      raider = hailable("Dart", "Reavers");
+      rich_toll = tollNamed(hail(raider, SDLK_b));
+   }
+   ASSERT_GT(rich_toll, 4000 / 4) << "no raider of twelve named a toll";
+
+   struct Purse {
+      int64_t credits;
+      int64_t least, most; // the toll named, or -1 for none
+   } purses[] = {
+      {4000, 500, 1000},
+      {1000, 500, 500},
+      {300, 300, 300},
+      {0, -1, -1},
+      {1000000, rich_toll, rich_toll},
+   };
+   for (const Purse& pu : purses) {
+      SCOPED_TRACE(std::to_string(pu.credits) + " credits");
+      player.p->credits = pu.credits;
+      // The raider thinks between the hails: its next thought, at most a
+      // second away in play, comes at once (no fight meanwhile).
+      ASSERT_NE(pilot_get(raider), nullptr);
+      pilot_get(raider)->tcontrol = -1.;
+      step(1);
+      const std::string said = hail(raider, SDLK_b);
+      const int64_t t = tollNamed(said);
+      EXPECT_GE(t, pu.least) << said;
+      EXPECT_LE(t, pu.most) << said;
+      if (pu.least < 0) {
+         EXPECT_NE(said.find("Not a credit to your name?"), std::string::npos) << said;
+      }
+   }
+   pilot_delete(pilot_get(raider));
+   EXPECT_EQ(warningsSince(err_before), "");
+}
+
+// The pack writes an amount of credits as the engine does (fmt.credits beside
+// credits2str with two decimals), at the edges of every scale: a price named in
+// a script's words and the same price in an engine window read alike.
+TEST(NewPlayer, ThePackWritesCreditsAsTheEngineDoes) {
+   const int64_t amounts[] = {
+      0, 999, 1000, 6100, 999499, 999500, 1234567, 999499999, 999500000, -5000, -999500,
+      999500000000LL, 1000000000000000LL, 999500000000000000LL, 9007199254740992LL,
+   };
+   for (int64_t a : amounts) {
+      std::string lua;
+      ASSERT_TRUE(harness_lua("return require('fmt').credits(" + std::to_string(a) + ")", &lua)) << lua;
+      char engine[ECON_CRED_STRLEN];
+      credits2str(engine, a, 2);
+      EXPECT_EQ(lua, engine) << a;
+   }
 }
 
 // The starting ship's afterburner sits in a set of its own, on key 3.

@@ -46,7 +46,7 @@ TEST(PlanetPack, TheLandingScriptAnswersByStanding) {
    EXPECT_EQ(lua("return select(2, planet.canLand('Tarrow Yard'))"), "true");
    const Planet* yard = planet_get("Tarrow Yard");
    EXPECT_EQ(yard->bribe_price, 7000);
-   EXPECT_NE(yard->bribe_message.find("7,000\u00a0\u00a2"), std::string::npos) << yard->bribe_message;
+   EXPECT_NE(yard->bribe_message.find("7.00\u00a0k\u00a2"), std::string::npos) << yard->bribe_message;
    EXPECT_FALSE(yard->bribe_ack_message.empty());
 
    lua("faction.setPlayerStanding('Guild', -60)");

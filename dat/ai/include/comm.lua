@@ -17,23 +17,38 @@ local function ship_price(p)
    return s and s:price() or 10000
 end
 
--- The least a raider asks, whoever it stops.
+-- The least a raider asks of a pilot who carries that much.
 local toll_floor = 500
 
--- A raider's toll: a share of the credits the player carries, so that a new
--- pilot can pay it as well as a rich one, never below the floor and never above
--- what the raid is worth to the raider (a share of its own ship's value). The
--- shares are the raider's own, drawn once; the amount follows the player's
--- credits, which change between hails.
+-- A raider's toll: a share of the credits the player carries, in whole
+-- hundreds, so that a new pilot can pay it as well as a rich one; never above
+-- what the raid is worth to the raider (a share of its own ship's value), never
+-- below the floor, and never more than the player carries, so that every toll
+-- named can be paid. The shares are the raider's own, drawn once; the amount
+-- follows the player's credits, which change between hails.
 local function toll()
-   local credits = player.credits() or 0
+   local credits = math.max(0, player.credits() or 0)
    local ask = math.min(credits * mem.toll_share, mem.toll_cap)
-   return math.max(toll_floor, math.floor(ask / 100) * 100)
+   ask = math.max(toll_floor, math.floor(ask / 100) * 100)
+   return math.min(ask, credits)
 end
 
+local toll_broke = _([["Not a credit to your name? Then we'll take it out of your hull."]])
+
+-- The toll named in the raider's own words, written as the comm window writes
+-- the price under them. A player with nothing to pay is refused (a toll of 0
+-- would read as a raider that takes no money at all).
 local function toll_update()
-   mem.bribe = toll()
-   mem.bribe_prompt = string.format(_([["The toll on this lane is %s. Pay it and we never met."]]), fmt.credits(mem.bribe))
+   local t = toll()
+   if t <= 0 then
+      mem.bribe = nil
+      mem.bribe_prompt = nil
+      mem.bribe_no = toll_broke
+      return
+   end
+   mem.bribe_no = nil
+   mem.bribe = t
+   mem.bribe_prompt = string.format(_([["The toll on this lane is %s. Pay it and we never met."]]), fmt.credits(t))
 end
 
 local voices = {}
@@ -112,7 +127,7 @@ function comm_refresh()
       comm_setup()
    end
    -- A toll follows the player's purse until it is paid (the engine then sets
-   -- "bribe" to 0, and a paid raider asks nothing more).
+   -- "bribe" to 0, and a paid raider asks nothing more; a toll named is never 0).
    if mem.toll_share ~= nil and mem.bribe ~= 0 then
       toll_update()
    end
