@@ -562,4 +562,26 @@ TEST_F(PlayerLua, OverlayMessagesIdsDurationsAndFontSizes) {
    omsg_cleanup();
 }
 
+// Message ids are whole numbers in their range or an error: read with a cast,
+// 2^32 + id and id + 0.5 named the message id, and -1 the id 2^32 - 1.
+TEST_F(PlayerLua, OverlayMessageIdsThatAreNotWholeNumbersInRangeAreRefused) {
+   ASSERT_EQ(run("id = player.omsgAdd('stays', 0)"), "");
+   const char* calls[] = {
+      "player.omsgChange(2^32 + id, 'x', 1)", "player.omsgChange(id + 0.5, 'x', 1)", "player.omsgChange(-1, 'x', 1)",
+      "player.omsgRm(2^32 + id)",             "player.omsgRm(id - 0.5)",             "player.omsgRm(0/0)",
+      "player.omsgRm(2^64)",
+   };
+   for (const char* call : calls) {
+      EXPECT_TRUE(raises(call, "is not a whole number from 0 to 4294967295."));
+      // Untouched: a change would have given it a duration of 1 s.
+      omsg_render(2.);
+      EXPECT_EQ(omsg_count(), 1) << call;
+   }
+   EXPECT_EQ(eval("player.omsgChange(id, 'x', 1)"), "true");
+   ASSERT_EQ(run("player.omsgRm(id)"), "");
+   omsg_render(0.);
+   EXPECT_EQ(omsg_count(), 0);
+   omsg_cleanup();
+}
+
 } // namespace
