@@ -130,8 +130,9 @@ static int corv_fromConsole(void) {
 }
 
 // A start typed at the console shows the characters it placed in an open bar at
-// once (whether it started or not). Scripts' starts leave the bar list alone: the
-// characters a script adds or removes refresh it themselves.
+// once (whether it started or not). Scripts' starts leave the bar list alone:
+// what changes the bar's characters refreshes it itself (misn.npcAdd, evt.npcAdd,
+// a Bar mission's giver placed by mission_start).
 static void corv_startShown(int cli) {
    if (cli)
       bar_genListIfLoaded();
