@@ -368,7 +368,6 @@ TEST_F(EventsPack, OnlyTheConsolesStartsRebuildTheBarList) {
    for (int i = array_size(event_active) - 1; i >= 0; i--)
       if (event_data[event_active[i].data].name == "Beacon Chatter")
          event_remove(event_active[i].id);
-   land_cleanup();
 }
 
 // A pilot who has not met the Driftborn (a game started away from their space):
