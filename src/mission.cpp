@@ -507,6 +507,9 @@ int mission_start(const char* name, unsigned int* id) {
       if (!offer.npc.empty())
          npc_add_giver(&offer);
       npc_sort();
+      // The open bar shows the giver at once: its cells must follow the sorted
+      // store, which approaching a cell reads by position.
+      bar_genListIfLoaded();
       return 0;
    }
    mission_cleanup(&mission);

@@ -1,5 +1,6 @@
-// The small platform layer: what this OS offers in place of the original
-// platform's per-user folders (%APPDATA%) and packaged-image environment.
+// The small platform layer: where the program keeps its per-user folders
+// (%APPDATA% when set, as on Windows or under Wine; else the XDG base
+// directories) and where a packaged image (AppImage) holds its own data folder.
 #pragma once
 #include <string>
 

@@ -53,6 +53,7 @@
 #include "vlua_utf8.hpp"
 #include "vlua_var.hpp"
 #include "vlua_vec2.hpp"
+#include "vxml.hpp"
 
 lua_State* velkL = nullptr;
 
@@ -695,6 +696,19 @@ long long vlua_checkId(lua_State* L, int ind, long long lo, long long hi, const 
       luaL_error(L, "%s", msg);
    }
    return (long long)v;
+}
+
+const char* vlua_checkName(lua_State* L, int ind, int arg) {
+   if (arg == 0)
+      arg = ind;
+   size_t len;
+   const char* s = lua_tolstring(L, ind, &len);
+   if (s == nullptr)
+      luaL_typerror(L, arg, lua_typename(L, LUA_TSTRING));
+   // A zero byte inside would cut the name short where C code reads it.
+   else if (strlen(s) != len || !vxml_canWriteName(s))
+      luaL_argerror(L, arg, _("the name holds control characters or broken text, which a saved game cannot keep"));
+   return s;
 }
 
 /*

@@ -104,3 +104,9 @@ void vlua_checkrw(lua_State* L, const char* func);
 // "%s id %g is not a whole number from %lld to %lld." naming what (a cast
 // would wrap 2^32 + k onto k and cut 1.5 to 1).
 long long vlua_checkId(lua_State* L, int ind, long long lo, long long hi, const char* what);
+// Reads the value at ind as a name the game keeps in saved games (a ship's, a
+// claim's): a string (or number) vxml_canWriteName accepts, without a zero byte,
+// else the standard argument error naming argument arg (0: ind itself; a value
+// inside a table argument names the table). Taken, such a name would make every
+// later save fail.
+const char* vlua_checkName(lua_State* L, int ind, int arg = 0);

@@ -120,19 +120,36 @@ static void corv_checkStartDepth(lua_State* L, const char* name) {
       luaL_error(L, _("Starting '%s' nests more than %d starts deep."), name, HOOK_NEST_MAX);
 }
 
+// Whether the calling environment is the console's (`__cli` true). Read before a
+// start runs, which calls into other environments.
+static int corv_fromConsole(void) {
+   vlua_getenv(__VLUA_CURENV, "__cli");
+   int cli = lua_toboolean(velkL, -1);
+   lua_pop(velkL, 1);
+   return cli;
+}
+
+// A start typed at the console shows the characters it placed in an open bar at
+// once (whether it started or not). Scripts' starts leave the bar list alone:
+// what changes the bar's characters refreshes it itself (misn.npcAdd, evt.npcAdd,
+// a Bar mission's giver placed by mission_start).
+static void corv_startShown(int cli) {
+   if (cli)
+      bar_genListIfLoaded();
+}
+
 static int corvL_eventStart(lua_State* L) {
    VLUA_CHECKRW(L);
    const char* name = luaL_checkstring(L, 1);
    corv_checkStartDepth(L, name);
+   const int cli = corv_fromConsole();
    int id = event_dataID(name);
    int ret = -1;
    if (id >= 0) {
       unsigned int eid = 0;
       ret = event_create(id, &eid);
    }
-   // A character the event placed shows at once in an open bar.
-   if (ret == 0)
-      bar_genListIfLoaded();
+   corv_startShown(cli);
    lua_pushboolean(L, ret == 0);
    return 1;
 }
@@ -141,12 +158,12 @@ static int corvL_missionStart(lua_State* L) {
    VLUA_CHECKRW(L);
    const char* name = luaL_checkstring(L, 1);
    corv_checkStartDepth(L, name);
+   const int cli = corv_fromConsole();
    unsigned int id = 0;
    int ret = mission_start(name, &id);
    // A mission that accepts itself in `create` started as well as one that waits.
    int started = (ret == MISN_RUN_OK || ret == MISN_RUN_ACCEPTED);
-   if (started)
-      bar_genListIfLoaded();
+   corv_startShown(cli);
    lua_pushboolean(L, started);
    return 1;
 }

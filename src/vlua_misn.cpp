@@ -425,6 +425,17 @@ Claim* vlua_claimParam(lua_State* L, int ind) {
    int type = lua_type(L, ind);
    if (type != LUA_TTABLE && !lua_issystem(L, ind) && type != LUA_TSTRING)
       return nullptr;
+   // Claimed names are saved with their mission or event: one a saved game cannot
+   // keep is refused before the claim is made.
+   if (type == LUA_TTABLE) {
+      lua_pushnil(L);
+      while (lua_next(L, ind) != 0) {
+         if (lua_type(L, -1) == LUA_TSTRING)
+            vlua_checkName(L, lua_gettop(L), ind);
+         lua_pop(L, 1);
+      }
+   } else if (type == LUA_TSTRING)
+      vlua_checkName(L, ind);
    Claim* claim = claim_create();
    if (type == LUA_TTABLE) {
       lua_pushnil(L);

@@ -477,7 +477,8 @@ static int pilotL_activeWeapset(lua_State* L) {
 static int pilotL_rename(lua_State* L) {
    VLUA_CHECKRW(L);
    Pilot* p = luaL_validpilot(L, 1);
-   p->name = luaL_checkstring(L, 2);
+   // The player's ship goes into saved games under this name.
+   p->name = vlua_checkName(L, 2);
    return 0;
 }
 

@@ -4,6 +4,7 @@
 // cinematics, screenshots and the overlay messages.
 #include <strings.h>
 
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -296,7 +297,7 @@ int playerL_omsgChange(lua_State* L) {
    VLUA_CHECKRW(L);
    if (player.p == nullptr)
       return 0;
-   unsigned int id = (unsigned int)luaL_checkinteger(L, 1);
+   const unsigned int id = (unsigned int)vlua_checkId(L, 1, 0, UINT_MAX, "Overlay message");
    const char* text = luaL_checkstring(L, 2);
    double duration = luaL_checknumber(L, 3);
    if (!std::isfinite(duration))
@@ -309,6 +310,6 @@ int playerL_omsgRm(lua_State* L) {
    VLUA_CHECKRW(L);
    if (player.p == nullptr)
       return 0;
-   omsg_rm((unsigned int)luaL_checkinteger(L, 1));
+   omsg_rm((unsigned int)vlua_checkId(L, 1, 0, UINT_MAX, "Overlay message"));
    return 0;
 }

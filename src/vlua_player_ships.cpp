@@ -203,7 +203,7 @@ int playerL_shipOutfitRm(lua_State* L) {
 int playerL_addShip(lua_State* L) {
    VLUA_CHECKRW(L);
    const Ship* s = luaL_validship(L, 1);
-   std::string def = luaL_optstring(L, 2, _(s->name.c_str()));
+   std::string def = lua_isnoneornil(L, 2) ? _(s->name.c_str()) : vlua_checkName(L, 2);
    int noname = lua_toboolean(L, 3);
    // Without noname each try asks the player for a name; a name another ship
    // of the player's has is refused and asked again.

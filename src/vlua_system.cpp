@@ -3,6 +3,7 @@
 // methods work on the current system, whose fields are built on entry.
 #include "vlua_system.hpp"
 
+#include <climits>
 #include <string>
 
 #include "array.hpp"
@@ -459,7 +460,7 @@ static int systemL_mrkRm(lua_State* L) {
    VLUA_CHECKRW(L);
    if (lua_isnoneornil(L, 1))
       return 0;
-   unsigned int id = luaL_checkinteger(L, 1);
+   const unsigned int id = (unsigned int)vlua_checkId(L, 1, 0, UINT_MAX, "Marker");
    for (int i = 0; i < array_size(ovr_markers); i++) {
       if (ovr_markers[i].id != id)
          continue;

@@ -5,10 +5,12 @@
 // the closing article.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "array.hpp"
+#include "console.hpp"
 #include "dialogue.hpp"
 #include "event.hpp"
 #include "faction.hpp"
@@ -353,6 +355,52 @@ TEST_F(EventsPack, TheLanternKeeperStartsTheCrossingAndItsEndIsNews) {
    std::string doneMisn;
    ASSERT_TRUE(harness_lua("return player.misnDone('Lantern Crossing')", &doneMisn));
    EXPECT_EQ(doneMisn, "true");
+}
+
+// A start typed at the console shows the bar characters it placed at once; a
+// script's start leaves the bar's list alone (the characters scripts add and
+// remove refresh it themselves), so a character the list does not show yet
+// stays unshown.
+TEST_F(EventsPack, OnlyTheConsolesStartsRebuildTheBarList) {
+   if (startPlanet() == nullptr) {
+      if (landed)
+         land_cleanup();
+      ASSERT_TRUE(harness_lua("player.teleport('Tessaly')"));
+      harness_step(16);
+   }
+   landAtBar();
+   const unsigned int bar = land_getWid(LAND_WINDOW_BAR);
+   ASSERT_NE(bar, 0u);
+   auto cells = [bar] {
+      const Widget* iar = window_getwgt(bar, "iarMissions");
+      return iar != nullptr ? iar->dat.iar.nelements : -1;
+   };
+   if (cli_env == VLUA_NOENV)
+      cli_init();
+   const unsigned int parent = 0xFFFFFFF0u; // no running event's id
+   ASSERT_NE(npc_add_event(parent, "f", "Quiet Stranger", 50, npc_texture("dock_officer.webp"), "A stranger.", nullptr),
+             0u);
+   const int before = cells();
+   ASSERT_GE(before, 1);
+   const struct {
+      bool console;
+      const char* code;
+      int shown; // cells the bar shows then
+   } rows[] = {
+      {false, "assert(corv.eventStart('Beacon Chatter'))", before},
+      {true, "assert(corv.eventStart('Beacon Chatter'))", before + 1},
+   };
+   for (const auto& r : rows) {
+      if (r.console)
+         EXPECT_EQ(vlua_dobufenv(cli_env, r.code, strlen(r.code), "=console"), 0) << r.code;
+      else
+         EXPECT_TRUE(harness_lua(r.code)) << r.code;
+      EXPECT_EQ(cells(), r.shown) << (r.console ? "console: " : "script: ") << r.code;
+   }
+   npc_rm_parentEvent(parent);
+   for (int i = array_size(event_active) - 1; i >= 0; i--)
+      if (event_data[event_active[i].data].name == "Beacon Chatter")
+         event_remove(event_active[i].id);
 }
 
 // A pilot who has not met the Driftborn (a game started away from their space):

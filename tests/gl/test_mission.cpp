@@ -10,6 +10,7 @@
 
 #include <libxml/xmlwriter.h>
 
+#include "claim.hpp"
 #include "gui_osd.hpp"
 #include "hook.hpp"
 #include "mission_test.hpp"
@@ -788,6 +789,25 @@ TEST_F(MisnLib, IdsThatAreNotWholeNumbersInRangeAreRefused) {
    EXPECT_EQ(player.p->commodities[0].quantity, 3);
    EXPECT_EQ(array_size(m->markers), 0);
    pilot_cargoRmAll(player.p, 1);
+}
+
+// A claimed name is saved with its mission: one a saved game cannot keep (taken,
+// it would make every save fail while the mission runs) is refused, alone or in
+// a table, tested or held, and leaves the mission free to claim.
+TEST_F(MisnLib, ClaimedNamesASavedGameCannotKeepAreRefused) {
+   const size_t held = claimed_strs.size();
+   const char* claims[] = {
+      "'dock\\1'", "{system.get('Beta'), 'ok', 'dock\\255'}", "{'\\239\\191\\191'}", "'\\0dock'", "'dock\\1', true",
+   };
+   for (const char* claim : claims) {
+      std::vector<std::string> r = in(std::string("misn.claim(") + claim + ")");
+      ASSERT_EQ(r.size(), 1u) << claim;
+      EXPECT_NE(r[0].find("bad argument #1 to 'claim' (the name holds"), std::string::npos) << claim << ": " << r[0];
+      EXPECT_EQ(m->claims, nullptr) << claim;
+      EXPECT_EQ(claimed_strs.size(), held) << claim;
+   }
+   EXPECT_EQ(in("record(misn.claim({system.get('Beta'), 'dock', 7}))"), std::vector<std::string>{"true"});
+   EXPECT_EQ(claimed_strs.size(), held + 2);
 }
 
 // The marks of the current system's exits honour the player's knowledge and take

@@ -214,6 +214,14 @@ TEST_F(SystemLua, MarkersCountFromOneAndRemoveQuietly) {
    EXPECT_EQ(run("system.mrkClear()"), "");
    EXPECT_EQ(array_size(ovr_markers), 0);
    EXPECT_EQ(eval("system.mrkAdd('again', vec2.new())"), "3");
+   // Ids are whole numbers in their range or an error: read with a cast, 2^32 + 3
+   // and 3.5 named the marker 3, and -1 the id 2^32 - 1.
+   for (const char* bad : {"2^32 + 3", "3.5", "-1", "2^64", "0/0"}) {
+      EXPECT_NE(run(std::string("system.mrkRm(") + bad + ")").find("Marker id"), std::string::npos) << bad;
+      ASSERT_EQ(array_size(ovr_markers), 1) << bad;
+   }
+   EXPECT_EQ(run("system.mrkRm(3)"), "");
+   EXPECT_EQ(array_size(ovr_markers), 0);
    LuaTestState ro(false);
    vlua_loadStandard(ro.env);
    EXPECT_NE(ro.run("system.mrkRm(nil)").find("Cannot call systemL_mrkRm in read-only environment."),

@@ -442,6 +442,43 @@ TEST_F(PlayerLua, AddShipAndSwapShipWithCargoAndRemoval) {
    EXPECT_EQ(array_size(player_stack), 1);
 }
 
+// A name a saved game cannot keep (a control byte, broken UTF-8, a noncharacter,
+// a zero byte inside) is refused where a script names one of the player's
+// ships, as the name prompts refuse it: taken, it would make every later save
+// fail until the ship was renamed.
+TEST_F(PlayerLua, ShipNamesASavedGameCannotKeepAreRefused) {
+   Ship* other = ship("Other");
+   lua_pushship(lua->L, other);
+   vlua_setenv(lua->env, "other");
+   const char* bad[] = {
+      "'Bad\\1Ship'",   "'Bad\\255Ship'",           "'Bad\\239\\191\\190Ship'", // U+FFFE
+      "'Bad\\0Ship'",   "'\\237\\160\\128'", // a surrogate's bytes
+      "'Tab\\tShip'",   "'Two\\nLines'",
+   };
+   for (const char* name : bad) {
+      std::string e = run(std::string("player.pilot():rename(") + name + ")");
+      EXPECT_NE(e.find("bad argument #1 to 'rename' (the name holds control characters or broken text"),
+                std::string::npos)
+         << name << ": " << e;
+      EXPECT_EQ(me->name, "Flown") << name;
+      e = run(std::string("player.addShip(other, ") + name + ", true)");
+      EXPECT_NE(e.find("bad argument #2 to 'addShip' (the name holds"), std::string::npos) << name << ": " << e;
+      EXPECT_EQ(array_size(player_stack), 0) << name;
+   }
+   // What the prompts take is taken here too: any script's letters, marks, numbers.
+   const struct {
+      const char* arg;
+      const char* name;
+   } good[] = {{"'Kestrel Mk. II'", "Kestrel Mk. II"}, {"'白鷺'", "白鷺"}, {"'Olé'", "Olé"}, {"7", "7"}};
+   for (const auto& g : good) {
+      EXPECT_EQ(run(std::string("player.pilot():rename(") + g.arg + ")"), "") << g.arg;
+      EXPECT_EQ(me->name, g.name);
+      // The flown ship holds the name now: the new one is made unique.
+      EXPECT_EQ(eval(std::string("player.addShip(other, ") + g.arg + ", true)"), std::string(g.name) + " 2");
+   }
+   EXPECT_EQ(array_size(player_stack), 4);
+}
+
 TEST_F(PlayerLua, TakeoffAllowLandAndLandingTabs) {
    EXPECT_EQ(bare(run("player.takeoff()")), "Player must be landed to force takeoff.");
    EXPECT_EQ(bare(run("player.landWindow('bar')")), "Must be landed to set the active land window.");
@@ -559,6 +596,28 @@ TEST_F(PlayerLua, OverlayMessagesIdsDurationsAndFontSizes) {
    ASSERT_EQ(omsg_lastLineY.size(), 2u);
    EXPECT_DOUBLE_EQ(omsg_lastLineY[0], 600. - 1.5 * 128);
    EXPECT_DOUBLE_EQ(omsg_lastLineY[1], 600. - 1.5 * 128 - 1.5 * 6);
+   omsg_cleanup();
+}
+
+// Message ids are whole numbers in their range or an error: read with a cast,
+// 2^32 + id and id + 0.5 named the message id, and -1 the id 2^32 - 1.
+TEST_F(PlayerLua, OverlayMessageIdsThatAreNotWholeNumbersInRangeAreRefused) {
+   ASSERT_EQ(run("id = player.omsgAdd('stays', 0)"), "");
+   const char* calls[] = {
+      "player.omsgChange(2^32 + id, 'x', 1)", "player.omsgChange(id + 0.5, 'x', 1)", "player.omsgChange(-1, 'x', 1)",
+      "player.omsgRm(2^32 + id)",             "player.omsgRm(id - 0.5)",             "player.omsgRm(0/0)",
+      "player.omsgRm(2^64)",
+   };
+   for (const char* call : calls) {
+      EXPECT_TRUE(raises(call, "is not a whole number from 0 to 4294967295."));
+      // Untouched: a change would have given it a duration of 1 s.
+      omsg_render(2.);
+      EXPECT_EQ(omsg_count(), 1) << call;
+   }
+   EXPECT_EQ(eval("player.omsgChange(id, 'x', 1)"), "true");
+   ASSERT_EQ(run("player.omsgRm(id)"), "");
+   omsg_render(0.);
+   EXPECT_EQ(omsg_count(), 0);
    omsg_cleanup();
 }
 
