@@ -101,7 +101,8 @@ xmlDocPtr load_xml_parsePhysFS(const char* file);
 xmlDocPtr load_parseSave(const char* data, size_t len, const char* name);
 extern size_t load_maxDocument;
 // Far above the largest game the game writes (a 40,000-entry ship log makes
-// 280,000 nodes); about 130 MB and a second of parsing at most.
+// 280,000 nodes); a file at the bound costs the parser about 140 MB and a
+// second or two.
 extern size_t load_maxNodes;
 // Applies a saved game's universe modifications; warns for a broken file.
 int load_gameDiff(const char* path);

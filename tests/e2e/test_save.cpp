@@ -303,6 +303,7 @@ class Save : public QuietSuite {
       ASSERT_NE(PHYSFS_mount(VELK_TEST_DATA "/save", nullptr, 1), 0);
       mission_parseFile("missions/save_fixture.lua");
       mission_parseFile("missions/save_other.lua");
+      mission_parseFile("missions/save_big.lua");
       ASSERT_GE(mission_getID("Save Fixture"), 0);
    }
    void SetUp() override {
@@ -329,6 +330,15 @@ class Save : public QuietSuite {
    const size_t default_maxDocument = load_maxDocument;
    const size_t default_maxNodes = load_maxNodes;
    std::string savePath(void) { return savesDir() + "/Saver.vs"; }
+   // Two saves of two states: the save and its backup as they are then.
+   void saveWithBackup(std::string* save, std::string* backup) {
+      ASSERT_EQ(save_all(), 0);
+      player.p->credits += 5;
+      ASSERT_EQ(save_all(), 0);
+      *save = readFile(savePath());
+      *backup = readFile(savePath() + ".backup");
+      ASSERT_FALSE(backup->empty());
+   }
 };
 
 } // namespace
@@ -399,11 +409,8 @@ TEST_F(Save, BackupAcrossALoadAndTwoSaves) {
 // Every failure keeps the previous save and backup byte for byte, leaves no
 // temporary file, returns -1 and the program goes on.
 TEST_F(Save, FailuresKeepThePreviousSaveAndBackup) {
-   ASSERT_EQ(save_all(), 0);
-   player.p->credits += 5;
-   ASSERT_EQ(save_all(), 0);
-   const std::string save = readFile(savePath()), backup = readFile(savePath() + ".backup");
-   ASSERT_FALSE(backup.empty());
+   std::string save, backup;
+   ASSERT_NO_FATAL_FAILURE(saveWithBackup(&save, &backup));
 
    static std::string fail_op;
    static int fail_errno;
@@ -458,11 +465,8 @@ TEST_F(Save, FailuresKeepThePreviousSaveAndBackup) {
 // such a save was written as a success, refused by every reader, and the next
 // save made it the backup too.
 TEST_F(Save, AGameTheReaderWouldRefuseIsNotWritten) {
-   ASSERT_EQ(save_all(), 0);
-   player.p->credits += 5;
-   ASSERT_EQ(save_all(), 0);
-   const std::string save = readFile(savePath()), backup = readFile(savePath() + ".backup");
-   ASSERT_FALSE(backup.empty());
+   std::string save, backup;
+   ASSERT_NO_FATAL_FAILURE(saveWithBackup(&save, &backup));
    const long nodes = treeNodes(save);
    ASSERT_GT(nodes, 100);
 
@@ -517,10 +521,8 @@ TEST_F(Save, AGameTheReaderWouldRefuseIsNotWritten) {
 // (damaged, or written too large by an earlier version) is replaced by the new
 // save without taking the backup's place.
 TEST_F(Save, AnUnreadableSaveNeverBecomesTheBackup) {
-   ASSERT_EQ(save_all(), 0);
-   player.p->credits += 5;
-   ASSERT_EQ(save_all(), 0);
-   const std::string good = readFile(savePath()), backup = readFile(savePath() + ".backup");
+   std::string good, backup;
+   ASSERT_NO_FATAL_FAILURE(saveWithBackup(&good, &backup));
    struct Case {
       const char* name;
       std::string data;
@@ -574,6 +576,31 @@ TEST_F(Save, NodeBoundCountsWhatTheParserBuilds) {
          xmlFreeDoc(d);
       }
    }
+}
+
+// The node bound stays far above what play makes: a large game saves, stays
+// under a tenth of the bound, and loads whole.
+TEST_F(Save, ALargeGameStaysFarInsideTheNodeBound) {
+   ASSERT_NO_FATAL_FAILURE(startMission("Save Big"));
+   auto hooks = [] {
+      int n = 0;
+      for (const Hook* h = hook_list; h != nullptr; h = h->next)
+         n += !h->is_delete && h->stack == "land";
+      return n;
+   };
+   ASSERT_GE(hooks(), 1500);
+   const int ships = array_size(player_stack);
+   ASSERT_GE(ships, 20);
+   const int vars = var_count();
+   ASSERT_GE(vars, 200);
+   ASSERT_EQ(save_all(), 0);
+   const long nodes = treeNodes(readFile(savePath()));
+   EXPECT_LT(nodes * 10, (long)load_maxNodes) << nodes;
+   const int before = hooks();
+   ASSERT_EQ(load_gameInternal("saves/Saver.vs", "0.12.0"), 0);
+   EXPECT_EQ(hooks(), before);
+   EXPECT_EQ(array_size(player_stack), ships);
+   EXPECT_EQ(var_count(), vars);
 }
 
 TEST_F(Save, SnapshotNameAnnotationAndOverwriteQuestion) {
