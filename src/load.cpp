@@ -439,36 +439,55 @@ void unload_all(void) {
  */
 
 size_t load_maxDocument = (size_t)64 << 20;
+size_t load_maxNodes = 1000000;
 
-// The bytes of a file of the write directory, inflated when gzip; 0, or -1.
-static int load_readDocument(const std::string& path, std::string* out) {
+// The bytes of a file of the write directory as they are stored (plain or
+// gzip), read no further than the cap; 0, or -1.
+static int load_readFile(const std::string& path, const char* name, std::string* out) {
    SDL_RWops* rw = SDL_RWFromFile(path.c_str(), "rb");
    if (rw == nullptr)
       return -1;
-   std::string raw;
+   out->clear();
    char buf[65536];
    size_t n;
    while ((n = SDL_RWread(rw, buf, 1, sizeof(buf))) > 0) {
-      raw.append(buf, n);
-      if (raw.size() > load_maxDocument) {
+      out->append(buf, n);
+      if (out->size() > load_maxDocument) {
          SDL_RWclose(rw);
-         WARN(_("Saved game '%s' is larger than %zu bytes."), path.c_str(), load_maxDocument);
+         WARN(_("Saved game '%s' is larger than %zu bytes."), name, load_maxDocument);
          return -1;
       }
    }
    SDL_RWclose(rw);
-   if (raw.size() < 2 || (unsigned char)raw[0] != 0x1f || (unsigned char)raw[1] != 0x8b) {
-      *out = std::move(raw);
-      return 0;
-   }
-   // gzip: inflated in steps, never past the cap (a small bomb cannot fill memory).
+   return 0;
+}
+
+// Every "<" opens markup, and a text never holds one raw (the writer escapes
+// it): a document of at most load_maxNodes nodes has at most about twice as
+// many (start and end tags). Counted as the bytes come, so that a small gzip
+// file of nothing but empty elements is refused after a few megabytes inflated
+// rather than after the whole cap.
+static size_t load_maxMarkup(void) {
+   return 2 * load_maxNodes + 16;
+}
+
+static int load_tooManyNodes(const char* name) {
+   WARN(_("Saved game '%s' holds more than %zu elements, attributes and texts."), name, load_maxNodes);
+   return -1;
+}
+
+// Inflates a gzip document, never past the size cap nor the markup bound (a
+// small bomb can fill neither memory nor the parser); 0, or -1.
+static int load_inflate(const char* data, size_t len, const char* name, std::string* out) {
    z_stream zs;
    memset(&zs, 0, sizeof(zs));
    if (inflateInit2(&zs, 15 + 16) != Z_OK)
       return -1;
-   zs.next_in = (Bytef*)raw.data();
-   zs.avail_in = (uInt)raw.size();
+   zs.next_in = (Bytef*)data;
+   zs.avail_in = (uInt)len;
    out->clear();
+   size_t marks = 0;
+   char buf[65536];
    int r = Z_OK;
    while (r == Z_OK) {
       zs.next_out = (Bytef*)buf;
@@ -476,9 +495,16 @@ static int load_readDocument(const std::string& path, std::string* out) {
       r = inflate(&zs, Z_NO_FLUSH);
       if (r != Z_OK && r != Z_STREAM_END)
          break;
-      out->append(buf, sizeof(buf) - zs.avail_out);
+      const size_t got = sizeof(buf) - zs.avail_out;
+      out->append(buf, got);
+      marks += (size_t)std::count(buf, buf + got, '<');
       if (out->size() > load_maxDocument) {
-         WARN(_("Saved game '%s' is larger than %zu bytes."), path.c_str(), load_maxDocument);
+         WARN(_("Saved game '%s' is larger than %zu bytes."), name, load_maxDocument);
+         r = Z_MEM_ERROR;
+         break;
+      }
+      if (marks > load_maxMarkup()) {
+         load_tooManyNodes(name);
          r = Z_MEM_ERROR;
          break;
       }
@@ -498,9 +524,12 @@ static int load_readDocument(const std::string& path, std::string* out) {
  * a crafted file holds: more attributes on one element than any saved game
  * writes, names past any the layout uses, namespaces (a prefix or an "xmlns"
  * declaration: their lookups cost time with every declaration in scope), the
- * parser's own nesting limit, a document type, bytes that are no UTF-8 text.
- * What passes costs the parser time linear in the file; everything else about
- * XML is left to the parser itself.
+ * parser's own nesting limit, a document type, bytes that are no UTF-8 text,
+ * and more nodes than load_maxNodes (a 67 KB gzip file of empty elements
+ * inflated to 16 million of them, and the parser took 2.5 GB and half a minute
+ * over it). What passes costs the parser time linear in the file and memory
+ * bounded by the node count (about 130 bytes a node); everything else about XML
+ * is left to the parser itself.
  */
 
 // Most attributes of one element: a saved game writes at most 7 (a news article).
@@ -568,16 +597,27 @@ bool check_name(const char* s, const char* e) {
 } // namespace
 
 // The pass itself over a document's bytes; 0 when the parser may have them.
-static int load_checkDocument(const char* p, const char* end) {
+// Nodes are counted as the parser builds them: an element, a text inside the
+// root, a comment, a processing instruction (not the XML declaration) or a
+// CDATA section is one, an attribute two (it holds its value as a text).
+static int load_checkDocument(const char* p, const char* end, const char* name) {
    if (!vxml_canWriteString(p, (size_t)(end - p)))
       return -1;
    if (end - p >= 3 && memcmp(p, "\xEF\xBB\xBF", 3) == 0)
       p += 3;
+   const char* const first = p;
    auto find = [&](const char* from, const char* what) {
       return static_cast<const char*>(memmem(from, (size_t)(end - from), what, strlen(what)));
    };
    size_t depth = 0;
+   size_t nodes = 0;
    while (p < end) {
+      // What p starts is one node, except an end tag, the declaration and a
+      // blank outside the root.
+      const bool declaration = (p == first && end - p >= 6 && memcmp(p, "<?xml", 5) == 0 && check_isBlank(p[5]));
+      if (!declaration && (depth > 0 || *p == '<') && !(end - p >= 2 && p[0] == '<' && p[1] == '/') &&
+          ++nodes > load_maxNodes)
+         return load_tooManyNodes(name);
       if (*p != '<') {
          const char* lt = static_cast<const char*>(memchr(p, '<', (size_t)(end - p)));
          const char* stop = (lt != nullptr) ? lt : end;
@@ -639,6 +679,9 @@ static int load_checkDocument(const char* p, const char* end) {
             if (!check_name(an, q) || ++attributes > LOAD_MAX_ATTRIBUTES ||
                 std::string_view(an, (size_t)(q - an)) == "xmlns")
                return -1;
+            nodes += 2;
+            if (nodes > load_maxNodes)
+               return load_tooManyNodes(name);
             while (q < end && check_isBlank(*q))
                q++;
             if (q >= end || *q != '=')
@@ -660,7 +703,21 @@ static int load_checkDocument(const char* p, const char* end) {
 }
 
 xmlDocPtr load_parseSave(const char* data, size_t len, const char* name) {
-   if (len > (size_t)INT_MAX || load_checkDocument(data, data + len) < 0)
+   if (len > load_maxDocument) {
+      WARN(_("Saved game '%s' is larger than %zu bytes."), name, load_maxDocument);
+      return nullptr;
+   }
+   std::string inflated;
+   if (len >= 2 && (unsigned char)data[0] == 0x1f && (unsigned char)data[1] == 0x8b) {
+      if (load_inflate(data, len, name, &inflated) < 0)
+         return nullptr;
+      data = inflated.data();
+      len = inflated.size();
+   } else if ((size_t)std::count(data, data + len, '<') > load_maxMarkup()) {
+      load_tooManyNodes(name);
+      return nullptr;
+   }
+   if (len > (size_t)INT_MAX || load_checkDocument(data, data + len, name) < 0)
       return nullptr;
    // No network, no DTD, entities left alone (never substituted), the parser's
    // own size and depth limits kept; errors are not printed.
@@ -678,10 +735,10 @@ xmlDocPtr load_xml_parsePhysFS(const char* file) {
    const char* wd = PHYSFS_getWriteDir();
    if (wd == nullptr || file == nullptr)
       return nullptr;
-   std::string doc;
+   std::string raw;
    xmlDocPtr d = nullptr;
-   if (load_readDocument(std::string(wd) + "/" + file, &doc) == 0)
-      d = load_parseSave(doc.data(), doc.size(), file);
+   if (load_readFile(std::string(wd) + "/" + file, file, &raw) == 0)
+      d = load_parseSave(raw.data(), raw.size(), file);
    if (d == nullptr)
       WARN_IN("load_load", _("Unable to parse save path '%s'."), file);
    return d;

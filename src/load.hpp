@@ -84,15 +84,25 @@ void load_menu_close(unsigned int wid, const char* str);
 // file that is gone or does not parse leaves the game as it was.
 int load_gameInternal(const char* file, const char* version);
 // Opens a saved game of the write directory (plain or gzip): what every reader of
-// one (the list, the main menu, the load, the death menu's reload) parses. At
-// most load_maxDocument bytes once inflated; a linear check first refuses what
-// only a crafted file holds (attributes by the hundred on one element, names
-// past any the layout uses), so parsing costs time linear in the file; no
-// network, DTD or entities. None on failure, with the warning "Unable to parse
+// one (the list, the main menu, the load, the death menu's reload) parses,
+// through load_parseSave. None on failure, with the warning "Unable to parse
 // save path".
 xmlDocPtr load_xml_parsePhysFS(const char* file);
-// The same for a document in memory (name is for messages), without the warning.
+// The rules of a saved game, in one place: every reader applies them to a file,
+// and the writer to the bytes it is about to put on disk, so that it never
+// writes what would not read back. `data` is the file as stored, plain or gzip;
+// at most load_maxDocument bytes, as stored and once inflated; at most
+// load_maxNodes nodes (elements, attributes, texts), which bounds the parser's
+// memory; a linear check first refuses what only a crafted file holds
+// (attributes by the hundred on one element, names past any the layout uses),
+// so parsing costs time linear in the file; no network, DTD or entities. None
+// when any rule refuses, with a warning naming `name` for the size and node
+// bounds (the ones a game of a script's making can meet).
 xmlDocPtr load_parseSave(const char* data, size_t len, const char* name);
 extern size_t load_maxDocument;
+// Far above the largest game the game writes (a 40,000-entry ship log makes
+// 280,000 nodes); a file at the bound costs the parser about 140 MB and a
+// second or two.
+extern size_t load_maxNodes;
 // Applies a saved game's universe modifications; warns for a broken file.
 int load_gameDiff(const char* path);

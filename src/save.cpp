@@ -214,8 +214,42 @@ int save_data(xmlTextWriterPtr writer) {
    return 0;
 }
 
-// Builds the whole document; 0 with its bytes (gzip when save_compress is on).
-static int save_buildDoc(const char* annotation, std::string* out) {
+// gzip at level 1: fast, and libxml2 reads it back as it is. 0, or -1.
+static int save_compress(const std::string& xml, std::string* out) {
+   z_stream zs;
+   memset(&zs, 0, sizeof(zs));
+   if (deflateInit2(&zs, 1, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+      WARN(_("Unable to compress the saved game."));
+      return -1;
+   }
+   out->resize(deflateBound(&zs, xml.size()) + 64);
+   zs.next_in = (Bytef*)xml.data();
+   zs.avail_in = (uInt)xml.size();
+   zs.next_out = (Bytef*)out->data();
+   zs.avail_out = (uInt)out->size();
+   int r = deflate(&zs, Z_FINISH);
+   out->resize(zs.total_out);
+   deflateEnd(&zs);
+   if (r != Z_STREAM_END) {
+      WARN(_("Unable to compress the saved game."));
+      return -1;
+   }
+   return 0;
+}
+
+// Whether bytes meant for saves/<file> read back as every reader opens a saved
+// game, size and node bounds included (load.hpp).
+static int save_readsBack(const std::string& bytes, const std::string& file) {
+   xmlDocPtr check = load_parseSave(bytes.data(), bytes.size(), ("saves/" + file).c_str());
+   if (check == nullptr)
+      return 0;
+   xmlFreeDoc(check);
+   return 1;
+}
+
+// Builds the whole document meant for saves/<file>; 0 with its bytes (gzip
+// when save_compress is on).
+static int save_buildDoc(const char* annotation, const std::string& file, std::string* out) {
    std::string xml;
    xmlOutputBufferPtr ob = xmlOutputBufferCreateIO(save_sinkWrite, save_sinkClose, &xml, nullptr);
    xmlTextWriterPtr w = (ob != nullptr) ? xmlNewTextWriter(ob) : nullptr;
@@ -254,35 +288,19 @@ static int save_buildDoc(const char* annotation, std::string* out) {
       WARN(_("Trying to save game data"));
       return -1;
    }
-   // The last guard: a document that would not read back never replaces a save.
-   // Read back as every reader opens a saved game (load.hpp).
-   xmlDocPtr check = load_parseSave(xml.data(), xml.size(), "save");
-   if (check == nullptr) {
-      WARN(_("The saved game would not read back; keeping the previous one."));
-      return -1;
-   }
-   xmlFreeDoc(check);
-   if (!conf.save_compress) {
+   // A document past the reader's size cap is not compressed: the check below
+   // refuses it, by its size.
+   if (!conf.save_compress || xml.size() > load_maxDocument)
       *out = std::move(xml);
-      return 0;
-   }
-   // gzip at level 1: fast, and libxml2 reads it back as it is.
-   z_stream zs;
-   memset(&zs, 0, sizeof(zs));
-   if (deflateInit2(&zs, 1, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
-      WARN(_("Unable to compress the saved game."));
+   else if (save_compress(xml, out) < 0)
       return -1;
-   }
-   out->resize(deflateBound(&zs, xml.size()) + 64);
-   zs.next_in = (Bytef*)xml.data();
-   zs.avail_in = (uInt)xml.size();
-   zs.next_out = (Bytef*)out->data();
-   zs.avail_out = (uInt)out->size();
-   int r = deflate(&zs, Z_FINISH);
-   out->resize(zs.total_out);
-   deflateEnd(&zs);
-   if (r != Z_STREAM_END) {
-      WARN(_("Unable to compress the saved game."));
+   std::string().swap(xml);
+   // The last guard: the bytes that would go to disk, read back as every reader
+   // reads them. A document too large or with too many nodes for the reader (a
+   // script's variable of 65 MB) is refused here, not written as a success
+   // that the next save turns into a backup no reader opens.
+   if (!save_readsBack(*out, file)) {
+      WARN(_("The saved game would not read back; keeping the previous one."));
       return -1;
    }
    return 0;
@@ -407,7 +425,9 @@ static std::string save_dir(void) {
 
 // Puts a whole document at saves/<file>: written as "<file>.tmp" and renamed
 // over it. With backup, the file there before is kept as "<file>.backup" (its
-// copy is written aside and renamed into place once the new file is in).
+// copy is written aside and renamed into place once the new file is in) when
+// it reads back: a file no reader opens (damaged, or too large as an earlier
+// version wrote it) never replaces a backup that does.
 static int save_toDisk(const std::string& dir, const std::string& file, const std::string& doc, int backup) {
    const std::string full = dir + "/" + file;
    const std::string tmp = full + ".tmp";
@@ -424,14 +444,21 @@ static int save_toDisk(const std::string& dir, const std::string& file, const st
    struct stat st;
    if (backup && stat(full.c_str(), &st) == 0) {
       std::string old;
-      if (save_fs("backup", bak.c_str()) < 0 || save_readAll(full, &old) < 0 ||
-          save_writeSynced(baktmp, old.data(), old.size()) < 0) {
+      int copied = -1;
+      if (save_fs("backup", bak.c_str()) == 0 && save_readAll(full, &old) == 0) {
+         if (!save_readsBack(old, file)) {
+            WARN(_("'%s' would not read back: the backup '%s' stays as it was."), full.c_str(), bak.c_str());
+            copied = 0;
+         } else if (save_writeSynced(baktmp, old.data(), old.size()) == 0)
+            copied = 1;
+      }
+      if (copied < 0) {
          WARN(_("Failure to copy '%s' to '%s': %s"), full.c_str(), bak.c_str(), strerror(errno));
          WARN(_("Aborting save..."));
          unlink(tmp.c_str());
          return -1;
       }
-      have_backup = 1;
+      have_backup = copied;
    }
    if (save_fs("rename", full.c_str()) < 0 || rename(tmp.c_str(), full.c_str()) != 0) {
       WARN(_("Failed to write saved game! You'll most likely have to restore it by copying your backup saved game "
@@ -464,7 +491,7 @@ int save_all(void) {
    }
    const std::string fn = path.substr(6, path.size() - 9);
    std::string doc;
-   if (save_buildDoc(player.name.c_str(), &doc) < 0)
+   if (save_buildDoc(player.name.c_str(), fn + ".vs", &doc) < 0)
       return -1;
    std::string dir = save_dir();
    if (dir.empty())
@@ -492,7 +519,7 @@ int save_snapshot(const char* name) {
    snprintf(annot, sizeof(annot), p_("snapshot_name", "%s (%s)"), name, player.name.c_str());
    std::string doc;
    std::string dir;
-   if (save_buildDoc(annot, &doc) < 0 || (dir = save_dir()).empty()) {
+   if (save_buildDoc(annot, file, &doc) < 0 || (dir = save_dir()).empty()) {
       dialogue_alert(_("Failed to save snapshot '%s'! Your other saved games are unchanged; the log tells what "
                        "happened."),
                      name);

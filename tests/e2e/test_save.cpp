@@ -149,6 +149,30 @@ std::vector<std::string> sections(const std::string& xml) {
    return out;
 }
 
+// The nodes libxml2 builds for a document: elements, texts, comments,
+// processing instructions and CDATA sections one each, attributes with their
+// value's text two; -1 when it does not parse.
+long treeNodes(xmlNodePtr n) {
+   long count = 0;
+   for (; n != nullptr; n = n->next) {
+      count++;
+      if (n->type == XML_ELEMENT_NODE) {
+         for (xmlAttrPtr a = n->properties; a != nullptr; a = a->next)
+            count += 2;
+         count += treeNodes(n->children);
+      }
+   }
+   return count;
+}
+long treeNodes(const std::string& xml) {
+   xmlDocPtr d = xmlReadMemory(xml.data(), (int)xml.size(), "n", nullptr, XML_PARSE_NONET);
+   if (d == nullptr)
+      return -1;
+   const long count = treeNodes(d->children);
+   xmlFreeDoc(d);
+   return count;
+}
+
 size_t log_mark = 0;
 std::string freshLog(void) {
    std::string all = harness_stderr();
@@ -279,6 +303,7 @@ class Save : public QuietSuite {
       ASSERT_NE(PHYSFS_mount(VELK_TEST_DATA "/save", nullptr, 1), 0);
       mission_parseFile("missions/save_fixture.lua");
       mission_parseFile("missions/save_other.lua");
+      mission_parseFile("missions/save_big.lua");
       ASSERT_GE(mission_getID("Save Fixture"), 0);
    }
    void SetUp() override {
@@ -299,8 +324,21 @@ class Save : public QuietSuite {
       dialogue_frameHook = nullptr;
       modal_script = nullptr;
       conf.save_compress = 0;
+      load_maxDocument = default_maxDocument;
+      load_maxNodes = default_maxNodes;
    }
+   const size_t default_maxDocument = load_maxDocument;
+   const size_t default_maxNodes = load_maxNodes;
    std::string savePath(void) { return savesDir() + "/Saver.vs"; }
+   // Two saves of two states: the save and its backup as they are then.
+   void saveWithBackup(std::string* save, std::string* backup) {
+      ASSERT_EQ(save_all(), 0);
+      player.p->credits += 5;
+      ASSERT_EQ(save_all(), 0);
+      *save = readFile(savePath());
+      *backup = readFile(savePath() + ".backup");
+      ASSERT_FALSE(backup->empty());
+   }
 };
 
 } // namespace
@@ -371,11 +409,8 @@ TEST_F(Save, BackupAcrossALoadAndTwoSaves) {
 // Every failure keeps the previous save and backup byte for byte, leaves no
 // temporary file, returns -1 and the program goes on.
 TEST_F(Save, FailuresKeepThePreviousSaveAndBackup) {
-   ASSERT_EQ(save_all(), 0);
-   player.p->credits += 5;
-   ASSERT_EQ(save_all(), 0);
-   const std::string save = readFile(savePath()), backup = readFile(savePath() + ".backup");
-   ASSERT_FALSE(backup.empty());
+   std::string save, backup;
+   ASSERT_NO_FATAL_FAILURE(saveWithBackup(&save, &backup));
 
    static std::string fail_op;
    static int fail_errno;
@@ -422,6 +457,150 @@ TEST_F(Save, FailuresKeepThePreviousSaveAndBackup) {
    EXPECT_EQ(readFile(savePath()), save);
    harness_step(16);
    EXPECT_NE(player.p, nullptr);
+}
+
+// A game the reader would refuse, by its size once inflated or by its count of
+// nodes, is not written: save_all fails, the previous save and backup stay
+// byte for byte, take-off tells the player, and no snapshot is made. Before,
+// such a save was written as a success, refused by every reader, and the next
+// save made it the backup too.
+TEST_F(Save, AGameTheReaderWouldRefuseIsNotWritten) {
+   std::string save, backup;
+   ASSERT_NO_FATAL_FAILURE(saveWithBackup(&save, &backup));
+   const long nodes = treeNodes(save);
+   ASSERT_GT(nodes, 100);
+
+   struct Case {
+      const char* bound;
+      int compress;
+      const char* script; // what makes the game too large for the lowered bound
+      const char* says;
+   } cases[] = {
+      {"size", 0, "var.push('journal', string.rep('a', 2 * 1024 * 1024))", "is larger than 1048576 bytes"},
+      {"size", 1, "var.push('journal', string.rep('a', 2 * 1024 * 1024))", "is larger than 1048576 bytes"},
+      {"nodes", 0, "for i = 1, 1000 do var.push('n' .. i, i) end", "holds more than"},
+      {"nodes", 1, "for i = 1, 1000 do var.push('n' .. i, i) end", "holds more than"},
+   };
+   for (const Case& c : cases) {
+      const std::string what = std::string(c.bound) + (c.compress ? " gzip" : " plain");
+      conf.save_compress = c.compress;
+      load_maxDocument = std::string(c.bound) == "size" ? (size_t)1 << 20 : default_maxDocument;
+      load_maxNodes = std::string(c.bound) == "nodes" ? (size_t)nodes + 500 : default_maxNodes;
+      ASSERT_TRUE(harness_lua(c.script)) << what;
+      EXPECT_EQ(save_all(), -1) << what;
+      EXPECT_TRUE(readFile(savePath()) == save) << what;
+      EXPECT_TRUE(readFile(savePath() + ".backup") == backup) << what;
+      EXPECT_FALSE(fs::exists(savePath() + ".tmp")) << what;
+      std::string log = freshLog();
+      EXPECT_NE(log.find("Saved game 'saves/Saver.vs' " + std::string(c.says)), std::string::npos) << what << log;
+      EXPECT_NE(log.find("The saved game would not read back; keeping the previous one."), std::string::npos) << what;
+
+      // Nor as a snapshot.
+      dialogues.clear();
+      EXPECT_EQ(save_snapshot("big"), -1) << what;
+      EXPECT_FALSE(fs::exists(savesDir() + "/Saver-big.vs.snapshot")) << what;
+      EXPECT_EQ(dialogues.size(), 1u) << what;
+
+      // Take-off tells the player, and the game flies on.
+      dialogues.clear();
+      takeoff(0);
+      EXPECT_FALSE(landed) << what;
+      EXPECT_EQ(dialogues.size(), 1u) << what;
+      EXPECT_TRUE(readFile(savePath()) == save) << what;
+      ASSERT_NO_FATAL_FAILURE(landAtLumen());
+      var_cleanup();
+   }
+   // Back within the bounds, the game saves again.
+   load_maxDocument = default_maxDocument;
+   load_maxNodes = default_maxNodes;
+   EXPECT_EQ(save_all(), 0);
+   EXPECT_TRUE(readFile(savePath() + ".backup") == save);
+}
+
+// The backup is the last save that reads back: a save file no reader opens
+// (damaged, or written too large by an earlier version) is replaced by the new
+// save without taking the backup's place.
+TEST_F(Save, AnUnreadableSaveNeverBecomesTheBackup) {
+   std::string good, backup;
+   ASSERT_NO_FATAL_FAILURE(saveWithBackup(&good, &backup));
+   struct Case {
+      const char* name;
+      std::string data;
+   } cases[] = {
+      {"truncated", good.substr(0, good.size() / 2)},
+      {"too large", gzip(withoutClock(good) + std::string((size_t)70 << 20, ' '))},
+   };
+   for (const Case& c : cases) {
+      writeFile(savePath(), c.data);
+      player.p->credits += 1;
+      ASSERT_EQ(save_all(), 0) << c.name;
+      EXPECT_TRUE(readFile(savePath() + ".backup") == backup) << c.name;
+      EXPECT_NE(freshLog().find("would not read back: the backup"), std::string::npos) << c.name;
+      xmlDocPtr d = load_xml_parsePhysFS("saves/Saver.vs");
+      EXPECT_NE(d, nullptr) << c.name;
+      xmlFreeDoc(d);
+   }
+   // A save that reads back becomes the backup as before.
+   const std::string now = readFile(savePath());
+   ASSERT_EQ(save_all(), 0);
+   EXPECT_TRUE(readFile(savePath() + ".backup") == now);
+}
+
+// The node bound counts what the parser builds: a real saved game with exactly
+// as many nodes as the bound allows is listed and opens, one more is refused by
+// the list and the loader alike, plain or compressed.
+TEST_F(Save, NodeBoundCountsWhatTheParserBuilds) {
+   ASSERT_TRUE(harness_lua("var.push('a&b', 'x < y') var.push('empty', '')"));
+   ASSERT_EQ(save_all(), 0);
+   const std::string doc = readFile(savePath());
+   const long nodes = treeNodes(doc);
+   ASSERT_GT(nodes, 100);
+   fs::remove(savePath());
+   writeFile(savesDir() + "/n.vs", doc);
+   writeFile(savesDir() + "/z.vs", gzip(doc));
+   struct Case {
+      long bound;
+      bool opens;
+   } cases[] = {{nodes, true}, {nodes - 1, false}};
+   for (const Case& c : cases) {
+      load_maxNodes = (size_t)c.bound;
+      freshLog();
+      load_refresh();
+      const std::string log = freshLog();
+      for (const char* path : {"saves/n.vs", "saves/z.vs"}) {
+         EXPECT_EQ(listed(path) != nullptr, c.opens) << path << " " << c.bound;
+         EXPECT_EQ(log.find(std::string("Saved game '") + path + "' holds more than") != std::string::npos, !c.opens)
+            << path << " " << c.bound;
+         xmlDocPtr d = load_xml_parsePhysFS(path);
+         EXPECT_EQ(d != nullptr, c.opens) << path << " " << c.bound;
+         xmlFreeDoc(d);
+      }
+   }
+}
+
+// The node bound stays far above what play makes: a large game saves, stays
+// under a tenth of the bound, and loads whole.
+TEST_F(Save, ALargeGameStaysFarInsideTheNodeBound) {
+   ASSERT_NO_FATAL_FAILURE(startMission("Save Big"));
+   auto hooks = [] {
+      int n = 0;
+      for (const Hook* h = hook_list; h != nullptr; h = h->next)
+         n += !h->is_delete && h->stack == "land";
+      return n;
+   };
+   ASSERT_GE(hooks(), 1500);
+   const int ships = array_size(player_stack);
+   ASSERT_GE(ships, 20);
+   const int vars = var_count();
+   ASSERT_GE(vars, 200);
+   ASSERT_EQ(save_all(), 0);
+   const long nodes = treeNodes(readFile(savePath()));
+   EXPECT_LT(nodes * 10, (long)load_maxNodes) << nodes;
+   const int before = hooks();
+   ASSERT_EQ(load_gameInternal("saves/Saver.vs", "0.12.0"), 0);
+   EXPECT_EQ(hooks(), before);
+   EXPECT_EQ(array_size(player_stack), ships);
+   EXPECT_EQ(var_count(), vars);
 }
 
 TEST_F(Save, SnapshotNameAnnotationAndOverwriteQuestion) {
@@ -555,25 +734,33 @@ TEST_F(Save, HostileSaves) {
    std::string external =
       "<?xml version=\"1.0\"?><!DOCTYPE velk_save SYSTEM \"http://localhost:1/x.dtd\"><velk_save/>";
    std::string bomb = gzip("<velk_save>" + std::string((size_t)80 << 20, ' ') + "</velk_save>");
+   // Valid XML of one more node than a saved game may hold: a few megabytes of
+   // empty elements, a few kilobytes once compressed.
+   std::string elements = "<velk_save>";
+   for (size_t i = 0; i < load_maxNodes; i++)
+      elements += "<a/>";
+   elements += "</velk_save>";
    struct Case {
       const char* name;
       std::string data;
    } refused[] = {
       {"deep", deep}, {"laughs", laughs}, {"external", external}, {"bomb", bomb},
       {"truncated", doc.substr(0, doc.size() / 2)}, {"empty", ""}, {"binary", std::string("\x1f\x8b\x08\x00junk", 8)},
+      {"elements", elements}, {"elementsgz", gzip(elements)},
    };
    for (const Case& c : refused) {
       dialogues.clear();
-      EXPECT_EQ(loadText("h.vs", c.data), -1) << c.name;
+      EXPECT_EQ(loadText(std::string("h-") + c.name + ".vs", c.data), -1) << c.name;
+      ASSERT_NE(player.p, nullptr) << c.name;
       EXPECT_EQ((double)player.p->credits, credits) << c.name;
       EXPECT_TRUE(landed) << c.name;
       EXPECT_EQ(dialogues.size(), 1u) << c.name;
    }
-   // The list leaves them out, the bomb quickly.
+   // The list leaves every one of them out, the bombs quickly.
    load_refresh();
-   for (int i = 0; i < array_size(load_getList()); i++)
-      EXPECT_NE(load_getList()[i].path, "saves/h.vs");
-   freshLog();
+   for (const Case& c : refused)
+      EXPECT_EQ(listed(std::string("saves/h-") + c.name + ".vs"), nullptr) << c.name;
+   EXPECT_NE(freshLog().find("Saved game 'saves/h-elementsgz.vs' holds more than"), std::string::npos);
 
    std::string nested;
    for (int i = 0; i < 200; i++)
@@ -806,14 +993,14 @@ TEST_F(Save, ListReadsCraftedSaves) {
       return a;
    };
    const std::string many = attrs(100000);
-   auto with = [&](const char* from, const std::string& to) {
-      std::string d = doc;
+   auto withIn = [](std::string d, const char* from, const std::string& to) {
       size_t at = d.find(from);
       EXPECT_NE(at, std::string::npos) << from;
       if (at != std::string::npos)
          d.replace(at, strlen(from), to);
       return d;
    };
+   auto with = [&](const char* from, const std::string& to) { return withIn(doc, from, to); };
    const char* decl = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
    ASSERT_EQ(doc.rfind(decl, 0), 0u);
    const std::string crlf = std::regex_replace(doc, std::regex("\n"), "\r\n");
@@ -836,6 +1023,14 @@ TEST_F(Save, ListReadsCraftedSaves) {
       {"ship.vs", with("<ship name=", "<ship" + many + " name="), false},
       {"gzipmany.vs", gzip(with("<velk_save>", "<velk_save" + many + ">")), false},
       {"longname.vs", with("<credits>", "<" + std::string(60000, 'n') + "/><credits>"), false},
+      // Refused by the first pass alone: the parser takes names up to 50,000
+      // bytes, and any byte of a Latin-1 document.
+      {"name64.vs", with("<credits>", "<" + std::string(64, 'n') + " " + std::string(64, 'a') + "=\"v\"/><credits>"), true},
+      {"name65.vs", with("<credits>", "<" + std::string(65, 'n') + "/><credits>"), false},
+      {"attrname65.vs", with("<credits>", "<x " + std::string(65, 'a') + "=\"v\"/><credits>"), false},
+      {"latin1.vs",
+       withIn(with(decl, "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>"), "<annotation>Saver<", "<annotation>Sa\xffver<"),
+       false},
       {"mismatch.vs", with("</player>", "</playr>"), false},
       {"entity.vs", with("<annotation>Saver<", "<annotation>Saver&nbsp;<"), false},
       {"after.vs", doc + "junk", false},
