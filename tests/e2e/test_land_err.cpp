@@ -276,8 +276,8 @@ TEST_F(LandErr, ARoomPastTheIntRangeShowsWhole) {
    const std::string spare_name = spare->name;
    for (Pilot* p : {player.p, spare}) {
       ASSERT_EQ(pilot_cargoAddRaw(p, commodity_get("Raw Ore"), 1000000000, 0), 1000000000);
-      p->intrinsic_stats.cargo = 1e12;
-      pilot_calcStats(p); // the free space counts to the int's end
+      p->intrinsic_stats.cargo_mod = 1e9; // a room of some 10^10 tonnes
+      pilot_calcStats(p);                 // the free space counts to the int's end
       ASSERT_EQ(p->cargo_free, 2147483647);
    }
    const std::string room = "3147483647"; // 10^9 carried + 2^31 - 1 free
@@ -298,7 +298,7 @@ TEST_F(LandErr, ARoomPastTheIntRangeShowsWhole) {
    for (const std::string& a : shop_alerts())
       EXPECT_EQ(a.find("cargo"), std::string::npos) << a;
 
-   player.p->intrinsic_stats.cargo = 0.;
+   player.p->intrinsic_stats.cargo_mod = 1.;
    setHold();
    player_rmShip(spare_name.c_str());
 }

@@ -688,7 +688,7 @@ TEST(SpaceEntry, APilotDiesWithExplosionsAndDebris) {
 TEST(SpaceEntry, ADeathSpillsItsHoldWithinTheCap) {
    ASSERT_EQ(space_init("Brannock"), 0);
    const Ship* ship = ship_get("Dart");
-   const Commodity* ore = commodity_get("Ore");
+   const Commodity* ore = commodity_get("Raw Ore");
    ASSERT_NE(ship, nullptr);
    ASSERT_NE(ore, nullptr);
    const int cargo = spfx_get("cargo");
