@@ -71,16 +71,6 @@ struct Quiet : BenchQuiet {
    Quiet() : BenchQuiet(program()) {}
 };
 
-double msSince(std::chrono::steady_clock::time_point t0) {
-   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-}
-
-double cpuMs(void) {
-   timespec ts;
-   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-   return 1e3 * (double)ts.tv_sec + 1e-6 * (double)ts.tv_nsec;
-}
-
 Mission* slotOf(unsigned int id) {
    for (Mission* m : player_missions)
       if (m->data != nullptr && m->id == id)
@@ -113,15 +103,15 @@ void BM_MissionCargoAdd(benchmark::State& state) {
          break;
       }
       auto t0 = std::chrono::steady_clock::now();
-      const double c0 = cpuMs();
+      const double c0 = bench_cpuMs();
       for (int b = 0; b < 10; b++) {
-         const double cb = cpuMs();
+         const double cb = bench_cpuMs();
          ok = add(m, n / 10) && ok;
-         blocks.push_back(cpuMs() - cb);
+         blocks.push_back(bench_cpuMs() - cb);
       }
-      const double total = cpuMs() - c0;
+      const double total = bench_cpuMs() - c0;
       state.counters["total_ms"] = total;
-      state.counters["wall_ms"] = msSince(t0);
+      state.counters["wall_ms"] = bench_msSince(t0);
       state.counters["per_add_us"] = 1e3 * total / n;
       ok = ok && array_size(m->cargo) == n;
       mission_cleanup(m);

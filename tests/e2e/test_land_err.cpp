@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "cargo_test.hpp"
 #include "commodity.hpp"
 #include "equipment.hpp"
 #include "info.hpp"
@@ -139,14 +140,6 @@ TEST_F(LandErr, OnlyOrdinaryCargoCanBeSold) {
    setHold();
 }
 
-// The tonnes of the hold, mission cargo included, summed wide.
-long long carriedWide(const Pilot* p) {
-   long long n = 0;
-   for (int i = 0; i < array_size(p->commodities); i++)
-      n += p->commodities[i].quantity;
-   return n;
-}
-
 // A mission whose script heaps cargo into the hold: what would take the tonnes
 // carried past the int's range is refused, whatever the order and the kind, and
 // the screens that show or check the hold give its real figures.
@@ -176,7 +169,7 @@ TEST_F(LandErr, CargoPastTheIntRangeIsRefusedAndEveryScreenAddsUp) {
       EXPECT_TRUE(harness_lua(std::string("assert(var.peek('heap_") + q + "') == true)", &err)) << q << ": " << err;
    for (const char* q : {"2147483647", "2"})
       EXPECT_TRUE(harness_lua(std::string("assert(var.peek('heap_") + q + "') == false)", &err)) << q << ": " << err;
-   ASSERT_EQ(carriedWide(player.p), 2147483647LL);
+   ASSERT_EQ(cargo_listed(player.p), 2147483647LL);
    EXPECT_EQ(player.p->cargo_free, room - 2147483647LL);
    const std::string most = "2147483647";
 
@@ -230,7 +223,7 @@ TEST_F(LandErr, CargoPastTheIntRangeIsRefusedAndEveryScreenAddsUp) {
 
    mission_cleanup(m);
    mission_shiftSlots(m);
-   EXPECT_EQ(carriedWide(player.p), 0);
+   EXPECT_EQ(cargo_listed(player.p), 0);
    setHold();
    player_rmShip(spare_name.c_str());
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "board.hpp"
+#include "cargo_test.hpp"
 #include "commodity.hpp"
 #include "pilot_cargo.hpp"
 #include "pilot_test.hpp"
@@ -139,14 +140,6 @@ TEST_F(CargoTest, MoveTheDestinationCannotCountKeepsTheCargo) {
    EXPECT_NE(warnings().find("Unable to copy cargo over"), std::string::npos);
 }
 
-// The sum of the hold's entries, counted here from the list itself.
-long long listed(const Pilot* p) {
-   long long sum = 0;
-   for (int i = 0; i < array_size(p->commodities); i++)
-      sum += p->commodities[i].quantity;
-   return sum;
-}
-
 // Every operation that changes a hold keeps its totals, its free space and its
 // cargo mass those of the list, on both sides of a move or a boarding.
 TEST_F(CargoTest, EveryChangeOfTheHoldKeepsItsTotals) {
@@ -186,10 +179,10 @@ TEST_F(CargoTest, EveryChangeOfTheHoldKeepsItsTotals) {
       step.change(a, b, &food, &ore);
       for (Pilot* p : {a, b}) {
          const PilotCargoTotals t = pilot_cargoTotals(p);
-         EXPECT_EQ(t.carried, listed(p));
-         EXPECT_DOUBLE_EQ(p->mass_cargo, (double)listed(p));
+         EXPECT_EQ(t.carried, cargo_listed(p));
+         EXPECT_DOUBLE_EQ(p->mass_cargo, (double)cargo_listed(p));
          EXPECT_EQ(t.capacity, (long long)p->cap_cargo);
-         EXPECT_EQ(p->cargo_free, (long long)p->cap_cargo - listed(p));
+         EXPECT_EQ(p->cargo_free, (long long)p->cap_cargo - cargo_listed(p));
       }
    }
    EXPECT_EQ(a->commodities, nullptr);
