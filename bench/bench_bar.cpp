@@ -80,16 +80,6 @@ struct Quiet : BenchQuiet {
    Quiet() : BenchQuiet(program()) {}
 };
 
-double msSince(std::chrono::steady_clock::time_point t0) {
-   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-}
-
-double cpuMs(void) {
-   timespec ts;
-   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-   return 1e3 * (double)ts.tv_sec + 1e-6 * (double)ts.tv_nsec;
-}
-
 // Adds n characters as an event's npcAdd does: portraits of the pack, names and
 // priorities varied (about half draw the mark), each followed by the rebuild.
 void addCharacters(int n) {
@@ -116,14 +106,14 @@ void BM_BarAdd(benchmark::State& state) {
       Quiet quiet;
       npc_rm_parentEvent(PARENT);
       auto t0 = std::chrono::steady_clock::now();
-      const double c0 = cpuMs();
+      const double c0 = bench_cpuMs();
       for (int b = 0; b < 8; b++) {
-         const double cb = cpuMs();
+         const double cb = bench_cpuMs();
          addCharacters(250);
-         blocks.push_back(cpuMs() - cb);
+         blocks.push_back(bench_cpuMs() - cb);
       }
-      state.counters["total_ms"] = cpuMs() - c0;
-      state.counters["wall_ms"] = msSince(t0);
+      state.counters["total_ms"] = bench_cpuMs() - c0;
+      state.counters["wall_ms"] = bench_msSince(t0);
       npc_rm_parentEvent(PARENT);
    }
    for (size_t b = 0; b < blocks.size() && b < 8; b++)
@@ -150,15 +140,15 @@ void BM_NewsAdd(benchmark::State& state) {
       npc_rm_parentEvent(PARENT);
       addCharacters(chars);
       auto t0 = std::chrono::steady_clock::now();
-      const double c0 = cpuMs();
+      const double c0 = bench_cpuMs();
       for (int b = 0; b < 10; b++) {
-         const double cb = cpuMs();
+         const double cb = bench_cpuMs();
          ok = lua(block) && ok;
-         blocks.push_back(cpuMs() - cb);
+         blocks.push_back(bench_cpuMs() - cb);
       }
-      const double total = cpuMs() - c0;
+      const double total = bench_cpuMs() - c0;
       state.counters["total_ms"] = total;
-      state.counters["wall_ms"] = msSince(t0);
+      state.counters["wall_ms"] = bench_msSince(t0);
       state.counters["per_add_ms"] = total / 10000.;
       npc_rm_parentEvent(PARENT);
    }

@@ -6,8 +6,10 @@
 
 #include <SDL2/SDL.h>
 #include <fcntl.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -128,4 +130,16 @@ inline void bench_answerPrompts(void) {
       bench_pushKey(SDLK_y, 1);
       bench_pushKey(SDLK_y, 0);
    }
+}
+
+// Milliseconds of wall time since t0.
+inline double bench_msSince(std::chrono::steady_clock::time_point t0) {
+   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// The calling thread's CPU time in milliseconds (the machine may be shared).
+inline double bench_cpuMs(void) {
+   timespec ts;
+   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+   return 1e3 * (double)ts.tv_sec + 1e-6 * (double)ts.tv_nsec;
 }

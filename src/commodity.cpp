@@ -284,6 +284,13 @@ Commodity* commodity_newTemp(const char* name, const char* description) {
  * Jettisoned cargo.
  */
 
+// Effects the jettisons of this game step may still show.
+static int jettison_stepLeft = COMMODITY_JETTISON_MAX_EFFECTS;
+
+void commodity_jettisonStep(void) {
+   jettison_stepLeft = COMMODITY_JETTISON_MAX_EFFECTS;
+}
+
 void commodity_Jettison(unsigned int id, const Commodity* com, int quantity) {
    (void)com; // every commodity looks the same once thrown out
    Pilot* p = (id == PLAYER_ID) ? player.p : pilot_get(id);
@@ -300,7 +307,8 @@ void commodity_Jettison(unsigned int id, const Commodity* com, int quantity) {
    // otherwise stall the frame and fill the memory with effects.
    int lo = quantity / 10, hi = quantity / 5;
    int n = std::max(1, rng_int(std::min(lo, hi), std::max(lo, hi)));
-   n = std::min(n, COMMODITY_JETTISON_MAX_EFFECTS);
+   n = std::min({n, COMMODITY_JETTISON_MAX_EFFECTS, jettison_stepLeft});
+   jettison_stepLeft -= n;
    for (int i = 0; i < n; i++) {
       double r = 25. * randfp() - 12.5;
       double a = 2. * M_PI * randfp();

@@ -65,12 +65,17 @@ Commodity* commodity_getW(const char* name);
 Commodity* commodity_newTemp(const char* name, const char* description);
 
 // Most effects one jettison shows: the number grows with the quantity up to a
-// hold of 1,000 t and stays here above it.
+// hold of 1,000 t and stays here above it. It is also what all the jettisons of
+// one game step show together (ships dying at once, a script throwing out
+// thousands of mission cargos): the later ones show what is left of it.
 inline constexpr int COMMODITY_JETTISON_MAX_EFFECTS = 200;
 // Shows cargo thrown out of the ship of pilot `id` (nothing when there is no such
 // pilot): a number of "cargo" effects that grows with the quantity, at most
-// COMMODITY_JETTISON_MAX_EFFECTS.
+// COMMODITY_JETTISON_MAX_EFFECTS, and no more than the step has left.
 void commodity_Jettison(unsigned int id, const Commodity* com, int quantity);
+// A new game step (pilots_update): its jettisons may show
+// COMMODITY_JETTISON_MAX_EFFECTS effects again.
+void commodity_jettisonStep(void);
 
 // Writes an amount of credits into str (ECON_CRED_STRLEN bytes), scaled to k, M,
 // G, T, P or E with that many decimals; decimals below 0 write the whole amount

@@ -39,15 +39,8 @@ int commodity_detailsHeight(void) {
 }
 
 // The ordinary cargo of the good the player holds (0 when none).
-int commodity_held(const Commodity* c) {
-   if (player.p == nullptr)
-      return 0;
-   for (int i = 0; i < array_size(player.p->commodities); i++) {
-      const PilotCommodity& pc = player.p->commodities[i];
-      if (pc.id == 0 && pc.commodity != nullptr && pc.commodity->name == c->name)
-         return pc.quantity;
-   }
-   return 0;
+long long commodity_held(const Commodity* c) {
+   return (player.p != nullptr) ? pilot_cargoOwned(player.p, c) : 0;
 }
 
 // The selected good of the tab, none when nothing is selected.
@@ -123,7 +116,7 @@ void commodity_genList(unsigned int wid) {
       ImageArrayCell& cell = array_grow(&cells);
       cell.image = (c->gfx_store != nullptr) ? gl_dupTexture(c->gfx_store) : nullptr;
       cell.caption = _(c->name.c_str());
-      cell.quantity = commodity_held(c);
+      cell.quantity = (int)commodity_held(c); // a hold counts at most PILOT_CARGO_MAX
    }
    if (n == 0) {
       ImageArrayCell& cell = array_grow(&cells);
@@ -191,7 +184,7 @@ void commodity_update(unsigned int wid, const char* str) {
    map_minimal = 1;
    window_modifyImage(wid, "imgStore", c->gfx_store, 192, 192);
 
-   const int held = commodity_held(c);
+   const long long held = commodity_held(c);
    int64_t mean_here = 0, mean_all = 0;
    double std_here = 0., std_all = 0.;
    economy_getAveragePlanetPrice(c, land_planet, &mean_here, &std_here);
@@ -208,7 +201,7 @@ void commodity_update(unsigned int wid, const char* str) {
       snprintf(buf_purchased, sizeof(buf_purchased), _("%.0f\u00A0\u00A2/kt"), (double)c->purchase_price);
    else
       snprintf(buf_purchased, sizeof(buf_purchased), "%s", _("N/A"));
-   snprintf(buf_have, sizeof(buf_have), n_("%d\u00A0kt", "%d\u00A0kt", (uint64_t)std::max(held, 0)), held);
+   snprintf(buf_have, sizeof(buf_have), n_("%lld\u00A0kt", "%lld\u00A0kt", (uint64_t)std::max(held, 0LL)), held);
 
    char buf[260];
    snprintf(buf, sizeof(buf),

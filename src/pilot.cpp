@@ -544,6 +544,7 @@ void pilot_free(Pilot* p) {
    p->afterburner = nullptr;
    array_free(p->commodities);
    p->commodities = nullptr;
+   p->cargo_carried = 0;
 
    // 5. AI memory and tasks.
    ai_destroy(p);

@@ -324,6 +324,12 @@ struct alignas(64) Pilot {
    int64_t credits = 0;
    PilotCommodity* commodities = nullptr; // Array, or none while empty
    int cargo_free = 0;
+   // Every tonne of commodities, mission cargo included: kept by each change of
+   // the hold (pilot_cargo), so its totals cost nothing however long the list.
+   long long cargo_carried = 0;
+   // The highest mission cargo id the hold has carried; not lowered when that
+   // cargo leaves, so an id above it is above every one the hold carries.
+   unsigned int cargo_idMax = 0;
 
    PilotHook* hooks = nullptr; // Array, or none
 

@@ -16,6 +16,8 @@
 #include "pilot.hpp"
 #include "pilot_outfit.hpp"
 
+long long pilot_cargoWalked = 0;
+
 // An int holding a wider count: the nearest value in its range.
 static int pilot_cargoClamp(long long v) {
    return (int)std::min<long long>(std::max<long long>(v, INT_MIN), INT_MAX);
@@ -24,6 +26,7 @@ static int pilot_cargoClamp(long long v) {
 // A change of q tonnes (negative when removed). The free space is counted wide
 // and kept in the int's range: an overflow there is undefined.
 static void pilot_cargoUpdate(Pilot* p, long long q) {
+   p->cargo_carried += q;
    p->cargo_free = pilot_cargoClamp((long long)p->cargo_free - q);
    p->mass_cargo += q;
    p->solid.mass += q * p->stats.cargo_inertia;
@@ -37,17 +40,16 @@ static void pilot_cargoLandRefresh(const Pilot* p) {
 }
 
 PilotCargoTotals pilot_cargoTotals(const Pilot* p) {
-   long long carried = 0;
-   for (int i = 0; i < array_size(p->commodities); i++)
-      carried += p->commodities[i].quantity;
-   return {carried, carried + p->cargo_free};
+   return {p->cargo_carried, p->cargo_carried + p->cargo_free};
 }
 
 long long pilot_cargoOwned(const Pilot* p, const Commodity* c) {
    long long owned = 0;
-   for (int i = 0; i < array_size(p->commodities); i++)
+   const int n = array_size(p->commodities);
+   for (int i = 0; i < n; i++)
       if (p->commodities[i].id == 0 && p->commodities[i].commodity == c)
          owned += p->commodities[i].quantity;
+   pilot_cargoWalked += n;
    return owned;
 }
 
@@ -56,13 +58,13 @@ int pilot_cargoFits(const Pilot* p, long long quantity) {
       return 0;
    // Each entry is within range on its own; what must stay so is their sum, which
    // every screen shows and the free space is taken from.
-   const long long carried_after = pilot_cargoTotals(p).carried + quantity;
+   const long long carried_after = p->cargo_carried + quantity;
    const long long free_after = (long long)p->cargo_free - quantity;
-   return carried_after <= INT_MAX && free_after >= INT_MIN && free_after <= INT_MAX;
+   return carried_after <= PILOT_CARGO_MAX && free_after >= INT_MIN && free_after <= INT_MAX;
 }
 
 void pilot_cargoRecount(Pilot* p) {
-   const long long carried = pilot_cargoTotals(p).carried;
+   const long long carried = p->cargo_carried;
    p->mass_cargo = (double)carried;
    // A capacity out of the int's range (outfits of a mod) is clamped before the
    // conversion, which would be undefined for it.
@@ -81,11 +83,13 @@ int pilot_cargoAddRaw(Pilot* p, const Commodity* c, int quantity, unsigned int i
       q = 0;
    else if (id == 0) {
       PilotCommodity* e = nullptr;
-      for (int i = 0; i < array_size(p->commodities); i++)
+      int i = 0;
+      for (; i < array_size(p->commodities); i++)
          if (p->commodities[i].id == 0 && p->commodities[i].commodity == c) {
             e = &p->commodities[i];
             break;
          }
+      pilot_cargoWalked += i + (e != nullptr);
       if (e != nullptr)
          e->quantity += q;
       else {
@@ -97,6 +101,7 @@ int pilot_cargoAddRaw(Pilot* p, const Commodity* c, int quantity, unsigned int i
       if (p->commodities == nullptr)
          p->commodities = array_create_size<PilotCommodity>(1);
       array_push_back(&p->commodities, PilotCommodity{c, q, id});
+      p->cargo_idMax = std::max(p->cargo_idMax, id);
    }
    pilot_cargoUpdate(p, q);
    gui_setGeneric(p);
@@ -121,6 +126,7 @@ int pilot_cargoRm(Pilot* p, const Commodity* c, int quantity) {
       PilotCommodity* e = &p->commodities[i];
       if (e->id != 0 || e->commodity != c)
          continue;
+      pilot_cargoWalked += i + 1;
       int q = quantity;
       if (q < e->quantity)
          e->quantity -= q;
@@ -133,6 +139,7 @@ int pilot_cargoRm(Pilot* p, const Commodity* c, int quantity) {
       pilot_cargoLandRefresh(p);
       return q;
    }
+   pilot_cargoWalked += array_size(p->commodities);
    return 0;
 }
 
@@ -141,6 +148,7 @@ int pilot_rmMissionCargo(Pilot* p, unsigned int id, int jettison) {
       PilotCommodity* e = &p->commodities[i];
       if (e->id != id)
          continue;
+      pilot_cargoWalked += i + 1;
       if (jettison)
          commodity_Jettison(p->id, e->commodity, e->quantity);
       int q = e->quantity;
@@ -149,11 +157,13 @@ int pilot_rmMissionCargo(Pilot* p, unsigned int id, int jettison) {
       gui_setGeneric(p);
       return 0;
    }
+   pilot_cargoWalked += array_size(p->commodities);
    return 1;
 }
 
 int pilot_cargoRmAll(Pilot* p, int cleanup) {
    long long sum = 0;
+   pilot_cargoWalked += array_size(p->commodities);
    for (int i = array_size(p->commodities) - 1; i >= 0; i--) {
       if (!cleanup && p->commodities[i].id != 0)
          continue;
@@ -167,9 +177,7 @@ int pilot_cargoRmAll(Pilot* p, int cleanup) {
 }
 
 int pilot_cargoMove(Pilot* dest, Pilot* src) {
-   long long total = 0;
-   for (int i = 0; i < array_size(src->commodities); i++)
-      total += src->commodities[i].quantity;
+   const long long total = pilot_cargoTotals(src).carried;
    // Every entry is added one by one: a total the destination's counts could not
    // take would leave the move half done, so it is refused whole like one too big.
    if (total > dest->cargo_free || !pilot_cargoFits(dest, total)) {
@@ -177,6 +185,7 @@ int pilot_cargoMove(Pilot* dest, Pilot* src) {
            dest->name.c_str());
       return -1;
    }
+   pilot_cargoWalked += array_size(src->commodities);
    for (int i = 0; i < array_size(src->commodities); i++) {
       const PilotCommodity& e = src->commodities[i];
       if (e.quantity != 0 || e.id != 0)
@@ -184,4 +193,11 @@ int pilot_cargoMove(Pilot* dest, Pilot* src) {
    }
    pilot_cargoRmAll(src, 1);
    return 0;
+}
+
+void pilot_cargoJettisonAll(const Pilot* p) {
+   if (array_size(p->commodities) == 0)
+      return;
+   // What is shown does not depend on the commodity: the first entry names it.
+   commodity_Jettison(p->id, p->commodities[0].commodity, pilot_cargoClamp(p->cargo_carried));
 }

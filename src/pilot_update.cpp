@@ -83,6 +83,7 @@ void pilots_update(double dt) {
    // Standing answers are fresh every step; pickups moved since the last one.
    faction_standingCacheClear();
    pilot_gatherStale();
+   commodity_jettisonStep();
 
    // 1. Delete pass: marked pilots switch off, hand back their presence and go.
    // (pilot_delete already gave a fighter's bay place back.)
@@ -377,9 +378,10 @@ static void pilot_explode(Pilot* p) {
 
    pilot_setFlag(p, PILOT_EXPLODED);
    pilot_runHook(p, PILOT_HOOK_EXPLODED);
+   // The whole hold in one spill: a jettison per entry would show thousands of
+   // effects for a hold of thousands of mission cargos.
    if (pilot_isFlag(p, PILOT_EXPLODED))
-      for (int i = 0; i < array_size(p->commodities); i++)
-         commodity_Jettison(p->id, p->commodities[i].commodity, p->commodities[i].quantity);
+      pilot_cargoJettisonAll(p);
 }
 
 // One frame of dying; 1 when the pilot is gone (the frame ends).

@@ -64,9 +64,6 @@ static int player_updater_tried = 0;
 
 // Credits are whole numbers a double holds exactly: at most 2^53.
 static constexpr int64_t CREDITS_MAX = INT64_C(1) << 53;
-// Most items of one kind a save may give: large enough for any game, small
-// enough that sums of them stay within an int.
-static constexpr int QUANTITY_MAX = 1 << 24;
 // Calendar units of a cycle (year); a year count beyond this overflows the date.
 static constexpr int64_t UNITS_PER_CYCLE = INT64_C(36000000000);
 static constexpr int64_t YEARS_MAX = INT64_MAX / UNITS_PER_CYCLE - 1;
@@ -564,7 +561,8 @@ static void ps_parseCargo(xmlNodePtr node, Pilot* p) {
    ps_forEach(c, node) {
       if (!ps_sameName(c, "commodity"))
          continue;
-      int q = ps_propInt(c, "quantity", 0);
+      // Read wide: a quantity past the int's range is refused, not clamped into it.
+      const long long q = ps_int(XmlStr(xmlGetProp(c, BAD_CAST "quantity")).get(), INT64_MIN, INT64_MAX, 0);
       unsigned int id = (unsigned int)ps_int(XmlStr(xmlGetProp(c, BAD_CAST "id")).get(), 0, UINT_MAX, 0);
       const char* name = xml_get(c);
       if (name == nullptr) {
@@ -576,12 +574,14 @@ static void ps_parseCargo(xmlNodePtr node, Pilot* p) {
          WARN(_("Unknown commodity '%s' detected, removing."), name);
          continue;
       }
-      // Mission cargo may weigh nothing; a negative or absurd amount is no cargo.
-      if (q < 0 || q > QUANTITY_MAX) {
-         WARN(_("Commodity '%s' has an invalid quantity %d, removing."), name, q);
+      // Mission cargo may weigh nothing; a negative amount, or one no hold counts,
+      // is no cargo. The limit is the one misn.cargoAdd keeps, so whatever the
+      // game wrote reads back.
+      if (q < 0 || q > PILOT_CARGO_MAX) {
+         WARN(_("Commodity '%s' has an invalid quantity %lld, removing."), name, q);
          continue;
       }
-      pilot_cargoAddRaw(p, com, q, id);
+      pilot_cargoAddRaw(p, com, (int)q, id);
    }
 }
 

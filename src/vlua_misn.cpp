@@ -2,6 +2,7 @@
 // names and describes itself, accepts and finishes itself, marks systems on the
 // map, hands out mission cargo, keeps an objective list, places bar characters and
 // claims systems. Every function acts on the mission of the running environment.
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -256,22 +257,24 @@ static int misnL_cargoAdd(lua_State* L) {
    Mission* m = misnL_cur(L);
    Commodity* c = luaL_validcommodity(L, 1);
    // Read as a number: a conversion to an integer type is undefined for values
-   // out of its range. The hold counts whole tonnes in an int.
+   // out of its range. The hold counts whole tonnes up to PILOT_CARGO_MAX, the
+   // limit the saved game reads back.
    const double wanted = luaL_checknumber(L, 2);
    if (!(wanted >= 1.))
       return luaL_error(L, _("Mission cargo quantity must be at least 1 (got %f)."), wanted);
-   if (wanted > (double)INT_MAX)
+   if (wanted > (double)PILOT_CARGO_MAX)
       return luaL_error(L, _("Mission cargo quantity %f is too large."), wanted);
    const int quantity = (int)wanted;
    if (player.p == nullptr)
       return luaL_error(L, "%s", _("Player has no ship to carry cargo."));
    if (!pilot_cargoFits(player.p, quantity))
       return luaL_error(L, _("Mission cargo of %d tonnes is more than the hold can count."), quantity);
-   // 1. An id above every one the hold carries.
-   unsigned int id = mission_cargo_id + 1;
-   for (int i = 0; i < array_size(player.p->commodities); i++)
-      if (player.p->commodities[i].id >= id)
-         id = player.p->commodities[i].id + 1;
+   // 1. An id above every one the hold carries (cargo_idMax is at least the
+   // highest), without walking the hold. 0 marks ordinary cargo: never handed out.
+   const unsigned int top = std::max(mission_cargo_id, player.p->cargo_idMax);
+   if (top == UINT_MAX)
+      return luaL_error(L, "%s", _("No mission cargo id is left above those the hold carries."));
+   const unsigned int id = top + 1;
    mission_cargo_id = id;
    // 2.-3. Into the hold, without a check of free space; the mission owns it.
    pilot_cargoAddRaw(player.p, c, quantity, id);

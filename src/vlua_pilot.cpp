@@ -383,11 +383,21 @@ static int pilotL_cargoHas(lua_State* L) {
    return 1;
 }
 
+// A quantity of tonnes at ind, truncated to a whole number; -1 when it is
+// negative or not a number. A conversion of a number out of the int's range is
+// undefined: one above every hold reads as PILOT_CARGO_MAX, which is as much.
+static int pilotL_checkTonnes(lua_State* L, int ind) {
+   const double q = std::trunc(luaL_checknumber(L, ind));
+   if (!(q >= 0.))
+      return -1;
+   return (int)std::min(q, (double)PILOT_CARGO_MAX);
+}
+
 static int pilotL_cargoAdd(lua_State* L) {
    VLUA_CHECKRW(L);
    Pilot* p = luaL_validpilot(L, 1);
    const Commodity* c = luaL_validcommodity(L, 2);
-   int q = (int)luaL_checknumber(L, 3);
+   const int q = pilotL_checkTonnes(L, 3);
    if (q < 0)
       return luaL_error(L, _("Quantity must be positive for pilot.cargoAdd (if removing, use pilot.cargoRm)"));
    int amount = (q <= p->cargo_free) ? q : std::max(0, p->cargo_free);
@@ -403,7 +413,7 @@ static int pilotL_cargoRm(lua_State* L) {
       return 1;
    }
    const Commodity* c = luaL_validcommodity(L, 2);
-   int q = (int)luaL_checknumber(L, 3);
+   const int q = pilotL_checkTonnes(L, 3);
    if (q < 0)
       return luaL_error(L, _("Quantity must be positive for pilot.cargoRm (if adding, use pilot.cargoAdd)"));
    lua_pushnumber(L, pilot_cargoRm(p, c, q));

@@ -23,6 +23,7 @@ local ship = {}       -- the player's ship
 local tgt = nil       -- the target panel's data, nil without a target
 local nav = {}        -- navigation panel
 local hold = {}       -- cargo panel
+local hold_stale = true -- the hold changed since the panel last read it
 local sys = {}        -- system name and date
 local cool = nil      -- cooldown: fraction and seconds left
 local hover = nil     -- panel under the pointer
@@ -147,6 +148,7 @@ local function refresh_cargo()
    table.sort(hold.goods, function(a, b) return a.q > b.q end)
    hold.used = used
    hold.free = p:cargoFree()
+   hold_stale = false
 end
 
 local function refresh_system()
@@ -217,7 +219,9 @@ end
 function update_ship() refresh_ship() end
 function update_target() refresh_target() end
 function update_nav() refresh_nav() end
-function update_cargo() refresh_cargo() end
+-- The engine tells of every change of the hold (a mission may add thousands of
+-- cargos in one call): the panel reads the hold once, when it is next drawn.
+function update_cargo() hold_stale = true end
 function update_system() refresh_system(); refresh_nav() end
 function update_faction()
    refresh_nav()
@@ -369,6 +373,9 @@ local function render_target(p)
 end
 
 local function render_cargo()
+   if hold_stale then
+      refresh_cargo()
+   end
    local r = L.cargo
    panel(r, "cargo", _("Hold"))
    local x, y = r.x + PAD, r.y + r.h - 38

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "cargo_test.hpp"
 #include "commodity.hpp"
 #include "equipment.hpp"
 #include "info.hpp"
@@ -139,14 +140,6 @@ TEST_F(LandErr, OnlyOrdinaryCargoCanBeSold) {
    setHold();
 }
 
-// The tonnes of the hold, mission cargo included, summed wide.
-long long carriedWide(const Pilot* p) {
-   long long n = 0;
-   for (int i = 0; i < array_size(p->commodities); i++)
-      n += p->commodities[i].quantity;
-   return n;
-}
-
 // A mission whose script heaps cargo into the hold: what would take the tonnes
 // carried past the int's range is refused, whatever the order and the kind, and
 // the screens that show or check the hold give its real figures.
@@ -176,7 +169,7 @@ TEST_F(LandErr, CargoPastTheIntRangeIsRefusedAndEveryScreenAddsUp) {
       EXPECT_TRUE(harness_lua(std::string("assert(var.peek('heap_") + q + "') == true)", &err)) << q << ": " << err;
    for (const char* q : {"2147483647", "2"})
       EXPECT_TRUE(harness_lua(std::string("assert(var.peek('heap_") + q + "') == false)", &err)) << q << ": " << err;
-   ASSERT_EQ(carriedWide(player.p), 2147483647LL);
+   ASSERT_EQ(cargo_listed(player.p), 2147483647LL);
    EXPECT_EQ(player.p->cargo_free, room - 2147483647LL);
    const std::string most = "2147483647";
 
@@ -230,7 +223,75 @@ TEST_F(LandErr, CargoPastTheIntRangeIsRefusedAndEveryScreenAddsUp) {
 
    mission_cleanup(m);
    mission_shiftSlots(m);
-   EXPECT_EQ(carriedWide(player.p), 0);
+   EXPECT_EQ(cargo_listed(player.p), 0);
+   setHold();
+   player_rmShip(spare_name.c_str());
+}
+
+// A mission heaping thousands of cargos into the hold while landed: no add
+// walks the hold (its totals are kept as it changes), and each gets an id of
+// its own above those carried.
+TEST_F(LandErr, AMissionsThousandsOfCargosWalkNoEntry) {
+   landOn("Tarrow Yard", LAND_WINDOW_SHIPYARD);
+   setHold();
+   const long long walked = pilot_cargoWalked;
+   const unsigned int mid = shop_startMission("Cargo Pile", "function create()\n"
+                                                           "   misn.accept()\n"
+                                                           "   local last = 0\n"
+                                                           "   for i = 1, 3000 do\n"
+                                                           "      local id = misn.cargoAdd('Raw Ore', 1)\n"
+                                                           "      if id <= last then error('id ' .. id) end\n"
+                                                           "      last = id\n"
+                                                           "   end\n"
+                                                           "   var.push('pile_done', true)\n"
+                                                           "end\n");
+   ASSERT_NE(mid, 0u);
+   std::string err;
+   EXPECT_TRUE(harness_lua("assert(var.peek('pile_done') == true)", &err)) << err;
+   EXPECT_EQ(pilot_cargoWalked - walked, 0);
+   EXPECT_EQ(pilot_cargoTotals(player.p).carried, 3000);
+   Mission* m = mission_getFromID(mid);
+   ASSERT_NE(m, nullptr);
+   EXPECT_EQ(array_size(m->cargo), 3000);
+   mission_cleanup(m);
+   mission_shiftSlots(m);
+   EXPECT_EQ(pilot_cargoTotals(player.p).carried, 0);
+   setHold();
+}
+
+// Holds whose room passes the int's range (a mod's outfits): the screens show
+// the real capacity, and changing to such a ship finds room for every tonne.
+TEST_F(LandErr, ARoomPastTheIntRangeShowsWhole) {
+   landOn("Tarrow Yard", LAND_WINDOW_SHIPYARD);
+   setHold();
+   Pilot* spare = player_newShip(ship_get("Skiff"), "Vast Hull", 0, 1);
+   ASSERT_NE(spare, nullptr);
+   const std::string spare_name = spare->name;
+   for (Pilot* p : {player.p, spare}) {
+      ASSERT_EQ(pilot_cargoAddRaw(p, commodity_get("Raw Ore"), 1000000000, 0), 1000000000);
+      p->intrinsic_stats.cargo_mod = 1e9; // a room of some 10^10 tonnes
+      pilot_calcStats(p);                 // the free space counts to the int's end
+      ASSERT_EQ(p->cargo_free, 2147483647);
+   }
+   const std::string room = "3147483647"; // 10^9 carried + 2^31 - 1 free
+
+   menu_info(INFO_WIN_SHIP);
+   ASSERT_NE(info_wid, 0u);
+   const std::string desc = text(info_windows[INFO_WIN_SHIP], "txtDDesc");
+   EXPECT_NE(desc.find("#nCargo:#0 1000000000 / " + room + "\u00a0kt"), std::string::npos) << desc;
+   info_close(info_wid, nullptr);
+
+   char panel[8192];
+   equipment_shipPanel(panel, sizeof(panel), player.p);
+   EXPECT_NE(std::string(panel).find("#nCargo:#0 1000000000 / #"), std::string::npos) << panel;
+   EXPECT_NE(std::string(panel).find(room + "#0\u00a0kt"), std::string::npos) << panel;
+
+   shop_seen.clear();
+   land_errDialogue(spare_name.c_str(), "swapEquipment");
+   for (const std::string& a : shop_alerts())
+      EXPECT_EQ(a.find("cargo"), std::string::npos) << a;
+
+   player.p->intrinsic_stats.cargo_mod = 1.;
    setHold();
    player_rmShip(spare_name.c_str());
 }

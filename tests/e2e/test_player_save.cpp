@@ -395,6 +395,50 @@ TEST_F(PlayerSave, HostileNumbersAreClampedOrRefused) {
    freshLog();
 }
 
+// One limit for an entry of the hold, for the scripts that fill it and for the
+// saved game that keeps it: what the hold counts. A hold the game wrote reads
+// back whole; only what no hold could count is refused.
+TEST_F(PlayerSave, CargoReadsBackWhateverAHoldCounts) {
+   const struct {
+      std::vector<std::string> quantities;
+      long long carried;
+   } cases[] = {
+      {{"16777216"}, 16777216},
+      {{"16777217"}, 16777217},
+      {{"2147483647"}, 2147483647},
+      {{"2147483648"}, 0},
+      {{"4294967297"}, 0}, // not 1 after a wrap
+      {{"2000000000", "147483647"}, 2147483647},
+      {{"2000000000", "147483648"}, 2000000000}, // the sum would pass what the hold counts
+   };
+   for (const auto& c : cases) {
+      std::string goods;
+      for (const std::string& q : c.quantities)
+         goods += "<commodity quantity=\"" + q + "\">Reactor Salts</commodity>";
+      Doc d;
+      d.ship = "<ship name=\"Hauler\" model=\"Dart\"><commodities>" + goods + "</commodities></ship>";
+      ASSERT_NE(loadPlayer(d.str()), nullptr) << goods;
+      EXPECT_EQ(pilot_cargoTotals(player.p).carried, c.carried) << goods;
+      EXPECT_DOUBLE_EQ(player.p->mass_cargo, (double)c.carried) << goods;
+   }
+   freshLog();
+
+   // Mission cargo as large as misn.cargoAdd gives is written and read back.
+   const Commodity* salts = commodity_getW("Reactor Salts");
+   ASSERT_NE(salts, nullptr);
+   ASSERT_EQ(pilot_cargoAddRaw(player.p, salts, 20000000, 77), 20000000);
+   ASSERT_NE(cargoOwner(), nullptr);
+   const std::string saved = writePlayer();
+   ASSERT_NE(loadPlayer(saved), nullptr);
+   bool found = false;
+   for (int i = 0; i < array_size(player.p->commodities); i++)
+      if (player.p->commodities[i].id == 77) {
+         EXPECT_EQ(player.p->commodities[i].quantity, 20000000);
+         found = true;
+      }
+   EXPECT_TRUE(found) << freshLog();
+}
+
 TEST_F(PlayerSave, WeaponSetTable) {
    Pilot* p = nullptr;
    auto load = [&](const std::string& sets) {

@@ -41,6 +41,7 @@
 #include "opengl.hpp"
 #include "opengl_render.hpp"
 #include "pilot.hpp"
+#include "pilot_cargo.hpp"
 #include "player.hpp"
 #include "render.hpp"
 #include "ship.hpp"
@@ -679,6 +680,64 @@ TEST(SpaceEntry, APilotDiesWithExplosionsAndDebris) {
    for (int i = 0; i < array_size(pilot_stack); i++)
       EXPECT_NE(pilot_stack[i]->id, vid);
    pilots_clean();
+   cur_system = nullptr;
+}
+
+// Two ships holding thousands of mission cargos die together: the spill of a
+// death, and of the step they blow up in, stays within one jettison's cap.
+TEST(SpaceEntry, ADeathSpillsItsHoldWithinTheCap) {
+   ASSERT_EQ(space_init("Brannock"), 0);
+   const Ship* ship = ship_get("Dart");
+   const Commodity* ore = commodity_get("Raw Ore");
+   ASSERT_NE(ship, nullptr);
+   ASSERT_NE(ore, nullptr);
+   const int cargo = spfx_get("cargo");
+   ASSERT_GE(cargo, 0);
+   PilotFlags f;
+   pilot_clearFlagsRaw(f);
+   std::vector<unsigned int> ids;
+   for (int i = 0; i < 2; i++) {
+      vec2 pos;
+      vect_cset(&pos, 300. * i, 0.);
+      unsigned int id = pilot_create(ship, nullptr, faction_get("Meridian"), nullptr, 0., &pos, nullptr, f, 0, -1);
+      ASSERT_NE(id, 0u);
+      Pilot* p = pilot_get(id);
+      for (unsigned int k = 1; k <= 3000; k++)
+         ASSERT_EQ(pilot_cargoAddRaw(p, ore, 10, k), 10);
+      ids.push_back(id);
+   }
+   Damage d;
+   d.type = dtype_get("explosion_splash");
+   d.damage = 50.;
+   for (unsigned int id : ids)
+      for (int i = 0; i < 200 && !pilot_isFlag(pilot_get(id), PILOT_DEAD); i++)
+         pilot_hit(pilot_get(id), nullptr, 0, &d, 1);
+
+   // Effects started in a step are those of age 0 after it.
+   auto fresh = [cargo] {
+      int n = 0;
+      for (int i = 0; i < array_size(spfx_stack_back); i++)
+         n += spfx_stack_back[i].effect == cargo && spfx_stack_back[i].time == 0.f;
+      return n;
+   };
+   int spilled = 0, most = 0, exploded = 0;
+   for (int frame = 0; frame < 30 * 20 && exploded < 2; frame++) {
+      update_routine(1. / 30.);
+      const int n = fresh();
+      spilled += n;
+      most = std::max(most, n);
+      exploded = 0;
+      for (unsigned int id : ids) {
+         const Pilot* p = pilot_get(id);
+         exploded += p == nullptr || pilot_isFlag(p, PILOT_EXPLODED);
+      }
+   }
+   EXPECT_EQ(exploded, 2);
+   EXPECT_GT(spilled, 0);
+   EXPECT_LE(most, COMMODITY_JETTISON_MAX_EFFECTS);
+   EXPECT_LE(spilled, 2 * COMMODITY_JETTISON_MAX_EFFECTS);
+   pilots_clean();
+   spfx_clear();
    cur_system = nullptr;
 }
 

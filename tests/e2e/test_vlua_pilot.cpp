@@ -304,6 +304,36 @@ TEST_F(VluaPilot, CargoRows) {
    EXPECT_EQ(eval("a:cargoHas('Hull Alloy')"), "0");
 }
 
+// Amounts past the int's range: one above any hold adds what fits and removes
+// what is held; below zero, or not a number, the script hears why.
+TEST_F(VluaPilot, CargoAmountsBeyondTheIntRange) {
+   Pilot* a = make("a");
+   a->cargo_free = 10;
+   const struct {
+      const char* code;
+      const char* result; // what it returns, or none when it raises
+      const char* error;
+   } rows[] = {
+      {"a:cargoAdd('Hull Alloy', 1e10)", "10", nullptr},
+      {"a:cargoAdd('Hull Alloy', 2^31)", "0", nullptr}, // the hold is full now
+      {"a:cargoRm('Hull Alloy', 1e10)", "10", nullptr},
+      {"a:cargoAdd('Hull Alloy', 2^31 + 0.5)", "10", nullptr},
+      {"a:cargoRm('Hull Alloy', 2^32 + 3)", "10", nullptr}, // no wrap to 3
+      {"a:cargoAdd('Hull Alloy', -1e10)", nullptr, "Quantity must be positive for pilot.cargoAdd"},
+      {"a:cargoRm('Hull Alloy', -2^31 - 1)", nullptr, "Quantity must be positive for pilot.cargoRm"},
+      {"a:cargoAdd('Hull Alloy', 0/0)", nullptr, "Quantity must be positive for pilot.cargoAdd"},
+      {"a:cargoRm('Hull Alloy', 0/0)", nullptr, "Quantity must be positive for pilot.cargoRm"},
+   };
+   for (const auto& r : rows) {
+      if (r.result != nullptr)
+         EXPECT_EQ(eval(r.code), r.result) << r.code;
+      else
+         EXPECT_TRUE(raises(r.code, r.error)) << r.code;
+   }
+   EXPECT_EQ(eval("a:cargoHas('Hull Alloy')"), "0");
+   EXPECT_EQ(a->cargo_free, 10);
+}
+
 // Identity and state: existence, targets, navigation, health, renaming.
 TEST_F(VluaPilot, IdentityAndState) {
    Pilot* a = make("a");

@@ -260,6 +260,7 @@ class CommodityJettison : public GLTest {
    void SetUp() override {
       GLTest::SetUp();
       spfx_load();
+      commodity_jettisonStep();
       rng_seed(11);
       vect_cset(&ship.solid.pos, 100., -50.);
       vect_cset(&ship.solid.vel, 10., 0.);
@@ -295,6 +296,7 @@ TEST_F(CommodityJettison, EffectCountGrowsWithQuantity) {
    bool seen[11] = {};
    for (int i = 0; i < 300; i++) {
       array_clear(spfx_stack_back);
+      commodity_jettisonStep(); // each a step of its own
       commodity_Jettison(PLAYER_ID, nullptr, 50);
       int n = added();
       ASSERT_GE(n, 5);
@@ -309,6 +311,7 @@ TEST_F(CommodityJettison, EffectCountGrowsWithQuantity) {
    // Nothing to throw still shows one; a negative quantity does not upset the draw.
    for (int q : {0, -50}) {
       array_clear(spfx_stack_back);
+      commodity_jettisonStep();
       commodity_Jettison(PLAYER_ID, nullptr, q);
       EXPECT_EQ(added(), 1) << q;
    }
@@ -328,11 +331,24 @@ TEST_F(CommodityJettison, EffectCountStopsAtTheCap) {
    for (const Case& c : cases) {
       for (int round = 0; round < 20; round++) {
          array_clear(spfx_stack_back);
+         commodity_jettisonStep();
          commodity_Jettison(PLAYER_ID, nullptr, c.quantity);
          ASSERT_GE(added(), c.lo) << c.quantity;
          ASSERT_LE(added(), c.hi) << c.quantity;
       }
    }
+}
+
+// The jettisons of one step share the cap: a script throwing out thousands of
+// mission cargos one by one shows no more than one large spill, and the next
+// step shows its own again.
+TEST_F(CommodityJettison, OneStepsJettisonsShareTheCap) {
+   for (int i = 0; i < 3000; i++)
+      commodity_Jettison(PLAYER_ID, nullptr, 10);
+   EXPECT_EQ(added(), COMMODITY_JETTISON_MAX_EFFECTS);
+   commodity_jettisonStep();
+   commodity_Jettison(PLAYER_ID, nullptr, 3);
+   EXPECT_EQ(added(), COMMODITY_JETTISON_MAX_EFFECTS + 1);
 }
 
 TEST_F(CommodityJettison, OnlyLivePilotsJettison) {

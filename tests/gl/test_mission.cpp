@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <set>
 #include <string>
 
@@ -405,6 +406,20 @@ TEST_F(MisnLib, CargoOwnedByTheMission) {
    pilot_cargoAddRaw(player.p, key, 1, 40);
    EXPECT_EQ(in("record(misn.cargoAdd('Relay Key', 3)) record(misn.cargoAdd('Ore', 2))"),
              (std::vector<std::string>{"41", "42"}));
+   ASSERT_EQ(array_size(m->cargo), 2);
+   // A hold that carried the last id there is: no id is left above it, and 0
+   // (ordinary cargo) is never handed out.
+   Pilot spare;
+   spare.id = PLAYER_ID;
+   Pilot* flown = player.p;
+   player.p = &spare;
+   pilot_cargoAddRaw(player.p, key, 1, UINT_MAX);
+   std::vector<std::string> none = in("record(misn.cargoAdd('Relay Key', 1))");
+   ASSERT_EQ(none.size(), 1u);
+   EXPECT_NE(none[0].find("No mission cargo id is left"), std::string::npos) << none[0];
+   EXPECT_EQ(array_size(spare.commodities), 1);
+   pilot_cargoRmAll(&spare, 1);
+   player.p = flown;
    ASSERT_EQ(array_size(m->cargo), 2);
 
    // Another mission's cargo: removed from the hold, but false.

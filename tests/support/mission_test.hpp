@@ -10,6 +10,7 @@
 
 #include "array.hpp"
 #include "mission.hpp"
+#include "pilot_cargo.hpp"
 #include "player_save.hpp"
 #include "script_record.hpp"
 #include "universe_test.hpp"
@@ -43,8 +44,7 @@ class MissionTest : public UniverseTest {
       missions_done = nullptr;
       // The test's pilot holds what scripts gave it.
       if (player.p != nullptr) {
-         array_free(player.p->commodities);
-         player.p->commodities = nullptr;
+         pilot_cargoRmAll(player.p, 1);
          array_free(player.p->hooks);
          player.p->hooks = nullptr;
       }

@@ -1,11 +1,14 @@
 // Pilot cargo: merging, mission entries, removal beyond what is carried,
-// overfilling, removing all but mission cargo, and the body's mass.
+// overfilling, removing all but mission cargo, the body's mass, and the hold's
+// running totals.
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <string>
 #include <vector>
 
+#include "board.hpp"
+#include "cargo_test.hpp"
 #include "commodity.hpp"
 #include "pilot_cargo.hpp"
 #include "pilot_test.hpp"
@@ -135,6 +138,72 @@ TEST_F(CargoTest, MoveTheDestinationCannotCountKeepsTheCargo) {
    EXPECT_EQ(pilot_cargoTotals(src).carried, INT_MAX - 10);
    EXPECT_EQ(pilot_cargoTotals(dest).carried, 20);
    EXPECT_NE(warnings().find("Unable to copy cargo over"), std::string::npos);
+}
+
+// Every operation that changes a hold keeps its totals, its free space and its
+// cargo mass those of the list, on both sides of a move or a boarding.
+TEST_F(CargoTest, EveryChangeOfTheHoldKeepsItsTotals) {
+   Commodity food, ore;
+   food.name = "Food";
+   ore.name = "Ore";
+   Ship* s = ship("Hull"); // cargo 10
+   Pilot* a = make(s, id("Beta"));
+   Pilot* b = make(s, id("Beta"));
+   b->stats.loot_mod = 1.;
+   b->target = a->id;
+   pilot_setFlag(a, PILOT_DISABLED);
+   const struct {
+      const char* what;
+      void (*change)(Pilot* a, Pilot* b, Commodity* food, Commodity* ore);
+   } steps[] = {
+      {"ordinary cargo", [](Pilot* a, Pilot*, Commodity* f, Commodity*) { pilot_cargoAddRaw(a, f, 4, 0); }},
+      {"merged into it", [](Pilot* a, Pilot*, Commodity* f, Commodity*) { pilot_cargoAddRaw(a, f, 3, 0); }},
+      {"mission cargo", [](Pilot* a, Pilot*, Commodity*, Commodity* o) { pilot_cargoAddRaw(a, o, 5, 11); }},
+      {"weightless mission cargo", [](Pilot* a, Pilot*, Commodity*, Commodity* o) { pilot_cargoAddRaw(a, o, 0, 12); }},
+      {"part removed", [](Pilot* a, Pilot*, Commodity* f, Commodity*) { pilot_cargoRm(a, f, 2); }},
+      {"more removed than held", [](Pilot* a, Pilot*, Commodity* f, Commodity*) { pilot_cargoRm(a, f, 90); }},
+      {"ordinary again", [](Pilot* a, Pilot*, Commodity* f, Commodity*) { pilot_cargoAddRaw(a, f, 6, 0); }},
+      {"boarded", [](Pilot* a, Pilot* b, Commodity*, Commodity*) { pilot_boardStealCargo(b, a); }},
+      {"mission cargo jettisoned", [](Pilot* a, Pilot*, Commodity*, Commodity*) { pilot_rmMissionCargo(a, 11, 1); }},
+      {"recounted with more room",
+       [](Pilot* a, Pilot*, Commodity*, Commodity*) {
+          a->cap_cargo = 50.;
+          pilot_cargoRecount(a);
+       }},
+      {"moved over", [](Pilot* a, Pilot* b, Commodity*, Commodity*) { pilot_cargoMove(a, b); }},
+      {"ordinary removed", [](Pilot* a, Pilot*, Commodity*, Commodity*) { pilot_cargoRmAll(a, 0); }},
+      {"all removed", [](Pilot* a, Pilot*, Commodity*, Commodity*) { pilot_cargoRmAll(a, 1); }},
+   };
+   for (const auto& step : steps) {
+      SCOPED_TRACE(step.what);
+      step.change(a, b, &food, &ore);
+      for (Pilot* p : {a, b}) {
+         const PilotCargoTotals t = pilot_cargoTotals(p);
+         EXPECT_EQ(t.carried, cargo_listed(p));
+         EXPECT_DOUBLE_EQ(p->mass_cargo, (double)cargo_listed(p));
+         EXPECT_EQ(t.capacity, (long long)p->cap_cargo);
+         EXPECT_EQ(p->cargo_free, (long long)p->cap_cargo - cargo_listed(p));
+      }
+   }
+   EXPECT_EQ(a->commodities, nullptr);
+   EXPECT_EQ(b->commodities, nullptr);
+}
+
+// Adding to a hold and asking whether more fits look at no entry, however full
+// the hold: a mission's thousands of cargos cost each add the same.
+TEST_F(CargoTest, AddsAndTheirChecksLookAtNoEntry) {
+   Commodity crate;
+   crate.name = "Crate";
+   Ship* s = ship("Hull");
+   Pilot* p = make(s, id("Beta"));
+   const long long before = pilot_cargoWalked;
+   for (unsigned int id = 1; id <= 5000; id++) {
+      ASSERT_EQ(pilot_cargoFits(p, 2), 1);
+      ASSERT_EQ(pilot_cargoAddRaw(p, &crate, 2, id), 2);
+   }
+   EXPECT_EQ(pilot_cargoTotals(p).carried, 10000);
+   EXPECT_EQ(pilot_cargoWalked - before, 0);
+   EXPECT_EQ(array_size(p->commodities), 5000);
 }
 
 } // namespace
