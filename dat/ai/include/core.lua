@@ -119,7 +119,15 @@ end
 -- calls the wing home once no enemy is near. The fighters fly the "escort"
 -- profile, which obeys these orders.
 function carrier_fight(target)
-   if ai.getweapammo("fighter_bay") > 0 and ai.dist(target) < (mem.launch_range or 2500) then
+   -- How full the bays are is asked once per control step, not on every step
+   -- of a fight: most ships have none, and the question costs them a call
+   -- into the engine each time.
+   local fill = mem._bay_fill
+   if fill == nil then
+      fill = ai.getweapammo("fighter_bay")
+      mem._bay_fill = fill
+   end
+   if fill > 0 and ai.dist(target) < (mem.launch_range or 2500) then
       -- Held for this step only: the engine lets go of every set before
       -- the next think.
       ai.weapset("fighter_bay")
@@ -163,10 +171,17 @@ local function fighters(me)
    return out
 end
 
+-- The bays are asked again at the next step of a fight (fighters launched
+-- or docked since). Runs with every control step.
+function carrier_refresh()
+   mem._bay_fill = nil
+end
+
 -- Calls a launched wing home once the fight is over: the ship fights no
 -- more and no enemy is within the profile's enemy range. Profiles call it at
 -- the start of their control step.
 function carrier_control()
+   carrier_refresh()
    if not mem._wing_out then
       return
    end
