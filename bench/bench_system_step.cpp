@@ -12,8 +12,10 @@
 //   Battle/pilots/weapons: the whole game step (update_routine) with AI pilots
 //               of the pack's factions, ships and profiles and about five
 //               weapons in flight per pilot: median and 90th percentile of 300
-//               steps, per pilot, allocations per step, memory per pilot and
-//               per weapon; pilots double down the table at constant density.
+//               steps, the pilots stepped (the fighters carriers launch fly on
+//               top of the pilots argument) and the time per pilot stepped,
+//               allocations per step, memory per pilot and per weapon; pilots
+//               double down the table at constant density.
 // Needs a display for the program's window (./velk.sh bench runs it under Xvfb).
 // The program's own output goes to a scratch folder under $TMPDIR, removed at
 // exit, so that only the table is printed.
@@ -352,10 +354,13 @@ return T.stop, T.abort
    lua_pop(L, 2);
 }
 
-// args: pilots, weapons. Counters: median and 90th percentile of the step in
-// ms (wall; cpu_median_ms, cpu_p10_ms, cpu_p90_ms, cpu_mean_ms: the main
-// thread's CPU time), per pilot (µs, of the median), allocations per step, memory per pilot and
-// per weapon (C++ heap and Lua), pilots replaced over the run.
+// args: pilots (the battle's ships; the fighters their carriers launch fly on
+// top), weapons. Counters: median and 90th percentile of the step in ms (wall;
+// cpu_median_ms, cpu_p10_ms, cpu_p90_ms, cpu_mean_ms: the main thread's CPU
+// time), the pilots stepped and the fighters among them (means over the timed
+// steps), per pilot stepped (µs, median of each step's time over its pilots),
+// allocations per step, memory per pilot and per weapon (C++ heap and Lua),
+// pilots replaced over the run.
 void BM_Battle(benchmark::State& state) {
    if (!program().ok) {
       state.SkipWithError("the program could not start on dat/ (no display?)");
@@ -375,11 +380,14 @@ void BM_Battle(benchmark::State& state) {
    size_t heap0 = heapInUse();
    double lua0 = luaInUse();
    size_t made = 0;
-   // The dead are replaced between steps, so the battle keeps its size.
+   // The dead are replaced between steps, so the battle keeps its size: n
+   // ships, not counting the fighters the carriers among them launch (those
+   // fly on top of the n, and the step is counted per pilot it stepped).
    auto reinforce = [&]() {
       int alive = 0;
       for (int i = 0; i < array_size(pilot_stack); i++)
-         alive += !pilot_isFlag(pilot_stack[i], PILOT_DEAD) && !pilot_isFlag(pilot_stack[i], PILOT_DELETE);
+         alive += !pilot_isFlag(pilot_stack[i], PILOT_DEAD) && !pilot_isFlag(pilot_stack[i], PILOT_DELETE) &&
+                  !pilot_isFlag(pilot_stack[i], PILOT_CARRIED);
       for (; alive < n; alive++) {
          const BattleKind& k = BATTLE_KINDS[made++ % std::size(BATTLE_KINDS)];
          vec2 pos;
@@ -415,12 +423,18 @@ void BM_Battle(benchmark::State& state) {
    const bool jitCount = std::getenv("BENCH_JIT") != nullptr;
    if (jitCount)
       benchJit(velkL, JIT_COUNT_START);
-   std::vector<double> times, cpu;
+   std::vector<double> times, cpu, perPilot;
    uint64_t allocs = 0;
+   double stepped = 0., fighters = 0.;
    alloc_mainThread = 1;
    for (auto _ : state) {
       reinforce();
       arsenal.topUp(nweap);
+      // The pilots this step updates: the battle's ships and the fighters out.
+      int np = array_size(pilot_stack);
+      int nf = 0;
+      for (int i = 0; i < np; i++)
+         nf += pilot_isFlag(pilot_stack[i], PILOT_CARRIED);
       alloc_count = 0;
       alloc_counting = 1;
       auto t0 = std::chrono::steady_clock::now();
@@ -432,6 +446,9 @@ void BM_Battle(benchmark::State& state) {
       allocs += alloc_count;
       state.SetIterationTime(s);
       times.push_back(s);
+      perPilot.push_back(s / std::max(1, np));
+      stepped += np;
+      fighters += nf;
    }
    if (jitCount) {
       double traces = 0., aborts = 0.;
@@ -451,7 +468,11 @@ void BM_Battle(benchmark::State& state) {
    for (double c : cpu)
       cpuSum += c;
    state.counters["cpu_mean_ms"] = cpuSum / (double)cpu.size() * 1e3; // the rare long steps count here
-   state.counters["us/pilot"] = median * 1e6 / n;
+   // Per pilot stepped: the median of each step's time over its pilots.
+   std::sort(perPilot.begin(), perPilot.end());
+   state.counters["us/pilot"] = perPilot[perPilot.size() / 2] * 1e6;
+   state.counters["stepped"] = stepped / (double)times.size();
+   state.counters["fighters"] = fighters / (double)times.size();
    state.counters["allocs/step"] = (double)allocs / (double)times.size();
    state.counters["heap_B/pilot"] = heapPerPilot;
    state.counters["lua_B/pilot"] = luaPerPilot;

@@ -11,15 +11,52 @@ mem.radius = 200
 mem.angle = 180
 mem.attack_range = 500
 
--- mem.order: nil (following), "attack", "hold" or "return".
+-- mem.order: nil (following), "attack", "hold" or "return"; mem.order_sys:
+-- the system it was given in.
 
--- Each escort takes its own place in the formation, by the order it joined
--- its leader (not by pilot id, so the same fight flies the same way however
--- many pilots came before it).
+-- Formation places: place k stands at 120 + (47 k mod 120) degrees from the
+-- leader's heading, so the first places spread over the whole arc behind it
+-- and no two of the first 120 meet.
+local function place_angle(k)
+   return 120 + (k * 47) % 120
+end
+
+-- Takes the lowest place that no other escort of the leader holds (the
+-- followers flying this profile keep theirs in their own memory). A place
+-- freed by a follower that left is taken by the next to join; the others keep
+-- theirs, so the formation does not shuffle.
+local function take_place(leader)
+   local me = ai.pilot():id()
+   local lid = leader:id()
+   local taken = {}
+   for _i, f in ipairs(leader:followers()) do
+      local fid = f:id()
+      local m = (fid ~= me) and __mem[fid] or nil
+      if type(m) == "table" and m.place_leader == lid and type(m.place) == "number" then
+         taken[m.place] = true
+      end
+   end
+   local k = 0
+   while taken[k] do
+      k = k + 1
+   end
+   mem.place = k
+   mem.place_leader = lid
+   mem.angle = place_angle(k)
+end
+
+-- The place is chosen when the escort is made and again whenever its leader
+-- changes (a script's setLeader, a fighter handed over).
+local function keep_place(leader)
+   if leader == nil then
+      mem.place_leader = nil
+   elseif mem.place_leader ~= leader:id() then
+      take_place(leader)
+   end
+end
+
 function create()
-   local leader = ai.pilot():leader()
-   local n = (leader ~= nil) and #leader:followers() or 0
-   mem.angle = 120 + (n * 47) % 120
+   keep_place(ai.pilot():leader())
 end
 
 -- A pilot value that still flies; anything else (a script may send any value)
@@ -43,25 +80,30 @@ local function clear_tasks()
    end
 end
 
+local function set_order(order)
+   mem.order = order
+   mem.order_sys = (order ~= nil) and system.cur() or nil
+end
+
 local function obey(order, data, leader)
    if order == "e_attack" then
       if live_pilot(data) and data ~= ai.pilot() and data ~= leader then
          clear_tasks()
-         mem.order = "attack"
+         set_order("attack")
          ai.pushtask("__attack", data)
       end
    elseif order == "e_hold" then
       clear_tasks()
-      mem.order = "hold"
+      set_order("hold")
       mem.hold_pos = ai.pilot():pos()
       ai.pushtask("escort_hold")
    elseif order == "e_return" then
       clear_tasks()
-      mem.order = "return"
+      set_order("return")
       ai.pushtask("escort_return", leader)
    elseif order == "e_clear" then
       clear_tasks()
-      mem.order = nil
+      set_order(nil)
    end
 end
 
@@ -82,9 +124,13 @@ function control()
    if leader ~= nil and not leader:exists() then
       leader = nil
    end
-   -- Orders die with the leader who gave them: nobody is left to clear them.
-   if leader == nil then
-      mem.order = nil
+   keep_place(leader)
+   -- Orders die with the leader who gave them (nobody is left to clear them)
+   -- and end at a jump: a place to hold, a target or a way home belongs to
+   -- the system left behind, and the wing arrives and follows.
+   if leader == nil or (mem.order ~= nil and mem.order_sys ~= system.cur()) then
+      set_order(nil)
+      mem.hold_pos = nil
    end
    read_orders(leader)
    -- An escort with fighter bays of its own calls its wing home too.
@@ -96,7 +142,7 @@ function control()
          return
       end
       -- The target is gone: back to the leader's side.
-      mem.order = nil
+      set_order(nil)
    elseif mem.order == "hold" then
       if task ~= "escort_hold" then
          ai.pushtask("escort_hold")
@@ -110,7 +156,7 @@ function control()
          end
          return
       end
-      mem.order = nil
+      set_order(nil)
    end
 
    if task == "__attack" then
@@ -135,6 +181,7 @@ end
 -- added or dropped here, and the leader's orders meanwhile are let go.
 function control_manual()
    ai.messages()
+   carrier_refresh()
 end
 
 -- Holds the place the order found it at: flies back when pushed off it and
@@ -172,13 +219,13 @@ end
 -- escort takes its place beside the leader and the order is done.
 function escort_return(leader)
    if leader == nil or not leader:exists() then
-      mem.order = nil
+      set_order(nil)
       ai.poptask()
       return
    end
    if not carried() then
       if ai.dist(leader) < (mem.radius or 200) * 1.5 then
-         mem.order = nil
+         set_order(nil)
          ai.poptask()
          return
       end

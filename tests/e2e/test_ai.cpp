@@ -115,6 +115,86 @@ TEST(AiRun, EnemyPatrolsEngage) {
    space_spawn = 1;
 }
 
+// A pilot ordered to leave or land, then (that order cleared) to another jump
+// or planet, makes for the new one: nothing of the first order's way is kept.
+TEST(AiRun, ANewOrderMakesForItsOwnDestination) {
+   ASSERT_TRUE(harness_running());
+   const int guild = faction_get("Guild");
+   // Jumps and planets of a system an AI pilot of the Guild may use.
+   auto jumps = [](const StarSystem* s) {
+      std::vector<int> out;
+      for (int i = 0; i < array_size(s->jumps); i++)
+         if (s->jumps[i].target != nullptr && !jp_isFlag(&s->jumps[i], JP_HIDDEN | JP_EXITONLY))
+            out.push_back(i);
+      return out;
+   };
+   auto ports = [&](const StarSystem* s) {
+      std::vector<int> out;
+      for (int i = 0; i < array_size(s->planets); i++) {
+         const Planet* p = s->planets[i];
+         if (p->real && planet_hasService(p, PLANET_SERVICE_LAND) && planet_hasService(p, PLANET_SERVICE_INHABITED) &&
+             !areEnemies(guild, p->faction))
+            out.push_back(i);
+      }
+      return out;
+   };
+   StarSystem* sys = nullptr;
+   for (int i = 0; i < array_size(systems_stack) && sys == nullptr; i++)
+      if (jumps(&systems_stack[i]).size() >= 2 && ports(&systems_stack[i]).size() >= 2)
+         sys = &systems_stack[i];
+   ASSERT_NE(sys, nullptr) << "the pack has no system with two jumps and two ports";
+   ASSERT_EQ(space_init(sys->name.c_str()), 0);
+   space_spawn = 0;
+   size_t err_before = harness_stderr().size();
+   std::vector<int> js = jumps(cur_system), ps = ports(cur_system);
+
+   struct Case {
+      const char* order;
+      std::string first, second; // the order's argument, as Lua
+      int want_first, want_second;
+      int Pilot::*nav;
+      vec2 second_pos;
+   } cases[] = {
+      {"hyperspace", "'" + cur_system->jumps[js[0]].target->name + "'",
+       "'" + cur_system->jumps[js[1]].target->name + "'", js[0], js[1], &Pilot::nav_hyperspace,
+       cur_system->jumps[js[1]].pos},
+      {"land", "'" + cur_system->planets[ps[0]]->name + "'", "'" + cur_system->planets[ps[1]]->name + "'", ps[0],
+       ps[1], &Pilot::nav_planet, cur_system->planets[ps[1]]->pos},
+   };
+   for (const Case& c : cases) {
+      SCOPED_TRACE(c.order);
+      pilots_clean();
+      std::string out;
+      ASSERT_TRUE(harness_lua("local p = pilot.add('Drover', 'Guild', vec2.new(0, 0), 'Leaver', {ai = 'trader'}) "
+                              "p:control() p:" + std::string(c.order) + "(" + c.first + ") return p:id()",
+                              &out))
+         << out;
+      Pilot* p = pilot_get((unsigned int)std::stoul(out));
+      ASSERT_NE(p, nullptr);
+      for (int i = 0; i < 10; i++)
+         update_routine(1. / 30.);
+      ASSERT_EQ(pilot_get(p->id), p);
+      ASSERT_EQ(p->*c.nav, c.want_first);
+      ASSERT_TRUE(harness_lua("for _, p in ipairs(pilot.get()) do if p:id() == " + std::to_string(p->id) +
+                                 " then p:taskClear() p:" + c.order + "(" + c.second + ") end end",
+                              &out))
+         << out;
+      for (int i = 0; i < 90; i++)
+         update_routine(1. / 30.);
+      ASSERT_EQ(pilot_get(p->id), p);
+      EXPECT_EQ(p->*c.nav, c.want_second);
+      // Under way to it.
+      double dx = c.second_pos.x - p->solid.pos.x, dy = c.second_pos.y - p->solid.pos.y;
+      EXPECT_GT(p->solid.vel.x * dx + p->solid.vel.y * dy, 0.)
+         << "flying (" << p->solid.vel.x << ", " << p->solid.vel.y << ") from (" << p->solid.pos.x << ", "
+         << p->solid.pos.y << ") to (" << c.second_pos.x << ", " << c.second_pos.y << ")";
+   }
+   std::string err = harness_stderr().substr(err_before);
+   EXPECT_EQ(err.find("ai error"), std::string::npos) << err;
+   pilots_clean();
+   space_spawn = 1;
+}
+
 // A patrol closes in on an enemy that does not move and shoots it to pieces.
 TEST(AiRun, PatrolDestroysAStationaryEnemy) {
    ASSERT_TRUE(harness_running());

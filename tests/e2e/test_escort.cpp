@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <SDL.h>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -25,6 +26,7 @@
 #include "ship.hpp"
 #include "space.hpp"
 #include "pause.hpp"
+#include "vlua.hpp"
 
 namespace {
 
@@ -129,37 +131,49 @@ class Escorts : public ::testing::Test {
    void TearDown() override { space_spawn = 1; }
 };
 
-// The player flies a Citadel with two fighter bays, launches the wing and
-// gives it each order by its key.
-TEST_F(Escorts, PlayerWingObeysEveryOrderThenDocks) {
-   ASSERT_TRUE(newFlight("Wingleader"));
+// A new game whose player flies a Citadel at rest at the origin, alone, its
+// two fighter bays full; total is the fighters they carry.
+void flyCitadel(const char* name, Pilot** me, std::vector<PilotOutfitSlot*>* bay, int* total) {
+   ASSERT_TRUE(newFlight(name));
    pilots_clean();
    std::string out;
    ASSERT_TRUE(harness_lua("local n = player.addShip('Citadel', 'Ward Deck', true) player.swapShip(n, true)", &out))
       << out;
-   Pilot* me = player.p;
-   ASSERT_NE(me, nullptr);
-   ASSERT_EQ(me->ship->name, "Citadel");
+   *me = player.p;
+   ASSERT_NE(*me, nullptr);
+   ASSERT_EQ((*me)->ship->name, "Citadel");
    pilots_clean();
-   vect_cset(&me->solid.pos, 0., 0.);
-   vect_cset(&me->solid.vel, 0., 0.);
+   vect_cset(&(*me)->solid.pos, 0., 0.);
+   vect_cset(&(*me)->solid.vel, 0., 0.);
    // A new hull comes with empty bays: fighters are bought like ammunition,
    // and the outfit change builds the weapon sets, as landed.
-   pilot_fillAmmo(me);
-   pilot_weaponAuto(me);
-   pilot_weaponSafe(me);
-   std::vector<PilotOutfitSlot*> bay = bays(me);
-   ASSERT_EQ(bay.size(), 2u);
-   int total = 0;
-   for (const PilotOutfitSlot* s : bay) {
+   pilot_fillAmmo(*me);
+   pilot_weaponAuto(*me);
+   pilot_weaponSafe(*me);
+   *bay = bays(*me);
+   ASSERT_EQ(bay->size(), 2u);
+   *total = 0;
+   for (const PilotOutfitSlot* s : *bay) {
       ASSERT_GT(s->quantity, 0);
-      total += s->quantity;
+      *total += s->quantity;
    }
+}
 
-   // Launch: the fighter-bay set held until every bay is empty.
+// Launch: the fighter-bay set held until the wing counts total fighters.
+void launchWing(Pilot* me, int total) {
    pilot_weapSetPress(me, 1, 1);
    ASSERT_TRUE(stepUntil("the wing launched", 60., [&] { return (int)wing(me).size() == total; }));
    pilot_weapSetPress(me, 1, -1);
+}
+
+// The player flies a Citadel with two fighter bays, launches the wing and
+// gives it each order by its key.
+TEST_F(Escorts, PlayerWingObeysEveryOrderThenDocks) {
+   Pilot* me = nullptr;
+   std::vector<PilotOutfitSlot*> bay;
+   int total = 0;
+   ASSERT_NO_FATAL_FAILURE(flyCitadel("Wingleader", &me, &bay, &total));
+   ASSERT_NO_FATAL_FAILURE(launchWing(me, total));
    std::vector<unsigned int> launched;
    for (const Pilot* f : wing(me))
       launched.push_back(f->id);
@@ -334,6 +348,136 @@ TEST_F(Escorts, HandedOverFighterStopsTryingToDock) {
    EXPECT_LT(dist(f, other->solid.pos), 400.);
    std::string err = harness_stderr().substr(err_before);
    EXPECT_EQ(err.find("ai error"), std::string::npos) << err;
+   pilots_clean();
+}
+
+// A value of a pilot's AI memory as text ("nil" when unset).
+std::string aiMem(const Pilot* p, const char* key) {
+   lua_State* L = velkL;
+   lua_rawgeti(L, LUA_REGISTRYINDEX, p->memory);
+   std::string v = "nil";
+   if (lua_istable(L, -1)) {
+      lua_getfield(L, -1, key);
+      if (lua_type(L, -1) == LUA_TSTRING || lua_type(L, -1) == LUA_TNUMBER)
+         v = lua_tostring(L, -1);
+      else if (!lua_isnil(L, -1))
+         v = luaL_typename(L, -1);
+      lua_pop(L, 1);
+   }
+   lua_pop(L, 1);
+   return v;
+}
+
+// The player arrives from hyperspace through the first usable jump, as the
+// end of the jump's flight does.
+void arriveThroughJump(Pilot* me) {
+   int j = -1;
+   for (int i = 0; i < array_size(cur_system->jumps) && j < 0; i++)
+      if (cur_system->jumps[i].target != nullptr && jp_isUsable(&cur_system->jumps[i]))
+         j = i;
+   ASSERT_GE(j, 0) << cur_system->name << " has no usable jump";
+   const StarSystem* dest = cur_system->jumps[j].target;
+   me->nav_hyperspace = j;
+   me->fuel = me->fuel_max;
+   player_setFlag(PF_JUMP_ARRIVAL_PENDING);
+   harness_step(STEP_MS);
+   ASSERT_EQ(cur_system, dest);
+}
+
+// An order given in one system ends at the jump: the wing holding its place
+// or flying home arrives beside the player and follows it, every fighter still
+// out, instead of flying back to a point of the system left behind or docking.
+TEST_F(Escorts, OrdersEndAtTheJump) {
+   struct Case {
+      const char* order;
+      SDL_Keycode key;
+      const char* task;
+   } cases[] = {
+      {"hold", SDLK_INSERT, "escort_hold"},
+      {"return", SDLK_DELETE, "escort_return"},
+   };
+   for (const Case& c : cases) {
+      SCOPED_TRACE(c.order);
+      Pilot* me = nullptr;
+      std::vector<PilotOutfitSlot*> bay;
+      int total = 0;
+      ASSERT_NO_FATAL_FAILURE(flyCitadel("Wayfarer", &me, &bay, &total));
+      ASSERT_NO_FATAL_FAILURE(launchWing(me, total));
+      size_t err_before = harness_stderr().size();
+      // The order is taken far from the player, who then leaves.
+      vect_cset(&me->solid.pos, 5000., -3000.);
+      pressKey(c.key);
+      ASSERT_TRUE(stepUntil("the wing taking the order", 5., [&] {
+         for (const Pilot* f : wing(me))
+            if (f->task == nullptr || f->task->name != c.task)
+               return false;
+         return true;
+      }));
+      std::vector<Pilot*> w = wing(me);
+      ASSERT_EQ((int)w.size(), total);
+      ASSERT_NO_FATAL_FAILURE(arriveThroughJump(me));
+
+      for (int i = 0; i < 300; i++)
+         harness_step(STEP_MS);
+      ASSERT_EQ(wing(me), w) << "the wing changed after the jump";
+      for (const Pilot* f : w) {
+         EXPECT_EQ(aiMem(f, "order"), "nil") << "fighter " << f->id;
+         EXPECT_TRUE(f->task != nullptr && f->task->name == "follow_accurate")
+            << "fighter " << f->id << " flies " << (f->task != nullptr ? f->task->name : "nothing");
+         EXPECT_LT(dist(f, me->solid.pos), 600.) << "fighter " << f->id;
+      }
+      std::string err = harness_stderr().substr(err_before);
+      EXPECT_EQ(err.find("ai error"), std::string::npos) << err;
+   }
+}
+
+// Every escort of a leader holds a place of its own beside it: a fighter that
+// docked and launched again takes a free place, not that of one still out, and
+// pilots a script gives a leader take free places when they join it.
+TEST_F(Escorts, EachEscortTakesAFreePlace) {
+   auto distinctAngles = [](const std::vector<Pilot*>& w) -> ::testing::AssertionResult {
+      std::vector<std::string> seen;
+      for (const Pilot* f : w) {
+         std::string a = aiMem(f, "angle");
+         if (std::find(seen.begin(), seen.end(), a) != seen.end())
+            return ::testing::AssertionFailure() << "two escorts at angle " << a;
+         seen.push_back(a);
+      }
+      return ::testing::AssertionSuccess();
+   };
+
+   // Launch, dock the first fighter out, launch again.
+   Pilot* me = nullptr;
+   std::vector<PilotOutfitSlot*> bay;
+   int total = 0;
+   ASSERT_NO_FATAL_FAILURE(flyCitadel("Marshal", &me, &bay, &total));
+   ASSERT_NO_FATAL_FAILURE(launchWing(me, total));
+   harness_step(1000);
+   EXPECT_TRUE(distinctAngles(wing(me)));
+   Pilot* first = wing(me).front();
+   first->solid.pos = me->solid.pos;
+   first->solid.vel = me->solid.vel;
+   ASSERT_EQ(pilot_dock(first, me), 0);
+   ASSERT_TRUE(stepUntil("the fighter docked", 2., [&] { return (int)wing(me).size() == total - 1; }));
+   ASSERT_NO_FATAL_FAILURE(launchWing(me, total));
+   harness_step(1000);
+   EXPECT_TRUE(distinctAngles(wing(me)));
+
+   // Three pilots made without a leader, then given one by a script.
+   pilots_clean();
+   std::string out;
+   ASSERT_TRUE(harness_lua("local l = pilot.add('Dart', 'Bastion', vec2.new(20000, 0), 'Lead', {ai = 'dummy'}) "
+                           "for i = 1, 3 do "
+                           "local f = pilot.add('Dart', 'Bastion', vec2.new(20000, 300 * i), 'Wing', {ai = 'escort'}) "
+                           "f:setLeader(l) end "
+                           "return l:id()",
+                           &out))
+      << out;
+   Pilot* lead = pilot_get((unsigned int)std::stoul(out));
+   ASSERT_NE(lead, nullptr);
+   ASSERT_EQ(wing(lead).size(), 3u);
+   harness_step(1000);
+   EXPECT_TRUE(distinctAngles(wing(lead)));
    pilots_clean();
 }
 

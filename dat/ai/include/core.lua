@@ -119,7 +119,15 @@ end
 -- calls the wing home once no enemy is near. The fighters fly the "escort"
 -- profile, which obeys these orders.
 function carrier_fight(target)
-   if ai.getweapammo("fighter_bay") > 0 and ai.dist(target) < (mem.launch_range or 2500) then
+   -- How full the bays are is asked once per control step, not on every step
+   -- of a fight: most ships have none, and the question costs them a call
+   -- into the engine each time.
+   local fill = mem._bay_fill
+   if fill == nil then
+      fill = ai.getweapammo("fighter_bay")
+      mem._bay_fill = fill
+   end
+   if fill > 0 and ai.dist(target) < (mem.launch_range or 2500) then
       -- Held for this step only: the engine lets go of every set before
       -- the next think.
       ai.weapset("fighter_bay")
@@ -163,10 +171,17 @@ local function fighters(me)
    return out
 end
 
+-- The bays are asked again at the next step of a fight (fighters launched
+-- or docked since). Runs with every control step.
+function carrier_refresh()
+   mem._bay_fill = nil
+end
+
 -- Calls a launched wing home once the fight is over: the ship fights no
 -- more and no enemy is within the profile's enemy range. Profiles call it at
 -- the start of their control step.
 function carrier_control()
+   carrier_refresh()
    if not mem._wing_out then
       return
    end
@@ -214,57 +229,84 @@ local function approach(pos, near)
    return true
 end
 
--- Leaves the system through a jump point (a jump value, or any usable one).
-function __hyperspace(target)
-   local pos = mem._hyp_pos
-   if pos == nil then
-      target = target or ai.rndhyptarget()
-      if target == nil then
-         ai.poptask()
-         return
-      end
-      pos = ai.sethyptarget(target)
-      mem._hyp_pos = pos
-   end
+-- Leaving and landing choose their destination once, when the order starts,
+-- and keep the way there as the order's subtask: it ends with the order, so a
+-- new order (a script's, or any after a jump with the player, whose arrival
+-- clears the tasks) never flies to the point of an old one.
+
+-- The way to the chosen jump point: flies to it and jumps.
+function __hyperspace_approach(pos)
    local r = ai.hyperspace()
    if r == nil or r == -2 or r == -3 then
       -- Started (the engine flies it out) or impossible: done either way.
-      mem._hyp_pos = nil
       ai.poptask()
       return
    end
    approach(pos, 30)
 end
 
--- Jumps out, firing at an enemy in reach on the way.
-function __hyperspace_shoot(target)
+-- Fires at an enemy in reach, without turning from the way.
+local function shoot_in_reach()
    local enemy = ai.getenemy()
    if enemy ~= nil and ai.dist(enemy) < ai.getweaprange() then
       ai.settarget(enemy)
       ai.shoot()
    end
-   __hyperspace(target)
 end
 
--- Lands on a planet (a planet value, or any the pilot may land on).
-function __land(target)
-   local pnt = mem._land_planet
-   if pnt == nil then
-      if target ~= nil then
-         pnt = ai.planetfrompos(target:pos())
-      else
-         pnt = ai.landplanet()
-      end
-      if pnt == nil or not ai.canLand() then
-         ai.poptask()
-         return
-      end
-      mem._land_planet = pnt
+function __hyperspace_approach_shoot(pos)
+   shoot_in_reach()
+   __hyperspace_approach(pos)
+end
+
+-- Targets the jump (the one given, or any usable one) and sets out on the way.
+local function hyperspace_start(target, way, fly)
+   target = target or ai.rndhyptarget()
+   if target == nil then
+      ai.poptask()
+      return
    end
-   if approach(pnt:pos(), 30) and ai.land() then
-      mem._land_planet = nil
+   local pos = ai.sethyptarget(target)
+   ai.pushsubtask(way, pos)
+   fly(pos)
+end
+
+-- Leaves the system through a jump point (a jump value, or any usable one).
+function __hyperspace(target)
+   hyperspace_start(target, "__hyperspace_approach", __hyperspace_approach)
+end
+
+-- Jumps out, firing at an enemy in reach on the way.
+function __hyperspace_shoot(target)
+   shoot_in_reach()
+   hyperspace_start(target, "__hyperspace_approach_shoot", __hyperspace_approach_shoot)
+end
+
+-- The way to the chosen planet: flies to a point on it, stops and lands.
+function __land_approach(pos)
+   if approach(pos, 30) and ai.land() then
       ai.poptask()
    end
+end
+
+-- Lands on a planet: a script's order {planet, point on it} (the planet
+-- already targeted), a planet value, or any the pilot may land on.
+function __land(target)
+   local pnt, pos
+   if type(target) == "table" then
+      pnt, pos = target[1], target[2]
+   elseif target ~= nil then
+      pnt = ai.planetfrompos(target:pos())
+   else
+      pnt = ai.landplanet()
+   end
+   if pnt == nil or not ai.canLand() then
+      ai.poptask()
+      return
+   end
+   pos = pos or pnt:pos()
+   ai.pushsubtask("__land_approach", pos)
+   __land_approach(pos)
 end
 __land_shoot = __land
 
