@@ -104,3 +104,6 @@ void vlua_checkrw(lua_State* L, const char* func);
 // "%s id %g is not a whole number from %lld to %lld." naming what (a cast
 // would wrap 2^32 + k onto k and cut 1.5 to 1).
 long long vlua_checkId(lua_State* L, int ind, long long lo, long long hi, const char* what);
+// The rule of vlua_checkId for a function that answers quietly: 1 when v is a
+// whole number from lo to hi, else 0 (NaN included).
+int vlua_isId(lua_Number v, long long lo, long long hi);

@@ -163,9 +163,10 @@ TEST_F(NestedRuns, ScriptsSettingThemselvesOffThroughTheEngineStop) {
    ASSERT_FALSE(landed);
    ASSERT_NE(cur_system, nullptr);
    mission_installRecord();
-   // The run at the top and one per level below it.
+   // The run at the top and one per level below it, fewer than the forty at
+   // which the fixtures stop by themselves.
    const int runs = HOOK_NEST_MAX + 1;
-   ASSERT_LT(runs, 40) << "the fixtures stop by themselves at forty";
+   static_assert(HOOK_NEST_MAX + 1 < 40, "the fixtures stop by themselves at forty");
 
    // The mission's hook.
    MissionDef def;
@@ -205,6 +206,10 @@ TEST_F(NestedRuns, ScriptsSettingThemselvesOffThroughTheEngineStop) {
    size_t from = harness_stderr().size();
    ASSERT_TRUE(harness_lua("player.teleport(system.cur())"));
    EXPECT_EQ((int)mission_records().size(), runs);
+   // The script's own count: the bound stopped it, not the fixture.
+   vlua_getenv(slot->env, "runs");
+   EXPECT_EQ(lua_tonumber(velkL, -1), runs);
+   lua_pop(velkL, 1);
    std::string log = harness_stderr().substr(from);
    EXPECT_EQ(occurrences(log, "Mission 'Re-entry' -> 'entered': its hook on 'enter' nests more than 32 runs deep"), 1)
       << log;
