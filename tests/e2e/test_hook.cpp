@@ -350,7 +350,8 @@ TEST_F(HookModule, RemovingByAnIdThatIsNotWholeRemovesNothing) {
    Hook* k = hook_list;
    ASSERT_NE(k, nullptr);
    ASSERT_EQ(k->stack, "near");
-   for (const char* id : {"k + 0.5", "k - 0.25", "-1", "-k", "0/0", "2^53 + k", "2^32 + k", "math.huge", "-math.huge"}) {
+   for (const char* id :
+        {"k + 0.5", "k - 0.25", "-1", "-k", "0/0", "2^53 + k", "2^32 + k", "math.huge", "-math.huge"}) {
       SCOPED_TRACE(id);
       EXPECT_EQ(m.run(std::string("hook.rm(") + id + ")"), "true");
       EXPECT_FALSE(k->is_delete);
