@@ -1,5 +1,6 @@
 // Costs of the hook system: reading the "hooks" section of a saved game with
-// many hooks (a crafted save may hold any number; reading must stay linear).
+// many hooks (a crafted save may hold any number; reading must stay linear),
+// and the queue of the stack runs asked for during a game step.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -31,3 +32,30 @@ static void BM_HookLoad(benchmark::State& state) {
    state.SetComplexityN(state.range(0));
 }
 BENCHMARK(BM_HookLoad)->RangeMultiplier(10)->Range(1000, 100000)->Unit(benchmark::kMillisecond)->Complexity();
+
+// One game step's stack runs through the queue: n runs asked for during the
+// step (pilots' hits and deaths ask for them), taken off by the end of step.
+// No player pilot: nothing runs, so only the queue is measured. With hooked 0
+// no hook is on the stack (as for "attacked" on most hits), with 1 one is.
+static void BM_HookQueueStep(benchmark::State& state) {
+   const int n = (int)state.range(0);
+   if (state.range(1) != 0)
+      hook_new(HOOK_TYPE_FUNC, "attacked");
+   HookParam p[4];
+   p[0].type = HOOK_PARAM_PILOT;
+   p[0].u.lp = 2;
+   p[1].type = HOOK_PARAM_PILOT;
+   p[1].u.lp = 3;
+   p[2].type = HOOK_PARAM_NUMBER;
+   p[2].u.num = 12.5;
+   p[3].type = HOOK_PARAM_SENTINEL;
+   for (auto _ : state) {
+      hook_atomic = 1;
+      for (int i = 0; i < n; i++)
+         hook_qadd("attacked", p);
+      hook_exclusionEnd(0.);
+   }
+   hook_cleanup();
+   state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(BM_HookQueueStep)->ArgsProduct({{170, 4000}, {0, 1}})->Unit(benchmark::kMicrosecond);

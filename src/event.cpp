@@ -282,10 +282,8 @@ int event_create(int dataid, unsigned int* id) {
    }
    // A start nests in the script run that led to it (a move of the player
    // triggers the events of entering a system): bounded like every nested run.
-   if (given == 0 && hook_nestFull()) {
-      WARN(_("Starting '%s' nests more than %d starts deep."), event_data[dataid].name.c_str(), HOOK_NEST_MAX);
+   if (given == 0 && hook_startRefused(event_data[dataid].name.c_str()))
       return -1;
-   }
    HookNest nest;
 
    // 1.-2. The record and its id.

@@ -5,8 +5,9 @@
 // freed while a run is under way.
 #include "hook.hpp"
 
-#include <climits>
+#include <algorithm>
 #include <cstring>
+#include <map>
 #include <unordered_map>
 
 #include "array.hpp"
@@ -28,7 +29,21 @@ int hook_atomic = 0;
 HookQueue_t* hook_queue = nullptr;
 static HookQueue_t* hook_queueTail = nullptr; // last of hook_queue: appends cost nothing
 static int hook_queueLen = 0;                 // runs on hook_queue
-static int hook_queueFull = 0;                // a dropped run was warned of since the queue last drained
+static int hook_queueDropped = 0;             // a run was dropped since the last end of step
+static int hook_queueToTell = 0;              // some stack lost runs not yet told
+
+// What the queue keeps of one stack: whether a hook would run (a run of a
+// stack without one is not queued), its runs on the queue, and the runs it
+// lost to the full queue since it last had its count told. A record lives
+// while any of these is above zero.
+struct HookQueueStack {
+   const std::string* name = nullptr; // its key in hook_stacks
+   int hooks = 0;                     // hook records on the stack, deleted ones not yet freed too
+   int queued = 0;                    // its runs on hook_queue
+   long long dropped = 0;             // runs lost to the full queue; the first warned
+   HookQueue_t* newest = nullptr;     // its newest run on hook_queue
+};
+static std::unordered_map<std::string, HookQueueStack> hook_stacks;
 vtime_t hook_time_accum = 0;
 int hook_runningstack = 0;
 int hook_loadingstack = 0;
@@ -80,12 +95,48 @@ int hook_nestFull(void) {
    return hook_nestDepth > HOOK_NEST_MAX;
 }
 
-// A script hook run that would nest too deep is refused with a warning naming
-// its owner; it counts as its turn in the stack run or pass under way, so the
-// pass does not try it again.
+// Refusals of the nesting bound since the nesting last unwound, by what was
+// refused: 'h' and the stack for hook runs, 's' and the script's name for
+// starts. One entry per stack or script, however often it is refused.
+static std::map<std::string, long long> hook_nestRefusals;
+
+// Counts a refusal of key; 1 when it is the first since the nesting unwound.
+static int hook_nestCount(const std::string& key) {
+   return ++hook_nestRefusals[key] == 1;
+}
+
+void hook_nestUnwound(void) {
+   for (const auto& r : hook_nestRefusals) {
+      if (r.second < 2)
+         continue;
+      const char* name = r.first.c_str() + 1;
+      if (r.first[0] == 'h')
+         WARN(_("Hooks on '%s' were refused %lld more runs nested more than %d runs deep."), name, r.second - 1,
+              HOOK_NEST_MAX);
+      else
+         WARN(_("Starting '%s' was refused %lld more times nested more than %d starts deep."), name,
+              r.second - 1, HOOK_NEST_MAX);
+   }
+   hook_nestRefusals.clear();
+}
+
+int hook_startRefused(const char* name) {
+   if (!hook_nestFull())
+      return 0;
+   if (hook_nestCount(std::string("s") + name))
+      WARN(_("Starting '%s' nests more than %d starts deep."), name, HOOK_NEST_MAX);
+   return 1;
+}
+
+// A script hook run that would nest too deep is refused (warned of as above);
+// it counts as its turn in the stack run or pass under way, so the pass does
+// not try it again (the runs of the stack further out keep their own turns).
 static int hook_nestRefused(Hook* h) {
    if (!hook_nestFull())
       return 0;
+   h->ran_once = 1;
+   if (!hook_nestCount("h" + h->stack))
+      return 1;
    const HookOwnerOps* ops = hook_ops(h);
    const char* name = (ops != nullptr && ops->name != nullptr) ? ops->name(h->parent) : nullptr;
    if (name == nullptr)
@@ -96,7 +147,6 @@ static int hook_nestRefused(Hook* h) {
    else
       WARN(_("Event '%s' -> '%s': its hook on '%s' nests more than %d runs deep and does not run."), name,
            h->func.c_str(), h->stack.c_str(), HOOK_NEST_MAX);
-   h->ran_once = 1;
    return 1;
 }
 
@@ -127,6 +177,11 @@ static int hook_idUsed(unsigned int id) {
    return 0;
 }
 
+// Set once the id counter has wrapped around (until the hooks are cleaned up):
+// from then on the ids it counts through may be held by hooks made before, and
+// two hooks of one id would share a stored argument and be removed together.
+static int hook_idWrapped = 0;
+
 static unsigned int hook_nextId(void) {
    unsigned int id = hook_id;
    do {
@@ -134,10 +189,25 @@ static unsigned int hook_nextId(void) {
       if (id == 0) {
          WARN(_("Hook id wrapped around to zero!"));
          id = 1;
+         hook_idWrapped = 1;
       }
-   } while (hook_loadingstack && hook_idUsed(id));
+   } while ((hook_loadingstack || hook_idWrapped) && hook_idUsed(id));
    hook_id = id;
    return id;
+}
+
+// The queue's record of the stack, made when missing.
+static HookQueueStack& hook_stackOf(const std::string& stack) {
+   auto it = hook_stacks.try_emplace(stack).first;
+   it->second.name = &it->first;
+   return it->second;
+}
+
+// Forgets the record of a stack that has no hook, no queued run and no count
+// left to tell.
+static void hook_stackTrim(HookQueueStack* st) {
+   if (st->hooks == 0 && st->queued == 0 && st->dropped == 0)
+      hook_stacks.erase(*st->name);
 }
 
 Hook* hook_new(int type, const char* stack) {
@@ -145,6 +215,7 @@ Hook* hook_new(int type, const char* stack) {
    h->id = hook_nextId();
    hook_loadIdAdd(h->id, 1);
    h->stack = (stack != nullptr) ? stack : "";
+   hook_stackOf(h->stack).hooks++;
    h->type = (HookType)type;
    h->created = 1;
    h->once = (h->stack == "safe");
@@ -398,13 +469,26 @@ int hook_run(Hook* hook, const HookParam* param, int claims) {
 /*
  * Stacks.
  */
+// The stacks whose runs are under way, innermost last.
+static std::vector<const char*> hook_stacksRunning;
+
 int hooks_executeParam(const char* stack, const HookParam* param) {
+   // A run nested in a run of the same stack (a hook that runs its own stack
+   // again) has turns of its own; the outer run then goes on with its own, so
+   // that a hook the inner run ran, or refused, still gets its turn out there.
+   int nested = 0;
+   for (const char* s : hook_stacksRunning)
+      nested |= strcmp(s, stack) == 0;
+   std::vector<unsigned int> outer; // the hooks the outer run already ran
    for (Hook* h = hook_list; h != nullptr; h = h->next)
       if (h->stack == stack) {
+         if (nested && h->ran_once)
+            outer.push_back(h->id);
          h->ran_once = 0;
          h->created = 0;
       }
    hook_runningstack++;
+   hook_stacksRunning.push_back(stack);
    int run = 0;
    // The claims pass first, then every hook it left; newest first in each. A
    // hook made meanwhile sits at the head with the created mark and is skipped.
@@ -415,7 +499,14 @@ int hooks_executeParam(const char* stack, const HookParam* param) {
          run++;
          hook_run(h, param, claims);
       }
+   hook_stacksRunning.pop_back();
    hook_runningstack--;
+   if (nested) {
+      std::sort(outer.begin(), outer.end());
+      for (Hook* h = hook_list; h != nullptr; h = h->next)
+         if (h->stack == stack)
+            h->ran_once = std::binary_search(outer.begin(), outer.end(), h->id);
+   }
    if (run > 0)
       claim_activateAll();
    return run;
@@ -454,26 +545,79 @@ int hook_runIDparam(unsigned int id, const HookParam* param) {
    return 0;
 }
 
+// Takes a run off the queue; the caller owns it.
+static void hook_qunlink(HookQueue_t* q) {
+   (q->prev != nullptr ? q->prev->next : hook_queue) = q->next;
+   (q->next != nullptr ? q->next->prev : hook_queueTail) = q->prev;
+   if (q->older != nullptr)
+      q->older->newer = q->newer;
+   if (q->newer != nullptr)
+      q->newer->older = q->older;
+   HookQueueStack* st = q->of;
+   if (st->newest == q)
+      st->newest = q->older;
+   st->queued--;
+   hook_queueLen--;
+   q->next = q->prev = q->older = q->newer = nullptr;
+   q->of = nullptr;
+   hook_stackTrim(st);
+}
+
 // Takes the oldest run off the queue (null when empty); the caller owns it.
 static HookQueue_t* hook_qpop(void) {
    HookQueue_t* q = hook_queue;
-   if (q == nullptr)
-      return nullptr;
-   hook_queue = q->next;
-   if (hook_queue == nullptr) {
-      hook_queueTail = nullptr;
-      hook_queueFull = 0; // drained: a later overflow is news again
-   }
-   hook_queueLen--;
+   if (q != nullptr)
+      hook_qunlink(q);
    return q;
 }
 
-void hook_qadd(const char* stack, const HookParam* params) {
-   if (hook_queueLen >= HOOK_QUEUE_MAX) {
-      if (!hook_queueFull)
-         WARN(_("Hook stack '%s' is not run: %d runs are queued already."), stack, hook_queueLen);
-      hook_queueFull = 1;
+// A run of the stack lost to the full queue: the first warns.
+static void hook_qdropped(HookQueueStack* st) {
+   if (st->dropped++ == 0)
+      WARN(_("Hook stack '%s' is not run: %d runs are queued already."), st->name->c_str(), hook_queueLen);
+   hook_queueDropped = 1;
+   hook_queueToTell = 1;
+}
+
+// Tells how many more runs each stack lost since its first.
+static void hook_qtellDropped(void) {
+   if (!hook_queueToTell)
       return;
+   hook_queueToTell = 0;
+   std::vector<HookQueueStack*> told;
+   for (auto& e : hook_stacks)
+      if (e.second.dropped > 0)
+         told.push_back(&e.second);
+   for (HookQueueStack* st : told) {
+      if (st->dropped > 1)
+         WARN(_("Hook stack '%s' lost %lld more runs to the full queue."), st->name->c_str(), st->dropped - 1);
+      st->dropped = 0;
+      hook_stackTrim(st);
+   }
+}
+
+void hook_qadd(const char* stack, const HookParam* params) {
+   auto it = hook_stacks.find(stack);
+   if (it == hook_stacks.end() || it->second.hooks == 0) {
+      if (hook_recording)
+         hook_record(stack, params);
+      return;
+   }
+   HookQueueStack* st = &it->second;
+   if (hook_queueLen >= HOOK_QUEUE_MAX) {
+      // The stack with the most runs queued loses one of its own.
+      HookQueueStack* most = st;
+      for (auto& e : hook_stacks)
+         if (e.second.queued > most->queued)
+            most = &e.second;
+      if (most == st) {
+         hook_qdropped(st);
+         return;
+      }
+      HookQueue_t* gone = most->newest;
+      hook_qdropped(most); // before the unlink, which may forget its record
+      hook_qunlink(gone);
+      delete gone;
    }
    HookQueue_t* q = new HookQueue_t;
    q->stack = stack;
@@ -486,12 +630,16 @@ void hook_qadd(const char* stack, const HookParam* params) {
       }
    }
    q->hparam[n].type = HOOK_PARAM_SENTINEL;
-   if (hook_queueTail != nullptr)
-      hook_queueTail->next = q;
-   else
-      hook_queue = q;
+   q->prev = hook_queueTail;
+   (hook_queueTail != nullptr ? hook_queueTail->next : hook_queue) = q;
    hook_queueTail = q;
    hook_queueLen++;
+   q->of = st;
+   q->older = st->newest;
+   if (st->newest != nullptr)
+      st->newest->newer = q;
+   st->newest = q;
+   st->queued++;
 }
 
 /*
@@ -531,6 +679,11 @@ static void hook_dropPilotEntry(PilotHook** list, unsigned int id, int all) {
 void hook_free(Hook* h) {
    if (h == nullptr)
       return;
+   auto it = hook_stacks.find(h->stack);
+   if (it != hook_stacks.end()) {
+      it->second.hooks--;
+      hook_stackTrim(&it->second);
+   }
    if (!pilot_hookCleanup) {
       hook_dropPilotEntry(&pilot_globalHooks, h->id, 0);
       for (int i = 0; i < array_size(pilot_stack); i++)
@@ -558,11 +711,14 @@ void hook_cleanup(void) {
       WARN(_("Running hook_cleanup while hook stack is being run!"));
    while (HookQueue_t* q = hook_qpop())
       delete q;
+   hook_qtellDropped();
+   hook_queueDropped = 0;
    while (hook_list != nullptr) {
       Hook* h = hook_list;
       hook_list = h->next;
       hook_free(h);
    }
+   hook_idWrapped = 0;
 }
 
 /*
@@ -642,6 +798,10 @@ void hook_exclusionEnd(double dt) {
          hooks_executeParam(q->stack.c_str(), q->hparam);
       delete q;
    }
+   // An overflow is over at the first end of step that drops no run.
+   if (!hook_queueDropped)
+      hook_qtellDropped();
+   hook_queueDropped = 0;
    if (player.p == nullptr) {
       hook_time_accum = 0;
       hook_purge();
@@ -777,10 +937,11 @@ static void hook_parseOne(xmlNodePtr node) {
       WARN(_("Date hook '%lu' has an invalid resolution '%lld', skipping."), id, resolution);
       return;
    }
-   // The game hands out ids counting up from 1, far below the int range. A
-   // crafted one past it (or a negative one, which reads as past it) would
-   // make every later hook of the run take ids up there.
-   if (id > (unsigned long)INT_MAX) {
+   // Every id the game hands out (unsigned 32 bits) comes back; one past that
+   // range (or a negative one, which reads as past it) names no hook it made.
+   // A high id only brings the wrap-around of the counter nearer, after which
+   // new ids skip the ones in use.
+   if (id > 0xFFFFFFFFul) {
       WARN(_("Hook [%s] -> '%s' has an invalid id '%.40s', skipping."), stack.c_str(), func.c_str(),
            idtext.c_str());
       return;

@@ -70,8 +70,13 @@ struct HookParam {
 
 // A queued run of a hook stack: up to three parameters and the end marker.
 // String parameters point into the entry's own copies.
+struct HookQueueStack; // what the queue keeps of one stack (hook.cpp)
 struct HookQueue_t {
-   HookQueue_t* next = nullptr;
+   HookQueue_t* next = nullptr;    // the next newer run
+   HookQueue_t* prev = nullptr;    // the next older run
+   HookQueue_t* older = nullptr;   // the next older run of the same stack
+   HookQueue_t* newer = nullptr;   // the next newer run of the same stack
+   HookQueueStack* of = nullptr;   // its stack's record
    std::string stack;
    std::string strs[3];
    HookParam hparam[4];
@@ -118,22 +123,38 @@ extern HookOwnerOps hook_eventOps;
  * one that sets itself off again would nest until the game hangs or the C
  * stack runs out. So every hook run and every start counts one level while it
  * lasts, and one that would sit inside more than HOOK_NEST_MAX others is
- * refused with a warning that names its script (a Lua error for the starts a
- * script asks for), and the game goes on.
+ * refused (a start answers as failed), and the game goes on. A refused hook
+ * run counts only at the level that refused it: the runs of the same stack
+ * further out still run their hooks. A script that sets itself off twice per
+ * run is refused billions of times: the first refusal of each stack or script
+ * warns, naming it, the others are counted, and the count is told once the
+ * nesting has unwound.
  */
 #define HOOK_NEST_MAX 32
 
-// Stack runs waiting on the queue at most: a script that triggers its own stack
-// twice per run would double the queue every step. A run past it is dropped
-// with a warning (one until the queue has drained).
-#define HOOK_QUEUE_MAX 4096
+// Stack runs waiting on the queue at most, above anything ordinary play asks
+// for (5,000 pilots dying in one step with a "death" hook): a script that
+// triggers its own stack twice per run would double the queue every step. When
+// it is full, the stack with the most runs queued loses its own: a run of
+// another stack takes the place of its newest, a run of its own is dropped.
+// The first run a stack loses warns; the count of the others is told at the
+// first end of step that drops none (or when the hooks are cleaned up).
+#define HOOK_QUEUE_MAX 8192
 extern int hook_nestDepth; // script runs and starts under way, one inside the other
 // 1 when a hook run or a start begun now would nest too deep.
 int hook_nestFull(void);
+// 1 when a start of the script of that name (an event or a mission) begun now
+// would nest too deep: it is refused, with the warning described above.
+int hook_startRefused(const char* name);
+// Tells the counts of the refusals since the nesting last unwound.
+void hook_nestUnwound(void);
 // Counts one level for as long as it lives.
 struct HookNest {
    HookNest() { hook_nestDepth++; }
-   ~HookNest() { hook_nestDepth--; }
+   ~HookNest() {
+      if (--hook_nestDepth == 0)
+         hook_nestUnwound();
+   }
    HookNest(const HookNest&) = delete;
    HookNest& operator=(const HookNest&) = delete;
 };
@@ -166,7 +187,8 @@ int hooks_run(const char* stack);
 // which runs nothing), -1 with a warning when no hook has that id.
 int hook_runIDparam(unsigned int id, const HookParam* param);
 // Appends a run of the stack to the queue (at most three parameters are kept;
-// strings are copied).
+// strings are copied). A stack without a hook has nothing to run: its run is
+// not queued (an observed run is recorded at once).
 void hook_qadd(const char* stack, const HookParam* params);
 // Ends the world-update exclusion: queued runs, timers, the player's pending
 // arrival and landing, date hooks, then the purge of deleted hooks.

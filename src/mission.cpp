@@ -344,10 +344,8 @@ int mission_init(Mission* mission, const MissionDef* def, int newid, int create)
    *mission = Mission();
    // A start nests in the script run that led to it (a move of the player
    // starts the missions of entering a system): bounded like every nested run.
-   if (create && hook_nestFull()) {
-      WARN(_("Starting '%s' nests more than %d starts deep."), def->name.c_str(), HOOK_NEST_MAX);
+   if (create && hook_startRefused(def->name.c_str()))
       return -1;
-   }
    HookNest nest;
 
    // 2. A new id that no slot holds.

@@ -687,9 +687,13 @@ void vlua_checkrw(lua_State* L, const char* func) {
       luaL_error(L, "Cannot call %s in read-only environment.", func);
 }
 
+int vlua_isId(lua_Number v, long long lo, long long hi) {
+   return v >= (lua_Number)lo && v <= (lua_Number)hi && v == std::floor(v);
+}
+
 long long vlua_checkId(lua_State* L, int ind, long long lo, long long hi, const char* what) {
    const lua_Number v = luaL_checknumber(L, ind);
-   if (!(v >= (lua_Number)lo && v <= (lua_Number)hi) || v != std::floor(v)) {
+   if (!vlua_isId(v, lo, hi)) {
       // Lua's own formatting knows neither %g nor long long.
       char msg[256];
       snprintf(msg, sizeof(msg), _("%s id %.17g is not a whole number from %lld to %lld."), what, v, lo, hi);

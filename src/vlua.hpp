@@ -110,3 +110,6 @@ long long vlua_checkId(lua_State* L, int ind, long long lo, long long hi, const 
 // inside a table argument names the table). Taken, such a name would make every
 // later save fail.
 const char* vlua_checkName(lua_State* L, int ind, int arg = 0);
+// The rule of vlua_checkId for a function that answers quietly: 1 when v is a
+// whole number from lo to hi, else 0 (NaN included).
+int vlua_isId(lua_Number v, long long lo, long long hi);

@@ -111,15 +111,6 @@ static int corvL_keyDisableAll(lua_State* L) {
    return 0;
 }
 
-// Starts made by scripts nest: an event's or mission's `create` may start
-// another, which may start the first again. The start counts as a nested run
-// (hook.hpp); one that would nest too deep is an error of the script that asks
-// for it, which it can catch.
-static void corv_checkStartDepth(lua_State* L, const char* name) {
-   if (hook_nestFull())
-      luaL_error(L, _("Starting '%s' nests more than %d starts deep."), name, HOOK_NEST_MAX);
-}
-
 // Whether the calling environment is the console's (`__cli` true). Read before a
 // start runs, which calls into other environments.
 static int corv_fromConsole(void) {
@@ -141,7 +132,6 @@ static void corv_startShown(int cli) {
 static int corvL_eventStart(lua_State* L) {
    VLUA_CHECKRW(L);
    const char* name = luaL_checkstring(L, 1);
-   corv_checkStartDepth(L, name);
    const int cli = corv_fromConsole();
    int id = event_dataID(name);
    int ret = -1;
@@ -157,7 +147,6 @@ static int corvL_eventStart(lua_State* L) {
 static int corvL_missionStart(lua_State* L) {
    VLUA_CHECKRW(L);
    const char* name = luaL_checkstring(L, 1);
-   corv_checkStartDepth(L, name);
    const int cli = corv_fromConsole();
    unsigned int id = 0;
    int ret = mission_start(name, &id);

@@ -42,6 +42,7 @@ int lineAt(const std::string& text) {
 
 class EndOfStep : public QuietSuite {};
 class NestedRuns : public QuietSuite {};
+class HookModule : public QuietSuite {};
 
 // Occurrences of `what` in `text`.
 int occurrences(const std::string& text, const std::string& what) {
@@ -163,9 +164,10 @@ TEST_F(NestedRuns, ScriptsSettingThemselvesOffThroughTheEngineStop) {
    ASSERT_FALSE(landed);
    ASSERT_NE(cur_system, nullptr);
    mission_installRecord();
-   // The run at the top and one per level below it.
+   // The run at the top and one per level below it, fewer than the forty at
+   // which the fixtures stop by themselves.
    const int runs = HOOK_NEST_MAX + 1;
-   ASSERT_LT(runs, 40) << "the fixtures stop by themselves at forty";
+   static_assert(HOOK_NEST_MAX + 1 < 40, "the fixtures stop by themselves at forty");
 
    // The mission's hook.
    MissionDef def;
@@ -205,6 +207,10 @@ TEST_F(NestedRuns, ScriptsSettingThemselvesOffThroughTheEngineStop) {
    size_t from = harness_stderr().size();
    ASSERT_TRUE(harness_lua("player.teleport(system.cur())"));
    EXPECT_EQ((int)mission_records().size(), runs);
+   // The script's own count: the bound stopped it, not the fixture.
+   vlua_getenv(slot->env, "runs");
+   EXPECT_EQ(lua_tonumber(velkL, -1), runs);
+   lua_pop(velkL, 1);
    std::string log = harness_stderr().substr(from);
    EXPECT_EQ(occurrences(log, "Mission 'Re-entry' -> 'entered': its hook on 'enter' nests more than 32 runs deep"), 1)
       << log;
@@ -239,4 +245,117 @@ TEST_F(NestedRuns, ScriptsSettingThemselvesOffThroughTheEngineStop) {
       harness_step(16);
    EXPECT_NE(player.p, nullptr);
    EXPECT_FALSE(player_isFlag(PF_DESTROYED));
+}
+
+/*
+ * The Lua hook module, from an accepted mission's script.
+ */
+namespace {
+
+// Runs chunks of Lua in an accepted mission's environment.
+struct TryMission {
+   MissionDef def;
+   Mission* slot = nullptr;
+   TryMission() {
+      def.name = "Hook Trier";
+      def.lua = "function create() misn.accept() end\n"
+                "function got() end\n"
+                "function try(code)\n"
+                "   local ok, err = pcall(loadstring(code))\n"
+                "   if ok then record('true') else record('false', err) end\n"
+                "end\n";
+      def.sourcefile = "missions/hook_trier.lua";
+      Mission offer;
+      EXPECT_EQ(mission_init(&offer, &def, 1, 1), MISN_RUN_ACCEPTED);
+      for (Mission* m : player_missions)
+         if (m->data == &def)
+            slot = m;
+   }
+   ~TryMission() {
+      if (slot != nullptr) {
+         mission_cleanup(slot);
+         mission_shiftSlots(slot);
+      }
+   }
+   // What the chunk left: "true", or "false" and its error.
+   std::string run(const std::string& code) {
+      mission_records().clear();
+      misn_setEnv(slot);
+      vlua_getenv(slot->env, "try");
+      lua_pushlstring(velkL, code.data(), code.size());
+      misn_runFunc(slot, "try", 1);
+      return mission_records().empty() ? "" : mission_records().back();
+   }
+};
+
+int liveHooks() {
+   int n = 0;
+   for (const Hook* h = hook_list; h != nullptr; h = h->next)
+      n += !h->is_delete;
+   return n;
+}
+
+} // namespace
+
+// A stack or function name a saved game could not keep as it stands would make
+// every later save fail: each function that takes one refuses it with an error
+// naming the argument, and makes no hook.
+TEST_F(HookModule, NamesASaveCannotKeepAreRefused) {
+   ASSERT_TRUE(harness_newGame("Namer"));
+   mission_installRecord();
+   TryMission m;
+   ASSERT_NE(m.slot, nullptr);
+   const struct Case {
+      const char* code;
+      const char* error; // "" when the name is kept
+   } cases[] = {
+       {"hook.land('on\\1land')", "Hook function name (argument #1)"},
+       {"hook.land('got', 'my\\1tab')", "Hook stack name (argument #2)"},
+       {"hook.custom('my\\2stack', 'got')", "Hook stack name (argument #1)"},
+       {"hook.custom('my\\192stack', 'got')", "Hook stack name (argument #1)"},
+       {"hook.custom('my\\239\\191\\190stack', 'got')", "Hook stack name (argument #1)"}, // U+FFFE
+       {"hook.custom('', 'got')", "Hook stack name (argument #1)"},
+       {"hook.custom('mine', 'got\\255')", "Hook function name (argument #2)"},
+       {"hook.timer(5, 'got\\n')", "Hook function name (argument #2)"},
+       {"hook.date(time.create(0, 1, 0), 'got\\t')", "Hook function name (argument #2)"},
+       {"hook.pilot(nil, 'death', 'got\\1')", "Hook function name (argument #3)"},
+       {"hook.enter('')", "Hook function name (argument #1)"},
+       {"hook.custom('caf\\195\\169 \\229\\184\\130', 'got')", ""},
+       {"hook.land('got', 'bar')", ""},
+   };
+   for (const Case& c : cases) {
+      SCOPED_TRACE(c.code);
+      const int before = liveHooks();
+      const std::string result = m.run(c.code);
+      if (*c.error == '\0') {
+         EXPECT_EQ(result, "true");
+         EXPECT_EQ(liveHooks(), before + 1);
+      } else {
+         EXPECT_EQ(result.rfind("false ", 0), 0u) << result;
+         EXPECT_NE(result.find(c.error), std::string::npos) << result;
+         EXPECT_EQ(liveHooks(), before);
+      }
+   }
+}
+
+// hook.rm names a hook only by its whole id: an id that is not whole, or lies
+// outside the id range, removes nothing (cut to an integer it would name
+// another hook) and raises nothing.
+TEST_F(HookModule, RemovingByAnIdThatIsNotWholeRemovesNothing) {
+   ASSERT_TRUE(harness_newGame("Remover"));
+   mission_installRecord();
+   TryMission m;
+   ASSERT_NE(m.slot, nullptr);
+   ASSERT_EQ(m.run("k = hook.custom('near', 'got')"), "true");
+   Hook* k = hook_list;
+   ASSERT_NE(k, nullptr);
+   ASSERT_EQ(k->stack, "near");
+   for (const char* id :
+        {"k + 0.5", "k - 0.25", "-1", "-k", "0/0", "2^53 + k", "2^32 + k", "math.huge", "-math.huge"}) {
+      SCOPED_TRACE(id);
+      EXPECT_EQ(m.run(std::string("hook.rm(") + id + ")"), "true");
+      EXPECT_FALSE(k->is_delete);
+   }
+   EXPECT_EQ(m.run("hook.rm(k)"), "true");
+   EXPECT_TRUE(k->is_delete);
 }

@@ -142,6 +142,10 @@ TEST_F(PlayerLuaGame, TeleportRefusedWhileLandedInCommOrBoarding) {
 }
 
 TEST_F(PlayerLuaGame, TeleportDuringAGameStepQueuesItsHooks) {
+   // Hooks on the stacks: a run of a stack without one is not queued.
+   std::vector<unsigned int> hooks;
+   for (const char* stack : {"jumpout", "jumpin", "enter"})
+      hooks.push_back(hook_new(HOOK_TYPE_FUNC, stack)->id);
    hook_atomic = 1; // as inside update_routine
    ASSERT_EQ(lua("player.teleport('Tessaly')"), "");
    EXPECT_EQ(system(), "Tessaly");
@@ -152,6 +156,8 @@ TEST_F(PlayerLuaGame, TeleportDuringAGameStepQueuesItsHooks) {
    EXPECT_EQ(queued, 3);
    hook_exclusionEnd(0.);
    EXPECT_EQ(hookStacks(), "jumpout jumpin enter");
+   for (unsigned int id : hooks)
+      hook_rm(id);
    frames(2);
 }
 

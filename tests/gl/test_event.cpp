@@ -2,6 +2,7 @@
 // codes, the evt library, removal and cleanup, and the saved "events" section.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -508,9 +509,11 @@ TEST_F(EventTest, SavedSectionReadErrorsAndWriteFailure) {
  */
 
 // Starts that nest without end (a script starting itself, or two starting each
-// other) stop at a bounded depth with the failing script's own error; the game
-// goes on, and a pcall around the start gets the error back.
-TEST_F(EventTest, StartsNestingWithoutEndStopWithAnError) {
+// other) stop at a bounded depth: the start past it answers false, with one
+// warning naming the script refused, and the game goes on. The mission starts
+// are bounded where missions start: the fixture of "Echo Mission" stops by
+// itself at forty, so that without the bound the test fails by its count.
+TEST_F(EventTest, StartsNestingWithoutEndStopAtABoundedDepth) {
    edef("Echo", hostile_script("echo_event.lua"));
    edef("Tick", hostile_script("tick_event.lua"));
    def("Echo Mission", hostile_script("echo_mission.lua"));
@@ -519,13 +522,13 @@ TEST_F(EventTest, StartsNestingWithoutEndStopWithAnError) {
    struct Case {
       const char* start;
       int is_event;
-      const char* warning; // "" when the script caught the error itself
+      const char* refused; // the script whose start was refused
       const char* last;    // the innermost instance's last record
    } cases[] = {
-       {"Echo", 1, "Event 'Echo' -> 'create': ", "create"},
-       {"Echo Mission", 0, "", "refused: "},
-       {"Tick", 1, "Event 'Tick' -> 'create': ", "tick"},
-       {"Tock", 0, "Mission 'Tock' -> 'create': ", "tock"},
+       {"Echo", 1, "Echo", "create"},
+       {"Echo Mission", 0, "Echo Mission", "refused"},
+       {"Tick", 1, "Tock", "tick"},
+       {"Tock", 0, "Tick", "tock"},
    };
    for (const Case& c : cases) {
       records().clear();
@@ -538,24 +541,41 @@ TEST_F(EventTest, StartsNestingWithoutEndStopWithAnError) {
       const std::vector<std::string>& r = records();
       int creates = 0;
       for (const std::string& line : r)
-         creates += line.rfind("refused", 0) != 0;
+         creates += line != "refused";
       EXPECT_EQ(creates, max_depth + 1) << c.start;
       ASSERT_FALSE(r.empty());
-      EXPECT_EQ(r.back().rfind(c.last, 0), 0u) << c.start << ": " << r.back();
+      EXPECT_EQ(r.back(), c.last) << c.start;
       std::string w = warnings();
-      if (*c.warning != '\0') {
-         EXPECT_NE(w.find(c.warning), std::string::npos) << c.start << "\n" << w;
-         EXPECT_NE(w.find("nests more than 32 starts deep"), std::string::npos) << w;
-      } else {
-         EXPECT_EQ(w.find("nests more than"), std::string::npos) << w;
-         EXPECT_NE(r.back().find("nests more than 32 starts deep"), std::string::npos) << r.back();
-      }
+      const std::string refusal = std::string("Starting '") + c.refused + "' nests more than 32 starts deep.";
+      EXPECT_NE(w.find(refusal), std::string::npos) << c.start << "\n" << w;
+      EXPECT_EQ(w.find("nests more than"), w.rfind("nests more than")) << w;
    }
    EXPECT_EQ(running("Echo"), max_depth + 1);
    // A start at the top level still works afterwards: nothing is left counted.
    records().clear();
    EXPECT_NE(start("Echo"), 0u);
    EXPECT_EQ((int)records().size(), max_depth + 1);
+}
+
+// An event that starts itself twice from its create is refused at the bound
+// again and again: the first refusal warns, the others are counted, and the
+// count is told once the nesting has unwound.
+TEST_F(EventTest, RepeatedStartRefusalsWarnOnceThenWithTheirCount) {
+   edef("Twin", hostile_script("twin_event.lua"));
+   records().clear();
+   warnings();
+   EXPECT_NE(start("Twin"), 0u);
+   const std::vector<std::string>& r = records();
+   const int refused = (int)std::count(r.begin(), r.end(), "refused");
+   EXPECT_GE((int)r.size() - refused, 200);
+   ASSERT_GT(refused, 2);
+   const std::string w = warnings();
+   const std::string first = "Starting 'Twin' nests more than 32 starts deep.";
+   EXPECT_NE(w.find(first), std::string::npos) << w.substr(0, 2000);
+   EXPECT_EQ(w.find(first), w.rfind(first)) << w.substr(0, 2000);
+   EXPECT_NE(w.find("Starting 'Twin' was refused " + std::to_string(refused - 1) + " more times"), std::string::npos)
+      << w.substr(0, 2000);
+   EXPECT_EQ(hook_nestDepth, 0);
 }
 
 // A hook that triggers its own stack runs once per end of step, so the step
@@ -577,14 +597,15 @@ TEST_F(EventTest, AHookForkingItsOwnStackFillsTheQueueOnlyToItsBound) {
    edef("Fork", hostile_script("fork_event.lua"));
    ::testing::internal::CaptureStderr();
    ASSERT_NE(start("Fork"), 0u);
-   for (int step = 0; step < 14; step++) // 2^14 runs queued without the bound
+   for (int step = 0; step < 15; step++) // 2^15 runs queued without the bound
       hook_exclusionEnd(0.);
    const std::string err = ::testing::internal::GetCapturedStderr();
    int queued = 0;
    for (const HookQueue_t* q = hook_queue; q != nullptr; q = q->next)
       queued++;
    EXPECT_EQ(queued, HOOK_QUEUE_MAX);
-   const std::string warning = "Hook stack 'fork' is not run: 4096 runs are queued already.";
+   const std::string warning =
+      "Hook stack 'fork' is not run: " + std::to_string(HOOK_QUEUE_MAX) + " runs are queued already.";
    const size_t at = err.find(warning);
    EXPECT_NE(at, std::string::npos) << err;
    EXPECT_EQ(err.find(warning, at + 1), std::string::npos) << "warned more than once";

@@ -3,6 +3,7 @@
 // "hooks" section of saved games with crafted fragments.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -64,11 +65,35 @@ int runIn(vlua_env env, int nargs) {
    return 0;
 }
 
+// runstack(stack): runs the stack at once, from inside the hook that calls it.
+int runStack(lua_State* L) {
+   hooks_run(luaL_checkstring(L, 1));
+   return 0;
+}
+
 const char* kScript = R"(
 __hook_arg = { __save = true }
 function f(...) rec("f", ...) end
 function g(...) rec("g", ...) end
 function bad() error("boom") end
+-- Runs its own stack again from inside (forty runs at most, so that a fault
+-- shows as a count rather than a run that never ends).
+again_runs = 0
+function again()
+   again_runs = again_runs + 1
+   if again_runs < 40 then runstack("enter") end
+end
+-- Runs its own stack twice from inside, two hundred runs in all: the nested
+-- runs past the bound are refused again and again.
+twice_runs, twice_asked = 0, 0
+function twice()
+   twice_runs = twice_runs + 1
+   if twice_runs < 200 then
+      twice_asked = twice_asked + 2
+      runstack("pay")
+      runstack("pay")
+   end
+end
 )";
 
 struct HookTest : ::testing::Test {
@@ -108,6 +133,8 @@ struct HookTest : ::testing::Test {
       }
       hook_misnOps = HookOwnerOps{};
       hook_eventOps = HookOwnerOps{};
+      hook_recording = 0;
+      hook_runs.clear();
       menu_open = 0;
       player = Player{};
       log_copy(0);
@@ -125,6 +152,8 @@ struct HookTest : ::testing::Test {
          vlua_loadStandard(o.env);
          lua_pushcfunction(velkL, rec);
          vlua_setenv(o.env, "rec");
+         lua_pushcfunction(velkL, runStack);
+         vlua_setenv(o.env, "runstack");
          EXPECT_EQ(vlua_dobufenv(o.env, kScript, strlen(kScript), "=owner"), 0);
          lua_settop(velkL, 0);
       }
@@ -149,6 +178,13 @@ struct HookTest : ::testing::Test {
       std::string code = "__hook_arg[" + std::to_string(h->id) + "] = '" + value + "'";
       ASSERT_EQ(vlua_dobufenv(m[h->parent].env, code.c_str(), code.size(), "=arg"), 0);
       lua_settop(velkL, 0);
+   }
+   // A number the owner's script holds.
+   double global(std::map<unsigned int, Owner>& m, unsigned int id, const char* name) {
+      vlua_getenv(m[id].env, name);
+      double v = lua_tonumber(velkL, -1);
+      lua_pop(velkL, 1);
+      return v;
    }
    int count(const char* stack) {
       int n = 0;
@@ -183,6 +219,27 @@ int nativeNested(void* data) {
    if (nativeDepth++ == 0)
       hooks_run("x");
    return 0;
+}
+// Triggers its own stack twice a run, as a script's hookTrigger would.
+int nativeFork(void*) {
+   hook_qadd("fork", nullptr);
+   hook_qadd("fork", nullptr);
+   return 0;
+}
+int queueLength() {
+   int n = 0;
+   for (const HookQueue_t* q = hook_queue; q != nullptr; q = q->next)
+      n++;
+   return n;
+}
+int occurrences(const std::string& text, const std::string& what) {
+   int n = 0;
+   for (size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1))
+      n++;
+   return n;
+}
+int callsOf(const std::string& call) {
+   return (int)std::count(calls.begin(), calls.end(), call);
 }
 Hook* native(const char* stack, int (*fn)(void*), const char* name) {
    Hook* h = hook_new(HOOK_TYPE_FUNC, stack);
@@ -240,6 +297,136 @@ TEST_F(HookTest, NestedRunOfTheSameStackRunsItAgain) {
    native("x", nativeNested, "x");
    hooks_run("x");
    EXPECT_EQ(calls, (std::vector<std::string>{"x", "x"}));
+}
+
+// A hook that runs its own stack again from inside goes on until the nesting
+// bound refuses it, and every hook of that stack with it at that level. The
+// runs further out still give the other hooks their turns, whichever of them
+// runs first.
+TEST_F(HookTest, ARefusedNestedRunCostsTheOtherHooksOnlyThatLevel) {
+   const struct Case {
+      const char* what;
+      unsigned int again, counter; // owners, the newer runs first
+   } cases[] = {
+       {"the re-running hook first", 2, 1},
+       {"the counting hook first", 3, 4},
+   };
+   for (const Case& c : cases) {
+      SCOPED_TRACE(c.what);
+      hook_cleanup();
+      calls.clear();
+      if (c.again > c.counter) {
+         misnHook(c.counter, "enter", "f");
+         misnHook(c.again, "enter", "again");
+      } else {
+         misnHook(c.again, "enter", "again");
+         misnHook(c.counter, "enter", "f");
+      }
+      hooks_run("enter");
+      // The top run and one per level below it; the next level is refused.
+      EXPECT_EQ(global(misns, c.again, "again_runs"), HOOK_NEST_MAX + 1);
+      EXPECT_EQ(callsOf("f nil"), HOOK_NEST_MAX + 1);
+      EXPECT_EQ(hook_nestDepth, 0);
+   }
+}
+
+// A hook that runs its own stack twice from inside is refused at the bound
+// again and again: the first refusal warns, the others are counted, and the
+// count is told once, when the nesting has unwound.
+TEST_F(HookTest, RepeatedRefusalsWarnOnceThenWithTheirCount) {
+   misnHook(1, "pay", "twice");
+   warnings();
+   hooks_run("pay");
+   const int runs = (int)global(misns, 1, "twice_runs");
+   ASSERT_GE(runs, 200);
+   // Every run asked for but the first was either run or refused.
+   const int refused = (int)global(misns, 1, "twice_asked") - (runs - 1);
+   ASSERT_GT(refused, 2);
+   const std::string w = warnings();
+   EXPECT_EQ(occurrences(w, "its hook on 'pay' nests more than 32 runs deep"), 1) << w.substr(0, 2000);
+   EXPECT_EQ(occurrences(w, "Warning:"), 2) << w.substr(0, 2000);
+   EXPECT_EQ(occurrences(w, "Hooks on 'pay' were refused " + std::to_string(refused - 1) + " more runs"), 1) << w;
+   EXPECT_EQ(hook_nestDepth, 0);
+   // A later refusal warns again.
+   ASSERT_EQ(vlua_dobufenv(misns[1].env, "twice_runs = 100", 16, "=reset"), 0);
+   lua_settop(velkL, 0);
+   hooks_run("pay");
+   EXPECT_EQ(occurrences(warnings(), "its hook on 'pay' nests more than 32 runs deep"), 1);
+}
+
+// While a stack that triggers itself twice a run keeps the queue full, it
+// loses its own runs: the runs of every other stack are carried out, and only
+// the forking stack is warned of, once, then with the count of the rest once
+// it has stopped. A step of 5,000 deaths is carried out whole.
+TEST_F(HookTest, AStackFillingTheQueueLosesItsOwnRunsFirst) {
+   const struct Case {
+      const char* what;
+      bool fork;
+      int deaths; // "death" runs asked for in each step
+      int steps;
+   } cases[] = {
+       {"5,000 deaths in one step", false, 5000, 1},
+       {"ten deaths a step beside a forking stack", true, 10, 16}, // 2^16 runs it would queue
+   };
+   for (const Case& c : cases) {
+      SCOPED_TRACE(c.what);
+      hook_cleanup();
+      calls.clear();
+      warnings();
+      Hook* fork = nullptr;
+      if (c.fork) {
+         fork = native("fork", nativeFork, "fork");
+         hook_qadd("fork", nullptr);
+      }
+      misnHook(1, "death", "f");
+      misnHook(1, "ping", "g");
+      for (int step = 0; step < c.steps; step++) {
+         hook_atomic = 1;
+         for (int i = 0; i < c.deaths; i++)
+            hooks_run("death");
+         hook_qadd("ping", nullptr); // a script's own trigger
+         hook_exclusionEnd(0.);
+         EXPECT_LE(queueLength(), HOOK_QUEUE_MAX);
+      }
+      EXPECT_EQ(callsOf("f nil"), c.deaths * c.steps);
+      EXPECT_EQ(callsOf("g nil"), c.steps);
+      std::string w = warnings();
+      EXPECT_EQ(w.find("Hook stack 'death'"), std::string::npos) << w;
+      EXPECT_EQ(w.find("Hook stack 'ping'"), std::string::npos) << w;
+      EXPECT_EQ(occurrences(w, "Hook stack 'fork' is not run"), c.fork ? 1 : 0) << w;
+      if (fork != nullptr) {
+         hook_rm(fork->id);
+         hook_exclusionEnd(0.);
+         hook_exclusionEnd(0.);
+         w = warnings();
+         EXPECT_EQ(occurrences(w, "Hook stack 'fork' lost "), 1) << w;
+         EXPECT_EQ(queueLength(), 0);
+      }
+   }
+}
+
+// A run of a stack that no hook is on has nothing to carry out: it is not
+// queued (every weapon hit asks for "attacked"), though an observer sees it.
+TEST_F(HookTest, ARunOfAStackWithoutAHookIsNotQueued) {
+   hook_recording = 1;
+   hook_atomic = 1;
+   hooks_run("attacked");
+   EXPECT_EQ(hook_queue, nullptr);
+   Hook* h = misnHook(1, "attacked", "f");
+   hooks_run("attacked");
+   EXPECT_NE(hook_queue, nullptr);
+   hook_exclusionEnd(0.);
+   EXPECT_EQ(calls, std::vector<std::string>{"f nil"});
+   // Once its last hook is freed, the stack has none again.
+   hook_rm(h->id);
+   hook_purge();
+   hook_atomic = 1;
+   hooks_run("attacked");
+   EXPECT_EQ(hook_queue, nullptr);
+   hook_atomic = 0;
+   ASSERT_EQ(hook_runs.size(), 3u);
+   for (const HookRun& r : hook_runs)
+      EXPECT_EQ(r.stack, "attacked");
 }
 
 TEST_F(HookTest, SafeHookRunsOnceAndLosesItsArgument) {
@@ -558,6 +745,33 @@ TEST_F(HookTest, SavedHooksComeBackWithTheirIds) {
    }
 }
 
+// Every id the game hands out comes back from a saved game, the highest too;
+// once the counter has wrapped round, new ids skip the ones in use.
+TEST_F(HookTest, EveryIdTheGameHandsOutComesBack) {
+   const struct Case {
+      unsigned int saved, other, next;
+   } cases[] = {
+       {0x7FFFFFFFu, 5u, 0x80000000u},
+       {0xFFFFFFFFu, 1u, 2u},
+   };
+   auto hook = [](unsigned int id) {
+      return "<hook type=\"misn\"><parent>1</parent><func>f</func><id>" + std::to_string(id) +
+             "</id><stack>land</stack></hook>";
+   };
+   for (const Case& c : cases) {
+      SCOPED_TRACE(c.saved);
+      hook_id = 0;
+      loadHooks("<player><hooks>" + hook(c.saved) + hook(c.other) + "</hooks></player>");
+      ASSERT_NE(hook_get(c.saved), nullptr);
+      ASSERT_NE(hook_get(c.other), nullptr);
+      EXPECT_EQ(misnHook(1, "land", "f")->id, c.next);
+      loadHooks(saveHooks());
+      for (unsigned int id : {c.saved, c.other, c.next})
+         EXPECT_NE(hook_get(id), nullptr) << id;
+      EXPECT_EQ(warnings().find("invalid id"), std::string::npos);
+   }
+}
+
 TEST_F(HookTest, CraftedHookSectionsCallNothing) {
    Owner& o = owner(misns, 1);
    // A stored argument `require` would accept: only the refusal warns.
@@ -594,9 +808,9 @@ TEST_F(HookTest, CraftedHookSectionsCallNothing) {
         "Hook [land] '5' -> 'require' failed", 1},
        {"<hook type=\"misn\"><parent>1</parent><func>borrowed</func><id>5</id><stack>land</stack></hook>",
         "Hook [land] '5' -> 'borrowed' failed", 1},
-       // Ids past the int range: every later hook would take ids up there.
-       {"<hook type=\"misn\"><parent>1</parent><func>f</func><id>3000000000</id><stack>land</stack></hook>",
-        "Hook [land] -> 'f' has an invalid id '3000000000', skipping.", 0},
+       // Ids past the 32-bit range name no hook the game made.
+       {"<hook type=\"misn\"><parent>1</parent><func>f</func><id>4294967296</id><stack>land</stack></hook>",
+        "Hook [land] -> 'f' has an invalid id '4294967296', skipping.", 0},
        {"<hook type=\"misn\"><parent>1</parent><func>f</func><id>-1</id><stack>land</stack></hook>",
         "Hook [land] -> 'f' has an invalid id '-1', skipping.", 0},
        {"<hook type=\"event\"><parent>77</parent><func>f</func><id>5</id><stack>land</stack></hook>",

@@ -100,6 +100,8 @@ TEST_F(Corv, KeyEnable) {
 }
 
 TEST_F(Corv, HookTriggerQueued) {
+   // A hook on the stack: a run of a stack without one is not queued.
+   Hook* hook = hook_new(HOOK_TYPE_FUNC, "custom");
    // No player pilot: nothing queued.
    ASSERT_EQ(lua.run("corv.hookTrigger('custom', 1)"), "");
    EXPECT_EQ(queued(), 0);
@@ -128,6 +130,7 @@ TEST_F(Corv, HookTriggerQueued) {
 
    hook_exclusionEnd(0.); // the next game step's end runs and frees the queue
    EXPECT_EQ(queued(), 0);
+   hook_rm(hook->id);
 }
 
 TEST_F(Corv, ConfAndCache) {
