@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "conf.hpp"
+#include "pilot_cargo.hpp"
 #include "pilot_test.hpp"
 #include "pilot_weapon.hpp"
 #include "player.hpp"
@@ -79,8 +80,9 @@ TEST_F(PilotOutfitTest, CargoInertiaAndCargoSpace) {
    Ship* s = ship("Hull");
    s->stats_record.cargo_inertia = 0.5;
    Pilot* p = make(s, id("Beta"));
-   p->commodities = array_create<PilotCommodity>();
-   array_grow(&p->commodities).quantity = 20;
+   // More than the hold takes, as after a refit that shrank it: added raw, which
+   // keeps the hold's running total as every change of it must.
+   ASSERT_EQ(pilot_cargoAddRaw(p, nullptr, 20, 0), 20);
    pilot_calcStats(p);
    EXPECT_DOUBLE_EQ(p->mass_cargo, 20.);
    EXPECT_DOUBLE_EQ(p->solid.mass, 110.);
