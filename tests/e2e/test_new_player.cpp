@@ -101,6 +101,20 @@ void answerHook(void) {
 
 size_t err_start = 0;
 
+// The new game the first test starts from the main menu's N; a later test run
+// alone starts it here the same way (same seed, same answers).
+void startGame(void) {
+   if (player.p == nullptr) {
+      dialogue_frameHook = answerHook;
+      rng_seed(20261215);
+      press(SDLK_n);
+      for (int i = 0; i < 10 && player.p == nullptr; i++)
+         harness_frame(16);
+   }
+   ASSERT_NE(player.p, nullptr) << "no new game from the main menu's N";
+   ASSERT_FALSE(toolkit_isOpen());
+}
+
 // Whether the pack lists a faction as known before any game (faction.xml).
 bool knownByDefault(int f) {
    for (int i = 0; i < array_size(faction_stack); i++)
@@ -183,7 +197,7 @@ TEST(NewPlayer, StartsBesideAKnownStation) {
 // Tessaly's two lanes out are known at once; H picks one, J flies there and
 // jumps.
 TEST(NewPlayer, LeavesTheStartSystemWithHThenJ) {
-   ASSERT_NE(player.p, nullptr);
+   ASSERT_NO_FATAL_FAILURE(startGame());
    ASSERT_STREQ(cur_system->name.c_str(), "Tessaly");
    // Alone on the way (entering the next system spawns again): no fight
    // breaks autonav off.
@@ -229,7 +243,7 @@ TEST(NewPlayer, LeavesTheStartSystemWithHThenJ) {
 // credits the pilot carries (a new game's, here), never under 500 ¢, and for a
 // rich pilot never more than the raid is worth (a share of the raider's ship).
 TEST(NewPlayer, ShipsAnswerHails) {
-   ASSERT_NE(player.p, nullptr);
+   ASSERT_NO_FATAL_FAILURE(startGame());
    size_t err_before = harness_stderr().size();
    player.p->credits = 1000000;
    auto hail = [](const char* ship, const char* faction, SDL_Keycode button) {
@@ -326,7 +340,7 @@ TEST(NewPlayer, ShipsAnswerHails) {
 
 // The starting ship's afterburner sits in a set of its own, on key 3.
 TEST(NewPlayer, TheAfterburnerLightsOnTheDefaultKey) {
-   ASSERT_NE(player.p, nullptr);
+   ASSERT_NO_FATAL_FAILURE(startGame());
    ASSERT_NE(player.p->afterburner, nullptr) << "the ship has no afterburner";
    player.p->energy = player.p->energy_max;
    press(SDLK_3);
@@ -341,7 +355,7 @@ TEST(NewPlayer, TheAfterburnerLightsOnTheDefaultKey) {
 // the faction's own profile in the system with the most presence, fights for
 // 3,000 steps: every launcher starts full and nothing warns.
 TEST(NewPlayer, ABattleOfEveryFactionWarnsOfNothing) {
-   ASSERT_NE(player.p, nullptr);
+   ASSERT_NO_FATAL_FAILURE(startGame());
    const StarSystem* busiest = nullptr;
    double most = -1.;
    for (int i = 0; i < array_size(systems_stack); i++) {
@@ -395,7 +409,7 @@ TEST(NewPlayer, ABattleOfEveryFactionWarnsOfNothing) {
 // A raider of the pack, with its faction's own fitting and profile, disables a
 // trader carrying cargo rather than killing it, and boards it.
 TEST(NewPlayer, RaidersDisableAndBoardTheirPrey) {
-   ASSERT_NE(player.p, nullptr);
+   ASSERT_NO_FATAL_FAILURE(startGame());
    size_t err_before = harness_stderr().size();
    rng_seed(43);
    pilot_setFlag(player.p, PILOT_INVINCIBLE);
@@ -439,6 +453,7 @@ TEST(NewPlayer, RaidersDisableAndBoardTheirPrey) {
 // Script prompts a player could never answer are refused before they open;
 // a custom dialogue's area stays within the screen however it is resized.
 TEST(NewPlayer, ScriptDialoguesKeepToWhatAPlayerCanAnswer) {
+   ASSERT_NO_FATAL_FAILURE(startGame());
    static vlua_env env = VLUA_NOENV;
    if (env == VLUA_NOENV) {
       env = vlua_newEnv(1);
