@@ -98,7 +98,8 @@ one() {
 export -f one
 export bin logs
 
-failed=$(xargs -P "$jobs" -L 1 bash -c 'one "$@"' _ < "$runs" | tee /dev/stderr | wc -l)
+xargs -P "$jobs" -L 1 bash -c 'one "$@"' _ < "$runs" | tee "$logs/failed.txt" >&2
+failed=$(wc -l < "$logs/failed.txt")
 if [ "$failed" -gt 0 ]; then
   echo "$failed runs failed; logs in $logs" >&2
   exit 1
