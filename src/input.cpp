@@ -448,14 +448,16 @@ static int input_isMouseEvent(const SDL_Event* event) {
 }
 
 // Turns a clipboard paste into one text event per UTF-8 character; 1 when the
-// key event was the paste binding.
+// key event was the paste binding. The clipboard is asked only for that key: on
+// X11 asking means a round trip to the program that owns the clipboard (a second
+// of waiting when it does not answer), which no other key typed should cost.
 static int input_paste_event(const SDL_Event* event) {
    if (event->type != SDL_KEYDOWN || input_paste == nullptr)
       return 0;
-   if (SDL_EventState(SDL_TEXTINPUT, SDL_QUERY) != SDL_ENABLE || !SDL_HasClipboardText())
-      return 0;
    unsigned int mask = input_translateMod((SDL_Keymod)event->key.keysym.mod);
    if (event->key.keysym.sym != input_paste->key || (mask & input_paste->mod) == 0)
+      return 0;
+   if (SDL_EventState(SDL_TEXTINPUT, SDL_QUERY) != SDL_ENABLE || !SDL_HasClipboardText())
       return 0;
    char* txt = SDL_GetClipboardText();
    if (txt == nullptr)

@@ -143,6 +143,10 @@ TEST_F(MapE2E, ModesAreKeptAsScreenshots) {
 }
 
 TEST_F(MapE2E, FindSelectsAKnownSystemByName) {
+   // Ilvane is known from the chart of the first test; alone, from here.
+   StarSystem* ilvane = system_get("Ilvane");
+   ASSERT_NE(ilvane, nullptr);
+   sys_setFlag(ilvane, SYSTEM_KNOWN);
    key(SDLK_m);
    unsigned int wid = window_get("wdwStarMap");
    ASSERT_NE(wid, 0u);
@@ -152,7 +156,6 @@ TEST_F(MapE2E, FindSelectsAKnownSystemByName) {
    window_setInput(fid, "inpSearch", "ilvane");
    key(SDLK_RETURN);
    EXPECT_EQ(window_get("wdwFind"), 0u);
-   StarSystem* ilvane = system_get("Ilvane");
    EXPECT_EQ(map_selected, ilvane->id);
    EXPECT_DOUBLE_EQ(map_xpos, ilvane->pos.x * map_zoom);
    EXPECT_DOUBLE_EQ(map_ypos, ilvane->pos.y * map_zoom);

@@ -61,6 +61,40 @@ void steps(double seconds) {
       update_routine(1. / 30.);
 }
 
+// The jump of the current system toward `target`, or -1.
+int jumpToward(const StarSystem* target) {
+   for (int i = 0; i < array_size(cur_system->jumps); i++)
+      if (cur_system->jumps[i].target == target)
+         return i;
+   return -1;
+}
+
+// Flies the ship through the jump by autonav, at most 20,000 steps.
+void autonavThrough(int jump) {
+   player_targetHyperspaceSet(jump);
+   player.p->fuel = std::max(player.p->fuel_max, player.p->fuel_consumption);
+   player_autonavStart();
+   for (int frames = 0; player_isFlag(PF_AUTONAV) && frames < 20000; frames++)
+      harness_step(33);
+}
+
+// Where the first test leaves the game: a new game whose start mission was flown
+// to Sefari and paid. A later test run alone gets there the same way.
+void introFlown(void) {
+   if (lua("var.peek('lantern_intro_done')") == "true")
+      return;
+   ASSERT_TRUE(harness_newGame("Lamplighter"));
+   for (int i = 0; i < 4; i++)
+      harness_frame(16);
+   StarSystem* sefari = system_get("Sefari");
+   ASSERT_NE(sefari, nullptr);
+   int toward = jumpToward(sefari);
+   ASSERT_GE(toward, 0);
+   autonavThrough(toward);
+   ASSERT_EQ(cur_system, sefari);
+   ASSERT_EQ(lua("var.peek('lantern_intro_done')"), "true");
+}
+
 class LanternLine : public QuietSuite {
  protected:
    static void SetUpTestSuite() {
@@ -88,10 +122,7 @@ TEST_F(LanternLine, StartMissionLeadsToSefariAndPays) {
    ASSERT_NE(sefari, nullptr);
    EXPECT_TRUE(sys_isFlag(sefari, SYSTEM_MARKED));
    EXPECT_EQ(sefari->marker_counts[SYSMARKER_PLOT], 1);
-   int toward = -1;
-   for (int i = 0; i < array_size(cur_system->jumps); i++)
-      if (cur_system->jumps[i].target == sefari)
-         toward = i;
+   int toward = jumpToward(sefari);
    ASSERT_GE(toward, 0);
 
    // The objective list on screen.
@@ -107,11 +138,7 @@ TEST_F(LanternLine, StartMissionLeadsToSefariAndPays) {
 
    // Flying there finishes it.
    int64_t credits = player.p->credits;
-   player_targetHyperspaceSet(toward);
-   player.p->fuel = std::max(player.p->fuel_max, player.p->fuel_consumption);
-   player_autonavStart();
-   for (int frames = 0; player_isFlag(PF_AUTONAV) && frames < 20000; frames++)
-      harness_step(33);
+   autonavThrough(toward);
    ASSERT_EQ(cur_system, sefari);
    EXPECT_EQ(player.p->credits, credits + 15000);
    EXPECT_EQ(slotOf("Lantern Intro"), nullptr);
@@ -132,7 +159,7 @@ TEST_F(LanternLine, StartMissionLeadsToSefariAndPays) {
 // jump), once, and adds one line to the ship log. Arriving in a system starting
 // them is ASweepSavedUnderWayPaysAfterALoad's business.
 TEST_F(LanternLine, EachSpaceMissionPaysThroughItsOwnHook) {
-   ASSERT_EQ(lua("var.peek('lantern_intro_done')"), "true");
+   ASSERT_NO_FATAL_FAILURE(introFlown());
    // Alone: nothing the arrival in Sefari started pays on the way, and no jump below
    // starts another one.
    for (Mission* m : player_missions)
@@ -203,7 +230,7 @@ TEST_F(LanternLine, EachSpaceMissionPaysThroughItsOwnHook) {
 // A sweep saved while under way still pays after the game is loaded (saved
 // games keep no countdowns; the mission starts its log over on load).
 TEST_F(LanternLine, ASweepSavedUnderWayPaysAfterALoad) {
-   ASSERT_EQ(lua("var.peek('lantern_intro_done')"), "true");
+   ASSERT_NO_FATAL_FAILURE(introFlown());
    rng_seed(777);
    const char* places[] = {"Tessaly", "Sefari"};
    for (int i = 0; i < 60 && slotOf("Lantern Beacon Sweep") == nullptr; i++) {
@@ -233,7 +260,7 @@ TEST_F(LanternLine, ASweepSavedUnderWayPaysAfterALoad) {
 // One beacon sweep at a time: a take-off runs the Space missions again, and a
 // sweep under way (a loaded one too) keeps a second from starting beside it.
 TEST_F(LanternLine, OneSweepAtATimeThoughTakeOffsRunSpaceMissionsAgain) {
-   ASSERT_EQ(lua("var.peek('lantern_intro_done')"), "true");
+   ASSERT_NO_FATAL_FAILURE(introFlown());
    if (landed)
       takeoff(0);
    ASSERT_FALSE(landed);
@@ -279,7 +306,7 @@ TEST_F(LanternLine, OneSweepAtATimeThoughTakeOffsRunSpaceMissionsAgain) {
 // cool-down has passed, a saved and loaded game included; then it is offered
 // again.
 TEST_F(LanternLine, APaidJobIsNotOfferedAgainWhereItWasDoneForAWhile) {
-   ASSERT_EQ(lua("var.peek('lantern_intro_done')"), "true");
+   ASSERT_NO_FATAL_FAILURE(introFlown());
    struct Case {
       const char* name;
       const char* var;   // its cool-down's script variable in Tessaly

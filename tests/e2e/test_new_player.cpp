@@ -103,6 +103,20 @@ void answerHook(void) {
 
 size_t err_start = 0;
 
+// The new game the first test starts from the main menu's N; a later test run
+// alone starts it here the same way (same seed, same answers).
+void startGame(void) {
+   if (player.p == nullptr) {
+      dialogue_frameHook = answerHook;
+      rng_seed(20261215);
+      press(SDLK_n);
+      for (int i = 0; i < 10 && player.p == nullptr; i++)
+         harness_frame(16);
+   }
+   ASSERT_NE(player.p, nullptr) << "no new game from the main menu's N";
+   ASSERT_FALSE(toolkit_isOpen());
+}
+
 // Whether the pack lists a faction as known before any game (faction.xml).
 bool knownByDefault(int f) {
    for (int i = 0; i < array_size(faction_stack); i++)
@@ -185,7 +199,7 @@ TEST(NewPlayer, StartsBesideAKnownStation) {
 // Tessaly's two lanes out are known at once; H picks one, J flies there and
 // jumps.
 TEST(NewPlayer, LeavesTheStartSystemWithHThenJ) {
-   ASSERT_NE(player.p, nullptr);
+   ASSERT_NO_FATAL_FAILURE(startGame());
    ASSERT_STREQ(cur_system->name.c_str(), "Tessaly");
    // Alone on the way (entering the next system spawns again): no fight
    // breaks autonav off.
@@ -307,7 +321,7 @@ int64_t tollNamed(const std::string& raider) {
 // more than the pilot carries, and for a rich pilot never more than the raid
 // is worth (a share of the raider's ship).
 TEST(NewPlayer, ShipsAnswerHails) {
-   ASSERT_NE(player.p, nullptr);
+   ASSERT_NO_FATAL_FAILURE(startGame());
    size_t err_before = harness_stderr().size();
    player.p->credits = 1000000;
    auto hailOnce = [](const char* ship, const char* faction, SDL_Keycode button) {
@@ -441,7 +455,7 @@ TEST(NewPlayer, ThePackWritesCreditsAsTheEngineDoes) {
 
 // The starting ship's afterburner sits in a set of its own, on key 3.
 TEST(NewPlayer, TheAfterburnerLightsOnTheDefaultKey) {
-   ASSERT_NE(player.p, nullptr);
+   ASSERT_NO_FATAL_FAILURE(startGame());
    ASSERT_NE(player.p->afterburner, nullptr) << "the ship has no afterburner";
    player.p->energy = player.p->energy_max;
    press(SDLK_3);
@@ -456,7 +470,7 @@ TEST(NewPlayer, TheAfterburnerLightsOnTheDefaultKey) {
 // the faction's own profile in the system with the most presence, fights for
 // 3,000 steps: every launcher starts full and nothing warns.
 TEST(NewPlayer, ABattleOfEveryFactionWarnsOfNothing) {
-   ASSERT_NE(player.p, nullptr);
+   ASSERT_NO_FATAL_FAILURE(startGame());
    const StarSystem* busiest = nullptr;
    double most = -1.;
    for (int i = 0; i < array_size(systems_stack); i++) {
@@ -510,7 +524,7 @@ TEST(NewPlayer, ABattleOfEveryFactionWarnsOfNothing) {
 // A raider of the pack, with its faction's own fitting and profile, disables a
 // trader carrying cargo rather than killing it, and boards it.
 TEST(NewPlayer, RaidersDisableAndBoardTheirPrey) {
-   ASSERT_NE(player.p, nullptr);
+   ASSERT_NO_FATAL_FAILURE(startGame());
    size_t err_before = harness_stderr().size();
    rng_seed(43);
    pilot_setFlag(player.p, PILOT_INVINCIBLE);
@@ -554,6 +568,7 @@ TEST(NewPlayer, RaidersDisableAndBoardTheirPrey) {
 // Script prompts a player could never answer are refused before they open;
 // a custom dialogue's area stays within the screen however it is resized.
 TEST(NewPlayer, ScriptDialoguesKeepToWhatAPlayerCanAnswer) {
+   ASSERT_NO_FATAL_FAILURE(startGame());
    static vlua_env env = VLUA_NOENV;
    if (env == VLUA_NOENV) {
       env = vlua_newEnv(1);

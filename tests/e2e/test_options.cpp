@@ -445,7 +445,12 @@ TEST_F(Options, OKInFlightAppliesTheTimeCompression) {
 }
 
 TEST_F(Options, ConfAtExitHoldsWhatOKStored) {
-   // What the earlier tests stored by OK, and not what Cancel undid.
+   // What the earlier tests stored by OK, and not what Cancel undid: this test
+   // continues their story, so it runs only with all of them (not alone or
+   // with a filter that leaves some out).
+   const ::testing::TestSuite* suite = ::testing::UnitTest::GetInstance()->current_test_suite();
+   if (suite->test_to_run_count() < suite->total_test_count())
+      GTEST_SKIP() << "checks what the suite's earlier tests stored: run the whole suite";
    harness_pushQuit();
    frames(2);
    ASSERT_EQ(harness_shutdown(), 0);

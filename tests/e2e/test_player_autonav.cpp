@@ -118,9 +118,14 @@ TEST_F(PlayerAutonav, FliesARouteOfThreeSystemsThenLands) {
 // Autonav towards a planet that refuses landing hails it once and says so;
 // closing the window without a bribe aborts autonav.
 TEST_F(PlayerAutonav, ARefusingPlanetIsHailedOnceAndClosingAborts) {
+   // Stonewatch of Ashmere, where the first test's flight left the player: this
+   // test continues its story (a game set there by a teleport is not hailed in
+   // the same way), so it runs only after it.
+   const ::testing::TestSuite* suite = ::testing::UnitTest::GetInstance()->current_test_suite();
+   if (suite->test_to_run_count() < suite->total_test_count())
+      GTEST_SKIP() << "continues FliesARouteOfThreeSystemsThenLands: run the whole suite";
    ASSERT_NE(player.p, nullptr);
    ASSERT_NE(cur_system, nullptr);
-   // Stonewatch of Ashmere, where the first test left the player.
    int target = -1;
    for (int i = 0; i < array_size(cur_system->planets); i++)
       if (cur_system->planets[i]->name == "Stonewatch")
@@ -147,7 +152,8 @@ TEST_F(PlayerAutonav, ARefusingPlanetIsHailedOnceAndClosingAborts) {
    ASSERT_TRUE(player_isFlag(PF_AUTONAV));
    for (int i = 0; i < 10 && !toolkit_isOpen(); i++)
       harness_step(33);
-   ASSERT_TRUE(window_exists("wdwComm"));
+   ASSERT_TRUE(window_exists("wdwComm"))
+      << "top window: " << (toolkit_getActiveWindow() != nullptr ? toolkit_getActiveWindow()->name : "none");
    for (int i = 0; i < 5; i++)
       harness_step(33); // the window pauses the game: no second hail
    int hails = 0;

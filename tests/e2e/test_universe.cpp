@@ -482,7 +482,10 @@ TEST(UniversePack, NewGameStartsInFlightNearALandablePlanet) {
 // stepped without drawing; the last of each system is drawn and kept as
 // universe_run_<system>.png.
 TEST(UniversePack, EverySystemRunsTwoGameMinutes) {
-   ASSERT_NE(player.p, nullptr) << "needs the new game of the test before";
+   // The new game of the test before; alone, one of its own.
+   if (player.p == nullptr)
+      ASSERT_TRUE(harness_newGame("Universe Tester"));
+   ASSERT_NE(player.p, nullptr);
    pilot_setFlag(player.p, PILOT_INVINCIBLE);
    size_t err0 = harness_stderr().size();
    double saved_mod = dt_mod;

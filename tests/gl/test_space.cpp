@@ -584,6 +584,9 @@ TEST_F(SpaceTest, NoSystemWithoutAsteroidKinds) {
    EXPECT_EQ(array_size(systems_stack), 0);
    EXPECT_NE(w.find("asteroids.xml"), std::string::npos) << w;
    EXPECT_EQ(systems_loading, 1);
+   // The suite's other tests read the basic fixture, in whatever order they run.
+   unload();
+   load_warnings = load("basic");
 }
 
 // Landing permission from the landing script of tests/data/universe: each planet's

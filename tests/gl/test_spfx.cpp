@@ -2,6 +2,7 @@
 // warnings), the layers and their ageing, drawing of sprite and shader effects,
 // trail styles with inheritance, sampling into the ring buffer, expiry, gaps,
 // and the screen-shake pass.
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -246,7 +247,11 @@ TEST_F(SpfxTest, SamplingMovesTheHeadAndCommitsPoints) {
    Trail* t = spfx_trail_create(trailSpec_getRaw("parent"));
    ASSERT_NE(t, nullptr);
    EXPECT_EQ(t->refcount, 1);
-   EXPECT_EQ(t->capacity, 1u);
+   // A new ring holds 1 point; one an earlier trail let go of keeps its size, a
+   // power of two (rings only ever double).
+   const uint32_t cap = t->capacity;
+   ASSERT_GE(cap, 1u);
+   EXPECT_EQ(cap & (cap - 1), 0u) << cap;
    EXPECT_EQ(spfx_trail_size(t), 0u);
 
    spfx_trail_sample(t, 5., 5., MODE_GLOW); // alpha 0: nothing at all
@@ -255,7 +260,7 @@ TEST_F(SpfxTest, SamplingMovesTheHeadAndCommitsPoints) {
    spfx_trail_sample(t, 0., 0., MODE_IDLE);
    spfx_trail_sample(t, 10., 0., MODE_IDLE);
    ASSERT_EQ(spfx_trail_size(t), 2u);
-   EXPECT_EQ(t->capacity, 2u);
+   EXPECT_EQ(t->capacity, std::max(cap, 2u));
    EXPECT_EQ(spfx_trail_point(t, 0).x, 10.f);
    EXPECT_EQ(spfx_trail_point(t, 1).x, 10.f);
    spfx_trail_sample(t, 20., 0., MODE_IDLE); // only the head follows

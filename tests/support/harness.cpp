@@ -23,6 +23,7 @@
 #include "velk.hpp"
 #include "vlua.hpp"
 #include "scratch.hpp"
+#include "xerror.hpp"
 
 namespace {
 
@@ -163,6 +164,8 @@ int harness_start(const HarnessOptions& opt) {
    velk_delay = harnessDelay;
    capture(cap_out, 1);
    capture(cap_err, 2);
+   // Before SDL's video starts, so that SDL's own handler chains to it.
+   xerror_catch();
 
    std::vector<std::string> args = {"corvane"};
    args.insert(args.end(), opt.args.begin(), opt.args.end());

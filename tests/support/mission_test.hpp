@@ -20,6 +20,10 @@ class MissionTest : public UniverseTest {
    static void SetUpTestSuite() {
       UniverseTest::SetUpTestSuite();
       mission_installRecord();
+      // Loading is where the game ties the mission module to the hook system and
+      // the claims; the definitions it finds (none in this universe) are freed.
+      missions_load();
+      missions_free();
    }
 
  protected:

@@ -18,6 +18,7 @@
 #include <physfs.h>
 #include <unistd.h>
 
+#include "fresh_process.hpp"
 #include "gettext.hpp"
 #include "scratch.hpp"
 
@@ -81,16 +82,20 @@ static void mountScratch(const fs::path& dir) {
    ASSERT_NE(PHYSFS_mount(dir.c_str(), nullptr, 1), 0) << PHYSFS_getErrorByCode(PHYSFS_getLastErrorCode());
 }
 
-// Must run before any other test sets a language.
 TEST(Gettext, NoActiveSetLeavesTextsAlone) {
    mountCatalogs();
-   EXPECT_STREQ(_("Hello"), "Hello");
-   EXPECT_STREQ(gettext_ngettext("%d ship", "%d ships", 0), "%d ships");
-   EXPECT_STREQ(gettext_ngettext("%d ship", "%d ships", 1), "%d ship");
-   EXPECT_STREQ(gettext_ngettext("%d ship", "%d ships", 2), "%d ships");
-   EXPECT_STREQ(gettext_ngettext("%d ship", nullptr, 2), "%d ship");
-   EXPECT_STREQ(p_("log", "Journal"), "Journal");
-   EXPECT_STREQ(gettext_getLanguage(), "en");
+   // Before any language is set: only a process where no test set one shows it.
+   fresh_check([] {
+      std::string failed;
+      fresh_same(&failed, "Hello", _("Hello"), "Hello");
+      fresh_same(&failed, "0 ships", gettext_ngettext("%d ship", "%d ships", 0), "%d ships");
+      fresh_same(&failed, "1 ship", gettext_ngettext("%d ship", "%d ships", 1), "%d ship");
+      fresh_same(&failed, "2 ships", gettext_ngettext("%d ship", "%d ships", 2), "%d ships");
+      fresh_same(&failed, "no plural", gettext_ngettext("%d ship", nullptr, 2), "%d ship");
+      fresh_same(&failed, "context", p_("log", "Journal"), "Journal");
+      fresh_same(&failed, "language", gettext_getLanguage(), "en");
+      return failed;
+   });
 
    gettext_setLanguage("");
    EXPECT_STREQ(_("Hello"), "Hello");

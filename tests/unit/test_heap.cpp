@@ -9,9 +9,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <thread>
 #include <vector>
 
+#include "fresh_process.hpp"
 #include "heap.hpp"
 
 // The process's resident memory in bytes.
@@ -69,12 +71,19 @@ TEST(Heap, PreparingKeepsMemoryInUseAndMakesPagesResident) {
       free(p);
 }
 
+// The end of start-up is for the whole process: in a process of its own, so that
+// no other test finds preparing over.
 TEST(Heap, NothingIsFaultedInOnceStartUpIsOver) {
    heap_init();
    if (heap_spanSize() == 0)
       GTEST_SKIP() << "no huge-page span here (sanitizer build or no room for it)";
-   heap_prepareEnd();
-   size_t before = residentBytes();
-   heap_prepare(size_t(32) << 20);
-   EXPECT_LT(residentBytes(), before + (size_t(4) << 20));
+   fresh_check([] {
+      heap_prepareEnd();
+      size_t before = residentBytes();
+      heap_prepare(size_t(32) << 20);
+      size_t after = residentBytes();
+      if (after >= before + (size_t(4) << 20))
+         return "resident memory went from " + std::to_string(before) + " to " + std::to_string(after) + " bytes\n";
+      return std::string();
+   });
 }

@@ -11,6 +11,14 @@
 #include "player.hpp"
 #include "velk.hpp"
 
+// The system clipboard as this program's input sees it: it only counts the
+// questions (asking the clipboard on X11 is a round trip to another program).
+static int clipboard_asked = 0;
+extern "C" SDL_bool SDL_HasClipboardText(void) {
+   clipboard_asked++;
+   return SDL_FALSE;
+}
+
 namespace {
 
 class Input : public ::testing::Test {
@@ -426,6 +434,36 @@ TEST_F(Dispatch, SpeedCyclesAndRefusedCommandsReachTheHook) {
    key(SDLK_f, 0);
    EXPECT_EQ(seen(), (V{"e_hold+", "follow+", "follow-"}));
    player.speed = 0.;
+}
+
+// While a field takes text, the clipboard is asked for the paste binding only,
+// never for a key typed into the field.
+TEST_F(Dispatch, OnlyThePasteKeyAsksTheClipboard) {
+   const Uint8 text_before = SDL_EventState(SDL_TEXTINPUT, SDL_ENABLE);
+   const struct {
+      SDL_Keycode key;
+      uint16_t mod;
+      int down;
+      int asks;
+   } cases[] = {
+      {SDLK_a, KMOD_NONE, 1, 0},     {SDLK_v, KMOD_NONE, 1, 0}, {SDLK_v, KMOD_LSHIFT, 1, 0},
+      {SDLK_c, KMOD_LCTRL, 1, 0},    {SDLK_RETURN, KMOD_NONE, 1, 0}, {SDLK_v, KMOD_LCTRL, 0, 0},
+      {SDLK_v, KMOD_LCTRL, 1, 1},    {SDLK_v, KMOD_RCTRL, 1, 1},
+   };
+   for (const auto& c : cases) {
+      clipboard_asked = 0;
+      key(c.key, c.down, c.mod);
+      key(c.key, 0, c.mod);
+      EXPECT_EQ(clipboard_asked, c.asks) << SDL_GetKeyName(c.key) << " mod " << c.mod << " down " << c.down;
+   }
+   // Nor without a field taking text.
+   SDL_EventState(SDL_TEXTINPUT, SDL_DISABLE);
+   clipboard_asked = 0;
+   key(SDLK_v, 1, KMOD_LCTRL);
+   key(SDLK_v, 0, KMOD_LCTRL);
+   EXPECT_EQ(clipboard_asked, 0);
+   SDL_EventState(SDL_TEXTINPUT, text_before);
+   seen();
 }
 
 } // namespace

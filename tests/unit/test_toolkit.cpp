@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "conf.hpp"
+#include "fresh_process.hpp"
 #include "input.hpp"
 #include "opengl.hpp"
 #include "opengl_tex.hpp"
@@ -104,10 +105,15 @@ class Toolkit : public ::testing::Test {
 
 }  // namespace
 
-// Runs first: the first window of the program gets id 1.
+// Ids count up from 1 (0 names no window) and are never reused.
 TEST_F(Toolkit, LifecycleIdsAndDeferredFreeing) {
+   // The program's first window, in a process where no test made one.
+   fresh_check([] {
+      unsigned int first = window_create("wdwA", "A", 10, 10, 100, 100);
+      return first == 1u ? std::string() : "the first window got id " + std::to_string(first) + "\n";
+   });
    unsigned int a = window_create("wdwA", "A", 10, 10, 100, 100);
-   EXPECT_EQ(a, 1u);
+   ASSERT_NE(a, 0u);
    window_onClose(a, onClose);
    window_destroy(a);
    window_destroy(a); // already dead: nothing
@@ -118,10 +124,11 @@ TEST_F(Toolkit, LifecycleIdsAndDeferredFreeing) {
    EXPECT_FALSE(window_existsID(a));
    EXPECT_EQ(toolkit_getActiveWindow(), nullptr);
    toolkit_update();
-   EXPECT_NE(warnings([&] { EXPECT_EQ(window_wget(a), nullptr); }).find("Window '1' not found in list!"),
+   EXPECT_NE(warnings([&] { EXPECT_EQ(window_wget(a), nullptr); })
+                .find("Window '" + std::to_string(a) + "' not found in list!"),
              std::string::npos);
-   EXPECT_EQ(window_create("wdwB", "B", 10, 10, 100, 100), 2u);
-   EXPECT_EQ(calls, std::vector<std::string>({"close wdwA 1"}));
+   EXPECT_EQ(window_create("wdwB", "B", 10, 10, 100, 100), a + 1);
+   EXPECT_EQ(calls, std::vector<std::string>({"close wdwA " + std::to_string(a)}));
 }
 
 TEST_F(Toolkit, NoPurgeInModalLoopsThenOneDelayEach) {
