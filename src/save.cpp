@@ -11,6 +11,7 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <fcntl.h>
@@ -423,11 +424,81 @@ static std::string save_dir(void) {
    return dir;
 }
 
+/*
+ * Files known to read back.
+ *
+ * The file a save turns into its backup must read back, and checking that
+ * costs a whole parse. The file at a save's path is mostly one this process
+ * put there itself (its bytes were read back before they were written) or
+ * loaded from there (the loader parsed them). For those, the size and MD5 of
+ * the bytes are kept by path, with the reader's bounds of that moment; at
+ * backup time, bytes of the same size, digest and bounds are known to read
+ * back and are not parsed again. Anything else (a file changed by something
+ * else since, or never seen) is parsed as before. What is compared is the
+ * bytes just read for the copy, so an entry can vouch only for those very
+ * bytes, whatever happened on disk in between.
+ *
+ * MD5 because the project has it and it is cheap beside a parse (a few ms a
+ * MB against about 100 ms a MB). A file that is not the bytes remembered
+ * but matches their size and digest is a second preimage of MD5: no way to
+ * find one short of brute force is known (the known MD5 attacks make two new
+ * files of the attacker's own collide, and the game writes neither of them).
+ * And whoever can put a file in "saves" can replace the backup itself.
+ */
+
+struct SaveKnown {
+   size_t size = 0;
+   uint8_t digest[16] = {};
+   size_t max_document = 0; // the reader's bounds when the bytes were checked
+   size_t max_nodes = 0;
+};
+
+// By the file's full path: the last bytes known to read back there.
+static std::unordered_map<std::string, SaveKnown> save_known;
+
+static SaveKnown save_fingerprint(const char* data, size_t len) {
+   SaveKnown k;
+   k.size = len;
+   k.max_document = load_maxDocument;
+   k.max_nodes = load_maxNodes;
+   md5_state_t md5;
+   md5_init(&md5);
+   for (size_t done = 0; done < len;) {
+      const size_t n = std::min(len - done, (size_t)1 << 30);
+      md5_append(&md5, (const uint8_t*)data + done, (int)n);
+      done += n;
+   }
+   md5_finish(&md5, k.digest);
+   return k;
+}
+
+static void save_remember(const std::string& full, const char* data, size_t len) {
+   save_known[full] = save_fingerprint(data, len);
+}
+
+// Whether these bytes, read from `full`, are the ones last known to read back there.
+static int save_isKnownGood(const std::string& full, const std::string& bytes) {
+   auto it = save_known.find(full);
+   if (it == save_known.end() || it->second.size != bytes.size())
+      return 0;
+   const SaveKnown now = save_fingerprint(bytes.data(), bytes.size());
+   return memcmp(now.digest, it->second.digest, sizeof(now.digest)) == 0 &&
+          now.max_document == it->second.max_document && now.max_nodes == it->second.max_nodes;
+}
+
+void save_knownGood(const char* path, const char* data, size_t len) {
+   const char* wd = PHYSFS_getWriteDir();
+   if (wd == nullptr || path == nullptr || data == nullptr)
+      return;
+   save_remember(std::string(wd) + "/" + path, data, len);
+}
+
 // Puts a whole document at saves/<file>: written as "<file>.tmp" and renamed
 // over it. With backup, the file there before is kept as "<file>.backup" (its
 // copy is written aside and renamed into place once the new file is in) when
 // it reads back: a file no reader opens (damaged, or too large as an earlier
-// version wrote it) never replaces a backup that does.
+// version wrote it) never replaces a backup that does. `doc` has been read
+// back already; the file before is parsed unless it is known good.
 static int save_toDisk(const std::string& dir, const std::string& file, const std::string& doc, int backup) {
    const std::string full = dir + "/" + file;
    const std::string tmp = full + ".tmp";
@@ -446,7 +517,7 @@ static int save_toDisk(const std::string& dir, const std::string& file, const st
       std::string old;
       int copied = -1;
       if (save_fs("backup", bak.c_str()) == 0 && save_readAll(full, &old) == 0) {
-         if (!save_readsBack(old, file)) {
+         if (!save_isKnownGood(full, old) && !save_readsBack(old, file)) {
             WARN(_("'%s' would not read back: the backup '%s' stays as it was."), full.c_str(), bak.c_str());
             copied = 0;
          } else if (save_writeSynced(baktmp, old.data(), old.size()) == 0)
@@ -469,6 +540,8 @@ static int save_toDisk(const std::string& dir, const std::string& file, const st
          unlink(baktmp.c_str());
       return -1;
    }
+   // What is at the path now: the document, which read back before it was written.
+   save_remember(full, doc.data(), doc.size());
    // The save is in; the backup follows. Should that rename fail the old backup
    // stays, and the new save is still good.
    if (have_backup && rename(baktmp.c_str(), bak.c_str()) != 0) {
