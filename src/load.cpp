@@ -811,8 +811,7 @@ int load_gameInternal(const char* file, const char* version) {
    }
    // These bytes read back: a save that makes this file its backup need not
    // parse them again.
-   save_knownGood(file, raw.data(), raw.size());
-   std::string().swap(raw);
+   save_knownGood(file, std::move(raw));
    // 4.-5.
    player_cleanup();
    player_message(_("Welcome to %s!"), VELK_NAME);

@@ -11,7 +11,7 @@
 #include <cstring>
 #include <ctime>
 #include <string>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -425,80 +425,64 @@ static std::string save_dir(void) {
 }
 
 /*
- * Files known to read back.
+ * The file known to read back.
  *
  * The file a save turns into its backup must read back, and checking that
- * costs a whole parse. The file at a save's path is mostly one this process
- * put there itself (its bytes were read back before they were written) or
- * loaded from there (the loader parsed them). For those, the size and MD5 of
- * the bytes are kept by path, with the reader's bounds of that moment; at
- * backup time, bytes of the same size, digest and bounds are known to read
- * back and are not parsed again. Anything else (a file changed by something
- * else since, or never seen) is parsed as before. What is compared is the
- * bytes just read for the copy, so an entry can vouch only for those very
- * bytes, whatever happened on disk in between.
+ * costs a whole parse. The player's own save is nearly always a file this
+ * process put there (its bytes were read back before they were written) or
+ * loaded from there (the loader parsed them). The writer keeps those bytes,
+ * with their path and the reader's bounds of that moment; at backup time the
+ * file's bytes, just read for the copy, are compared with them, and the same
+ * bytes under the same bounds are not parsed again. Anything else (a file
+ * changed since by something else, even to the same size, one never seen,
+ * or bounds changed since) is parsed as before. Only the bytes compared are
+ * vouched for, so whatever happened on disk in between cannot slip through.
  *
- * MD5 because the project has it and it is cheap beside a parse (a few ms a
- * MB against about 100 ms a MB). A file that is not the bytes remembered
- * but matches their size and digest is a second preimage of MD5: no way to
- * find one short of brute force is known (the known MD5 attacks make two new
- * files of the attacker's own collide, and the game writes neither of them).
- * And whoever can put a file in "saves" can replace the backup itself.
+ * The bytes themselves rather than a digest: the project's MD5 runs at about
+ * the speed per byte of the parse it would spare (100-180 MB/s here, libxml2
+ * about 110), so hashing the new document and the old file would cost about
+ * a parse again; and a fast hash that is not cryptographic can be made to
+ * collide by a file crafted for it. A comparison costs a memcmp and admits no
+ * collision. The price is one copy of the player's own save in memory (the
+ * document moves there once written, the loader's buffer once parsed: nothing
+ * is copied). Snapshots never become a backup and are not kept.
  */
 
 struct SaveKnown {
-   size_t size = 0;
-   uint8_t digest[16] = {};
+   std::string path; // the file's full path; empty: nothing known
+   std::string bytes;
    size_t max_document = 0; // the reader's bounds when the bytes were checked
    size_t max_nodes = 0;
 };
+static SaveKnown save_known;
 
-// By the file's full path: the last bytes known to read back there.
-static std::unordered_map<std::string, SaveKnown> save_known;
-
-static SaveKnown save_fingerprint(const char* data, size_t len) {
-   SaveKnown k;
-   k.size = len;
-   k.max_document = load_maxDocument;
-   k.max_nodes = load_maxNodes;
-   md5_state_t md5;
-   md5_init(&md5);
-   for (size_t done = 0; done < len;) {
-      const size_t n = std::min(len - done, (size_t)1 << 30);
-      md5_append(&md5, (const uint8_t*)data + done, (int)n);
-      done += n;
-   }
-   md5_finish(&md5, k.digest);
-   return k;
+static void save_remember(std::string full, std::string bytes) {
+   save_known.path = std::move(full);
+   save_known.bytes = std::move(bytes);
+   save_known.max_document = load_maxDocument;
+   save_known.max_nodes = load_maxNodes;
 }
 
-static void save_remember(const std::string& full, const char* data, size_t len) {
-   save_known[full] = save_fingerprint(data, len);
-}
-
-// Whether these bytes, read from `full`, are the ones last known to read back there.
+// Whether these bytes, read from `full`, are the ones known to read back there.
 static int save_isKnownGood(const std::string& full, const std::string& bytes) {
-   auto it = save_known.find(full);
-   if (it == save_known.end() || it->second.size != bytes.size())
-      return 0;
-   const SaveKnown now = save_fingerprint(bytes.data(), bytes.size());
-   return memcmp(now.digest, it->second.digest, sizeof(now.digest)) == 0 &&
-          now.max_document == it->second.max_document && now.max_nodes == it->second.max_nodes;
+   return !save_known.path.empty() && save_known.path == full && save_known.bytes == bytes &&
+          save_known.max_document == load_maxDocument && save_known.max_nodes == load_maxNodes;
 }
 
-void save_knownGood(const char* path, const char* data, size_t len) {
+void save_knownGood(const char* path, std::string bytes) {
    const char* wd = PHYSFS_getWriteDir();
-   if (wd == nullptr || path == nullptr || data == nullptr)
+   if (wd == nullptr || path == nullptr)
       return;
-   save_remember(std::string(wd) + "/" + path, data, len);
+   save_remember(std::string(wd) + "/" + path, std::move(bytes));
 }
 
 // Puts a whole document at saves/<file>: written as "<file>.tmp" and renamed
 // over it. With backup, the file there before is kept as "<file>.backup" (its
 // copy is written aside and renamed into place once the new file is in) when
 // it reads back: a file no reader opens (damaged, or too large as an earlier
-// version wrote it) never replaces a backup that does. `doc` has been read
-// back already; the file before is parsed unless it is known good.
+// version wrote it) never replaces a backup that does: the file before is
+// parsed unless it is the one known to read back. 0 exactly when `doc` is now
+// at the path; on failure the file there stays as it was.
 static int save_toDisk(const std::string& dir, const std::string& file, const std::string& doc, int backup) {
    const std::string full = dir + "/" + file;
    const std::string tmp = full + ".tmp";
@@ -540,8 +524,6 @@ static int save_toDisk(const std::string& dir, const std::string& file, const st
          unlink(baktmp.c_str());
       return -1;
    }
-   // What is at the path now: the document, which read back before it was written.
-   save_remember(full, doc.data(), doc.size());
    // The save is in; the backup follows. Should that rename fail the old backup
    // stays, and the new save is still good.
    if (have_backup && rename(baktmp.c_str(), bak.c_str()) != 0) {
@@ -573,6 +555,8 @@ int save_all(void) {
    save_loaded = 0;
    if (save_toDisk(dir, fn + ".vs", doc, backup) < 0)
       return -1;
+   // The file now holds the document, which read back before it was written.
+   save_remember(dir + "/" + fn + ".vs", std::move(doc));
    player.time_since_save = player_saveClock();
    return 0;
 }
