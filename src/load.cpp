@@ -702,7 +702,10 @@ static int load_checkDocument(const char* p, const char* end, const char* name) 
    return 0;
 }
 
+int load_parseSaveCalls = 0;
+
 xmlDocPtr load_parseSave(const char* data, size_t len, const char* name) {
+   load_parseSaveCalls++;
    if (len > load_maxDocument) {
       WARN(_("Saved game '%s' is larger than %zu bytes."), name, load_maxDocument);
       return nullptr;
@@ -731,17 +734,22 @@ xmlDocPtr load_parseSave(const char* data, size_t len, const char* name) {
    return d;
 }
 
-xmlDocPtr load_xml_parsePhysFS(const char* file) {
+// load_xml_parsePhysFS, which leaves the file's bytes as stored in *raw.
+static xmlDocPtr load_parseFile(const char* file, std::string* raw) {
    const char* wd = PHYSFS_getWriteDir();
    if (wd == nullptr || file == nullptr)
       return nullptr;
-   std::string raw;
    xmlDocPtr d = nullptr;
-   if (load_readFile(std::string(wd) + "/" + file, file, &raw) == 0)
-      d = load_parseSave(raw.data(), raw.size(), file);
+   if (load_readFile(std::string(wd) + "/" + file, file, raw) == 0)
+      d = load_parseSave(raw->data(), raw->size(), file);
    if (d == nullptr)
       WARN_IN("load_load", _("Unable to parse save path '%s'."), file);
    return d;
+}
+
+xmlDocPtr load_xml_parsePhysFS(const char* file) {
+   std::string raw;
+   return load_parseFile(file, &raw);
 }
 
 // The ship refit after a save of a newer minor or major version: every outfit
@@ -791,7 +799,8 @@ int load_gameInternal(const char* file, const char* version) {
       return -1;
    }
    // 3. Nothing of the game in memory changes before the document parsed.
-   xmlDocPtr doc = load_xml_parsePhysFS(file);
+   std::string raw;
+   xmlDocPtr doc = load_parseFile(file, &raw);
    xmlNodePtr root = (doc != nullptr) ? xmlDocGetRootElement(doc) : nullptr;
    if (root == nullptr) {
       WARN(_("Saved game '%s' invalid!"), file);
@@ -800,6 +809,9 @@ int load_gameInternal(const char* file, const char* version) {
          xmlFreeDoc(doc);
       return -1;
    }
+   // These bytes read back: a save that makes this file its backup need not
+   // parse them again.
+   save_knownGood(file, std::move(raw));
    // 4.-5.
    player_cleanup();
    player_message(_("Welcome to %s!"), VELK_NAME);

@@ -99,6 +99,9 @@ xmlDocPtr load_xml_parsePhysFS(const char* file);
 // when any rule refuses, with a warning naming `name` for the size and node
 // bounds (the ones a game of a script's making can meet).
 xmlDocPtr load_parseSave(const char* data, size_t len, const char* name);
+// Test point: how often load_parseSave was called (every check and every read
+// of a saved game).
+extern int load_parseSaveCalls;
 extern size_t load_maxDocument;
 // Far above the largest game the game writes (a 40,000-entry ship log makes
 // 280,000 nodes); a file at the bound costs the parser about 140 MB and a

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -423,11 +424,65 @@ static std::string save_dir(void) {
    return dir;
 }
 
+/*
+ * The file known to read back.
+ *
+ * The file a save turns into its backup must read back, and checking that
+ * costs a whole parse. The player's own save is nearly always a file this
+ * process put there (its bytes were read back before they were written) or
+ * loaded from there (the loader parsed them). The writer keeps those bytes,
+ * with their path and the reader's bounds of that moment; at backup time the
+ * file's bytes, just read for the copy, are compared with them, and the same
+ * bytes under the same bounds are not parsed again. Anything else (a file
+ * changed since by something else, even to the same size, one never seen,
+ * or bounds changed since) is parsed as before. Only the bytes compared are
+ * vouched for, so whatever happened on disk in between cannot slip through.
+ *
+ * The bytes themselves rather than a digest: the project's MD5 runs at about
+ * the speed per byte of the parse it would spare (100-180 MB/s here, libxml2
+ * about 110), so hashing the new document and the old file would cost about
+ * a parse again; and a fast hash that is not cryptographic can be made to
+ * collide by a file crafted for it. A comparison costs a memcmp and admits no
+ * collision. The price is one copy of the player's own save in memory (the
+ * document moves there once written, the loader's buffer once parsed: nothing
+ * is copied). Snapshots never become a backup and are not kept.
+ */
+
+struct SaveKnown {
+   std::string path; // the file's full path; empty: nothing known
+   std::string bytes;
+   size_t max_document = 0; // the reader's bounds when the bytes were checked
+   size_t max_nodes = 0;
+};
+static SaveKnown save_known;
+
+static void save_remember(std::string full, std::string bytes) {
+   save_known.path = std::move(full);
+   save_known.bytes = std::move(bytes);
+   save_known.max_document = load_maxDocument;
+   save_known.max_nodes = load_maxNodes;
+}
+
+// Whether these bytes, read from `full`, are the ones known to read back there.
+static int save_isKnownGood(const std::string& full, const std::string& bytes) {
+   return !save_known.path.empty() && save_known.path == full && save_known.bytes == bytes &&
+          save_known.max_document == load_maxDocument && save_known.max_nodes == load_maxNodes;
+}
+
+void save_knownGood(const char* path, std::string bytes) {
+   const char* wd = PHYSFS_getWriteDir();
+   if (wd == nullptr || path == nullptr)
+      return;
+   save_remember(std::string(wd) + "/" + path, std::move(bytes));
+}
+
 // Puts a whole document at saves/<file>: written as "<file>.tmp" and renamed
 // over it. With backup, the file there before is kept as "<file>.backup" (its
 // copy is written aside and renamed into place once the new file is in) when
 // it reads back: a file no reader opens (damaged, or too large as an earlier
-// version wrote it) never replaces a backup that does.
+// version wrote it) never replaces a backup that does: the file before is
+// parsed unless it is the one known to read back. 0 exactly when `doc` is now
+// at the path; on failure the file there stays as it was.
 static int save_toDisk(const std::string& dir, const std::string& file, const std::string& doc, int backup) {
    const std::string full = dir + "/" + file;
    const std::string tmp = full + ".tmp";
@@ -446,7 +501,7 @@ static int save_toDisk(const std::string& dir, const std::string& file, const st
       std::string old;
       int copied = -1;
       if (save_fs("backup", bak.c_str()) == 0 && save_readAll(full, &old) == 0) {
-         if (!save_readsBack(old, file)) {
+         if (!save_isKnownGood(full, old) && !save_readsBack(old, file)) {
             WARN(_("'%s' would not read back: the backup '%s' stays as it was."), full.c_str(), bak.c_str());
             copied = 0;
          } else if (save_writeSynced(baktmp, old.data(), old.size()) == 0)
@@ -500,6 +555,8 @@ int save_all(void) {
    save_loaded = 0;
    if (save_toDisk(dir, fn + ".vs", doc, backup) < 0)
       return -1;
+   // The file now holds the document, which read back before it was written.
+   save_remember(dir + "/" + fn + ".vs", std::move(doc));
    player.time_since_save = player_saveClock();
    return 0;
 }

@@ -20,6 +20,12 @@ int save_snapshot(const char* name);
 int save_reload(void);
 // Writes the sections after "last_played", in their order; -1 when one fails.
 int save_data(xmlTextWriterPtr writer);
+// Tells the writer that `bytes` are what the file at `path` (relative to the
+// write directory, "saves/<file>") holds and that they read back: the loader
+// hands over the file it parsed. A save that makes that file its backup then
+// compares the file with them instead of parsing it again. One file is known
+// at a time: the last one save_all wrote or the loader read.
+void save_knownGood(const char* path, std::string bytes);
 
 // The file-name form of a player or snapshot name: bytes outside printable
 // ASCII, ! " * . / : < > ? \ | and those of `extra` as "!%02x" (each byte of a

@@ -20,6 +20,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <random>
 #include <regex>
@@ -544,6 +545,123 @@ TEST_F(Save, AnUnreadableSaveNeverBecomesTheBackup) {
    const std::string now = readFile(savePath());
    ASSERT_EQ(save_all(), 0);
    EXPECT_TRUE(readFile(savePath() + ".backup") == now);
+}
+
+// A save parses its own document once, to check it reads back. The file it
+// turns into the backup is parsed too only when the game does not know its
+// bytes: a file this process wrote or loaded is not checked again, a file
+// changed since (even to the same size) or a rule of the reader changed since
+// is, and a file that does not read back never becomes the backup. Plain and
+// compressed.
+TEST_F(Save, ASaveChecksOnlyWhatTheGameDoesNotKnow) {
+   // The file's text edited in place, written back in the save's own form.
+   auto edit = [](std::string (*change)(const std::string&)) {
+      const std::string stored = readFile(savesDir() + "/Saver.vs");
+      const bool z = stored.size() >= 2 && (unsigned char)stored[0] == 0x1f;
+      const std::string text = change(z ? gunzip(stored) : stored);
+      writeFile(savesDir() + "/Saver.vs", z ? gzip(text) : text);
+   };
+   struct Case {
+      const char* name;
+      std::function<void()> between; // after two saves, before the one counted
+      int parses;                     // by the save counted
+      bool backed_up;                 // the file before it became the backup
+   } cases[] = {
+      {"written by this game", [] { player.p->credits += 1; }, 1, true},
+      {"loaded", [] { ASSERT_EQ(load_gameInternal("saves/Saver.vs", "0.12.0"), 0); }, 1, false},
+      {"loaded, then saved",
+       [] {
+          ASSERT_EQ(load_gameInternal("saves/Saver.vs", "0.12.0"), 0);
+          player.p->credits += 1;
+          ASSERT_EQ(save_all(), 0);
+       },
+       1, true},
+      {"edited outside, loaded, then a save that failed writing",
+       [&] {
+          edit([](const std::string& t) { return t + "\n"; });
+          ASSERT_EQ(load_gameInternal("saves/Saver.vs", "0.12.0"), 0);
+          save_fsHook = [](const char* op, const char*) { return strcmp(op, "write") == 0 ? ENOSPC : 0; };
+          EXPECT_EQ(save_all(), -1);
+          save_fsHook = nullptr;
+       },
+       1, true},
+      {"a save that failed renaming",
+       [] {
+          save_fsHook = [](const char* op, const char*) { return strcmp(op, "rename") == 0 ? EXDEV : 0; };
+          player.p->credits += 1;
+          EXPECT_EQ(save_all(), -1);
+          save_fsHook = nullptr;
+       },
+       1, true},
+      {"edited outside, reads back",
+       [&] { edit([](const std::string& t) { return t + "\n"; }); }, 2, true},
+      {"edited outside to the same size, reads back",
+       [&] {
+          edit([](const std::string& t) {
+             std::string e = t;
+             const size_t at = e.find("<last_played>") + strlen("<last_played>");
+             e[at] = e[at] == '1' ? '2' : '1';
+             return e;
+          });
+       },
+       2, true},
+      {"truncated outside", [&] { edit([](const std::string& t) { return t.substr(0, t.size() / 2); }); }, 2, false},
+      {"broken outside at the same size",
+       [&] {
+          edit([](const std::string& t) {
+             std::string e = t;
+             e[e.rfind('>')] = ' ';
+             return e;
+          });
+       },
+       2, false},
+      {"the reader's bound lowered below the file",
+       [] {
+          ASSERT_TRUE(harness_lua("for i = 1, 100 do var.push('many' .. i, i) end"));
+          ASSERT_EQ(save_all(), 0);
+          ASSERT_TRUE(harness_lua("for i = 1, 100 do var.pop('many' .. i) end"));
+          std::string stored = readFile(savesDir() + "/Saver.vs");
+          if ((unsigned char)stored[0] == 0x1f)
+             stored = gunzip(stored);
+          load_maxNodes = (size_t)treeNodes(stored) - 1;
+       },
+       2, false},
+   };
+   for (int compress = 0; compress < 2; compress++) {
+      for (const Case& c : cases) {
+         const std::string what = std::string(c.name) + (compress ? ", gzip" : ", plain");
+         conf.save_compress = compress;
+         load_maxNodes = default_maxNodes;
+         save_loaded = 0;
+         fs::remove_all(savesDir());
+         std::string save, backup;
+         ASSERT_NO_FATAL_FAILURE(saveWithBackup(&save, &backup)) << what;
+         ASSERT_NO_FATAL_FAILURE(c.between()) << what;
+         const std::string before = readFile(savePath());
+         const std::string backup_before = readFile(savePath() + ".backup");
+         const int parses = load_parseSaveCalls;
+         player.p->credits += 1;
+         EXPECT_EQ(save_all(), 0) << what;
+         EXPECT_EQ(load_parseSaveCalls - parses, c.parses) << what;
+         EXPECT_TRUE(readFile(savePath() + ".backup") == (c.backed_up ? before : backup_before)) << what;
+         xmlDocPtr d = load_xml_parsePhysFS("saves/Saver.vs");
+         EXPECT_NE(d, nullptr) << what;
+         xmlFreeDoc(d);
+      }
+      // Every path that writes goes through the same check: take-off, and a
+      // snapshot (which makes no backup) parses only its own document.
+      load_maxNodes = default_maxNodes;
+      ASSERT_EQ(save_all(), 0);
+      int parses = load_parseSaveCalls;
+      takeoff(0);
+      EXPECT_EQ(load_parseSaveCalls - parses, 1) << "take-off";
+      ASSERT_NO_FATAL_FAILURE(landAtLumen());
+      parses = load_parseSaveCalls;
+      ASSERT_EQ(save_snapshot("counted"), 0);
+      EXPECT_EQ(load_parseSaveCalls - parses, 1) << "snapshot";
+      fs::remove(savesDir() + "/Saver-counted.vs.snapshot");
+   }
+   freshLog();
 }
 
 // The node bound counts what the parser builds: a real saved game with exactly
