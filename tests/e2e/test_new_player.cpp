@@ -437,19 +437,34 @@ TEST(NewPlayer, ARaidersTollFollowsThePurseBetweenHails) {
 }
 
 // The pack writes an amount of credits as the engine does (fmt.credits beside
-// credits2str with two decimals), at the edges of every scale: a price named in
-// a script's words and the same price in an engine window read alike.
+// credits2str with two decimals, given the amount cut to whole credits as a
+// C++ caller cuts it): a price named in a script's words and the same price in
+// an engine window read alike. At the edges of every scale; at exact halves of
+// the second decimal in every scale, which C's formatting rounds to the even
+// digit (1.625 is exact in binary: "1.62"), beside near halves that are not
+// exact (1.005 lies below its half); at small negatives and fractions.
 TEST(NewPlayer, ThePackWritesCreditsAsTheEngineDoes) {
-   const int64_t amounts[] = {
-      0, 999, 1000, 6100, 999499, 999500, 1234567, 999499999, 999500000, -5000, -999500,
-      999500000000LL, 1000000000000000LL, 999500000000000000LL, 9007199254740992LL,
+   const double amounts[] = {
+      // edges of the scales
+      0, 999, 1000, 6100, 999499, 999500, 1234567, 999499999, 999500000, -5000, -999500, 999500000000.,
+      1e15, 999500000000000000., 9007199254740992.,
+      // exact halves: .125, .375, .625 and .875 of each scale
+      1125, 1375, 1625, 7125, 33625, 999375, 1625000, 7125000, 33625000, 1625000000, 7375000000.,
+      1625000000000., 999375000000000., 1625000000000000., 1625000000000000000., 7125000000000000000.,
+      // near halves, and halves of whole credits
+      1005, 2675, 1005000, 0.5, 2.5,
+      // small negatives and fractions, cut toward zero
+      -0.5, -0.25, -0.999, -1, -1.5, -999, -1625, 1625.9, 999.9,
    };
-   for (int64_t a : amounts) {
+   for (double a : amounts) {
+      char literal[64];
+      std::snprintf(literal, sizeof(literal), "%.17g", a);
+      SCOPED_TRACE(literal);
       std::string lua;
-      ASSERT_TRUE(harness_lua("return require('fmt').credits(" + std::to_string(a) + ")", &lua)) << lua;
+      ASSERT_TRUE(harness_lua(std::string("return require('fmt').credits(") + literal + ")", &lua)) << lua;
       char engine[ECON_CRED_STRLEN];
-      credits2str(engine, a, 2);
-      EXPECT_EQ(lua, engine) << a;
+      credits2str(engine, (credits_t)a, 2);
+      EXPECT_EQ(lua, engine);
    }
 }
 
