@@ -436,6 +436,63 @@ TEST(NewPlayer, ARaidersTollFollowsThePurseBetweenHails) {
    EXPECT_EQ(warningsSince(err_before), "");
 }
 
+// The toll is reckoned at the hail, from the credits carried at that moment:
+// the purse changes and the hail follows in one frame, long before the
+// raider's next thought. A rich pilot who spent down to 1,500 is named a toll
+// that 1,500 pays, pays it and is left in peace; a pilot with nothing, who
+// heard "Not a credit to your name?", is named one as soon as money came in.
+TEST(NewPlayer, TheTollIsReckonedAtTheHail) {
+   if (player.p == nullptr) { // run alone: a game of its own
+      ASSERT_TRUE(harness_newGame("Newcomer"));
+      for (int i = 0; i < 3; i++)
+         harness_frame(16);
+   }
+   dialogue_frameHook = answerHook;
+   size_t err_before = harness_stderr().size();
+   struct Turn {
+      int64_t before, after; // the credits at the raider's thoughts, and at the hail
+      const char* first;     // what the raider answers the first hail, with `before`
+      int64_t least, most;   // the toll named at the hail with `after`
+   } turns[] = {
+      {50000, 1500, "The toll on this lane is ", 500, 500},
+      {0, 4000, "Not a credit to your name?", 500, 1000},
+   };
+   for (const Turn& tu : turns) {
+      SCOPED_TRACE(std::to_string(tu.before) + " credits, then " + std::to_string(tu.after));
+      // A raider that sells passage (some take no money), having thought with
+      // the first purse; it thinks no more while the test runs.
+      unsigned int raider = 0;
+      std::string said;
+      answer_yes = false;
+      for (int i = 0; i < 12 && said.find(tu.first) == std::string::npos; i++) {
+         if (raider != 0)
+            pilot_delete(pilot_get(raider));
+         player.p->credits = tu.before;
+         raider = hailable("Dart", "Reavers");
+         pilot_get(raider)->tcontrol = 1e9;
+         said = hail(raider, SDLK_b);
+      }
+      ASSERT_NE(said.find(tu.first), std::string::npos) << "no raider of twelve sells passage: " << said;
+
+      player.p->credits = tu.after;
+      answer_yes = true;
+      said = hail(raider, SDLK_b);
+      answer_yes = false;
+      const int64_t t = tollNamed(said);
+      EXPECT_GE(t, tu.least) << said;
+      EXPECT_LE(t, tu.most) << said;
+      EXPECT_EQ(player.p->credits, tu.after - std::max<int64_t>(t, 0)) << "the toll named is not the toll taken";
+      EXPECT_NE(std::find_if(shown.begin(), shown.end(),
+                             [](const std::string& s) { return s.find("Smart.") != std::string::npos; }),
+                shown.end())
+         << "the raider takes no toll";
+      ASSERT_NE(pilot_get(raider), nullptr);
+      EXPECT_FALSE(pilot_isHostile(pilot_get(raider))) << "the raider stays hostile";
+      pilot_delete(pilot_get(raider));
+   }
+   EXPECT_EQ(warningsSince(err_before), "");
+}
+
 // The pack writes an amount of credits as the engine does (fmt.credits beside
 // credits2str with two decimals, given the amount cut to whole credits as a
 // C++ caller cuts it): a price named in a script's words and the same price in
