@@ -493,6 +493,47 @@ TEST(NewPlayer, TheTollIsReckonedAtTheHail) {
    EXPECT_EQ(warningsSince(err_before), "");
 }
 
+// A warship's silence is decided at the hail too, by the player's standing
+// with its side at that moment: a standing that fell below 0 in the frame of
+// the hail closes the channel, one that rose to 0 opens it.
+TEST(NewPlayer, AWarshipAnswersByTheStandingAtTheHail) {
+   if (player.p == nullptr) { // run alone: a game of its own
+      ASSERT_TRUE(harness_newGame("Newcomer"));
+      for (int i = 0; i < 3; i++)
+         harness_frame(16);
+   }
+   dialogue_frameHook = answerHook;
+   answer_yes = false;
+   const int meridian = faction_get("Meridian");
+   const double standing = faction_getPlayer(meridian);
+   struct Turn {
+      double before, after; // the standing at the warship's thoughts, and at the hail
+      bool talks;
+   } turns[] = {{10., -10., false}, {-10., 0., true}};
+   for (const Turn& tu : turns) {
+      SCOPED_TRACE(std::to_string(tu.before) + " then " + std::to_string(tu.after));
+      faction_setPlayer(meridian, tu.before);
+      const unsigned int id = hailable("Dart", "Meridian");
+      pilot_get(id)->tcontrol = 1e9; // it thinks no more while the test runs
+      faction_setPlayer(meridian, tu.after);
+      player.p->fuel = 0.;
+      player_targetSet(id);
+      gui_clearMessages();
+      press(SDLK_y);
+      harness_frame(16);
+      EXPECT_EQ(comm_isOpen() != 0, tu.talks);
+      bool refused = false;
+      for (const std::string& l : test_messageLines())
+         refused |= l.find("This channel is closed to criminals.") != std::string::npos;
+      EXPECT_EQ(refused, !tu.talks);
+      if (comm_isOpen())
+         window_destroy(window_get("wdwComm"));
+      harness_frame(16);
+      pilot_delete(pilot_get(id));
+   }
+   faction_setPlayer(meridian, standing);
+}
+
 // The pack writes an amount of credits as the engine does (fmt.credits beside
 // credits2str with two decimals, given the amount cut to whole credits as a
 // C++ caller cuts it): a price named in a script's words and the same price in
