@@ -381,9 +381,9 @@ TEST(NewPlayer, ShipsAnswerHails) {
 }
 
 // One raider hailed again and again while the player's purse changes between
-// the hails: each toll follows the credits carried (from the raider's next
-// thought on), and stays one the pilot can pay; with no credit at all the
-// raider names none.
+// the hails, the raider thinking in between as in play: each toll follows the
+// credits carried and stays one the pilot can pay; with no credit at all the
+// raider names none. (TheTollIsReckonedAtTheHail hails with no thought between.)
 TEST(NewPlayer, ARaidersTollFollowsThePurseBetweenHails) {
    if (player.p == nullptr) { // run alone: a game of its own
       ASSERT_TRUE(harness_newGame("Newcomer"));
