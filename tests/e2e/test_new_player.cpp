@@ -493,6 +493,41 @@ TEST(NewPlayer, TheTollIsReckonedAtTheHail) {
    EXPECT_EQ(warningsSince(err_before), "");
 }
 
+// A script that spoils a raider's memory (its toll share no number) gets a
+// clear answer and loses nothing: the toll, reckoned as the comm window reads
+// it, fails quietly, and the window says the pilot names no price.
+TEST(NewPlayer, ASpoiledTollIsNoPriceAndNoCrash) {
+   if (player.p == nullptr) { // run alone: a game of its own
+      ASSERT_TRUE(harness_newGame("Newcomer"));
+      for (int i = 0; i < 3; i++)
+         harness_frame(16);
+   }
+   dialogue_frameHook = answerHook;
+   answer_yes = true;
+   player.p->credits = 50000;
+   unsigned int raider = 0;
+   std::string out;
+   for (int i = 0; i < 12 && out != "spoiled"; i++) {
+      if (raider != 0)
+         pilot_delete(pilot_get(raider));
+      raider = hailable("Dart", "Reavers");
+      ASSERT_TRUE(harness_lua("for _i, p in ipairs(pilot.get()) do\n"
+                              "   local m = p:id() == " + std::to_string(raider) + " and p:memory()\n"
+                              "   if m and m.toll_share ~= nil then m.toll_share = 'x' return 'spoiled' end\n"
+                              "end",
+                              &out))
+         << out;
+   }
+   ASSERT_EQ(out, "spoiled") << "no raider of twelve sells passage";
+   size_t err_before = harness_stderr().size();
+   const std::string said = hail(raider, SDLK_b);
+   answer_yes = false;
+   EXPECT_EQ(said, "\"Money won't save your hide now!\"");
+   EXPECT_NE(harness_stderr().find("accepts bribes but doesn't give price!", err_before), std::string::npos);
+   EXPECT_EQ(player.p->credits, 50000);
+   pilot_delete(pilot_get(raider));
+}
+
 // A warship's silence is decided at the hail too, by the player's standing
 // with its side at that moment: a standing that fell below 0 in the frame of
 // the hail closes the channel, one that rose to 0 opens it.

@@ -83,12 +83,17 @@ local reckoned = {
 }
 
 -- The metatable of the memories that hold such keys (only those: every read
--- of a missing key goes through it).
+-- of a missing key goes through it). The engine reads them outside any
+-- protected call, so a reckoning never raises: a memory that a script filled
+-- with nonsense answers nothing (the comm window then says so) instead.
 local reckoning = {
    __index = function(m, key)
       local f = reckoned[key]
       if f ~= nil then
-         return f(m)
+         local ok, v = pcall(f, m)
+         if ok then
+            return v
+         end
       end
    end,
 }
