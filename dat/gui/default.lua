@@ -186,9 +186,12 @@ function create()
    }
 
    -- Layout: the bottom strip, the radar in its middle, the navigation panel top right.
+   -- On a narrow screen the status panel gives up some of its width, which its
+   -- bars can spare, so that the weapons panel keeps room for its rows.
    local cx = math.floor(W / 2)
-   L.status  = rect(0, 0, 300, BAR_H)
-   L.weapons = rect(300, 0, cx - RADAR_R - PAD - 300, BAR_H)
+   local sw = math.max(240, math.min(300, math.floor(W * 0.235)))
+   L.status  = rect(0, 0, sw, BAR_H)
+   L.weapons = rect(sw, 0, cx - RADAR_R - PAD - sw, BAR_H)
    L.radar   = { x = cx, y = math.floor(BAR_H / 2) }
    L.target  = rect(cx + RADAR_R + PAD, 0, math.floor((W - cx - RADAR_R - PAD) * 0.6), BAR_H)
    L.cargo   = rect(L.target.x + L.target.w, 0, W - L.target.x - L.target.w, BAR_H)
@@ -286,57 +289,145 @@ local function weapon_rows(list)
    return rows
 end
 
+-- A text's width in the small font.
+local function width(text)
+   return gfx.printDim(true, text)
+end
+
+local WPN_MARK = 8 -- the level mark left of a row's texts
+local WPN_GAP = 10 -- between a row's name and its numbers
+local WPN_COLGAP = 6 -- between columns
+
+-- Places the weapon rows in `cols` columns of the area w wide with room for
+-- `lines` lines per column: each row's name at the left and its numbers
+-- (ammunition, lock) at the right of one line when both fit the column, else
+-- the numbers on a line of their own below the name. Sets each row's col,
+-- line (its first) and n (its lines, 1 or 2); returns the column width, the
+-- width of the texts in it and the number of rows placed (in order, the first
+-- ones), or nil when a column is narrower than `widest` (the widest name or
+-- numbers text).
+local function weapon_place(rows, w, cols, lines, widest)
+   local cw = math.floor(w / cols)
+   local tw = cw - ((cols > 1) and WPN_COLGAP or 0) - WPN_MARK
+   if tw < widest then
+      return nil
+   end
+   local col, used = 1, 0
+   for i, row in ipairs(rows) do
+      local n = 1
+      if row.right and row.name_w + WPN_GAP + row.right_w > tw then
+         n = 2
+      end
+      if used + n > lines then
+         col, used = col + 1, 0
+      end
+      if col > cols or n > lines then
+         return cw, tw, i - 1
+      end
+      row.col, row.line, row.n = col, used, n
+      used = used + n
+   end
+   return cw, tw, #rows
+end
+
 local function render_weapons(p)
    local r = L.weapons
    local title = ship.setname or string.format(_("Weapon set %d"), ship.set or 1)
    panel(r, "weapons", title)
    local x = r.x + PAD
    local w = r.w - 2 * PAD
+   local fh = gfx.fontSize(true)
+   local line = fh + 3 -- a line of text and the cooldown bar under it
+
+   -- The credits line at the bottom, the missile locks at its right. When both
+   -- do not fit one line the amount goes without its label (its sign tells
+   -- what it is), and when even that is too long the locks take the line above.
+   local credits, amount = player.credits(2)
+   amount = amount or fmt_int(credits or 0)
+   local ctext = string.format(_("Credits: %s"), amount)
+   local bottom = r.y + 8 + line
+   local locks = p:lockon()
+   if locks and locks > 0 then
+      local ltext = string.format(n_("%d missile lock", "%d missile locks", locks), locks)
+      local lw = width(ltext)
+      local ly = r.y + 6
+      if width(ctext) + WPN_GAP + lw > w then
+         ctext = amount
+      end
+      if width(ctext) + WPN_GAP + lw > w then
+         ly = bottom
+         bottom = bottom + line
+      end
+      gfx.print(true, ltext, x + w - lw, ly, C.hostile)
+   end
+   gfx.print(true, ctext, x, r.y + 6, C.text)
+
    -- Rows run from below the title down to above the credits line: they close
-   -- up to fit (never tighter than a line of text and its cooldown bar) and
-   -- fill more columns when even that is not enough.
-   local top, bottom = r.y + r.h - 38, r.y + 22
+   -- up to fit (never tighter than a line) and fill more columns when even
+   -- that is not enough.
+   local top = r.y + r.h - 27 - fh
    if #ship.weapons == 0 then
       gfx.print(true, string.format(_("Active set: %d"), p:activeWeapset()), x, top, C.label)
+      return
    end
    local rows = weapon_rows(ship.weapons)
-   local per_col = math.floor((top - bottom) / (gfx.fontSize(true) + 3)) + 1
-   local cols = math.max(1, math.ceil(#rows / per_col))
-   local in_col = math.ceil(#rows / cols)
-   local step = 16
-   if in_col > 1 then
-      step = math.min(16, math.floor((top - bottom) / (in_col - 1)))
+   local widest = 0
+   for _k, wpn in ipairs(rows) do
+      wpn.name = _(wpn.name)
+      if wpn.n > 1 then
+         wpn.name = string.format(_("%d × %s"), wpn.n, wpn.name)
+      end
+      wpn.right = nil
+      if wpn.left ~= nil then
+         wpn.right = string.format("%d/%d", wpn.left, wpn.max_ammo)
+      end
+      if wpn.lockon ~= nil then
+         wpn.right = (wpn.right and (wpn.right .. " ") or "") .. string.format(_("lock %.0f%%"), 100 * wpn.lockon)
+      end
+      wpn.name_w = width(wpn.name)
+      wpn.right_w = wpn.right and width(wpn.right) or 0
+      widest = math.max(widest, wpn.name_w, wpn.right_w)
    end
-   local cw = math.floor(w / cols)
-   local rw = math.min(80, math.floor(cw * 0.4))
-   for i, wpn in ipairs(rows) do
-      local cx = x + math.floor((i - 1) / in_col) * cw
-      local y = top - ((i - 1) % in_col) * step
-      local cwi = cw - ((cols > 1) and 6 or 0)
+   local lines = math.floor((top - bottom) / line) + 1
+   -- The fewest columns that hold every row whole; when none does, one column
+   -- with the rows that fit and a last line that tells how many more there are.
+   local cw, tw, placed
+   for cols = 1, #rows do
+      cw, tw, placed = weapon_place(rows, w, cols, lines, widest)
+      if cw == nil or placed == #rows then
+         break
+      end
+   end
+   local more = nil
+   if cw == nil or placed < #rows then
+      cw, tw, placed = weapon_place(rows, w, 1, lines - 1, 0)
+      more = #rows - placed
+   end
+   local used = more and 1 or 0
+   for i = 1, placed do
+      used = math.max(used, rows[i].line + rows[i].n + (more and 1 or 0))
+   end
+   local step = math.max(16, line)
+   if used > 1 then
+      step = math.min(step, math.floor((top - bottom) / (used - 1)))
+   end
+   for i = 1, placed do
+      local wpn = rows[i]
+      local cx = x + (wpn.col - 1) * cw
+      local y = top - wpn.line * step
       local frac = wpn.cooldown
       local col = (frac >= 1) and C.ready or C.cool
       gfx.renderRect(cx, y - 2, 4, 12, (wpn.level == 1) and C.friend or ((wpn.level == 2) and C.neutral or C.inert))
-      local name = _(wpn.name)
-      if wpn.n > 1 then
-         name = string.format(_("%d × %s"), wpn.n, name)
+      gfx.print(true, wpn.name, cx + WPN_MARK, y, col)
+      local last = y - (wpn.n - 1) * step
+      if wpn.right then
+         gfx.print(true, wpn.right, cx + WPN_MARK + tw - wpn.right_w, last, C.text)
       end
-      local right = nil
-      if wpn.left ~= nil then
-         right = string.format("%d/%d", wpn.left, wpn.max_ammo)
-      end
-      if wpn.lockon ~= nil then
-         right = (right or "") .. string.format(_(" lock %.0f%%"), 100 * wpn.lockon)
-      end
-      gfx.print(true, name, cx + 8, y, col, cwi - rw - 10)
-      if right then gfx.print(true, right, cx + cwi - rw, y, C.text, rw) end
-      gfx.renderRect(cx + 8, y - 4, (cwi - 8) * math.max(0, math.min(1, frac)), 1, col)
+      gfx.renderRect(cx + WPN_MARK, last - 4, tw * math.max(0, math.min(1, frac)), 1, col)
    end
-   local locks = p:lockon()
-   local credits, ctext = player.credits(2)
-   gfx.print(true, string.format(_("Credits: %s"), ctext or fmt_int(credits or 0)), x, r.y + 6, C.text)
-   if locks and locks > 0 then
-      gfx.print(true, string.format(n_("%d missile lock", "%d missile locks", locks), locks),
-                x + w - 110, r.y + 6, C.hostile, 110)
+   if more then
+      gfx.print(true, string.format(n_("and %d more", "and %d more", more), more), x + WPN_MARK,
+                top - (used - 1) * step, C.label)
    end
 end
 

@@ -13,12 +13,15 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "array.hpp"
+#include "conf.hpp"
 #include "dialogue.hpp"
 #include "gui.hpp"
 #include "gui_osd.hpp"
@@ -332,25 +335,37 @@ TEST(GuiDefault, NewGameShowsTheHud) {
    EXPECT_EQ(count(harness_stderr(), "GUI 'default' Lua"), warned) << harness_stderr();
 }
 
-// What the default HUD prints in its weapons panel (300..564 × 0..150 at 1280
-// pixels wide) during one frame: each text with where it starts, recorded by
-// handing the GUI a gfx whose print records and then prints (the shared gfx
-// itself is read-only).
+// What the default HUD prints in its weapons panel during one frame: each text
+// with where it starts, the width it was given (0: none), its own width in its
+// font and the font's height, recorded by handing the GUI a gfx whose print
+// records and then prints (the shared gfx itself is read-only).
 struct Printed {
    int x, y;
+   int max, w, h;
    std::string text;
 };
+
+// The weapons panel's left and right edges: beside the status panel (300 wide,
+// down to 240 on narrower screens) up to the radar, whose rim starts 76 pixels
+// left of the screen's middle.
+std::pair<int, int> weaponsPanel(void) {
+   const int W = gl_screen.w;
+   return {std::max(240, std::min(300, (int)(W * 0.235))), W / 2 - 76};
+}
+
 std::vector<Printed> weaponsPanelTexts(void) {
    EXPECT_EQ(inGui("__printed = {}\n"
                    "__gfx = gfx\n"
                    "gfx = setmetatable({}, { __index = __gfx })\n"
-                   "gfx.print = function(small, text, x, y, ...)\n"
-                   "   __printed[#__printed + 1] = string.format('%d\\t%d\\t%s', x, y, text)\n"
-                   "   return __gfx.print(small, text, x, y, ...)\n"
+                   "gfx.print = function(small, text, x, y, col, max, ...)\n"
+                   "   __printed[#__printed + 1] = string.format('%d\\t%d\\t%d\\t%d\\t%d\\t%s', x, y, max or 0,\n"
+                   "      __gfx.printDim(small, text), __gfx.fontSize(small), text)\n"
+                   "   return __gfx.print(small, text, x, y, col, max, ...)\n"
                    "end"),
              "");
    drawFrame();
    std::string all = inGui("gfx = __gfx\nreturn table.concat(__printed, '\\n')");
+   const std::pair<int, int> panel = weaponsPanel();
    std::vector<Printed> out;
    size_t at = 0;
    while (at < all.size()) {
@@ -359,20 +374,53 @@ std::vector<Printed> weaponsPanelTexts(void) {
          end = all.size();
       std::string line = all.substr(at, end - at);
       at = end + 1;
-      size_t t1 = line.find('\t'), t2 = line.find('\t', t1 + 1);
-      if (t1 == std::string::npos || t2 == std::string::npos)
+      std::vector<std::string> f;
+      size_t from = 0;
+      for (int k = 0; k < 5; k++) {
+         size_t tab = line.find('\t', from);
+         if (tab == std::string::npos)
+            break;
+         f.push_back(line.substr(from, tab - from));
+         from = tab + 1;
+      }
+      if (f.size() < 5)
          continue;
-      Printed pr{std::stoi(line.substr(0, t1)), std::stoi(line.substr(t1 + 1, t2 - t1 - 1)), line.substr(t2 + 1)};
-      if (pr.x >= 300 && pr.x < 564 && pr.y >= 0 && pr.y < 150)
+      Printed pr{std::stoi(f[0]), std::stoi(f[1]), std::stoi(f[2]), std::stoi(f[3]), std::stoi(f[4]),
+                 line.substr(from)};
+      if (pr.x >= panel.first && pr.x < panel.second && pr.y >= 0 && pr.y < 150)
          out.push_back(pr);
    }
    return out;
 }
 
+// The small font at another size while it lives, as a player's conf.lua may
+// set it.
+struct SmallFontSize {
+   glFont saved = gl_smallFont, font{};
+   bool on = false;
+   explicit SmallFontSize(int size) {
+      if (size > 0 && gl_fontInit(&font, nullptr, size, FONT_PATH_PREFIX, 0) == 0) {
+         gl_smallFont = font;
+         on = true;
+      }
+   }
+   ~SmallFontSize() {
+      if (on) {
+         gl_smallFont = saved;
+         gl_freeFont(&font);
+      }
+   }
+};
+
 // The weapons panel lists every weapon the ship mounts, each row inside the
-// panel between its title and the credits line: a Citadel's two fighter bays
-// share one row with their count and their fighters summed, and a Citadel of
-// seven different weapons closes its rows up to fit.
+// panel between its title and the credits line, and every text it prints
+// reads whole: none is cut to the width it was given, runs past the panel or
+// over another. A Citadel's two fighter bays share one row with their count
+// and their fighters summed; a Citadel of seven different weapons closes its
+// rows up to fit, on a 1024 pixels wide screen too with missiles locked on,
+// and fills a second column when a larger font leaves too few lines for one.
+// With a font so large that no column can hold every row whole, the rows that
+// fit show whole and a last line counts the others.
 TEST(GuiDefault, TheWeaponsPanelListsEveryMount) {
    ASSERT_NO_FATAL_FAILURE(ensureGame());
    std::string before, out;
@@ -381,15 +429,23 @@ TEST(GuiDefault, TheWeaponsPanelListsEveryMount) {
       << out;
    ASSERT_EQ(player.p->ship->name, "Citadel");
    pilot_fillAmmo(player.p);
-   const int fh = gl_smallFont.h;
+   const double scale = conf.scalefactor;
 
    struct Refit {
       const char* label;
       const char* screenshot;
-      std::vector<std::pair<const char*, const char*>> swaps; // mounted outfit, replacement
+      std::vector<std::pair<const char*, const char*>> swaps; // mounted outfit, replacement (kept for the next rows)
+      double scale;                                            // 1280 × 720 pixels at 1, 1024 × 576 at 1.25, 2560 × 1440 at 0.5
+      int font;                                                // the small font's size, 0: as configured
+      int lockons;                                             // missiles locked on the ship
+      size_t columns;                                          // that the rows fill
+      bool all;                                                // every row shows, else "and N more" tells the rest
    } refits[] = {
-      {"as built", "gui_weapons.png", {}},
-      {"seven different weapons", "gui_weapons_seven.png", {{"Ember Turret", "Hammerhead Gun"}, {"Wisp Fighter Bay", "Cinder Driver"}}},
+      {"as built", "gui_weapons.png", {}, 1., 0, 0, 1, true},
+      {"seven different weapons", "gui_weapons_seven.png", {{"Ember Turret", "Hammerhead Gun"}, {"Wisp Fighter Bay", "Cinder Driver"}}, 1., 0, 0, 1, true},
+      {"1024 wide, missiles locked on", "gui_weapons_narrow.png", {}, 1.25, 0, 3, 1, true},
+      {"2560 wide, a larger font", "gui_weapons_columns.png", {}, .5, 14, 0, 2, true},
+      {"a font too large for every row", "gui_weapons_more.png", {}, 1., 18, 0, 1, false},
    };
    for (const Refit& rf : refits) {
       SCOPED_TRACE(rf.label);
@@ -417,14 +473,37 @@ TEST(GuiDefault, TheWeaponsPanelListsEveryMount) {
             room += pilot_maxAmmoO(player.p, s->outfit);
          }
       }
+      // Every launcher fully locked on (the panel reads the locks as it loads).
+      for (int i = 0; i < array_size(player.p->outfits); i++)
+         if (player.p->outfits[i]->outfit != nullptr && outfit_isLauncher(player.p->outfits[i]->outfit))
+            player.p->outfits[i]->lockon_timer = 0.;
+      conf.scalefactor = rf.scale;
+      velk_resizeSteps();
+      SmallFontSize font(rf.font);
       ASSERT_EQ(gui_load("default"), 0);
+      player.p->lockons = rf.lockons;
+      const int fh = gl_smallFont.h;
+      const std::pair<int, int> panel = weaponsPanel();
 
       std::map<std::string, int> listed;
       std::map<int, std::vector<int>> rows; // a column's rows by their left edge
-      bool bays_counted = false;
+      bool bays_counted = false, lock_shown = false;
+      int more = 0;
       const std::vector<Printed> texts = weaponsPanelTexts();
       harness_screenshot(rf.screenshot);
-      for (const Printed& pr : texts) {
+      player.p->lockons = 0;
+      for (size_t i = 0; i < texts.size(); i++) {
+         const Printed& pr = texts[i];
+         // Whole: not cut to the width it was given, inside the panel, over no other text.
+         if (pr.max > 0) {
+            EXPECT_LE(pr.w, pr.max) << "cut: " << pr.text;
+         }
+         EXPECT_LE(pr.x + pr.w, panel.second) << "past the panel: " << pr.text;
+         for (size_t j = 0; j < i; j++) {
+            const Printed& o = texts[j];
+            EXPECT_FALSE(pr.x < o.x + o.w && o.x < pr.x + pr.w && pr.y < o.y + o.h && o.y < pr.y + pr.h)
+               << "'" << pr.text << "' over '" << o.text << "'";
+         }
          std::string name = pr.text;
          int n = 1;
          size_t times = name.find(" \u00d7 ");
@@ -433,7 +512,11 @@ TEST(GuiDefault, TheWeaponsPanelListsEveryMount) {
             name = name.substr(times + strlen(" \u00d7 "));
          }
          if (mounted.count(name) == 0) {
+            int k = 0;
+            if (std::sscanf(pr.text.c_str(), "and %d more", &k) == 1)
+               more += k;
             bays_counted |= pr.text == std::to_string(fighters) + "/" + std::to_string(room);
+            lock_shown |= pr.text.find(" lock 100%") != std::string::npos;
             continue;
          }
          listed[name] += n;
@@ -442,16 +525,31 @@ TEST(GuiDefault, TheWeaponsPanelListsEveryMount) {
          EXPECT_GE(pr.y, 6 + fh + 1) << pr.text;
          EXPECT_LE(pr.y + fh, 150 - 17) << pr.text;
       }
-      EXPECT_EQ(listed, mounted);
+      if (rf.all) {
+         EXPECT_EQ(listed, mounted);
+         EXPECT_EQ(more, 0);
+      } else {
+         // Each row a different weapon: those shown in full, the others counted.
+         for (const auto& l : listed)
+            EXPECT_EQ(l.second, mounted[l.first]) << l.first;
+         EXPECT_GT(more, 0);
+         EXPECT_EQ(listed.size() + more, mounted.size());
+      }
+      EXPECT_EQ(rows.size(), rf.columns);
       for (auto& col : rows) {
          std::sort(col.second.begin(), col.second.end());
          for (size_t i = 1; i < col.second.size(); i++)
             EXPECT_GE(col.second[i] - col.second[i - 1], fh) << "rows overlap in the column at " << col.first;
       }
-      if (room > 0) {
+      if (room > 0 && rf.all) {
          EXPECT_TRUE(bays_counted) << "no row shows the fighters of all the bays, " << fighters << "/" << room;
       }
+      if (rf.all) {
+         EXPECT_TRUE(lock_shown) << "no launcher's lock reads whole";
+      }
    }
+   conf.scalefactor = scale;
+   velk_resizeSteps();
    ASSERT_TRUE(harness_lua("player.swapShip('" + before + "', true)", &out)) << out;
    ASSERT_EQ(gui_load("default"), 0);
 }

@@ -381,9 +381,9 @@ TEST(NewPlayer, ShipsAnswerHails) {
 }
 
 // One raider hailed again and again while the player's purse changes between
-// the hails: each toll follows the credits carried (from the raider's next
-// thought on), and stays one the pilot can pay; with no credit at all the
-// raider names none.
+// the hails, the raider thinking in between as in play: each toll follows the
+// credits carried and stays one the pilot can pay; with no credit at all the
+// raider names none. (TheTollIsReckonedAtTheHail hails with no thought between.)
 TEST(NewPlayer, ARaidersTollFollowsThePurseBetweenHails) {
    if (player.p == nullptr) { // run alone: a game of its own
       ASSERT_TRUE(harness_newGame("Newcomer"));
@@ -436,20 +436,168 @@ TEST(NewPlayer, ARaidersTollFollowsThePurseBetweenHails) {
    EXPECT_EQ(warningsSince(err_before), "");
 }
 
-// The pack writes an amount of credits as the engine does (fmt.credits beside
-// credits2str with two decimals), at the edges of every scale: a price named in
-// a script's words and the same price in an engine window read alike.
-TEST(NewPlayer, ThePackWritesCreditsAsTheEngineDoes) {
-   const int64_t amounts[] = {
-      0, 999, 1000, 6100, 999499, 999500, 1234567, 999499999, 999500000, -5000, -999500,
-      999500000000LL, 1000000000000000LL, 999500000000000000LL, 9007199254740992LL,
+// The toll is reckoned at the hail, from the credits carried at that moment:
+// the purse changes and the hail follows in one frame, long before the
+// raider's next thought. A rich pilot who spent down to 1,500 is named a toll
+// that 1,500 pays, pays it and is left in peace; a pilot with nothing, who
+// heard "Not a credit to your name?", is named one as soon as money came in.
+TEST(NewPlayer, TheTollIsReckonedAtTheHail) {
+   if (player.p == nullptr) { // run alone: a game of its own
+      ASSERT_TRUE(harness_newGame("Newcomer"));
+      for (int i = 0; i < 3; i++)
+         harness_frame(16);
+   }
+   dialogue_frameHook = answerHook;
+   size_t err_before = harness_stderr().size();
+   struct Turn {
+      int64_t before, after; // the credits at the raider's thoughts, and at the hail
+      const char* first;     // what the raider answers the first hail, with `before`
+      int64_t least, most;   // the toll named at the hail with `after`
+   } turns[] = {
+      {50000, 1500, "The toll on this lane is ", 500, 500},
+      {0, 4000, "Not a credit to your name?", 500, 1000},
    };
-   for (int64_t a : amounts) {
+   for (const Turn& tu : turns) {
+      SCOPED_TRACE(std::to_string(tu.before) + " credits, then " + std::to_string(tu.after));
+      // A raider that sells passage (some take no money), having thought with
+      // the first purse; it thinks no more while the test runs.
+      unsigned int raider = 0;
+      std::string said;
+      answer_yes = false;
+      for (int i = 0; i < 12 && said.find(tu.first) == std::string::npos; i++) {
+         if (raider != 0)
+            pilot_delete(pilot_get(raider));
+         player.p->credits = tu.before;
+         raider = hailable("Dart", "Reavers");
+         pilot_get(raider)->tcontrol = 1e9;
+         said = hail(raider, SDLK_b);
+      }
+      ASSERT_NE(said.find(tu.first), std::string::npos) << "no raider of twelve sells passage: " << said;
+
+      player.p->credits = tu.after;
+      answer_yes = true;
+      said = hail(raider, SDLK_b);
+      answer_yes = false;
+      const int64_t t = tollNamed(said);
+      EXPECT_GE(t, tu.least) << said;
+      EXPECT_LE(t, tu.most) << said;
+      EXPECT_EQ(player.p->credits, tu.after - std::max<int64_t>(t, 0)) << "the toll named is not the toll taken";
+      EXPECT_NE(std::find_if(shown.begin(), shown.end(),
+                             [](const std::string& s) { return s.find("Smart.") != std::string::npos; }),
+                shown.end())
+         << "the raider takes no toll";
+      ASSERT_NE(pilot_get(raider), nullptr);
+      EXPECT_FALSE(pilot_isHostile(pilot_get(raider))) << "the raider stays hostile";
+      pilot_delete(pilot_get(raider));
+   }
+   EXPECT_EQ(warningsSince(err_before), "");
+}
+
+// A script that spoils a raider's memory (its toll share no number) gets a
+// clear answer and loses nothing: the toll, reckoned as the comm window reads
+// it, fails quietly, and the window says the pilot names no price.
+TEST(NewPlayer, ASpoiledTollIsNoPriceAndNoCrash) {
+   if (player.p == nullptr) { // run alone: a game of its own
+      ASSERT_TRUE(harness_newGame("Newcomer"));
+      for (int i = 0; i < 3; i++)
+         harness_frame(16);
+   }
+   dialogue_frameHook = answerHook;
+   answer_yes = true;
+   player.p->credits = 50000;
+   unsigned int raider = 0;
+   std::string out;
+   for (int i = 0; i < 12 && out != "spoiled"; i++) {
+      if (raider != 0)
+         pilot_delete(pilot_get(raider));
+      raider = hailable("Dart", "Reavers");
+      ASSERT_TRUE(harness_lua("for _i, p in ipairs(pilot.get()) do\n"
+                              "   local m = p:id() == " + std::to_string(raider) + " and p:memory()\n"
+                              "   if m and m.toll_share ~= nil then m.toll_share = 'x' return 'spoiled' end\n"
+                              "end",
+                              &out))
+         << out;
+   }
+   ASSERT_EQ(out, "spoiled") << "no raider of twelve sells passage";
+   size_t err_before = harness_stderr().size();
+   const std::string said = hail(raider, SDLK_b);
+   answer_yes = false;
+   EXPECT_EQ(said, "\"Money won't save your hide now!\"");
+   EXPECT_NE(harness_stderr().find("accepts bribes but doesn't give price!", err_before), std::string::npos);
+   EXPECT_EQ(player.p->credits, 50000);
+   pilot_delete(pilot_get(raider));
+}
+
+// A warship's silence is decided at the hail too, by the player's standing
+// with its side at that moment: a standing that fell below 0 in the frame of
+// the hail closes the channel, one that rose to 0 opens it.
+TEST(NewPlayer, AWarshipAnswersByTheStandingAtTheHail) {
+   if (player.p == nullptr) { // run alone: a game of its own
+      ASSERT_TRUE(harness_newGame("Newcomer"));
+      for (int i = 0; i < 3; i++)
+         harness_frame(16);
+   }
+   dialogue_frameHook = answerHook;
+   answer_yes = false;
+   const int meridian = faction_get("Meridian");
+   const double standing = faction_getPlayer(meridian);
+   struct Turn {
+      double before, after; // the standing at the warship's thoughts, and at the hail
+      bool talks;
+   } turns[] = {{10., -10., false}, {-10., 0., true}};
+   for (const Turn& tu : turns) {
+      SCOPED_TRACE(std::to_string(tu.before) + " then " + std::to_string(tu.after));
+      faction_setPlayer(meridian, tu.before);
+      const unsigned int id = hailable("Dart", "Meridian");
+      pilot_get(id)->tcontrol = 1e9; // it thinks no more while the test runs
+      faction_setPlayer(meridian, tu.after);
+      player.p->fuel = 0.;
+      player_targetSet(id);
+      gui_clearMessages();
+      press(SDLK_y);
+      harness_frame(16);
+      EXPECT_EQ(comm_isOpen() != 0, tu.talks);
+      bool refused = false;
+      for (const std::string& l : test_messageLines())
+         refused |= l.find("This channel is closed to criminals.") != std::string::npos;
+      EXPECT_EQ(refused, !tu.talks);
+      if (comm_isOpen())
+         window_destroy(window_get("wdwComm"));
+      harness_frame(16);
+      pilot_delete(pilot_get(id));
+   }
+   faction_setPlayer(meridian, standing);
+}
+
+// The pack writes an amount of credits as the engine does (fmt.credits beside
+// credits2str with two decimals, given the amount cut to whole credits as a
+// C++ caller cuts it): a price named in a script's words and the same price in
+// an engine window read alike. At the edges of every scale; at exact halves of
+// the second decimal in every scale, which C's formatting rounds to the even
+// digit (1.625 is exact in binary: "1.62"), beside near halves that are not
+// exact (1.005 lies below its half); at small negatives and fractions.
+TEST(NewPlayer, ThePackWritesCreditsAsTheEngineDoes) {
+   const double amounts[] = {
+      // edges of the scales
+      0, 999, 1000, 6100, 999499, 999500, 1234567, 999499999, 999500000, -5000, -999500, 999500000000.,
+      1e15, 999500000000000000., 9007199254740992.,
+      // exact halves: .125, .375, .625 and .875 of each scale
+      1125, 1375, 1625, 7125, 33625, 999375, 1625000, 7125000, 33625000, 1625000000, 7375000000.,
+      1625000000000., 999375000000000., 1625000000000000., 1625000000000000000., 7125000000000000000.,
+      // near halves, and halves of whole credits
+      1005, 2675, 1005000, 0.5, 2.5,
+      // small negatives and fractions, cut toward zero
+      -0.5, -0.25, -0.999, -1, -1.5, -999, -1625, 1625.9, 999.9,
+   };
+   for (double a : amounts) {
+      char literal[64];
+      std::snprintf(literal, sizeof(literal), "%.17g", a);
+      SCOPED_TRACE(literal);
       std::string lua;
-      ASSERT_TRUE(harness_lua("return require('fmt').credits(" + std::to_string(a) + ")", &lua)) << lua;
+      ASSERT_TRUE(harness_lua(std::string("return require('fmt').credits(") + literal + ")", &lua)) << lua;
       char engine[ECON_CRED_STRLEN];
-      credits2str(engine, a, 2);
-      EXPECT_EQ(lua, engine) << a;
+      credits2str(engine, (credits_t)a, 2);
+      EXPECT_EQ(lua, engine);
    }
 }
 

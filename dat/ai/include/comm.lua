@@ -6,8 +6,13 @@
    own voice, and what a voice leaves open gets a plain refusal, so that every
    hailed ship answers both questions; a profile calls comm_refresh() from
    control(), which fills the memory on the first call (the pilot is not in
-   space yet while create() runs) and keeps "comm_no" in step with the
-   player's standing.
+   space yet while create() runs).
+
+   What depends on the player (a raider's toll follows the credits carried, a
+   warship's silence the player's standing) is not stored: the memory's
+   metatable reckons it whenever the engine reads the key, i.e. at the hail and
+   at the press of a button, so it holds at that very moment rather than at
+   the pilot's last thought, up to a second earlier.
 --]]
 
 local fmt = require "fmt"
@@ -24,32 +29,74 @@ local toll_floor = 500
 -- hundreds, so that a new pilot can pay it as well as a rich one; never above
 -- what the raid is worth to the raider (a share of its own ship's value), never
 -- below the floor, and never more than the player carries, so that every toll
--- named can be paid. The shares are the raider's own, drawn once; the amount
--- follows the player's credits, which change between hails.
-local function toll()
+-- named can be paid. The shares are the raider's own, drawn once into its
+-- memory m; the amount follows the player's credits at the moment it is read.
+local function toll(m)
    local credits = math.max(0, player.credits() or 0)
-   local ask = math.min(credits * mem.toll_share, mem.toll_cap)
+   local ask = math.min(credits * m.toll_share, m.toll_cap)
    ask = math.max(toll_floor, math.floor(ask / 100) * 100)
    return math.min(ask, credits)
 end
 
 local toll_broke = _([["Not a credit to your name? Then we'll take it out of your hull."]])
 
--- The toll named in the raider's own words, written as the comm window writes
--- the price under them. A player with nothing to pay is refused (a toll of 0
--- would read as a raider that takes no money at all).
-local function toll_update()
-   local t = toll()
-   if t <= 0 then
-      mem.bribe = nil
-      mem.bribe_prompt = nil
-      mem.bribe_no = toll_broke
-      return
-   end
-   mem.bribe_no = nil
-   mem.bribe = t
-   mem.bribe_prompt = string.format(_([["The toll on this lane is %s. Pay it and we never met."]]), fmt.credits(t))
-end
+local comm_no_text = _([["This channel is closed to criminals. Cut your engines and wait."]])
+
+-- The keys reckoned when read, each from the pilot's memory m. A player with
+-- nothing to pay is refused (a toll of 0 would read as a raider that takes no
+-- money at all). Once a toll is paid the engine stores "bribe" = 0 in the
+-- memory, which then answers every read of it, and a paid raider names no
+-- toll any more. The toll is named in the raider's own words, written as the
+-- comm window writes the price under them; the text is kept in the memory so
+-- that it lives as long as the engine may hold it.
+local reckoned = {
+   bribe = function(m)
+      if m.toll_share ~= nil then
+         local t = toll(m)
+         return (t > 0) and t or nil
+      end
+   end,
+   bribe_no = function(m)
+      if m.toll_share ~= nil and rawget(m, "bribe") == nil and toll(m) <= 0 then
+         return toll_broke
+      end
+   end,
+   bribe_prompt = function(m)
+      if m.toll_share == nil or rawget(m, "bribe") ~= nil then
+         return nil
+      end
+      local t = toll(m)
+      if t <= 0 then
+         return nil
+      end
+      local text = string.format(_([["The toll on this lane is %s. Pay it and we never met."]]), fmt.credits(t))
+      rawset(m, "toll_named", text)
+      return text
+   end,
+   -- Warships do not talk to a player their side counts as an enemy.
+   comm_no = function(m)
+      local p = m.comm_military
+      if p ~= nil and p:exists() and p:faction():playerStanding() < 0 then
+         return comm_no_text
+      end
+   end,
+}
+
+-- The metatable of the memories that hold such keys (only those: every read
+-- of a missing key goes through it). The engine reads them outside any
+-- protected call, so a reckoning never raises: a memory that a script filled
+-- with nonsense answers nothing (the comm window then says so) instead.
+local reckoning = {
+   __index = function(m, key)
+      local f = reckoned[key]
+      if f ~= nil then
+         local ok, v = pcall(f, m)
+         if ok then
+            return v
+         end
+      end
+   end,
+}
 
 local voices = {}
 
@@ -61,7 +108,7 @@ voices.Reavers = function(p)
    end
    mem.toll_share = 0.1 + 0.15 * rnd.rnd()
    mem.toll_cap = ship_price(p) * (0.2 + 0.2 * rnd.rnd()) + toll_floor
-   toll_update()
+   setmetatable(mem, reckoning)
    mem.bribe_paid = _([["Smart. Drift on before the crew changes its mind."]])
    mem.refuel_no = _([["Fuel? Go beg from the Guild."]])
 end
@@ -92,12 +139,11 @@ local function military(p)
    mem.refuel_cannot = _([["Negative. Our reserves are for the fleet."]])
    mem.refuel_paid = _([["Transfer authorised. Hold your heading."]])
    mem.bribe_no = _([["Attempting to bribe an officer of the fleet? That will go in my report."]])
-   mem.comm_military = true
+   mem.comm_military = p
+   setmetatable(mem, reckoning)
 end
 voices.Meridian = military
 voices.Bastion = military
-
-local comm_no_text = _([["This channel is closed to criminals. Cut your engines and wait."]])
 
 -- What every pilot answers when its faction's voice left a question open:
 -- a hailed ship always says whether it takes money or sells fuel.
@@ -121,22 +167,8 @@ local function comm_setup()
    comm_defaults()
 end
 
--- Warships do not talk to a player their side counts as an enemy.
 function comm_refresh()
    if not mem.comm_ready then
       comm_setup()
-   end
-   -- A toll follows the player's purse until it is paid (the engine then sets
-   -- "bribe" to 0, and a paid raider asks nothing more; a toll named is never 0).
-   if mem.toll_share ~= nil and mem.bribe ~= 0 then
-      toll_update()
-   end
-   if not mem.comm_military then
-      return
-   end
-   if ai.pilot():faction():playerStanding() < 0 then
-      mem.comm_no = comm_no_text
-   else
-      mem.comm_no = nil
    end
 end

@@ -8,7 +8,7 @@ local guild = {}
 
 guild.name = _("Free Traders' Guild")
 
--- An amount of credits as the game writes them ("12,500 ¢").
+-- An amount of credits as the game writes them ("12.50 k¢", "500.00 ¢").
 guild.credits = fmt.credits
 
 -- Every planet a contract can end at: inhabited, with a spaceport to land at, not

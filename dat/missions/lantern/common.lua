@@ -25,7 +25,7 @@ lantern.cooldown = time.create(0, 20, 0)
 -- The thread's ship log, addressed by this id string.
 lantern.log_id = "lantern_line"
 
--- An amount of credits as the game writes them ("12,500 ¢").
+-- An amount of credits as the game writes them ("12.50 k¢", "500.00 ¢").
 lantern.credits = fmt.credits
 
 -- A reward line of the guild's missions.
