@@ -546,21 +546,85 @@ static void ai_run(Pilot* p, int nargs) {
       WARN(_("Pilot '%s' ai error: %s"), p->name.c_str(), err.c_str());
 }
 
+// A pilot's memory is read and written through its metatable (a profile may
+// reckon a value when it is read, and a script may put its own metatable
+// there), so these accesses run protected in the profile's environment: an
+// error is logged and reads as nil instead of unwinding the engine.
+// Arguments: the table, the key, and for a write the value.
+static int ai_memGet(lua_State* L) {
+   lua_settop(L, 2);
+   lua_gettable(L, 1);
+   return 1;
+}
+
+static int ai_memSet(lua_State* L) {
+   lua_settop(L, 3);
+   lua_settable(L, 1);
+   return 0;
+}
+
+// Pushes the pilot's memory table; 0 when it has none (nothing pushed).
+static int ai_pushMemTable(const Pilot* p) {
+   lua_State* L = velkL;
+   if (p->memory != LUA_NOREF)
+      lua_rawgeti(L, LUA_REGISTRYINDEX, p->memory);
+   else {
+      vlua_getenv(p->ai->env, "__mem");
+      if (lua_istable(L, -1))
+         lua_rawgeti(L, -1, (int)p->id);
+      else
+         lua_pushnil(L);
+      lua_remove(L, -2);
+   }
+   if (lua_istable(L, -1))
+      return 1;
+   lua_pop(L, 1);
+   return 0;
+}
+
+// Runs f on the memory with the key and the nargs values on top of the stack
+// (popped), leaving nresults values (nil on failure); 0 on success.
+static int ai_memCall(const Pilot* p, lua_CFunction f, const char* key, int nargs, int nresults) {
+   lua_State* L = velkL;
+   if (L == nullptr)
+      return -1;
+   int ok = p->ai != nullptr && ai_pushMemTable(p);
+   if (!ok) {
+      lua_pop(L, nargs);
+      for (int i = 0; i < nresults; i++)
+         lua_pushnil(L);
+      return -1;
+   }
+   lua_pushcfunction(L, f);
+   lua_insert(L, -2 - nargs); // f, values, mem
+   lua_insert(L, -1 - nargs); // f, mem, values
+   lua_pushstring(L, key);
+   lua_insert(L, -1 - nargs); // f, mem, key, values
+   if (vlua_pcall(p->ai->env, 2 + nargs, nresults) != 0) {
+      const char* err = lua_tostring(L, -1);
+      WARN(_("Pilot '%s': its memory's '%s' failed: %s"), p->name.c_str(), key, (err != nullptr) ? err : "?");
+      lua_pop(L, 1);
+      for (int i = 0; i < nresults; i++)
+         lua_pushnil(L);
+      return -1;
+   }
+   return 0;
+}
+
+void ai_pushMem(const Pilot* p, const char* key) {
+   ai_memCall(p, ai_memGet, key, 0, 1);
+}
+
+int ai_setMem(const Pilot* p, const char* key) {
+   return ai_memCall(p, ai_memSet, key, 1, 0);
+}
+
 int ai_memBool(const Pilot* p, const char* key) {
    lua_State* L = velkL;
    if (p->ai == nullptr || L == nullptr)
       return 0;
-   vlua_getenv(p->ai->env, "__mem");
-   int ret = 0;
-   if (lua_istable(L, -1)) {
-      lua_rawgeti(L, -1, (int)p->id);
-      if (lua_istable(L, -1)) {
-         lua_getfield(L, -1, key);
-         ret = lua_toboolean(L, -1);
-         lua_pop(L, 1);
-      }
-      lua_pop(L, 1);
-   }
+   ai_pushMem(p, key);
+   int ret = lua_toboolean(L, -1);
    lua_pop(L, 1);
    return ret;
 }

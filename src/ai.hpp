@@ -70,6 +70,12 @@ void ai_attacked(Pilot* attacked, unsigned int attacker, double dmg);
 void ai_getDistress(Pilot* p, const Pilot* distressed, const Pilot* attacker);
 // Whether the pilot's AI memory holds a true `key` (0 without a profile).
 int ai_memBool(const Pilot* p, const char* key);
+// Pushes the pilot's AI memory value of `key`: nil without a profile or memory,
+// or when the read fails (a metatable's error, logged).
+void ai_pushMem(const Pilot* p, const char* key);
+// Sets `key` of the pilot's AI memory to the value on top of the stack (popped);
+// 0, or -1 when there is no memory or the write fails (logged).
+int ai_setMem(const Pilot* p, const char* key);
 // Points the profile's `mem` at cur_pilot's own memory table.
 void ai_setMemory(void);
 // Puts a task named by Lua argument 1 (data: argument 2) on cur_pilot's list.

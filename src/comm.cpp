@@ -69,14 +69,7 @@ static void comm_pushMem(const char* key) {
    }
    cur_pilot = comm_pilot;
    ai_setMemory();
-   vlua_getenv(comm_pilot->ai->env, "mem");
-   if (!lua_istable(L, -1)) {
-      lua_pop(L, 1);
-      lua_pushnil(L);
-      return;
-   }
-   lua_getfield(L, -1, key);
-   lua_remove(L, -2);
+   ai_pushMem(comm_pilot, key);
 }
 
 const char* comm_getString(const char* key) {
@@ -105,12 +98,8 @@ static void comm_setMemNumber(Pilot* p, const char* key, double value) {
    Pilot* old = cur_pilot;
    cur_pilot = p;
    ai_setMemory();
-   vlua_getenv(p->ai->env, "mem");
-   if (lua_istable(L, -1)) {
-      lua_pushnumber(L, value);
-      lua_setfield(L, -2, key);
-   }
-   lua_pop(L, 1);
+   lua_pushnumber(L, value);
+   ai_setMem(p, key);
    cur_pilot = old;
    if (old != nullptr)
       ai_setMemory();

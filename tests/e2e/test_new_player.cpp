@@ -528,6 +528,44 @@ TEST(NewPlayer, ASpoiledTollIsNoPriceAndNoCrash) {
    pilot_delete(pilot_get(raider));
 }
 
+// The engine reads and writes a hailed pilot's memory through its metatable; a
+// script may put one there that raises. The window then logs the error and
+// answers as to a memory without the value: no exception leaves the engine,
+// nothing is paid.
+TEST(NewPlayer, AMemoryThatRaisesIsLoggedAndAnswersNothing) {
+   if (player.p == nullptr) { // run alone: a game of its own
+      ASSERT_TRUE(harness_newGame("Newcomer"));
+      for (int i = 0; i < 3; i++)
+         harness_frame(16);
+   }
+   dialogue_frameHook = answerHook;
+   answer_yes = true;
+   player.p->credits = 50000;
+   const unsigned int raider = hailable("Dart", "Reavers");
+   std::string out;
+   ASSERT_TRUE(harness_lua("for _i, p in ipairs(pilot.get()) do\n"
+                           "   if p:id() == " + std::to_string(raider) + " then\n"
+                           "      local m = p:memory()\n"
+                           "      rawset(m, 'bribe', nil) rawset(m, 'bribe_no', nil)\n"
+                           "      setmetatable(m, { __index = function(_t, k) error('spoilt ' .. k) end,\n"
+                           "                        __newindex = function(_t, k) error('spoilt ' .. k) end })\n"
+                           "      return 'spoilt'\n"
+                           "   end\n"
+                           "end",
+                           &out))
+      << out;
+   ASSERT_EQ(out, "spoilt");
+   pilot_get(raider)->tcontrol = 1e9; // it thinks no more while the test runs
+   const size_t err_before = harness_stderr().size();
+   hail(raider, SDLK_b);
+   answer_yes = false;
+   const std::string err = harness_stderr().substr(err_before);
+   EXPECT_NE(err.find("its memory's 'bribe' failed"), std::string::npos) << err;
+   EXPECT_NE(err.find("spoilt bribe"), std::string::npos) << err;
+   EXPECT_EQ(player.p->credits, 50000);
+   pilot_delete(pilot_get(raider));
+}
+
 // A warship's silence is decided at the hail too, by the player's standing
 // with its side at that moment: a standing that fell below 0 in the frame of
 // the hail closes the channel, one that rose to 0 opens it.
