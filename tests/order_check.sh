@@ -11,8 +11,10 @@
 # Programs are named as in build/tests (unit_test_hook, gl_test_mission ...).
 # End-to-end programs are checked alone only: their tests share one start-up and
 # run in file order by design (docs/testing.md), so shuffling them means nothing.
-# The logs of failed runs are kept in <build>/order-check/; the script fails when
-# a run failed or left files in its TMPDIR.
+# The logs of failed runs, and of runs that skipped a test, are kept in
+# <build>/order-check/; the script fails when a run failed or left files in its
+# TMPDIR. A skip is no failure, but each skipped test gets a line of the summary
+# with the reason it gave (tests that continue their suite's story skip alone).
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=build
@@ -29,7 +31,7 @@ while getopts "b:l:s:arj:" opt; do
     a) shuffled=0 ;;
     r) alone=0 ;;
     j) jobs=$OPTARG ;;
-    *) sed -n '2,15p' "$0" >&2; exit 2 ;;
+    *) sed -n '2,17p' "$0" >&2; exit 2 ;;
   esac
 done
 shift $((OPTIND - 1))
@@ -77,7 +79,8 @@ done
 echo "$(wc -l < "$runs") runs of ${#programs[@]} programs, $jobs at a time" >&2
 
 # One run: in the tests' working directory, with a TMPDIR of its own that must end
-# empty. Prints "FAIL <run>" with its log's name when it fails.
+# empty. Prints "FAIL <run>" with its log's name when it fails, else a line
+# "SKIP <test>: <reason> (<run>, <log>)" for each test it skipped.
 one() {
   local log tmp rc=0
   log="$logs/$(echo "$*" | tr -c 'A-Za-z0-9_.=-' '_').log"
@@ -89,19 +92,37 @@ one() {
     rc=1
   fi
   rmdir "$tmp" 2>/dev/null || true
-  if [ $rc = 0 ]; then
-    rm -f "$log"
-  else
+  if [ $rc != 0 ]; then
     echo "FAIL $* (rc $rc, $log)"
+    return
+  fi
+  # gtest writes "<file>:<line>: Skipped", the reason on the next line, and then
+  # "[  SKIPPED ] Suite.Test (<n> ms)".
+  local skips
+  skips=$(awk -v run="$*" -v logfile="$log" '
+    / Skipped$/ { getline reason; next }
+    /^\[  SKIPPED \] [^ ]+ \(/ { print "SKIP " $4 ": " (reason == "" ? "no reason given" : reason) " (" run ", " logfile ")"; reason = "" }
+  ' "$log")
+  if [ -n "$skips" ]; then
+    echo "$skips"
+  else
+    rm -f "$log"
   fi
 }
 export -f one
 export bin logs
 
-xargs -P "$jobs" -L 1 bash -c 'one "$@"' _ < "$runs" | tee "$logs/failed.txt" >&2
+xargs -P "$jobs" -L 1 bash -c 'one "$@"' _ < "$runs" | tee "$logs/results.txt" >&2
+grep '^FAIL ' "$logs/results.txt" > "$logs/failed.txt" || true
+grep '^SKIP ' "$logs/results.txt" > "$logs/skipped.txt" || true
 failed=$(wc -l < "$logs/failed.txt")
+skipped=$(wc -l < "$logs/skipped.txt")
+if [ "$skipped" -gt 0 ]; then
+  echo "$skipped tests skipped (listed in $logs/skipped.txt):" >&2
+  sed 's/ ([^()]*)$//' "$logs/skipped.txt" >&2
+fi
 if [ "$failed" -gt 0 ]; then
   echo "$failed runs failed; logs in $logs" >&2
   exit 1
 fi
-echo "all runs passed" >&2
+echo "all runs passed$([ "$skipped" -gt 0 ] && echo ", $skipped tests skipped")" >&2

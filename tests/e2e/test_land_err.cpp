@@ -4,6 +4,7 @@
 // plural forms; selling a good held only as mission cargo; kinds without checks.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,8 @@
 #include "equipment.hpp"
 #include "info.hpp"
 #include "land_err.hpp"
+#include "page_guard.hpp"
+#include "pilot_cargo.hpp"
 #include "ship.hpp"
 #include "spfx.hpp"
 #include "shops_test.hpp"
@@ -230,11 +233,21 @@ TEST_F(LandErr, CargoPastTheIntRangeIsRefusedAndEveryScreenAddsUp) {
 
 // A mission heaping thousands of cargos into the hold while landed: no add
 // walks the hold (its totals are kept as it changes), and each gets an id of
-// its own above those carried.
+// its own above those carried. The hold already holds thousands of entries,
+// whose pages are kept inaccessible while the mission adds: a walk that does
+// not count itself in pilot_cargoWalked is caught there.
 TEST_F(LandErr, AMissionsThousandsOfCargosWalkNoEntry) {
    landOn("Tarrow Yard", LAND_WINDOW_SHIPYARD);
    setHold();
+   const int held = 4000;
+   ASSERT_EQ(player.p->commodities, nullptr);
+   // Room for every entry reserved: a reallocation would move the guarded ones.
+   player.p->commodities = array_create_size<PilotCommodity>(held + 3000);
+   for (unsigned int id = 1; id <= (unsigned int)held; id++)
+      ASSERT_EQ(pilot_cargoAddRaw(player.p, commodity_get("Raw Ore"), 0, id), 0);
    const long long walked = pilot_cargoWalked;
+   auto guard = std::make_unique<PageGuard>(&player.p->commodities[0], &player.p->commodities[held]);
+   ASSERT_GT(guard->pages(), 4u);
    const unsigned int mid = shop_startMission("Cargo Pile", "function create()\n"
                                                            "   misn.accept()\n"
                                                            "   local last = 0\n"
@@ -246,10 +259,15 @@ TEST_F(LandErr, AMissionsThousandsOfCargosWalkNoEntry) {
                                                            "   var.push('pile_done', true)\n"
                                                            "end\n");
    ASSERT_NE(mid, 0u);
+   const uintptr_t touched = guard->touched();
+   guard.reset();
+   EXPECT_EQ(touched, 0u) << "an add looked at entry "
+                          << (touched - (uintptr_t)player.p->commodities) / sizeof(PilotCommodity);
    std::string err;
    EXPECT_TRUE(harness_lua("assert(var.peek('pile_done') == true)", &err)) << err;
    EXPECT_EQ(pilot_cargoWalked - walked, 0);
    EXPECT_EQ(pilot_cargoTotals(player.p).carried, 3000);
+   EXPECT_EQ(array_size(player.p->commodities), held + 3000);
    Mission* m = mission_getFromID(mid);
    ASSERT_NE(m, nullptr);
    EXPECT_EQ(array_size(m->cargo), 3000);

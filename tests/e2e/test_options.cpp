@@ -24,6 +24,7 @@
 #include "player.hpp"
 #include "player_autonav.hpp"
 #include "sound.hpp"
+#include "suite_story.hpp"
 #include "toolkit.hpp"
 #include "velk.hpp"
 
@@ -446,11 +447,9 @@ TEST_F(Options, OKInFlightAppliesTheTimeCompression) {
 
 TEST_F(Options, ConfAtExitHoldsWhatOKStored) {
    // What the earlier tests stored by OK, and not what Cancel undid: this test
-   // continues their story, so it runs only with all of them (not alone or
+   // continues their story, so it runs only after all of them (not alone or
    // with a filter that leaves some out).
-   const ::testing::TestSuite* suite = ::testing::UnitTest::GetInstance()->current_test_suite();
-   if (suite->test_to_run_count() < suite->total_test_count())
-      GTEST_SKIP() << "checks what the suite's earlier tests stored: run the whole suite";
+   STORY_NEEDS_EARLIER_TESTS("what the suite's earlier tests stored");
    harness_pushQuit();
    frames(2);
    ASSERT_EQ(harness_shutdown(), 0);

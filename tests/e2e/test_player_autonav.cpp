@@ -22,6 +22,7 @@
 #include "player_target.hpp"
 #include "quiet_systems.hpp"
 #include "space.hpp"
+#include "suite_story.hpp"
 #include "toolkit.hpp"
 #include "velk.hpp"
 #include "vtime.hpp"
@@ -121,9 +122,7 @@ TEST_F(PlayerAutonav, ARefusingPlanetIsHailedOnceAndClosingAborts) {
    // Stonewatch of Ashmere, where the first test's flight left the player: this
    // test continues its story (a game set there by a teleport is not hailed in
    // the same way), so it runs only after it.
-   const ::testing::TestSuite* suite = ::testing::UnitTest::GetInstance()->current_test_suite();
-   if (suite->test_to_run_count() < suite->total_test_count())
-      GTEST_SKIP() << "continues FliesARouteOfThreeSystemsThenLands: run the whole suite";
+   STORY_NEEDS_EARLIER_TESTS("the flight of FliesARouteOfThreeSystemsThenLands");
    ASSERT_NE(player.p, nullptr);
    ASSERT_NE(cur_system, nullptr);
    int target = -1;

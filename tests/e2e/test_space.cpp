@@ -741,6 +741,70 @@ TEST(SpaceEntry, ADeathSpillsItsHoldWithinTheCap) {
    cur_system = nullptr;
 }
 
+namespace {
+
+// The "cargo" effects a ship shows from its death to its explosion, its hold
+// holding `ordinary` tonnes of ore and `missions` mission cargos of a tonne each.
+int deathSpill(int ordinary, int missions) {
+   const Commodity* ore = commodity_get("Raw Ore");
+   const int cargo = spfx_get("cargo");
+   PilotFlags f;
+   pilot_clearFlagsRaw(f);
+   vec2 pos;
+   vect_cset(&pos, 0., 0.);
+   const unsigned int id =
+      pilot_create(ship_get("Dart"), nullptr, faction_get("Meridian"), nullptr, 0., &pos, nullptr, f, 0, -1);
+   Pilot* p = pilot_get(id);
+   if (ore == nullptr || cargo < 0 || p == nullptr)
+      return -1;
+   if (ordinary > 0)
+      pilot_cargoAddRaw(p, ore, ordinary, 0);
+   for (int k = 1; k <= missions; k++)
+      pilot_cargoAddRaw(p, ore, 1, (unsigned int)k);
+   Damage d;
+   d.type = dtype_get("explosion_splash");
+   d.damage = 50.;
+   for (int i = 0; i < 200 && !pilot_isFlag(p, PILOT_DEAD); i++)
+      pilot_hit(p, nullptr, 0, &d, 1);
+   int spilled = 0;
+   for (int frame = 0; frame < 30 * 20; frame++) {
+      update_routine(1. / 30.);
+      // Effects started in a step are those of age 0 after it.
+      for (int i = 0; i < array_size(spfx_stack_back); i++)
+         spilled += spfx_stack_back[i].effect == cargo && spfx_stack_back[i].time == 0.f;
+      p = pilot_get(id);
+      if (p == nullptr || pilot_isFlag(p, PILOT_EXPLODED))
+         return spilled;
+   }
+   return -1; // never exploded
+}
+
+} // namespace
+
+// A death throws the whole hold out as one spill, whatever its entries: as many
+// effects as one jettison of every tonne shows (a tenth to a fifth of them),
+// where one jettison per entry would show one for each tonne-sized entry.
+TEST(SpaceEntry, ADeathShowsItsHoldAsOneSpill) {
+   ASSERT_EQ(space_init("Brannock"), 0);
+   const struct {
+      const char* hold;
+      int ordinary, missions;
+   } cases[] = {
+      {"one entry of ore", 150, 0},
+      {"150 mission cargos of a tonne", 0, 150},
+      {"ore and 50 mission cargos", 100, 50},
+   };
+   for (const auto& c : cases) {
+      const int tonnes = c.ordinary + c.missions;
+      const int spilled = deathSpill(c.ordinary, c.missions);
+      EXPECT_GE(spilled, tonnes / 10) << c.hold;
+      EXPECT_LE(spilled, tonnes / 5) << c.hold;
+      pilots_clean();
+      spfx_clear();
+   }
+   cur_system = nullptr;
+}
+
 // A blast's effect by its radius, at the edges of the size bands.
 TEST(SpaceEntry, BlastEffectsBySize) {
    const struct {

@@ -10,6 +10,7 @@
 #include "board.hpp"
 #include "cargo_test.hpp"
 #include "commodity.hpp"
+#include "page_guard.hpp"
 #include "pilot_cargo.hpp"
 #include "pilot_test.hpp"
 
@@ -204,6 +205,43 @@ TEST_F(CargoTest, AddsAndTheirChecksLookAtNoEntry) {
    EXPECT_EQ(pilot_cargoTotals(p).carried, 10000);
    EXPECT_EQ(pilot_cargoWalked - before, 0);
    EXPECT_EQ(array_size(p->commodities), 5000);
+}
+
+// The count above sees only the walks that count themselves. Here any walk is
+// caught, however it is written: the pages in the middle of a full hold are
+// made inaccessible while more cargo is added, checked and totalled.
+TEST_F(CargoTest, AddsAndTheirChecksTouchNoEntryOfAFullHold) {
+   Commodity crate;
+   crate.name = "Crate";
+   Pilot* p = make(ship("Hull"), id("Beta"));
+   const unsigned int held = 4000, more = 1000; // 64 kB of entries: pages to guard
+   ASSERT_EQ(p->commodities, nullptr);
+   // Room for every add reserved: a reallocation would move the guarded entries.
+   p->commodities = array_create_size<PilotCommodity>(held + 4 * more);
+   for (unsigned int id = 1; id <= held; id++)
+      ASSERT_EQ(pilot_cargoAddRaw(p, &crate, 2, id), 2);
+   const struct {
+      const char* what;
+      void (*op)(Pilot* p, Commodity* c, unsigned int id);
+   } ops[] = {
+      {"a check of room", [](Pilot* p, Commodity*, unsigned int) { pilot_cargoFits(p, 2); }},
+      {"the totals", [](Pilot* p, Commodity*, unsigned int) { pilot_cargoTotals(p); }},
+      {"an add of mission cargo", [](Pilot* p, Commodity* c, unsigned int id) { pilot_cargoAddRaw(p, c, 2, id); }},
+      {"an add of weightless mission cargo",
+       [](Pilot* p, Commodity* c, unsigned int id) { pilot_cargoAddRaw(p, c, 0, id); }},
+   };
+   unsigned int id = held;
+   for (const auto& op : ops) {
+      PageGuard guard(&p->commodities[0], &p->commodities[held]);
+      ASSERT_GT(guard.pages(), 4u);
+      for (unsigned int i = 0; i < more; i++)
+         op.op(p, &crate, ++id);
+      EXPECT_EQ(guard.touched(), 0u) << op.what << " looked at entry "
+                                     << (guard.touched() - (uintptr_t)p->commodities) / sizeof(PilotCommodity);
+   }
+   EXPECT_EQ(array_size(p->commodities), (int)(held + 2 * more));
+   EXPECT_EQ(pilot_cargoTotals(p).carried, cargo_listed(p));
+   EXPECT_EQ(cargo_listed(p), 2 * (held + more));
 }
 
 } // namespace

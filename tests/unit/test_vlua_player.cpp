@@ -15,6 +15,7 @@
 #include "commodity.hpp"
 #include "conf.hpp"
 #include "event.hpp"
+#include "fresh_process.hpp"
 #include "gui.hpp"
 #include "land.hpp"
 #include "map.hpp"
@@ -563,19 +564,29 @@ TEST_F(PlayerLua, CinematicsFormsAndGameSpeed) {
    dt_mod = 1.;
 }
 
+// Ids count up from 1 and are never reused: each test reads the ones it got.
 TEST_F(PlayerLua, OverlayMessagesIdsDurationsAndFontSizes) {
+   // The program's first message, in a process where no test added one.
+   fresh_check([this] {
+      const std::string first = eval("player.omsgAdd('first', 0)");
+      omsg_cleanup();
+      return first == "1" ? std::string() : "the first message got id " + first + "\n";
+   });
    omsg_position(400., 600., 500.);
-   EXPECT_EQ(eval("player.omsgAdd('first', 0)"), "1"); // the program's first
+   ASSERT_EQ(run("first = player.omsgAdd('first', 0)"), "");
+   const unsigned long first = std::stoul(eval("first"));
+   EXPECT_GE(first, 1ul);
    vlua_loadCol(lua->L);
    lua_settop(lua->L, 0);
    lua_pushcolour(lua->L, cRed);
    vlua_setenv(lua->env, "red");
-   EXPECT_EQ(eval("player.omsgAdd('second', 2, 20, red)"), "2");
+   ASSERT_EQ(run("second = player.omsgAdd('second', 2, 20, red)"), "");
+   EXPECT_EQ(eval("second"), std::to_string(first + 1));
    omsg_render(5.);
    EXPECT_EQ(omsg_count(), 1); // duration 0 never expires
-   EXPECT_EQ(eval("player.omsgChange(2, 'x', 1)"), "false");
-   EXPECT_EQ(eval("player.omsgChange(1, 'changed', 1)"), "true");
-   ASSERT_EQ(run("player.omsgRm(99) player.omsgRm(1)"), "");
+   EXPECT_EQ(eval("player.omsgChange(second, 'x', 1)"), "false");
+   EXPECT_EQ(eval("player.omsgChange(first, 'changed', 1)"), "true");
+   ASSERT_EQ(run("player.omsgRm(second + 99) player.omsgRm(first)"), "");
    EXPECT_EQ(omsg_count(), 0);
    EXPECT_TRUE(raises("player.omsgAdd('x', 1, 16, 'red')", "colour"));
    EXPECT_TRUE(raises("player.omsgAdd('x')", "bad argument #2"));
