@@ -253,9 +253,11 @@ void pilot_hyperspace(Pilot* p, double dt) {
       } else if (pilot_isPlayer(p)) {
          player_setFlag(PF_JUMP_ARRIVAL_PENDING); // the hook layer performs the jump after the step
       } else {
+         // Without a current system (none entered yet, or left by the caller)
+         // the pilot still leaves; its jump then comes from no system.
          HookParam hparam;
          hparam.type = HOOK_PARAM_JUMP;
-         hparam.u.lj.srcid = cur_system->id;
+         hparam.u.lj.srcid = (cur_system != nullptr) ? cur_system->id : -1;
          const JumpPoint* jp = pilot_navJump(p);
          hparam.u.lj.destid = (jp != nullptr && jp->target != nullptr) ? jp->target->id : -1;
          pilot_runHookParam(p, PILOT_HOOK_JUMP, &hparam, 1);

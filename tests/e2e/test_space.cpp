@@ -180,6 +180,7 @@ TEST(SpacePack, EachSystemShowsItsPlanetsJumpPointsAndBuoys) {
    }
    EXPECT_GE(nebulae, 1);
    EXPECT_GE(buoys, 1);
+   pilots_clean();
    cur_system = nullptr;
 }
 
@@ -335,6 +336,7 @@ TEST(SpacePack, MapOutfitsMarkTheirSystemsPlanetsAndJumpsKnown) {
    EXPECT_EQ(std::find(known.begin(), known.end(), "Sefari>Brannock"), known.end());
 
    space_clearKnown();
+   pilots_clean();
    cur_system = nullptr;
 }
 
@@ -626,6 +628,7 @@ TEST(SpaceEntry, PackFieldsDriftAndAreDrawn) {
    render_all(0., 0.);
    harness_screenshot("space_entry_pickups.png");
    gatherable_free();
+   pilots_clean();
    cur_system = nullptr;
 }
 

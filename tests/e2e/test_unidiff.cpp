@@ -21,6 +21,7 @@
 #include "harness.hpp"
 #include "opengl.hpp"
 #include "opengl_render.hpp"
+#include "pilot.hpp"
 #include "render.hpp"
 #include "space.hpp"
 #include "unidiff.hpp"
@@ -107,5 +108,8 @@ TEST(UniDiffPack, TheRelayAppearsAndTheLaneOpensThenBothGoAway) {
    EXPECT_FALSE(inSystem("Vesper Relay", "Tessaly"));
    sceneAround(relay->pos.x, relay->pos.y);
    EXPECT_LT(brightnessAt(relay->pos.x, relay->pos.y, 3), 20);
+   // Tessaly's traffic leaves with the system: the next test's frames would
+   // otherwise fly it with no system current.
+   pilots_clean();
    cur_system = nullptr;
 }

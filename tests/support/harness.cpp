@@ -19,7 +19,10 @@
 #include <mutex>
 #include <thread>
 
+#include "array.hpp"
 #include "opengl.hpp"
+#include "pilot.hpp"
+#include "space.hpp"
 #include "velk.hpp"
 #include "vlua.hpp"
 #include "scratch.hpp"
@@ -435,7 +438,50 @@ bool harness_savePNG(const std::string& path) {
    return ok;
 }
 
+namespace {
+
+// The tests of a program share one running game. A test that leaves no system
+// current (as tests that entered one of the pack's systems do to leave it) takes
+// that system's pilots away as well: a later test's frame would otherwise fly
+// them with no system around them, and a pilot that ends its jump then reads
+// the system it leaves. Checked after every test: the test that left them so
+// fails, not the ones after it.
+class HarnessSystemLeft : public ::testing::EmptyTestEventListener {
+   // Pilots other than the player's on the stack while no system is current
+   // (up to five named).
+   static int left(std::string* names) {
+      if (!harness_running() || cur_system != nullptr)
+         return 0;
+      int n = 0;
+      for (int i = 0; i < array_size(pilot_stack); i++) {
+         const Pilot* p = pilot_stack[i];
+         if (p == player.p || pilot_isFlag(p, PILOT_DELETE))
+            continue;
+         if (n++ < 5 && names != nullptr)
+            *names += (names->empty() ? "" : ", ") + p->name;
+      }
+      return n;
+   }
+   void OnTestStart(const ::testing::TestInfo&) override { before_ = left(nullptr); }
+   void OnTestEnd(const ::testing::TestInfo&) override {
+      std::string names;
+      int n = left(&names);
+      if (n > 0 && before_ == 0)
+         ADD_FAILURE() << "the test left no system current with " << n << " pilots of the one it left on the stack ("
+                       << names << (n > 5 ? ", ..." : "")
+                       << "): a later frame would fly them without a system; pilots_clean() before leaving";
+   }
+   int before_ = 0;
+};
+
+}  // namespace
+
 void HarnessEnvironment::SetUp() {
+   static bool checking = false;
+   if (!checking) {
+      checking = true;
+      ::testing::UnitTest::GetInstance()->listeners().Append(new HarnessSystemLeft);
+   }
    ASSERT_EQ(harness_start(opt_), 0);
 }
 

@@ -117,6 +117,39 @@ TEST_F(UpdateTest, JumpAbortedWithoutJumpPoint) {
    EXPECT_EQ(test_messageLines().back(), "#rJump aborted: strayed too far from jump point.");
 }
 
+// With no current system (none entered yet, or one left with its pilots still
+// on the stack), every phase of a jump ends as it does without a jump point:
+// the preparation and the charge are aborted, the flight out goes on and then
+// the pilot leaves.
+TEST_F(UpdateTest, WithoutASystemEveryPhaseOfAJumpEnds) {
+   struct Case {
+      const char* phase;
+      std::vector<int> flags;
+      double ptimer;
+      bool preparing; // PILOT_HYP_PREP still set afterwards
+      bool gone;      // marked for deletion
+   };
+   const Case cases[] = {
+      {"preparing", {PILOT_HYP_PREP}, 0., false, false},
+      {"charging", {PILOT_HYP_PREP, PILOT_HYP_BEGIN}, 1., false, false},
+      {"flying out", {PILOT_HYP_PREP, PILOT_HYP_BEGIN, PILOT_HYPERSPACE}, 1., true, false},
+      {"flown out", {PILOT_HYP_PREP, PILOT_HYP_BEGIN, PILOT_HYPERSPACE}, -0.01, true, true},
+   };
+   ASSERT_EQ(cur_system, nullptr);
+   Ship* s = ship("Hull");
+   for (const Case& c : cases) {
+      SCOPED_TRACE(c.phase);
+      Pilot* p = make(s, id("Beta"));
+      p->nav_hyperspace = 0; // a jump of the system that was left
+      for (int f : c.flags)
+         pilot_setFlag(p, f);
+      p->ptimer = c.ptimer;
+      pilot_hyperspace(p, 0.01);
+      EXPECT_EQ(pilot_isFlag(p, PILOT_HYP_PREP) != 0, c.preparing);
+      EXPECT_EQ(pilot_isFlag(p, PILOT_DELETE) != 0, c.gone);
+   }
+}
+
 TEST_F(UpdateTest, CooldownCompletesAndIsNeverNaN) {
    Outfit* gun = outfit("Gun", OUTFIT_TYPE_BOLT, OUTFIT_SLOT_WEAPON);
    Ship* s = ship("Hull");
