@@ -806,6 +806,39 @@ TEST_F(MisnLib, IdsThatAreNotWholeNumbersInRangeAreRefused) {
    pilot_cargoRmAll(player.p, 1);
 }
 
+// An objective item is a whole number: read with a cast, 2^32 + 1 and 1.5 made
+// item 1 active, NaN and inf were taken quietly and 2^31 + 1 warned about item
+// index -2147483648. Whole numbers past the list still only warn.
+TEST_F(MisnLib, ObjectiveItemsThatAreNotWholeNumbersAreRefused) {
+   ASSERT_EQ(in("misn.osdCreate('Job', {'a', 'b'}) misn.osdActive(2)"), std::vector<std::string>{});
+   for (const char* n : {"2^32 + 1", "2^32 + 2", "1.5", "0/0", "1/0", "-1/0", "2^31 + 1", "-2^31"}) {
+      warnings();
+      std::vector<std::string> r = in(std::string("misn.osdActive(") + n + ") record(misn.osdGetActive())");
+      ASSERT_EQ(r.size(), 1u) << n;
+      EXPECT_NE(r[0].find("Objective item"), std::string::npos) << n << ": " << r[0];
+      EXPECT_NE(r[0].find("is not a whole number from -2147483647 to 2147483647."), std::string::npos)
+         << n << ": " << r[0];
+      EXPECT_EQ(warnings(), "") << n;
+      EXPECT_EQ(in("record(misn.osdGetActive())"), std::vector<std::string>{"b"}) << n;
+   }
+   struct Case {
+      const char* n;
+      const char* warning;
+   } cases[] = {
+      {"3", "OSD 'Job' only has 2 items (requested 2)"},
+      {"0", "OSD 'Job' only has 2 items (requested -1)"},
+      {"2^31 - 1", "OSD 'Job' only has 2 items (requested 2147483646)"},
+      {"-2^31 + 1", "OSD 'Job' only has 2 items (requested -2147483648)"},
+   };
+   for (const Case& c : cases) {
+      EXPECT_EQ(in(std::string("misn.osdActive(") + c.n + ") record(misn.osdGetActive())"),
+                std::vector<std::string>{"b"})
+         << c.n;
+      EXPECT_NE(warnings().find(c.warning), std::string::npos) << c.n;
+   }
+   EXPECT_EQ(in("misn.osdActive(1) record(misn.osdGetActive())"), std::vector<std::string>{"a"});
+}
+
 // A claimed name is saved with its mission: one a saved game cannot keep (taken,
 // it would make every save fail while the mission runs) is refused, alone or in
 // a table, tested or held, and leaves the mission free to claim.
