@@ -14,7 +14,9 @@
 #include "claim.hpp"
 #include "gui_osd.hpp"
 #include "hook.hpp"
+#include "land.hpp"
 #include "mission_test.hpp"
+#include "npc.hpp"
 #include "vlua_hook.hpp"
 #include "vtime.hpp"
 #include "vxml_persist.hpp"
@@ -485,6 +487,38 @@ TEST_F(MisnLib, BarCharactersNeedALanding) {
    std::vector<std::string> r = in("misn.npcRm(5)");
    ASSERT_EQ(r.size(), 1u);
    EXPECT_NE(r[0].find("Invalid NPC ID!"), std::string::npos);
+}
+
+// A bar character's priority orders the bar: one past the int's range comes
+// first or last. Read with a cast, 2^32 + 10 stood before every character of
+// priority 11 and up (and had the mark of an important one); NaN is refused.
+TEST_F(MisnLib, BarCharacterPrioritiesPastTheIntsRangeAreClamped) {
+   struct Landed {
+      Landed() { landed = 1; }
+      ~Landed() {
+         npc_clear();
+         landed = 0;
+      }
+   } at_bar;
+   struct Case {
+      const char* priority;
+      int stored;
+   } cases[] = {
+      {"", 50},          {", 60.9", 60},          {", 2^32 + 10", INT_MAX}, {", 1e300", INT_MAX},
+      {", 1/0", INT_MAX}, {", -2^32 + 10", INT_MIN}, {", -1/0", INT_MIN},
+   };
+   for (const Case& c : cases) {
+      std::vector<std::string> r =
+         in(std::string("record(misn.npcAdd('f', 'Keeper', 'keeper.webp', 'A keeper.'") + c.priority + "))");
+      ASSERT_EQ(r.size(), 1u) << c.priority;
+      ASSERT_GT(array_size(npc_array), 0) << c.priority;
+      EXPECT_EQ(npc_array[array_size(npc_array) - 1].priority, c.stored) << c.priority;
+   }
+   const int n = array_size(npc_array);
+   std::vector<std::string> r = in("misn.npcAdd('f', 'Keeper', 'keeper.webp', 'A keeper.', 0/0)");
+   ASSERT_EQ(r.size(), 1u);
+   EXPECT_NE(r[0].find("Invalid parameter for misnL_npcAdd."), std::string::npos) << r[0];
+   EXPECT_EQ(array_size(npc_array), n);
 }
 
 TEST_F(MisnLib, FinishDoneListsUniqueMissionsOnce) {
