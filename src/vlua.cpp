@@ -14,6 +14,7 @@
 // writable for the engine.
 #include "vlua.hpp"
 
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -700,6 +701,39 @@ long long vlua_checkId(lua_State* L, int ind, long long lo, long long hi, const 
       luaL_error(L, "%s", msg);
    }
    return (long long)v;
+}
+
+long long vlua_checkWhole(lua_State* L, int ind, long long lo, long long hi, const char* what) {
+   const lua_Number v = luaL_checknumber(L, ind);
+   if (!vlua_isId(v, lo, hi)) {
+      char msg[256];
+      snprintf(msg, sizeof(msg), _("%s %.17g is not a whole number from %lld to %lld."), what, v, lo, hi);
+      luaL_error(L, "%s", msg);
+   }
+   return (long long)v;
+}
+
+int vlua_checkInt(lua_State* L, int ind) {
+   const lua_Number v = luaL_checknumber(L, ind);
+   if (!(v > (lua_Number)INT_MIN - 1. && v < (lua_Number)INT_MAX + 1.))
+      luaL_argerror(L, ind, "value out of range");
+   return (int)v;
+}
+
+int vlua_toIntClamp(lua_State* L, lua_Number v, const char* func) {
+   if (std::isnan(v))
+      luaL_error(L, _("Invalid parameter for %s."), func);
+   return (int)std::fmax((lua_Number)INT_MIN, std::fmin((lua_Number)INT_MAX, v));
+}
+
+int vlua_checkIntClamp(lua_State* L, int ind, const char* func) {
+   return vlua_toIntClamp(L, luaL_checknumber(L, ind), func);
+}
+
+int vlua_optIntClamp(lua_State* L, int ind, int def, const char* func) {
+   if (lua_isnoneornil(L, ind))
+      return def;
+   return vlua_checkIntClamp(L, ind, func);
 }
 
 const char* vlua_checkName(lua_State* L, int ind, int arg) {

@@ -113,3 +113,18 @@ const char* vlua_checkName(lua_State* L, int ind, int arg = 0);
 // The rule of vlua_checkId for a function that answers quietly: 1 when v is a
 // whole number from lo to hi, else 0 (NaN included).
 int vlua_isId(lua_Number v, long long lo, long long hi);
+// Reads argument ind as a whole number from lo to hi (an index, a quantity),
+// else a Lua error "%s %g is not a whole number from %lld to %lld." naming
+// what: the rule of vlua_checkId for numbers that are not ids.
+long long vlua_checkWhole(lua_State* L, int ind, long long lo, long long hi, const char* what);
+// Reads argument ind as Lua reads an integer argument, truncated toward zero,
+// and refuses a number outside the int's range (NaN included) with the standard
+// argument error "value out of range", where a cast would wrap 2^32 + k onto k.
+int vlua_checkInt(lua_State* L, int ind);
+// v truncated toward zero and kept within the int's range instead of wrapping:
+// for limits, sizes and orders, where a number past the range means the most
+// (or least) there is. NaN raises "Invalid parameter for %s." naming func.
+int vlua_toIntClamp(lua_State* L, lua_Number v, const char* func);
+// vlua_toIntClamp of argument ind (a number), or def when it is none or nil.
+int vlua_checkIntClamp(lua_State* L, int ind, const char* func);
+int vlua_optIntClamp(lua_State* L, int ind, int def, const char* func);

@@ -4,6 +4,7 @@
 
 #include <AL/efx.h>
 
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -603,7 +604,9 @@ static int audio_defineEffect(lua_State* L) {
             if (!lua_isnumber(L, -1))
                return luaL_error(L, _("Effect field '%s' must be a number."), f->key);
             v = lua_tonumber(L, -1);
-            if (f->kind == 'i' && v != std::floor(v))
+            // An int OpenAL takes: past its range a cast would wrap (or be
+            // undefined, for inf).
+            if (f->kind == 'i' && !vlua_isId(v, INT_MIN, INT_MAX))
                return luaL_error(L, _("Effect field '%s' must be an integer."), f->key);
          }
          values.push_back({f->param, f->kind, v});

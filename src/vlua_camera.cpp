@@ -14,7 +14,9 @@
 static int camL_set(lua_State* L) {
    VLUA_CHECKRW(L);
    int soft = lua_toboolean(L, 2);
-   int speed = (int)luaL_optinteger(L, 3, 2500);
+   // Units a second: past the int's range as fast as it counts (a cast would
+   // make 2^32 + 1 crawl at one).
+   int speed = vlua_optIntClamp(L, 3, 2500, "camL_set");
    int fly = soft ? speed : 0;
    if (vlua_isudata(L, 1, "pilot")) {
       unsigned int id = (unsigned int)*(int*)lua_touserdata(L, 1);

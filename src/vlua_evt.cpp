@@ -29,7 +29,8 @@ static int evtL_npcAdd(lua_State* L) {
    const char* name = luaL_checkstring(L, 2);
    const char* portrait = luaL_checkstring(L, 3);
    const char* desc = luaL_checkstring(L, 4);
-   int priority = (int)luaL_optinteger(L, 5, 50);
+   // An order: past the int's range is first or last (a cast would wrap).
+   const int priority = vlua_optIntClamp(L, 5, 50, "evtL_npcAdd");
    const char* bg = luaL_optstring(L, 6, nullptr);
    // A character exists only in the bar: nothing while in space.
    if (!landed)

@@ -56,10 +56,10 @@ static int fontL_new(lua_State* L) {
    int h;
    if (lua_gettop(L) < 2) {
       fname = nullptr;
-      h = luaL_checkint(L, 1);
+      h = vlua_checkInt(L, 1);
    } else {
       fname = luaL_optstring(L, 1, nullptr);
-      h = luaL_checkint(L, 2);
+      h = vlua_checkInt(L, 2);
    }
    if (fname == nullptr) {
       fname = _(FONT_DEFAULT_PATH);

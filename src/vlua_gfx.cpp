@@ -2,6 +2,7 @@
 // and text printing; its own decisions are argument forms and defaults.
 #include "vlua_gfx.hpp"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -432,6 +433,12 @@ static int gfxL_setBlendMode(lua_State* L) {
    return luaL_error(L, "Invalid parameter for %s.", "gfxL_setBlendMode");
 }
 
+// Window pixels cut toward zero and held within GLint's range: a cast of a
+// position past it (a script's 2^40) is undefined.
+static GLint gfx_glInt(double v) {
+   return static_cast<GLint>(std::clamp(trunc(v), static_cast<double>(INT_MIN), static_cast<double>(INT_MAX)));
+}
+
 static int gfxL_setScissor(lua_State* L) {
    if (lua_gettop(L) == 0) {
       glDisable(GL_SCISSOR_TEST);
@@ -443,10 +450,10 @@ static int gfxL_setScissor(lua_State* L) {
    int w = gfx_checkSize(L, 3, 0, "gfxL_setScissor");
    int h = gfx_checkSize(L, 4, 0, "gfxL_setScissor");
    const double sx = gl_screen.mouse_scale_x, sy = gl_screen.mouse_scale_y;
-   GLint X = static_cast<GLint>(trunc((static_cast<double>(x) + gl_screen.x) / sx));
-   GLint Y = static_cast<GLint>(trunc((static_cast<double>(y) + gl_screen.y) / sy));
-   GLsizei W = static_cast<GLsizei>(trunc(w / sx));
-   GLsizei H = static_cast<GLsizei>(trunc(h / sy));
+   GLint X = gfx_glInt((static_cast<double>(x) + gl_screen.x) / sx);
+   GLint Y = gfx_glInt((static_cast<double>(y) + gl_screen.y) / sy);
+   GLsizei W = gfx_glInt(w / sx);
+   GLsizei H = gfx_glInt(h / sy);
    glScissor(X, Y, W, H);
    glEnable(GL_SCISSOR_TEST);
    return 0;

@@ -17,9 +17,10 @@
 #include "render.hpp"
 #include "toolkit.hpp"
 
-// Integer arguments are truncated toward zero.
-static int guiL_checkint(lua_State* L, int ind) {
-   return (int)luaL_checknumber(L, ind);
+// Integer arguments are truncated toward zero, and held within the int's range
+// (a cast of a number past it is undefined). NaN is refused naming func.
+static int guiL_checkint(lua_State* L, int ind, const char* func) {
+   return vlua_checkIntClamp(L, ind, func);
 }
 
 static int guiL_viewport(lua_State* L) {
@@ -38,26 +39,30 @@ static int guiL_fpsPos(lua_State* L) {
 
 static int guiL_osdInit(lua_State* L) {
    VLUA_CHECKRW(L);
-   osd_setup(guiL_checkint(L, 1), guiL_checkint(L, 2), guiL_checkint(L, 3), guiL_checkint(L, 4));
+   int x = guiL_checkint(L, 1, __func__), y = guiL_checkint(L, 2, __func__);
+   int w = guiL_checkint(L, 3, __func__), h = guiL_checkint(L, 4, __func__);
+   osd_setup(x, y, w, h);
    return 0;
 }
 
 static int guiL_mesgInit(lua_State* L) {
    VLUA_CHECKRW(L);
-   int w = guiL_checkint(L, 1), x = guiL_checkint(L, 2), y = guiL_checkint(L, 3);
+   int w = guiL_checkint(L, 1, __func__);
+   int x = guiL_checkint(L, 2, __func__), y = guiL_checkint(L, 3, __func__);
    double lines = luaL_optnumber(L, 4, 5.);
    // The log's scrolling divides by the space the shown lines leave in its
    // ring of 128: more than 64 lines would break it.
    if (!std::isfinite(lines))
       return luaL_argerror(L, 4, _("number of lines must be finite"));
    gui_messageInit(w, x, y);
-   gui_messageSetLines(std::clamp((int)lines, 1, 64));
+   gui_messageSetLines((int)std::clamp(std::trunc(lines), 1., 64.));
    return 0;
 }
 
 static int guiL_omsgInit(lua_State* L) {
    VLUA_CHECKRW(L);
-   int w = guiL_checkint(L, 1), x = guiL_checkint(L, 2), y = guiL_checkint(L, 3);
+   int w = guiL_checkint(L, 1, __func__);
+   int x = guiL_checkint(L, 2, __func__), y = guiL_checkint(L, 3, __func__);
    omsg_position(x, y, w);
    return 0;
 }
@@ -65,8 +70,8 @@ static int guiL_omsgInit(lua_State* L) {
 static int guiL_radarInit(lua_State* L) {
    VLUA_CHECKRW(L);
    int circle = lua_toboolean(L, 1);
-   int w = guiL_checkint(L, 2);
-   int h = circle ? w : guiL_checkint(L, 3);
+   int w = guiL_checkint(L, 2, __func__);
+   int h = circle ? w : guiL_checkint(L, 3, __func__);
    lua_pushnumber(L, gui_radarInit(circle, w, h));
    return 1;
 }
@@ -136,7 +141,9 @@ static int guiL_overlayOpen(lua_State* L) {
 
 static int guiL_setMapOverlayBounds(lua_State* L) {
    VLUA_CHECKRW(L);
-   gui_setMapOverlayBounds(guiL_checkint(L, 1), guiL_checkint(L, 2), guiL_checkint(L, 3), guiL_checkint(L, 4));
+   int top = guiL_checkint(L, 1, __func__), right = guiL_checkint(L, 2, __func__);
+   int bottom = guiL_checkint(L, 3, __func__), left = guiL_checkint(L, 4, __func__);
+   gui_setMapOverlayBounds(top, right, bottom, left);
    return 0;
 }
 

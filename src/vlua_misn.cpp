@@ -354,7 +354,9 @@ static int misnL_osdDestroy(lua_State* L) {
 
 static int misnL_osdActive(lua_State* L) {
    Mission* m = misnL_cur(L);
-   int n = (int)luaL_checkinteger(L, 1);
+   // A whole item number whose index n - 1 is an int: a cast would make
+   // 2^32 + 1 and 1.5 name item 1. Numbers past the list warn in osd_active.
+   const int n = (int)vlua_checkWhole(L, 1, INT_MIN + 1LL, INT_MAX, "Objective item");
    if (m->osd != 0)
       osd_active(m->osd, n - 1);
    return 0;
@@ -390,7 +392,8 @@ static int misnL_npcAdd(lua_State* L) {
    const char* name = luaL_checkstring(L, 2);
    const char* portrait = luaL_checkstring(L, 3);
    const char* desc = luaL_checkstring(L, 4);
-   int priority = (int)luaL_optinteger(L, 5, 50);
+   // An order: past the int's range is first or last (a cast would wrap).
+   const int priority = vlua_optIntClamp(L, 5, 50, "misnL_npcAdd");
    const char* bg = luaL_optstring(L, 6, nullptr);
    // A character exists only in the bar: nothing while in space.
    if (!landed)

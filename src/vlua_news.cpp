@@ -3,6 +3,7 @@
 // change made while landed shows in the bar's news at once.
 #include "vlua_news.hpp"
 
+#include <cmath>
 #include <string>
 
 #include "gettext.hpp"
@@ -33,10 +34,14 @@ static void newsL_regen(void) {
    bar_genListIfLoaded();
 }
 
-// A date argument: 1 with the date for a number (truncated) or a time, else 0.
+// A date argument: 1 with the date for a number (truncated, saturating past the
+// 64-bit range as time.fromnumber does) or a time, else 0. NaN is no date.
 static int newsL_optDate(lua_State* L, int ind, vtime_t* out) {
    if (lua_type(L, ind) == LUA_TNUMBER) {
-      *out = (vtime_t)lua_tonumber(L, ind);
+      const double n = lua_tonumber(L, ind);
+      if (std::isnan(n))
+         luaL_error(L, _("Invalid parameter for %s."), "newsL_add");
+      *out = vlua_numberToTime(n);
       return 1;
    }
    if (lua_istime(L, ind)) {

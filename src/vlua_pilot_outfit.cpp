@@ -117,7 +117,9 @@ int pilotL_outfitAdd(lua_State* L) {
    VLUA_CHECKRW(L);
    Pilot* p = luaL_validpilot(L, 1);
    const Outfit* o = luaL_validoutfit(L, 2);
-   int q = (int)luaL_optinteger(L, 3, 1);
+   // Up to q: a count past the int's range is as many as there are (a cast
+   // would make 2^32 + 1 one, and 2^32 none).
+   int q = vlua_optIntClamp(L, 3, 1, __func__);
    int bypass_cpu = lua_toboolean(L, 4);
    int bypass_slot = lua_toboolean(L, 5);
 
@@ -175,7 +177,7 @@ int pilotL_outfitRm(lua_State* L) {
       }
    }
    const Outfit* o = luaL_validoutfit(L, 2);
-   int q = (int)luaL_optinteger(L, 3, 1);
+   int q = vlua_optIntClamp(L, 3, 1, __func__);
    for (int i = 0; q > 0 && i < array_size(p->outfits); i++) {
       PilotOutfitSlot* s = p->outfits[i];
       if (s->outfit == nullptr)

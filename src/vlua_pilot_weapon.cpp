@@ -3,6 +3,7 @@
 // tracking, a set's kind and heat, the activated outfits, the ammunition, the
 // outfits and one outfit by slot. They only read. Sets are numbered 1 to 15.
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -37,9 +38,12 @@ static double pilotL_clamp01(double x) {
 }
 
 // A set number (1-based, clamped to the 15 sets) at ind.
-static int pilotL_setIndex(double n) {
-   int id = (int)n - 1;
-   return std::clamp(id, 0, PILOT_WEAPON_SETS - 1);
+// The set index of set number n: numbers below 1 select set 1 and numbers above
+// the last set select the last (clamped while a number: a cast would wrap).
+static int pilotL_setIndex(lua_State* L, double n, const char* func) {
+   if (std::isnan(n))
+      luaL_error(L, _("Invalid parameter for %s."), func);
+   return (int)std::clamp(std::trunc(n) - 1., 0., (double)(PILOT_WEAPON_SETS - 1));
 }
 
 // Slots that count as weapons of a set: anything mounted but afterburners and
@@ -191,7 +195,7 @@ int pilotL_weapset(lua_State* L) {
       if (lua_type(L, 2) == LUA_TNUMBER || lua_type(L, 2) == LUA_TSTRING) {
          if (!lua_isnumber(L, 2))
             return luaL_error(L, _("Invalid parameter for %s."), "pilotL_weapset");
-         id = pilotL_setIndex(lua_tonumber(L, 2));
+         id = pilotL_setIndex(L, lua_tonumber(L, 2), "pilotL_weapset");
       } else if (lua_isboolean(L, 2))
          all = lua_toboolean(L, 2);
       else
@@ -230,7 +234,8 @@ int pilotL_weapset(lua_State* L) {
 
 int pilotL_weapsetType(lua_State* L) {
    Pilot* p = luaL_validpilot(L, 1);
-   int id = lua_isnoneornil(L, 2) ? p->active_set : pilotL_setIndex((double)luaL_checkinteger(L, 2));
+   int id = lua_isnoneornil(L, 2) ? p->active_set
+                                  : pilotL_setIndex(L, luaL_checknumber(L, 2), "pilotL_weapsetType");
    const PilotWeaponSet* ws = &p->weapon_sets[id];
    if (array_size(ws->slots) == 0) {
       lua_pushnil(L);
@@ -259,7 +264,7 @@ int pilotL_weapsetHeat(lua_State* L) {
    int all = 0;
    if (lua_gettop(L) >= 2) {
       if (lua_type(L, 2) == LUA_TNUMBER)
-         id = pilotL_setIndex(lua_tonumber(L, 2));
+         id = pilotL_setIndex(L, lua_tonumber(L, 2), "pilotL_weapsetHeat");
       else if (lua_isboolean(L, 2))
          all = lua_toboolean(L, 2);
       else if (lua_type(L, 2) == LUA_TSTRING) {
@@ -425,7 +430,9 @@ int pilotL_outfits(lua_State* L) {
 
 int pilotL_outfitByID(lua_State* L) {
    Pilot* p = luaL_validpilot(L, 1);
-   int i = (int)luaL_checkinteger(L, 2) - 1;
+   // A whole slot number whose index fits an int: a cast would make 2^32 + 1
+   // name slot 1.
+   const int i = (int)vlua_checkWhole(L, 2, INT_MIN + 1LL, INT_MAX, "Outfit slot") - 1;
    if (i < 0 || i >= array_size(p->outfits))
       return luaL_error(L, _("Pilot '%s' outfit ID '%d' is out of range!"), p->name.c_str(), i);
    const Outfit* o = p->outfits[i]->outfit;

@@ -36,12 +36,7 @@ static Pilot* playerL_ownedShip(lua_State* L, const char* name) {
 // An optional count argument (default 1) as an int; NaN is refused, anything
 // else bounded so that the conversion stays defined.
 static int playerL_optCount(lua_State* L, int ind, const char* binding) {
-   if (lua_isnoneornil(L, ind))
-      return 1;
-   double n = luaL_checknumber(L, ind);
-   if (std::isnan(n))
-      luaL_error(L, "Invalid parameter for %s.", binding);
-   return (int)std::fmax((double)INT_MIN, std::fmin((double)INT_MAX, n));
+   return vlua_optIntClamp(L, ind, 1, binding);
 }
 
 int playerL_ships(lua_State* L) {

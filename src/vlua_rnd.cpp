@@ -43,13 +43,15 @@ static int rnd_int(lua_State* L) {
    if (n == 0) {
       lua_pushnumber(L, randfp());
    }
+   // Integer arguments are truncated, and one past the int's range refused: a
+   // cast would make 2^32 + 5 draw from [0, 5].
    else if (n == 1) {
-      const int m = luaL_checkint(L, 1);
+      const int m = vlua_checkInt(L, 1);
       lua_pushnumber(L, m >= 0 ? rng_int(0, m) : rng_int(m, 0));
    }
    else {
-      const int a = luaL_checkint(L, 1);
-      const int b = luaL_checkint(L, 2);
+      const int a = vlua_checkInt(L, 1);
+      const int b = vlua_checkInt(L, 2);
       lua_pushnumber(L, a <= b ? rng_int(a, b) : rng_int(b, a));
    }
    return 1;
@@ -99,7 +101,7 @@ static int rnd_permutation(lua_State* L) {
    int n;
    bool from_table = false;
    if (lua_isnumber(L, 1))
-      n = (int)lua_tointeger(L, 1);
+      n = vlua_checkInt(L, 1);
    else if (lua_istable(L, 1)) {
       n = (int)lua_objlen(L, 1);
       from_table = true;

@@ -196,6 +196,7 @@ static double shader_value(lua_State* L, int i) {
 static int shaderL_sendHelper(lua_State* L, int ignore_missing) {
    LuaShaderProgram* shd = luaL_checkshader(L, 1);
    const char* name = luaL_checkstring(L, 2);
+   const char* func = ignore_missing ? "shaderL_sendRaw" : "shaderL_send";
    ShaderUniform* u = shader_findUniform(shd, name);
    if (u == nullptr) {
       if (ignore_missing)
@@ -218,8 +219,10 @@ static int shaderL_sendHelper(lua_State* L, int ignore_missing) {
       case GL_INT_VEC3: n++; [[fallthrough]];
       case GL_INT_VEC2: n++; [[fallthrough]];
       case GL_INT: n++;
+         // Cut toward zero and held within GLint's range (a cast past it is
+         // undefined).
          for (int i = 0; i < n; i++)
-            iv[i] = static_cast<GLint>(shader_value(L, i));
+            iv[i] = vlua_toIntClamp(L, shader_value(L, i), func);
          break;
       case GL_SAMPLER_2D: {
          glTexture* tex = luaL_checktex(L, 3);

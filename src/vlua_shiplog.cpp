@@ -1,13 +1,17 @@
 // The Lua library "shiplog": missions and events open logs and add lines.
 #include "shiplog.hpp"
 
+#include "vlua.hpp"
+
 // Strings or numbers (a number is taken as its text); anything else raises the
 // standard argument error.
 static int shiplogL_create(lua_State* L) {
    const char* idstr = luaL_checkstring(L, 1);
    const char* title = luaL_checkstring(L, 2);
    int overwrite = lua_toboolean(L, 3);
-   int maxlen = (int)luaL_optinteger(L, 4, 0);
+   // The lines kept: past the int's range, as many as it counts (a cast would
+   // make 2^32 + 5 keep five and drop the rest).
+   const int maxlen = vlua_optIntClamp(L, 4, 0, "shiplogL_create");
    shiplog_create(idstr, title, overwrite, maxlen);
    return 0;
 }

@@ -14,6 +14,7 @@
 #include "land_outfits.hpp"
 #include "log.hpp"
 #include "map.hpp"
+#include "pilot_cargo.hpp"
 #include "rng.hpp"
 #include "space.hpp"
 #include "vlua.hpp"
@@ -245,8 +246,10 @@ static int systemL_asteroid(lua_State* L) {
 // The asteroid of the current system named by arguments 1 and 2, or none with a
 // warning.
 static const Asteroid* system_checkAsteroid(lua_State* L) {
-   int field = luaL_checkinteger(L, 1);
-   int ast = luaL_checkinteger(L, 2);
+   // Whole ints: a cast would make field 2^32 name field 0. Ints past the
+   // current system's fields and asteroids warn below.
+   const int field = (int)vlua_checkWhole(L, 1, INT_MIN, INT_MAX, "Asteroid field index");
+   const int ast = (int)vlua_checkWhole(L, 2, INT_MIN, INT_MAX, "Asteroid index");
    int nfields = cur_system != nullptr ? array_size(cur_system->asteroid_fields) : 0;
    if (field < 0 || field >= nfields) {
       WARN(_("field index %d too high"), field);
@@ -281,7 +284,9 @@ static int systemL_asteroidDestroyed(lua_State* L) {
 
 static int systemL_addGatherable(lua_State* L) {
    const char* name = luaL_checkstring(L, 1);
-   int quantity = luaL_checkinteger(L, 2);
+   // Whole tonnes a hold can count: a cast would make 2^32 + 3 t a pickup of
+   // 3 t, and one of 0 t or less could never be gathered.
+   const int quantity = (int)vlua_checkWhole(L, 2, 1, PILOT_CARGO_MAX, "Gatherable quantity");
    vec2* pos = luaL_checkvector(L, 3);
    vec2* vel = luaL_checkvector(L, 4);
    double lifetime = luaL_optnumber(L, 5, -1.);

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "gettext.hpp"
+
 static int time_create(lua_State* L);
 static int time_add(lua_State* L);
 static int time_add__(lua_State* L);
@@ -67,12 +69,32 @@ vtime_t* lua_pushtime(lua_State* L, vtime_t t) {
    return vlua_pushudata(L, t, "time");
 }
 
-/* time.create(cycles, periods, seconds) */
+vtime_t vlua_numberToTime(double n) {
+   if (std::isnan(n))
+      return 0;
+   if (n >= 9223372036854775808.0)
+      return INT64_MAX;
+   if (n < -9223372036854775808.0)
+      return INT64_MIN;
+   return (vtime_t)n;
+}
+
+// Argument ind of time.create (a whole count, truncated toward zero) times the
+// units of one such step, saturating as vtime_create does.
+static vtime_t time_createPart(lua_State* L, int ind, vtime_t units) {
+   const double n = luaL_checknumber(L, ind);
+   if (std::isnan(n))
+      luaL_error(L, _("Invalid parameter for %s."), "time_create");
+   return vtime_mulSat(vlua_numberToTime(n), units);
+}
+
+/* time.create(cycles, periods, seconds): vtime_create's sum, with counts beyond
+ * an int taken whole (a cast would wrap 2^32 + 5 seconds onto 5). */
 static int time_create(lua_State* L) {
-   const int cycles = luaL_checkint(L, 1);
-   const int periods = luaL_checkint(L, 2);
-   const int seconds = luaL_checkint(L, 3);
-   lua_pushtime(L, vtime_create(cycles, periods, seconds));
+   vtime_t t = time_createPart(L, 1, vtime_create(1, 0, 0));
+   t = vtime_addSat(t, time_createPart(L, 2, vtime_create(0, 1, 0)));
+   t = vtime_addSat(t, time_createPart(L, 3, vtime_create(0, 0, 1)));
+   lua_pushtime(L, t);
    return 1;
 }
 
@@ -168,16 +190,6 @@ static int time_tonumber(lua_State* L) {
 /* time.fromnumber(n): n truncated toward zero; values beyond the 64-bit range
  * saturate and NaN gives 0. */
 static int time_fromnumber(lua_State* L) {
-   const double n = luaL_checknumber(L, 1);
-   vtime_t t;
-   if (std::isnan(n))
-      t = 0;
-   else if (n >= 9223372036854775808.0)
-      t = INT64_MAX;
-   else if (n < -9223372036854775808.0)
-      t = INT64_MIN;
-   else
-      t = (vtime_t)n;
-   lua_pushtime(L, t);
+   lua_pushtime(L, vlua_numberToTime(luaL_checknumber(L, 1)));
    return 1;
 }

@@ -16,3 +16,6 @@ int lua_istime(lua_State* L, int ind);
 vtime_t* lua_totime(lua_State* L, int ind);
 // The time at ind; anything else raises the argument error naming "time".
 vtime_t* luaL_checktime(lua_State* L, int ind);
+// A number of calendar units as a time: truncated toward zero, numbers beyond
+// the 64-bit range saturate and NaN gives 0 (a cast would be undefined there).
+vtime_t vlua_numberToTime(double n);

@@ -8,6 +8,7 @@
 // end its parent.
 #include "vlua_tk.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -64,8 +65,10 @@ static int tk_msg(lua_State* L) {
    const char* str = luaL_checkstring(L, 2);
    if (lua_gettop(L) > 2) {
       const char* img = luaL_checkstring(L, 3);
-      int w = (int)luaL_optinteger(L, 4, -1);
-      int h = (int)luaL_optinteger(L, 5, -1);
+      // Negative is the picture's own size; a larger one than the screen could
+      // not be seen whole (and past the int's range a cast would wrap it).
+      int w = std::min(vlua_optIntClamp(L, 4, -1, "tk_msg"), gl_screen.w);
+      int h = std::min(vlua_optIntClamp(L, 5, -1, "tk_msg"), gl_screen.h);
       dialogue_msgImgRaw(title, str, img, w, h);
       return 0;
    }
@@ -292,10 +295,16 @@ static int dialogue_custom_event(unsigned int wid, SDL_Event* event) {
 
 static int tk_custom(lua_State* L) {
    const char* title = luaL_checkstring(L, 1);
-   int w = (int)luaL_checkinteger(L, 2);
-   int h = (int)luaL_checkinteger(L, 3);
+   int w = vlua_checkIntClamp(L, 2, "tk_custom");
+   int h = vlua_checkIntClamp(L, 3, "tk_custom");
    for (int i = 4; i <= 7; i++)
       luaL_checktype(L, i, LUA_TFUNCTION);
+   // Unless both are negative (full screen), the window with its border stays
+   // within the screen as tk.customResize keeps it.
+   if (w >= 0 || h >= 0) {
+      w = std::clamp(w, 0, std::max(0, gl_screen.w - 40));
+      h = std::clamp(h, 0, std::max(0, gl_screen.h - 60));
+   }
 
    CustomDialogue cd;
    cd.L = L;

@@ -671,13 +671,27 @@ static int char_width(utfint ch, bool ambi_wide, int default_width) {
    return w == 0 ? default_width : w;
 }
 
+// The optional default width (0): truncated and held within the int's range, as
+// a cast would make 2^32 + 2 a width of 2; NaN has no such value.
+static int u_optwidth(lua_State* L, int ind) {
+   if (lua_isnoneornil(L, ind))
+      return 0;
+   const lua_Number w = luaL_checknumber(L, ind);
+   if (w != w)
+      luaL_argerror(L, ind, "number has no integer representation");
+   return (int)(w < (lua_Number)INT_MIN ? INT_MIN : w > (lua_Number)INT_MAX ? INT_MAX : w);
+}
+
 static int Lutf8_width(lua_State* L) {
    int type = lua_type(L, 1);
    bool ambi_wide = lua_toboolean(L, 2);
-   int default_width = (int)luaL_optinteger(L, 3, 0);
+   int default_width = u_optwidth(L, 3);
    if (type == LUA_TNUMBER) {
-      lua_Integer c = lua_tointeger(L, 1);
-      lua_pushinteger(L, char_width(c < 0 ? 0 : (utfint)c, ambi_wide, default_width));
+      // Past the largest code there is no character: a cast would make 2^32 +
+      // 0x3000 the wide U+3000.
+      const lua_Number c = lua_tonumber(L, 1);
+      const utfint code = !(c > 0) ? 0 : c > (lua_Number)UTF8_MAX ? UTF8_MAX : (utfint)c;
+      lua_pushinteger(L, char_width(code, ambi_wide, default_width));
    } else if (type == LUA_TSTRING) {
       size_t len;
       const char* s = lua_tolstring(L, 1, &len);
@@ -700,7 +714,7 @@ static int Lutf8_widthindex(lua_State* L) {
    const char* e = s + len;
    lua_Integer column = luaL_checkinteger(L, 2);
    bool ambi_wide = lua_toboolean(L, 3);
-   int default_width = (int)luaL_optinteger(L, 4, 0);
+   int default_width = u_optwidth(L, 4);
    lua_Integer idx = 1;
    while (s < e) {
       utfint ch = 0;

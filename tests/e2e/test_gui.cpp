@@ -15,6 +15,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <string>
 #include <utility>
@@ -250,6 +251,36 @@ TEST(GuiModule, Rows) {
    EXPECT_EQ(gui_getMapOverlayBoundTop(), 10);
    EXPECT_EQ(gui_getMapOverlayBoundLeft(), 40);
    EXPECT_EQ(inGui("return tostring(gui.overlayOpen())"), "false");
+}
+
+// Integer arguments are cut toward zero and held within the int's range: read
+// with a cast, 2^32 + 300 and 1e300 were -2^31, and 2^32 + 5 or 1e10 log lines
+// one line instead of the most there are. NaN is refused by every row.
+TEST(GuiModule, IntegersPastTheIntsRangeAreClamped) {
+   ASSERT_NO_FATAL_FAILURE(ensureGame());
+   ASSERT_EQ(gui_load("recorder"), 0);
+   EXPECT_EQ(inGui("gui.mesgInit(2^32 + 300, -2^32 + 20, 1e300, 2^32 + 5)"), "");
+   EXPECT_EQ(gui_mesg_w, std::numeric_limits<int>::max());
+   EXPECT_EQ(gui_mesg_x, std::numeric_limits<int>::min());
+   EXPECT_EQ(gui_mesg_y, std::numeric_limits<int>::max());
+   EXPECT_EQ(gui_mesg_lines, 64);
+   const struct {
+      const char* lines;
+      int shown;
+   } cases[] = {{"1e10", 64}, {"2^31", 64}, {"-1e10", 1}, {"7.9", 7}};
+   for (const auto& c : cases) {
+      EXPECT_EQ(inGui(std::string("gui.mesgInit(300.9, 20, 40, ") + c.lines + ")"), "") << c.lines;
+      EXPECT_EQ(gui_mesg_lines, c.shown) << c.lines;
+      EXPECT_EQ(gui_mesg_w, 300) << c.lines;
+   }
+   const char* nan_calls[] = {"gui.osdInit(0/0, 0, 10, 10)", "gui.mesgInit(300, 0/0, 40)",
+                              "gui.omsgInit(300, 20, 0/0)", "gui.radarInit(true, 0/0)",
+                              "gui.setMapOverlayBounds(0, 0, 0, 0/0)"};
+   for (const char* call : nan_calls) {
+      std::string fn = std::string("guiL_") + std::string(call).substr(4, std::string(call).find('(') - 4);
+      EXPECT_NE(inGui(call).find("Invalid parameter for " + fn + "."), std::string::npos) << call;
+   }
+   EXPECT_EQ(inGui("gui.mesgInit(300, 20, 40) gui.setMapOverlayBounds(10, 20, 30, 40)"), "");
 }
 
 TEST(GuiDefault, NewGameShowsTheHud) {

@@ -193,6 +193,62 @@ TEST_F(Tk, CustomFullScreenSizeAndClosing) {
    EXPECT_EQ(r, "1");
 }
 
+// Sizes past the int's range no longer wrap: a message's picture is held to the
+// screen (read with a cast, 2^32 + 10 pixels were 10 and 1e300 none), and a
+// custom dialogue's window stays within it, as tk.customResize keeps it (2^32 - 1
+// was a width of -1, 1e9 a window a billion pixels wide). NaN is refused.
+TEST_F(Tk, SizesPastTheIntsRangeAreHeldToTheScreen) {
+   static int pw, ph;
+   on_frame = [](Window* t) {
+      if (t->name == "dlgMsgImg" && frames % 3 == 0) {
+         window_dimWidget(t->id, "ImgGFX", &pw, &ph);
+         press(SDLK_RETURN);
+      }
+   };
+   pw = ph = -9;
+   ASSERT_EQ(run("tk.msg('T', 'M', 'icon.png')"), "");
+   const int iw = pw, ih = ph;
+   ASSERT_GT(iw, 0);
+   const int sw = gl_screen.w, sh = gl_screen.h;
+   struct Case {
+      const char* size;
+      int w, h;
+   } pictures[] = {
+      {"2^32 + 10, 2^32 + 20", sw, sh}, {"1e300, -1e300", sw, ih}, {"-2^32 + 10, -1", iw, ih}, {"10.9, 20", 10, 20},
+   };
+   for (const Case& c : pictures) {
+      pw = ph = -9;
+      EXPECT_EQ(run(std::string("tk.msg('T', 'M', 'icon.png', ") + c.size + ")"), "") << c.size;
+      EXPECT_EQ(pw, c.w) << c.size;
+      EXPECT_EQ(ph, c.h) << c.size;
+   }
+
+   on_frame = nullptr;
+   const std::string full = std::to_string(sw) + "x" + std::to_string(sh);
+   struct Custom {
+      const char* size;
+      std::string window;
+   } customs[] = {
+      {"2^32 - 1, 50", std::to_string(sw) + "x110"},
+      {"2^32 + 100, 50", std::to_string(sw) + "x110"},
+      {"1e9, 1e9", full},
+      {"100, -5", "140x60"},
+      {"-1e300, -1", full},
+      {"100.9, 50", "140x110"},
+   };
+   for (const Custom& c : customs)
+      EXPECT_EQ(run(std::string("local size tk.custom('Sized', ") + c.size +
+                    ", function() local w, h = tk.customSize() size = w .. 'x' .. h tk.customDone() end,"
+                    " function() end, function() return false end, function() return false end) return size"),
+                c.window)
+         << c.size;
+
+   on_frame = [](Window*) { ADD_FAILURE() << "a window opened"; };
+   EXPECT_NE(run("tk.msg('T', 'M', 'icon.png', 0/0)").find("Invalid parameter for tk_msg."), std::string::npos);
+   EXPECT_NE(run("tk.custom('x', 10, 0/0, print, print, print, print)").find("Invalid parameter for tk_custom."),
+             std::string::npos);
+}
+
 TEST_F(Tk, CustomMouseIsAreaRelativeAndMarginClicksAreNotPassedOn) {
    static int stage;
    stage = 0;

@@ -199,6 +199,33 @@ TEST_F(BackgroundTest, LuaBkgAndCameraLibraries) {
    cam_reset();
 }
 
+// A fly speed past the int's range is the fastest there is: read with a cast,
+// 2^32 + 1 units a second crawled at one and 1e300 jumped. NaN is refused.
+TEST_F(BackgroundTest, CameraFlySpeedsPastTheIntsRangeAreClamped) {
+   LuaTestState ts;
+   vlua_loadStandard(ts.env);
+   vlua_loadCamera(ts.env);
+   struct Case {
+      const char* speed;
+      double moved; // in a step of 10 ms toward a point 1000 units away
+   } cases[] = {{"2^32 + 1", 250.}, {"1e300", 250.}, {"1/0", 250.}, {"100.9", 1.}};
+   for (const Case& c : cases) {
+      cam_reset();
+      ASSERT_EQ(ts.run(std::string("camera.set(vec2.new(1000, 0), true, ") + c.speed + ")"), "") << c.speed;
+      cam_updateFly(1000., 0., 0.01);
+      double x, y;
+      cam_getPos(&x, &y);
+      EXPECT_NEAR(x, c.moved, 1e-6) << c.speed;
+   }
+   cam_reset();
+   EXPECT_NE(ts.run("camera.set(vec2.new(1000, 0), true, 0/0)").find("Invalid parameter for camL_set."),
+             std::string::npos);
+   double x, y;
+   cam_getPos(&x, &y);
+   EXPECT_EQ(x, 0.);
+   cam_reset();
+}
+
 // A negative (or NaN) shake amount counts as none: the shake force stays where
 // it was instead of going below 0, where it would never decay back.
 TEST_F(BackgroundTest, CameraShakeBelowZeroCountsAsNone) {

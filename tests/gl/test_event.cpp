@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -376,6 +377,29 @@ TEST_F(EventTest, ClaimsAndBarCharacters) {
    ASSERT_EQ(array_size(npc_array), 1);
    EXPECT_EQ(npc_array[0].type, NPC_TYPE_MISSION);
    EXPECT_TRUE(hook_get(hid) == nullptr || hook_get(hid)->is_delete);
+}
+
+// An event's bar character orders the bar as a mission's does: a priority past
+// the int's range comes first or last (read with a cast, 2^32 + 10 was 10).
+TEST_F(EventTest, BarCharacterPrioritiesPastTheIntsRangeAreClamped) {
+   edef("Keeper", evt_harness);
+   unsigned int e = start("Keeper");
+   landed = 1;
+   struct Case {
+      const char* priority;
+      int stored;
+   } cases[] = {
+      {"", 50}, {", 2^32 + 10", INT_MAX}, {", -2^32 + 10", INT_MIN}, {", 1/0", INT_MAX}, {", 20.5", 20},
+   };
+   for (const Case& c : cases) {
+      in(e, std::string("evt.npcAdd('f', 'Keeper', 'keeper.webp', 'A keeper.'") + c.priority + ")");
+      ASSERT_GT(array_size(npc_array), 0) << c.priority;
+      EXPECT_EQ(npc_array[array_size(npc_array) - 1].priority, c.stored) << c.priority;
+   }
+   std::vector<std::string> r = in(e, "evt.npcAdd('f', 'Keeper', 'keeper.webp', 'A keeper.', 0/0)");
+   ASSERT_EQ(r.size(), 1u);
+   EXPECT_NE(r[0].find("Invalid parameter for evtL_npcAdd."), std::string::npos) << r[0];
+   EXPECT_EQ(array_size(npc_array), 5);
 }
 
 TEST_F(EventTest, FailingHooksAreDeletedAndClaimedEventsRunFirst) {

@@ -14,7 +14,9 @@
 #include "claim.hpp"
 #include "gui_osd.hpp"
 #include "hook.hpp"
+#include "land.hpp"
 #include "mission_test.hpp"
+#include "npc.hpp"
 #include "vlua_hook.hpp"
 #include "vtime.hpp"
 #include "vxml_persist.hpp"
@@ -487,6 +489,38 @@ TEST_F(MisnLib, BarCharactersNeedALanding) {
    EXPECT_NE(r[0].find("Invalid NPC ID!"), std::string::npos);
 }
 
+// A bar character's priority orders the bar: one past the int's range comes
+// first or last. Read with a cast, 2^32 + 10 stood before every character of
+// priority 11 and up (and had the mark of an important one); NaN is refused.
+TEST_F(MisnLib, BarCharacterPrioritiesPastTheIntsRangeAreClamped) {
+   struct Landed {
+      Landed() { landed = 1; }
+      ~Landed() {
+         npc_clear();
+         landed = 0;
+      }
+   } at_bar;
+   struct Case {
+      const char* priority;
+      int stored;
+   } cases[] = {
+      {"", 50},          {", 60.9", 60},          {", 2^32 + 10", INT_MAX}, {", 1e300", INT_MAX},
+      {", 1/0", INT_MAX}, {", -2^32 + 10", INT_MIN}, {", -1/0", INT_MIN},
+   };
+   for (const Case& c : cases) {
+      std::vector<std::string> r =
+         in(std::string("record(misn.npcAdd('f', 'Keeper', 'keeper.webp', 'A keeper.'") + c.priority + "))");
+      ASSERT_EQ(r.size(), 1u) << c.priority;
+      ASSERT_GT(array_size(npc_array), 0) << c.priority;
+      EXPECT_EQ(npc_array[array_size(npc_array) - 1].priority, c.stored) << c.priority;
+   }
+   const int n = array_size(npc_array);
+   std::vector<std::string> r = in("misn.npcAdd('f', 'Keeper', 'keeper.webp', 'A keeper.', 0/0)");
+   ASSERT_EQ(r.size(), 1u);
+   EXPECT_NE(r[0].find("Invalid parameter for misnL_npcAdd."), std::string::npos) << r[0];
+   EXPECT_EQ(array_size(npc_array), n);
+}
+
 TEST_F(MisnLib, FinishDoneListsUniqueMissionsOnce) {
    def("Once", "function create() misn.accept() end\nfunction done() misn.finish(true) end", MIS_AVAIL_NONE, 0,
        MISSION_UNIQUE);
@@ -804,6 +838,39 @@ TEST_F(MisnLib, IdsThatAreNotWholeNumbersInRangeAreRefused) {
    EXPECT_EQ(player.p->commodities[0].quantity, 3);
    EXPECT_EQ(array_size(m->markers), 0);
    pilot_cargoRmAll(player.p, 1);
+}
+
+// An objective item is a whole number: read with a cast, 2^32 + 1 and 1.5 made
+// item 1 active, NaN and inf were taken quietly and 2^31 + 1 warned about item
+// index -2147483648. Whole numbers past the list still only warn.
+TEST_F(MisnLib, ObjectiveItemsThatAreNotWholeNumbersAreRefused) {
+   ASSERT_EQ(in("misn.osdCreate('Job', {'a', 'b'}) misn.osdActive(2)"), std::vector<std::string>{});
+   for (const char* n : {"2^32 + 1", "2^32 + 2", "1.5", "0/0", "1/0", "-1/0", "2^31 + 1", "-2^31"}) {
+      warnings();
+      std::vector<std::string> r = in(std::string("misn.osdActive(") + n + ") record(misn.osdGetActive())");
+      ASSERT_EQ(r.size(), 1u) << n;
+      EXPECT_NE(r[0].find("Objective item"), std::string::npos) << n << ": " << r[0];
+      EXPECT_NE(r[0].find("is not a whole number from -2147483647 to 2147483647."), std::string::npos)
+         << n << ": " << r[0];
+      EXPECT_EQ(warnings(), "") << n;
+      EXPECT_EQ(in("record(misn.osdGetActive())"), std::vector<std::string>{"b"}) << n;
+   }
+   struct Case {
+      const char* n;
+      const char* warning;
+   } cases[] = {
+      {"3", "OSD 'Job' only has 2 items (requested 2)"},
+      {"0", "OSD 'Job' only has 2 items (requested -1)"},
+      {"2^31 - 1", "OSD 'Job' only has 2 items (requested 2147483646)"},
+      {"-2^31 + 1", "OSD 'Job' only has 2 items (requested -2147483648)"},
+   };
+   for (const Case& c : cases) {
+      EXPECT_EQ(in(std::string("misn.osdActive(") + c.n + ") record(misn.osdGetActive())"),
+                std::vector<std::string>{"b"})
+         << c.n;
+      EXPECT_NE(warnings().find(c.warning), std::string::npos) << c.n;
+   }
+   EXPECT_EQ(in("misn.osdActive(1) record(misn.osdGetActive())"), std::vector<std::string>{"a"});
 }
 
 // A claimed name is saved with its mission: one a saved game cannot keep (taken,

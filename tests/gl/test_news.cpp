@@ -198,6 +198,39 @@ TEST_F(NewsTest, LuaModule) {
              std::string::npos);
 }
 
+// Number dates are cut toward zero and saturate past the 64-bit range, as
+// time.fromnumber does: read with a cast, 1e300 was the earliest date there is
+// (an article removed at once). NaN is no date and adds nothing.
+TEST_F(NewsTest, NumberDatesPastTheRangeSaturate) {
+   struct Case {
+      const char* date;
+      vtime_t units;
+   } cases[] = {
+      {"1e300", INT64_MAX}, {"1/0", INT64_MAX},  {"2^63", INT64_MAX},
+      {"-1e300", INT64_MIN}, {"-1/0", INT64_MIN}, {"7000.9", 7000},
+   };
+   for (const Case& c : cases) {
+      news_exit();
+      news_init();
+      const std::string d = c.date;
+      ASSERT_EQ(run("news.add('Red', 'Positional', 'x', " + d + ", " + d + ")"), "") << d;
+      ASSERT_EQ(run("news.add({ {'Blue', 'Table', 'x', " + d + "} })"), "") << d;
+      for (NewsArticle* a = news_list; a != nullptr && a->next != nullptr; a = a->next) {
+         EXPECT_EQ(a->date_to_rm, c.units) << d << " " << a->title;
+         if (a->title == "Positional") {
+            EXPECT_EQ(a->date, c.units) << d;
+         }
+      }
+      EXPECT_EQ(titles().size(), 2u) << d;
+   }
+   news_exit();
+   news_init();
+   for (const char* code : {"news.add('Red', 'NaN', 'x', 0/0)", "news.add('Red', 'NaN', 'x', 1, 0/0)",
+                            "news.add({ {'Blue', 'NaN', 'x', 0/0} })"})
+      EXPECT_NE(run(code).find("Invalid parameter for newsL_add."), std::string::npos) << code;
+   EXPECT_EQ(titles().size(), 0u);
+}
+
 /*
  * The saved game.
  */

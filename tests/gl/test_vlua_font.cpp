@@ -69,6 +69,17 @@ TEST_F(FontLua, NewDefaultsAndStashes) {
    EXPECT_NE(avail_fonts[id_h].fname, nullptr);
 }
 
+// A size past the int's range is refused: read with a cast, 2^32 + 16 made a
+// font of size 16. Fractions are cut as for every integer argument.
+TEST_F(FontLua, SizesPastTheIntsRangeAreRefused) {
+   for (const char* call : {"font.new(2^32 + 16)", "font.new(nil, 2^32 + 12)", "font.new(2^31)", "font.new(0/0)",
+                            "font.new(1/0)", "font.new('fonts/Cabin-SemiBold.otf', -2^32 + 16)"})
+      EXPECT_NE(run(call).find("value out of range"), std::string::npos) << call;
+   EXPECT_NE(run("font.new(0.5)").find("failed to load font"), std::string::npos);
+   ASSERT_EQ(run("f = font.new(16.7)"), "");
+   EXPECT_EQ(num("f:height()"), 16);
+}
+
 // A font released by hand forgets its slot: releasing it again, or collecting it
 // later, must not release the stash of the font that took the slot since.
 TEST_F(FontLua, ReleasingTwiceLeavesTheSlotsNewOwnerAlone) {

@@ -1,4 +1,6 @@
 // The Lua gfx library drawing on the real window, checked by pixel probes.
+#include <climits>
+
 #include "background.hpp"
 #include "gfx_lua_test.hpp"
 #include "opengl.hpp"
@@ -160,6 +162,12 @@ TEST_F(GfxLua, ScissorClips) {
    glGetIntegerv(GL_SCISSOR_BOX, box);
    EXPECT_EQ(box[2], 0);
    EXPECT_NE(run("gfx.setScissor(0, 0, -5, 10)").find("Invalid parameter for gfxL_setScissor."), std::string::npos);
+   // A corner past GL's range is held to it: read with a cast, 2^40 was -2^31.
+   ASSERT_EQ(run("gfx.setScissor(2^40, -2^40, 10, 10)"), "");
+   glGetIntegerv(GL_SCISSOR_BOX, box);
+   EXPECT_EQ(box[0], INT_MAX);
+   EXPECT_EQ(box[1], INT_MIN);
+   ASSERT_EQ(run("gfx.setScissor()"), "");
 }
 
 TEST_F(GfxLua, ScreenshotIsUpsideDown) {

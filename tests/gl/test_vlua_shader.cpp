@@ -5,6 +5,7 @@
 #include "vlua_shader.hpp"
 #include "vlua_tex.hpp"
 
+#include <climits>
 #include <cstring>
 
 #include "colour.hpp"
@@ -105,6 +106,30 @@ TEST_F(ShaderLua, SendFormsAndErrors) {
    EXPECT_EQ(run("shd:sendRaw('tnit', 1, 2, 3, 4)"), "");
    // MainTex has no slot: the drawing code binds it; nothing is stored.
    EXPECT_EQ(run("shd:send('MainTex', tex.new(data.new(4, 'number'), 1, 1))"), "");
+}
+
+// An integer uniform is cut toward zero and held within GLint's range: read
+// with a cast, 2^32 + 3 and inf were -2^31. NaN is refused.
+TEST_F(ShaderLua, IntegerValuesPastTheIntsRangeAreClamped) {
+   ASSERT_EQ(run(kShaders), "");
+   LuaShaderProgram* s = shd();
+   const GLint at = glGetUniformLocation(s->program, "mode");
+   struct Case {
+      const char* send;
+      GLint mode;
+   } cases[] = {
+      {"shd:send('mode', 2^32 + 3)", INT_MAX},   {"shd:sendRaw('mode', 1/0)", INT_MAX},
+      {"shd:send('mode', {1e300})", INT_MAX},    {"shd:send('mode', -2^32 + 3)", INT_MIN},
+      {"shd:send('mode', 3.9)", 3},              {"shd:send('mode', -3.9)", -3},
+   };
+   for (const Case& c : cases) {
+      ASSERT_EQ(run(c.send), "") << c.send;
+      GLint mode = 0;
+      glGetUniformiv(s->program, at, &mode);
+      EXPECT_EQ(mode, c.mode) << c.send;
+   }
+   EXPECT_NE(run("shd:send('mode', 0/0)").find("Invalid parameter for shaderL_send."), std::string::npos);
+   EXPECT_NE(run("shd:sendRaw('mode', {0/0})").find("Invalid parameter for shaderL_sendRaw."), std::string::npos);
 }
 
 TEST_F(ShaderLua, SlotTextureHoldsAShare) {

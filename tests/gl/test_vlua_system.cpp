@@ -199,6 +199,60 @@ TEST_F(SystemLua, GatherablesGetTheirLifetimes) {
              std::string::npos);
 }
 
+// A pickup holds whole tonnes a hold can count, at least one: read with a cast,
+// 2^32 + 3 t floated as 3 t and 3.5 t as 3 t, and one of 0 t or less (or NaN)
+// could never be gathered but told the player the hold was full.
+TEST_F(SystemLua, GatherableQuantitiesThatAreNotWholeTonnesAreRefused) {
+   const char* bad[] = {"2^32 + 3", "2^31 + 1", "2^31", "3.5", "0.5", "0", "-1", "0/0", "1/0", "-1/0"};
+   for (const char* q : bad) {
+      std::string r = run(std::string("system.addGatherable('Ore', ") + q + ", vec2.new(), vec2.new(), 7)");
+      EXPECT_NE(r.find("Gatherable quantity"), std::string::npos) << q << ": " << r;
+      EXPECT_NE(r.find("is not a whole number from 1 to 2147483647."), std::string::npos) << q << ": " << r;
+      EXPECT_EQ(array_size(gatherable_stack), 0) << q;
+   }
+   // The ends of the range hold.
+   EXPECT_EQ(eval("system.addGatherable('Ore', 2^31 - 1, vec2.new(), vec2.new(), 7)"), "0");
+   EXPECT_EQ(eval("system.addGatherable('Ore', 1, vec2.new(), vec2.new(), 7)"), "1");
+   ASSERT_EQ(array_size(gatherable_stack), 2);
+   EXPECT_EQ(gatherable_stack[0].quantity, 2147483647);
+   EXPECT_EQ(gatherable_stack[1].quantity, 1);
+}
+
+// Field and asteroid indices are whole ints: read with a cast, field 2^32 and
+// 0.5, NaN and inf named field 0. Ints past the fields still only warn.
+TEST_F(SystemLua, AsteroidIndicesThatAreNotWholeIntsAreRefused) {
+   StarSystem* a = sys("Alpha");
+   AsteroidAnchor& f = array_grow(&a->asteroid_fields);
+   f.count = 3;
+   f.asteroids = new Asteroid[3];
+   for (int i = 0; i < 3; i++)
+      f.asteroids[i].state = ASTEROID_GROWING;
+   struct Case {
+      const char* args;
+      const char* error;
+   } cases[] = {
+      {"2^32, 0", "Asteroid field index 4294967296 is not a whole number"},
+      {"0.5, 0", "Asteroid field index 0.5 is not"},
+      {"0/0, 0", "Asteroid field index"},
+      {"1/0, 0", "Asteroid field index inf is not"},
+      {"-2^31 - 1, 0", "Asteroid field index -2147483649 is not"},
+      {"0, 2^32 + 2", "Asteroid index 4294967298 is not a whole number from -2147483648 to 2147483647."},
+      {"0, 1.5", "Asteroid index 1.5 is not"},
+      {"0, -1/0", "Asteroid index -inf is not"},
+   };
+   for (const Case& c : cases)
+      for (const char* fn : {"asteroidPos", "asteroidDestroyed"}) {
+         std::string r = run(std::string("system.") + fn + "(" + c.args + ")");
+         EXPECT_NE(r.find(c.error), std::string::npos) << fn << "(" << c.args << "): " << r;
+      }
+   EXPECT_EQ(eval("system.asteroidDestroyed(0, 2)"), "true");
+   warnings();
+   EXPECT_EQ(eval("select('#', system.asteroidPos(2^31 - 1, 0))"), "0");
+   EXPECT_NE(warnings().find("field index 2147483647 too high"), std::string::npos);
+   delete[] f.asteroids;
+   array_clear(a->asteroid_fields);
+}
+
 TEST_F(SystemLua, MarkersCountFromOneAndRemoveQuietly) {
    // Clearing before the first marker was ever added has nothing to do.
    array_free(ovr_markers);

@@ -3,6 +3,7 @@
 // listing, Lua library and section of the saved game.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdlib>
 #include <string>
 
@@ -207,6 +208,30 @@ TEST_F(ShipLog, LuaLibrary) {
    EXPECT_EQ(shiplog_slot(0)->idstr, "lantern");
    EXPECT_EQ(shiplog_slot(0)->max, 2);
    EXPECT_EQ(shiplog_slot(1)->idstr, "7");
+}
+
+// A log's maximum length past the int's range keeps as many lines as it counts:
+// read with a cast, 2^32 + 2 kept two lines and dropped the rest of the log.
+TEST_F(ShipLog, LuaMaximumsPastTheIntsRangeAreClamped) {
+   LuaTestState lua;
+   vlua_loadStandard(lua.env);
+   struct Case {
+      const char* max;
+      int kept;
+   } cases[] = {
+      {"2^32 + 2", INT_MAX}, {"1e300", INT_MAX}, {"1/0", INT_MAX}, {"-2^32 + 2", INT_MIN}, {"2.9", 2},
+   };
+   for (const Case& c : cases) {
+      shiplog_clear();
+      ASSERT_EQ(lua.run(std::string("shiplog.create('log', 'Log', false, ") + c.max + ")"), "") << c.max;
+      for (const char* t : {"one", "two", "three"})
+         ASSERT_EQ(lua.eval(std::string("shiplog.append('log', '") + t + "')"), "true") << c.max;
+      ASSERT_EQ(shiplog_slotCount(), 1) << c.max;
+      EXPECT_EQ(shiplog_slot(0)->max, c.kept) << c.max;
+      EXPECT_EQ(texts(shiplog_slot(0)->id).size(), c.kept == 2 ? 2u : 3u) << c.max;
+   }
+   EXPECT_NE(lua.run("shiplog.create('log', 'Log', false, 0/0)").find("Invalid parameter for shiplogL_create."),
+             std::string::npos);
 }
 
 TEST_F(ShipLog, SectionRoundTrip) {

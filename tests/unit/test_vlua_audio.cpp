@@ -85,6 +85,11 @@ TEST_F(LuaAudioTest, Effects) {
    } bad[] = {
       {"audio.setEffect('x', {type='bogus'})", "Usupported audio effect type 'bogus'!"},
       {"audio.setEffect('x', {type='chorus', waveform=1.5})", "'waveform' must be an integer"},
+      // Integers OpenAL's int holds: read with a cast, 2^32 + 1 was 1.
+      {"audio.setEffect('x', {type='chorus', waveform=2^32 + 1})", "'waveform' must be an integer"},
+      {"audio.setEffect('x', {type='chorus', phase=1/0})", "'phase' must be an integer"},
+      {"audio.setEffect('x', {type='pitchshifter', tunecoarse=-2^31 - 1})", "'tunecoarse' must be an integer"},
+      {"audio.setEffect('x', {type='chorus', phase=0/0})", "'phase' must be an integer"},
       {"audio.setEffect('x', {type='echo', delay='soon'})", "'delay' must be a number"},
       {"audio.setEffect('x', {})", "string expected"},
       {"audio.setEffect('x')", "table expected"},

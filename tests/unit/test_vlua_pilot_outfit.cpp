@@ -118,6 +118,32 @@ TEST_F(PilotOutfitRows, OutfitRmCountsSlotsAndAmmunition) {
    EXPECT_TRUE(raises("p:outfitRm('nothing of the sort')", "Outfit is invalid."));
 }
 
+// A count is "up to q": one past the int's range means as many as there are.
+// Read with a cast, 2^32 + 1 added one, 2^32 and 1e300 none and -2^32 + 1 one;
+// NaN is refused as player.outfitAdd refuses it.
+TEST_F(PilotOutfitRows, CountsPastTheIntsRangeAreClamped) {
+   for (int i = 0; i < 3; i++)
+      slot(hull, OUTFIT_SLOT_STRUCTURE);
+   bindOutfit("plate", outfit("Plate", OUTFIT_TYPE_MODIFICATION, OUTFIT_SLOT_STRUCTURE));
+   makeP(hull);
+   struct Case {
+      const char* q;
+      const char* changed; // by outfitAdd, then outfitRm
+   } cases[] = {
+      {"2^32 + 1", "3"}, {"2^32", "3"}, {"1e300", "3"}, {"1/0", "3"}, {"2^31", "3"},
+      {"2.9", "2"},      {"-2^32 + 1", "0"}, {"-1/0", "0"}, {"-0.5", "0"},
+   };
+   for (const Case& c : cases) {
+      const std::string q = c.q;
+      EXPECT_EQ(eval("p:outfitAdd(plate, " + q + ")"), c.changed) << q;
+      EXPECT_EQ(eval("p:outfitRm(plate, " + q + ")"), c.changed) << q;
+      ASSERT_EQ(eval("p:outfitRm('all')"), "3") << q;
+   }
+   EXPECT_TRUE(raises("p:outfitAdd(plate, 0/0)", "Invalid parameter for pilotL_outfitAdd."));
+   EXPECT_TRUE(raises("p:outfitRm(plate, 0/0)", "Invalid parameter for pilotL_outfitRm."));
+   EXPECT_EQ(eval("#p:outfits()"), "0");
+}
+
 TEST_F(PilotOutfitRows, LauncherComesLoadedAndGivesUpAmmunition) {
    slot(hull, OUTFIT_SLOT_WEAPON);
    Outfit* ammo = outfit("Dart Round", OUTFIT_TYPE_AMMO, OUTFIT_SLOT_NA, 0.);

@@ -73,6 +73,36 @@ TEST_F(PilotWeaponRows, SetNumbersAreClamped) {
    EXPECT_TRUE(raises("p:weapset('one')", "Invalid parameter for pilotL_weapset."));
 }
 
+// However far past the ends, a set number selects the first or the last set:
+// read with a cast, -2^32, -1e300 and -inf selected the last set. NaN names none.
+TEST_F(PilotWeaponRows, SetNumbersFarPastTheEndsAreClamped) {
+   add(0, 0, 0);
+   add(14, 1, 1);
+   p->weapon_sets[0].type = WEAPSET_TYPE_WEAPON;
+   p->weapon_sets[14].type = WEAPSET_TYPE_ACTIVE;
+   p->outfits[0]->heat_T = 800.;
+   p->outfits[1]->heat_T = 1100.;
+   const std::string heat1 = eval("table.concat({p:weapsetHeat(1)}, ',')");
+   const std::string heat15 = eval("table.concat({p:weapsetHeat(15)}, ',')");
+   ASSERT_NE(heat1, heat15);
+   struct Case {
+      const char* n;
+      bool first;
+   } cases[] = {
+      {"-2^32", true},      {"-2^31 - 1", true}, {"-1e300", true}, {"-1/0", true}, {"1.9", true},
+      {"2^32 + 1", false},  {"2^31", false},     {"1e300", false}, {"1/0", false}, {"15.5", false},
+   };
+   for (const Case& c : cases) {
+      const std::string n = c.n;
+      EXPECT_EQ(eval("select(2, p:weapset(" + n + "))[1].name"), c.first ? "Gun" : "Tube") << n;
+      EXPECT_EQ(eval("p:weapsetType(" + n + ")"), c.first ? "weapon" : "active") << n;
+      EXPECT_EQ(eval("table.concat({p:weapsetHeat(" + n + ")}, ',')"), c.first ? heat1 : heat15) << n;
+   }
+   for (const char* fn : {"weapset", "weapsetType", "weapsetHeat"})
+      EXPECT_TRUE(raises(std::string("p:") + fn + "(0/0)", std::string("Invalid parameter for pilotL_") + fn + "."))
+         << fn;
+}
+
 TEST_F(PilotWeaponRows, AllWeaponsPrimariesFirst) {
    add(0, 0, 1);
    add(0, 1, 0);
@@ -184,6 +214,15 @@ TEST_F(PilotWeaponRows, OutfitsAndSlotsById) {
    EXPECT_EQ(eval("p:outfitByID(3)"), "nil");
    EXPECT_TRUE(raises("p:outfitByID(0)", "Pilot 'Hull' outfit ID '-1' is out of range!"));
    EXPECT_TRUE(raises("p:outfitByID(7)", "outfit ID '6' is out of range!"));
+   // Slot numbers are whole: read with a cast, 2^32 + 2 and 2.5 named slot 2.
+   const char* not_whole[] = {"2^32 + 2", "2.5", "0/0", "1/0", "-2^31", "2^31"};
+   for (const char* n : not_whole)
+      EXPECT_TRUE(raises(std::string("p:outfitByID(") + n + ")",
+                         "is not a whole number from -2147483647 to 2147483647."))
+         << n;
+   EXPECT_TRUE(raises("p:outfitByID(2^32 + 2)", "Outfit slot 4294967298 is not a whole number"));
+   EXPECT_TRUE(raises("p:outfitByID(-2^31 + 1)", "outfit ID '-2147483648' is out of range!"));
+   EXPECT_TRUE(raises("p:outfitByID(2^31 - 1)", "outfit ID '2147483646' is out of range!"));
    EXPECT_EQ(eval("#p:ammo()"), "1");
 }
 

@@ -172,6 +172,33 @@ TEST_F(VluaRnd, ErrorTexts) {
    EXPECT_NE(run("rnd.permutation(2^31 - 1)"), "");
 }
 
+// Integer arguments are truncated toward zero but never wrap: read with a cast,
+// rnd.rnd(2^32 + 5) drew from [0, 5], rnd.rnd(2^31) from [-2^31, 0] and
+// rnd.permutation(2^32 + 3) gave three numbers. A refused call draws nothing.
+TEST_F(VluaRnd, IntegersPastTheIntsRangeAreRefused) {
+   const char* refused[] = {
+      "rnd.rnd(2^32 + 5)",    "rnd.rnd(2^31)",           "rnd.rnd(-2^31 - 1)", "rnd.rnd(0/0)",
+      "rnd.rnd(1/0)",         "rnd.rnd(1, 2^32 + 5)",    "rnd.rnd(-1/0, 3)",   "rnd.permutation(2^32 + 3)",
+      "rnd.permutation(0/0)", "rnd.permutation(-1/0)",   "rnd.permutation('4294967299')",
+   };
+   for (const char* call : refused) {
+      rng_seed(8);
+      std::mt19937 ref = reference(8);
+      EXPECT_NE(run(call).find("value out of range"), std::string::npos) << call;
+      EXPECT_EQ(rng_raw(), ref()) << call;
+   }
+   // The ends of the range, and fractions cut toward zero.
+   const char* taken[] = {"rnd.rnd(2^31 - 1)", "rnd.rnd(-2^31)", "rnd.rnd(-2^31, 2^31 - 1)", "rnd.rnd(2^31 - 0.5)"};
+   for (const char* call : taken)
+      EXPECT_EQ(run(std::string("return ") + call), "") << call;
+   ASSERT_EQ(run("local lo, hi = 9, -9 for i = 1, 200 do local v = rnd.rnd(2.9, -1.9)"
+                 " lo = math.min(lo, v) hi = math.max(hi, v) end return lo, hi, #rnd.permutation(2.5)"),
+             "");
+   EXPECT_EQ(lua_tonumber(L, 1), -1);
+   EXPECT_EQ(lua_tonumber(L, 2), 2);
+   EXPECT_EQ(lua_tonumber(L, 3), 2);
+}
+
 TEST(VluaRndEnv, LoadsIntoReadOnlyEnvironments) {
    vlua_init();
    const vlua_env env = vlua_newEnv(0);

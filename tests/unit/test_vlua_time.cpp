@@ -104,6 +104,33 @@ TEST_F(VluaTime, NumberConversions) {
    EXPECT_EQ(lua_tonumber(L, 1), 36000000000.0 + 200000000.0 + 3000.0);
 }
 
+// Counts beyond an int are taken whole, so a date never wraps: read with a cast,
+// 2^32 + 5 seconds were 5 seconds and 3e9 seconds a date in the past. Each part
+// is cut toward zero and the sum saturates; NaN is refused.
+TEST_F(VluaTime, CreateTakesCountsBeyondAnIntWhole) {
+   struct Case {
+      const char* args;
+      double units;
+   } cases[] = {
+      {"0, 0, 2^32 + 5", 4294967301.0 * 1000.},
+      {"0, 0, 3e9", 3e12},
+      {"0, 2^31, 0", 2147483648.0 * 100000000.},
+      {"-2^31 - 1, 0, 0", -9223372036854775808.0},
+      {"1.9, 2.9, -3.9", 36000000000.0 + 200000000.0 - 3000.0},
+      {"1e300, 0, 0", 9223372036854775807.0},
+      {"1/0, 1, 0", 9223372036854775807.0},
+      {"0, -1/0, 0", -9223372036854775808.0},
+   };
+   for (const Case& c : cases) {
+      ASSERT_EQ(run(std::string("return time.create(") + c.args + "):tonumber()"), "") << c.args;
+      EXPECT_EQ(lua_tonumber(L, 1), c.units) << c.args;
+   }
+   for (const char* args : {"0/0, 0, 0", "0, 0/0, 0", "0, 0, 0/0"})
+      EXPECT_NE(run(std::string("return time.create(") + args + ")").find("Invalid parameter for time_create."),
+                std::string::npos)
+         << args;
+}
+
 TEST_F(VluaTime, TypeErrorsNameTime) {
    for (const char* code :
         {"return time.add(1, time.get())", "return time.get() + 1", "return time.get():sub('x')",

@@ -310,6 +310,31 @@ TEST_F(Utf8Lua, ExtremePositionsAndColumns) {
    EXPECT_EQ(results("utf8.widthindex('abc', 9)"), "4");
 }
 
+// A default width past the int's range is held to it: read with a cast,
+// 2^32 + 2 was a width of 2 and -2^32 + 1 one of 1. NaN has no width.
+TEST_F(Utf8Lua, WidthArgumentsPastTheirRangeAreClamped) {
+   const Case cases[] = {
+      {"utf8.width(0x20DD, false, 2^32 + 2)", "2147483647"},
+      {"utf8.width(0x20DD, false, 1e300)", "2147483647"},
+      {"utf8.width(0x20DD, false, -2^32 + 2)", "-2147483648"},
+      {"utf8.width('\\226\\131\\157', false, -1/0)", "-2147483648"},
+      {"utf8.width(0x20DD, false, 2.9)", "2"},
+      {"utf8.widthindex('\\226\\131\\157b', 2, false, 2^32 + 1)", "1,2,2147483647"},
+      {"utf8.widthindex('\\226\\131\\157b', 2, false, 1.9)", "2,1,1"},
+      // A code past the largest there is names no character (a cast made 2^32 +
+      // 0x3000 the wide U+3000).
+      {"utf8.width(0x3000)", "2"},
+      {"utf8.width(2^32 + 0x3000)", "1"},
+      {"utf8.width(2^64)", "1"},
+   };
+   for (const Case& c : cases)
+      EXPECT_EQ(results(c.expr), c.expect) << c.expr;
+   EXPECT_EQ(error("utf8.width(0x20DD, false, 0/0)"),
+             "bad argument #3 to 'width' (number has no integer representation)");
+   EXPECT_EQ(error("utf8.widthindex('a', 1, false, 0/0)"),
+             "bad argument #4 to 'widthindex' (number has no integer representation)");
+}
+
 // Malformed patterns raise the errors the string library raises for them, in
 // every pattern function.
 TEST_F(Utf8Lua, MalformedPatternsRaiseStringsErrors) {
