@@ -7,8 +7,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -328,8 +328,11 @@ void gui_clearViewport(void) {
 
 void gui_setMapOverlayBounds(int top, int right, int bottom, int left) {
    // The overlay's scale divides by the room the margins leave: bounds that
-   // leave none are refused and the previous ones kept.
-   if (gl_screen.w - left - right <= 0 || gl_screen.h - top - bottom <= 0) {
+   // leave none are refused and the previous ones kept, and so are bounds
+   // whose room an int cannot hold (margins far past the screen's sides).
+   const long long roomw = (long long)gl_screen.w - left - right;
+   const long long roomh = (long long)gl_screen.h - top - bottom;
+   if (roomw <= 0 || roomh <= 0 || roomw > INT_MAX || roomh > INT_MAX) {
       WARN(_("Map overlay bounds (top %d, right %d, bottom %d, left %d) leave no room on a %dx%d screen; "
              "keeping the previous ones."),
            top, right, bottom, left, (int)gl_screen.w, (int)gl_screen.h);
@@ -750,7 +753,9 @@ void gui_renderRadarOutOfRange(int shape, int w, int h, int x, int y, const glCo
 
 // Moves an overlay position into the overlay area.
 static void gui_overlayPos(double* x, double* y) {
-   int W = gl_screen.w, H = gl_screen.h;
+   // In wide integers: margins near the int's ends leave a room that fits an
+   // int, but their sums on the way there do not.
+   long long W = gl_screen.w, H = gl_screen.h;
    *x += map_overlay.left + (W - map_overlay.left - map_overlay.right) / 2;
    *y += map_overlay.bottom + (H - map_overlay.top - map_overlay.bottom) / 2;
 }

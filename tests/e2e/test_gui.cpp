@@ -281,6 +281,17 @@ TEST(GuiModule, IntegersPastTheIntsRangeAreClamped) {
       EXPECT_NE(inGui(call).find("Invalid parameter for " + fn + "."), std::string::npos) << call;
    }
    EXPECT_EQ(inGui("gui.mesgInit(300, 20, 40) gui.setMapOverlayBounds(10, 20, 30, 40)"), "");
+   // Margins held at the int's ends leave a room the int cannot hold: refused,
+   // the bounds kept (their sum had wrapped into a room that looked fine).
+   const char* far_bounds[] = {"gui.setMapOverlayBounds(0, -2^40, 0, -2^40)",
+                               "gui.setMapOverlayBounds(-2^40, 0, -2^40, 0)"};
+   for (const char* call : far_bounds) {
+      inGui(call);
+      EXPECT_EQ(gui_getMapOverlayBoundTop(), 10) << call;
+      EXPECT_EQ(gui_getMapOverlayBoundRight(), 20) << call;
+      EXPECT_EQ(gui_getMapOverlayBoundBottom(), 30) << call;
+      EXPECT_EQ(gui_getMapOverlayBoundLeft(), 40) << call;
+   }
 }
 
 TEST(GuiDefault, NewGameShowsTheHud) {
