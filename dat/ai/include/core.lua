@@ -118,18 +118,26 @@ end
 -- holding that set while it fights, sends each fighter after its target and
 -- calls the wing home once no enemy is near. The fighters fly the "escort"
 -- profile, which obeys these orders.
+--
+-- How full the bays are is asked again every BAY_STEPS steps of a fight, not on
+-- every step: most ships have none, and the question costs them a call into
+-- the engine each time. The fight itself renews the answer, whatever profile
+-- flies the ship and whether or not its control step ever looks at the bays:
+-- a game step is at most 1/30 s, so a launch or a docking shows within half a
+-- second of fighting.
+local BAY_STEPS = 15
+
 function carrier_fight(target)
-   -- How full the bays are is asked once per control step, not on every step
-   -- of a fight: most ships have none, and the question costs them a call
-   -- into the engine each time.
-   local fill = mem._bay_fill
-   if fill == nil then
-      fill = ai.getweapammo("fighter_bay")
-      mem._bay_fill = fill
+   local left = mem._bay_steps
+   if left == nil or left <= 0 then
+      mem._bay_fill = ai.getweapammo("fighter_bay")
+      left = BAY_STEPS
    end
+   mem._bay_steps = left - 1
+   local fill = mem._bay_fill
    if fill > 0 and ai.dist(target) < (mem.launch_range or 2500) then
       -- Held for this step only: the engine lets go of every set before
-      -- the next think.
+      -- the next think (of every pilot but the player's).
       ai.weapset("fighter_bay")
       mem._wing_out = true
    end
@@ -171,17 +179,10 @@ local function fighters(me)
    return out
 end
 
--- The bays are asked again at the next step of a fight (fighters launched
--- or docked since). Runs with every control step.
-function carrier_refresh()
-   mem._bay_fill = nil
-end
-
 -- Calls a launched wing home once the fight is over: the ship fights no
 -- more and no enemy is within the profile's enemy range. Profiles call it at
 -- the start of their control step.
 function carrier_control()
-   carrier_refresh()
    if not mem._wing_out then
       return
    end
