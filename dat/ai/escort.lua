@@ -181,7 +181,6 @@ end
 -- added or dropped here, and the leader's orders meanwhile are let go.
 function control_manual()
    ai.messages()
-   carrier_refresh()
 end
 
 -- Holds the place the order found it at: flies back when pushed off it and

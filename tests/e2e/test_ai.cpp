@@ -7,7 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <cstdio>
-#include <cstring>
+#include <cstdlib>
 #include <unistd.h>
 #include <SDL.h>
 #include <SDL_image.h>
@@ -19,6 +19,8 @@
 #include "array.hpp"
 #include "faction.hpp"
 #include "harness.hpp"
+#include "pause.hpp"
+#include "player.hpp"
 #include "rng.hpp"
 #include "pilot.hpp"
 #include "ship.hpp"
@@ -310,6 +312,163 @@ TEST(AiRun, SystemsFillByPresenceAndTheirTrafficLives) {
                   name, gone, (int)landing.size(), (int)jumping.size(), fights, hits, (int)boarding.size());
    }
    pilots_clean();
+}
+
+// Traders on their way out when a change of the universe drops every pilot's
+// planet and jump targets (a system's planets and jumps may be numbered anew):
+// each takes its destination again and lands or jumps there; one whose
+// destination the change removed, or that is ordered to it just before,
+// gives the trip up and leaves another way. No AI error meanwhile. The player
+// is in the system, as the engine drops the targets only then.
+TEST(AiRun, TradersGoOnAfterAUniverseChange) {
+   ASSERT_TRUE(harness_running());
+   if (player.p == nullptr) {
+      ASSERT_TRUE(harness_newGame("Wayfarer"));
+      for (int i = 0; i < 4; i++)
+         harness_step(16);
+      if (paused)
+         unpause_game();
+   }
+   ASSERT_NE(player.p, nullptr);
+   if (cur_system == nullptr || cur_system->name != "Tessaly") {
+      ASSERT_EQ(space_init("Tessaly"), 0);
+   }
+   space_spawn = 0;
+   std::string out;
+
+   struct Traveller {
+      const char* what;
+      const char* order; // Lua, p the trader
+      const char* near;  // where it starts: near this planet or this jump's way; "" the system's centre
+      const char* to;    // where it must leave for; "" anywhere
+      bool under_way;    // on its way when the change comes; else ordered just before
+   };
+   struct Case {
+      const char* change;
+      bool relay_before;
+      std::vector<Traveller> travellers;
+   } cases[] = {
+      {"diff.apply('Vesper Relay')",
+       false,
+       {
+          {"landing on Lumen Hollow", "p:control() p:land('Lumen Hollow')", "Lumen Hollow", "Lumen Hollow", true},
+          {"jumping to Sefari", "p:control() p:hyperspace('Sefari')", "Sefari", "Sefari", true},
+          {"leaving its own way", "", "Lumen Hollow", "", true},
+          {"leaving its own way", "", "Sefari", "", true},
+       }},
+      {"diff.remove('Vesper Relay')",
+       true,
+       {
+          {"landing on Lumen Hollow", "p:control() p:land('Lumen Hollow')", "Lumen Hollow", "Lumen Hollow", true},
+          {"landing on the relay", "p:control() p:land('Vesper Relay')", "Vesper Relay", "", true},
+          {"jumping to Verrin", "p:control() p:hyperspace('Verrin')", "Verrin", "", true},
+          {"ordered to Verrin", "p:control() p:hyperspace('Verrin')", "", "", false},
+       }},
+   };
+   for (const Case& c : cases) {
+      SCOPED_TRACE(c.change);
+      ASSERT_TRUE(harness_lua(c.relay_before ? "diff.apply('Vesper Relay')" : "diff.remove('Vesper Relay')", &out))
+         << out;
+      pilots_clean();
+      size_t err_before = harness_stderr().size();
+      // A start 1,500 units short of the place, toward the centre of the system.
+      auto startNear = [](const char* name) {
+         vec2 at;
+         vect_cset(&at, 0., 0.);
+         for (int i = 0; i < array_size(cur_system->planets); i++)
+            if (cur_system->planets[i]->name == name)
+               at = cur_system->planets[i]->pos;
+         for (int i = 0; i < array_size(cur_system->jumps); i++)
+            if (cur_system->jumps[i].target != nullptr && cur_system->jumps[i].target->name == name)
+               at = cur_system->jumps[i].pos;
+         double d = std::hypot(at.x, at.y);
+         if (d > 0.)
+            vect_cset(&at, at.x * (d - 1500.) / d, at.y * (d - 1500.) / d);
+         return at;
+      };
+      auto add = [&](const Traveller& t) -> unsigned int {
+         vec2 at = startNear(t.near);
+         std::string id;
+         EXPECT_TRUE(harness_lua("local p = pilot.add('Drover', 'Guild', vec2.new(" + std::to_string(at.x) + ", " +
+                                    std::to_string(at.y) + "), 'Drover', {ai = 'trader'}) " + t.order +
+                                    " return p:id()",
+                                 &id))
+            << id;
+         return (unsigned int)std::strtoul(id.c_str(), nullptr, 10);
+      };
+      std::vector<unsigned int> ids;
+      for (const Traveller& t : c.travellers)
+         ids.push_back(t.under_way ? add(t) : 0u);
+      // Under way: each flies its way to its destination.
+      for (int step = 0; step < 30 * 5; step++) {
+         bool all = true;
+         for (size_t i = 0; i < ids.size(); i++) {
+            const Pilot* p = ids[i] != 0 ? pilot_get(ids[i]) : nullptr;
+            if (c.travellers[i].under_way && (p == nullptr || p->task == nullptr || p->task->subtask == nullptr))
+               all = false;
+         }
+         if (all)
+            break;
+         update_routine(1. / 30.);
+      }
+      for (size_t i = 0; i < ids.size(); i++) {
+         if (!c.travellers[i].under_way)
+            continue;
+         const Pilot* p = pilot_get(ids[i]);
+         ASSERT_NE(p, nullptr) << c.travellers[i].what;
+         ASSERT_TRUE(p->task != nullptr && p->task->subtask != nullptr) << c.travellers[i].what << " not under way";
+         ASSERT_FALSE(pilot_isFlag(p, PILOT_LANDING) || pilot_isFlag(p, PILOT_HYP_PREP)) << c.travellers[i].what;
+      }
+      for (size_t i = 0; i < ids.size(); i++)
+         if (!c.travellers[i].under_way)
+            ids[i] = add(c.travellers[i]);
+      ASSERT_TRUE(harness_lua(c.change, &out)) << out;
+
+      // Where each one leaves for: the planet it lands on or the system it
+      // jumps to, as it starts to. One bound for a destination keeps the
+      // script's order (the task with the order's data) until then, rather
+      // than dropping it and choosing the same way out by chance.
+      std::vector<std::string> left(ids.size());
+      std::vector<std::string> dropped(ids.size());
+      for (int step = 0; step < 30 * 240; step++) {
+         bool all = true;
+         for (size_t i = 0; i < ids.size(); i++) {
+            if (!left[i].empty())
+               continue;
+            const Pilot* p = pilot_get(ids[i]);
+            if (p == nullptr || pilot_isFlag(p, PILOT_DELETE))
+               left[i] = "vanished";
+            else if (pilot_isFlag(p, PILOT_LANDING))
+               left[i] = p->nav_planet >= 0 ? cur_system->planets[p->nav_planet]->name : "a planet";
+            else if (pilot_isFlag(p, PILOT_HYP_PREP))
+               left[i] = p->nav_hyperspace >= 0 ? cur_system->jumps[p->nav_hyperspace].target->name : "a jump";
+            else if (*c.travellers[i].to != '\0' && dropped[i].empty() && (p->task == nullptr || p->task->dat == -2))
+               dropped[i] = p->task != nullptr ? p->task->name : "nothing";
+            all = all && !left[i].empty();
+         }
+         if (all)
+            break;
+         update_routine(1. / 30.);
+      }
+      for (size_t i = 0; i < ids.size(); i++) {
+         const Traveller& t = c.travellers[i];
+         SCOPED_TRACE(t.what);
+         const Pilot* p = pilot_get(ids[i]);
+         EXPECT_FALSE(left[i].empty()) << "still in the system, flying "
+                                       << (p != nullptr && p->task != nullptr ? p->task->name : "nothing");
+         EXPECT_NE(left[i], "vanished");
+         if (*t.to != '\0') {
+            EXPECT_EQ(left[i], t.to);
+            EXPECT_EQ(dropped[i], "") << "the order was dropped";
+         }
+      }
+      std::string err = harness_stderr().substr(err_before);
+      EXPECT_EQ(err.find("ai error"), std::string::npos) << err;
+      EXPECT_EQ(err.find("ai ->"), std::string::npos) << err;
+      pilots_clean();
+   }
+   ASSERT_TRUE(harness_lua("diff.remove('Vesper Relay')", &out)) << out;
+   space_spawn = 1;
 }
 
 } // namespace

@@ -309,6 +309,76 @@ TEST_F(Escorts, CarrierLaunchesInCombatAndTakesTheWingHome) {
    pilots_clean();
 }
 
+// A carrier that starts a fight with empty bays launches once they are full
+// again, whatever profile flies it and whether or not that profile's control
+// step looks at the bays: an escort and a dummy under a script's orders, and
+// the player's own ship flown by a script.
+TEST_F(Escorts, CarrierLaunchesWhenItsBaysRefillMidFight) {
+   struct Case {
+      const char* ai;
+      bool player;
+   } cases[] = {
+      {"escort", false},
+      {"dummy", false},
+      {"player", true},
+   };
+   for (const Case& c : cases) {
+      SCOPED_TRACE(c.ai);
+      Pilot* carrier = nullptr;
+      if (c.player) {
+         std::vector<PilotOutfitSlot*> full;
+         int total = 0;
+         ASSERT_NO_FATAL_FAILURE(flyCitadel("Flightdeck", &carrier, &full, &total));
+      } else {
+         ASSERT_TRUE(player.p != nullptr || newFlight("Flightdeck"));
+         pilots_clean();
+         carrier = makePilot("Citadel", "Script Carrier", "Reavers", c.ai, 30000., 0.);
+         ASSERT_NE(carrier, nullptr);
+      }
+      Pilot* foe =
+         makePilot("Citadel", "Bastion Hulk", "Bastion", "dummy", carrier->solid.pos.x + 700., carrier->solid.pos.y);
+      ASSERT_NE(foe, nullptr);
+      pilot_setFlag(foe, PILOT_INVINCIBLE);
+      std::vector<PilotOutfitSlot*> bay = bays(carrier);
+      ASSERT_EQ(bay.size(), 2u);
+      for (PilotOutfitSlot* s : bay) {
+         pilot_rmAmmo(carrier, s, s->quantity);
+         ASSERT_EQ(s->quantity, 0);
+      }
+      size_t err_before = harness_stderr().size();
+      // The carrier and its target as Lua values.
+      const std::string pick = "local c, f for _, p in ipairs(pilot.get()) do "
+                               "if p:id() == " + std::to_string(carrier->id) + " then c = p end "
+                               "if p:id() == " + std::to_string(foe->id) + " then f = p end end " +
+                               (c.player ? "c = player.pilot() " : "");
+      std::string out;
+      ASSERT_TRUE(harness_lua(pick + "c:control() c:attack(f)", &out)) << out;
+      ASSERT_NE(carrier->ai, nullptr);
+      ASSERT_EQ(carrier->ai->name, c.ai);
+      // The fight runs with the bays empty: nothing to launch.
+      ASSERT_TRUE(stepUntil("the carrier attacking", 5., [&] {
+         return carrier->task != nullptr && carrier->task->name == "attack_forced" && carrier->target == foe->id;
+      }));
+      for (int i = 0; i < 30; i++)
+         harness_step(STEP_MS);
+      ASSERT_TRUE(wing(carrier).empty());
+
+      // Fighters come home, or are bought: the bays are full again.
+      pilot_fillAmmo(carrier);
+      for (const PilotOutfitSlot* s : bay)
+         ASSERT_EQ(s->quantity, bayCapacity(carrier, s));
+      EXPECT_TRUE(stepUntil("a fighter launched", 10., [&] { return !wing(carrier).empty(); }));
+      EXPECT_EQ(carrier->task != nullptr ? carrier->task->name : "nothing", "attack_forced");
+
+      ASSERT_TRUE(harness_lua(pick + "c:control(false)", &out)) << out;
+      if (c.player)
+         pilot_weapSetPress(carrier, 1, -1);
+      std::string err = harness_stderr().substr(err_before);
+      EXPECT_EQ(err.find("ai error"), std::string::npos) << err;
+      pilots_clean();
+   }
+}
+
 // A fighter a script hands to another leader has no bay to go home to: it is
 // carried no more, so told to return by its new leader it comes to its place
 // beside it and follows it instead of trying to dock for ever.

@@ -118,18 +118,26 @@ end
 -- holding that set while it fights, sends each fighter after its target and
 -- calls the wing home once no enemy is near. The fighters fly the "escort"
 -- profile, which obeys these orders.
+--
+-- How full the bays are is asked again every BAY_STEPS steps of a fight, not on
+-- every step: most ships have none, and the question costs them a call into
+-- the engine each time. The fight itself renews the answer, whatever profile
+-- flies the ship and whether or not its control step ever looks at the bays:
+-- a game step is at most 1/30 s, so a launch or a docking shows within half a
+-- second of fighting.
+local BAY_STEPS = 15
+
 function carrier_fight(target)
-   -- How full the bays are is asked once per control step, not on every step
-   -- of a fight: most ships have none, and the question costs them a call
-   -- into the engine each time.
-   local fill = mem._bay_fill
-   if fill == nil then
-      fill = ai.getweapammo("fighter_bay")
-      mem._bay_fill = fill
+   local left = mem._bay_steps
+   if left == nil or left <= 0 then
+      mem._bay_fill = ai.getweapammo("fighter_bay")
+      left = BAY_STEPS
    end
+   mem._bay_steps = left - 1
+   local fill = mem._bay_fill
    if fill > 0 and ai.dist(target) < (mem.launch_range or 2500) then
       -- Held for this step only: the engine lets go of every set before
-      -- the next think.
+      -- the next think (of every pilot but the player's).
       ai.weapset("fighter_bay")
       mem._wing_out = true
    end
@@ -171,17 +179,10 @@ local function fighters(me)
    return out
 end
 
--- The bays are asked again at the next step of a fight (fighters launched
--- or docked since). Runs with every control step.
-function carrier_refresh()
-   mem._bay_fill = nil
-end
-
 -- Calls a launched wing home once the fight is over: the ship fights no
 -- more and no enemy is within the profile's enemy range. Profiles call it at
 -- the start of their control step.
 function carrier_control()
-   carrier_refresh()
    if not mem._wing_out then
       return
    end
@@ -232,17 +233,47 @@ end
 -- Leaving and landing choose their destination once, when the order starts,
 -- and keep the way there as the order's subtask: it ends with the order, so a
 -- new order (a script's, or any after a jump with the player, whose arrival
--- clears the tasks) never flies to the point of an old one.
+-- clears the tasks) never flies to the point of an old one. The way holds the
+-- destination itself, not only its point: a change of the universe (a
+-- modification applied or removed) renumbers a system's planets and jumps,
+-- so the engine drops every pilot's planet and jump targets, and the way
+-- targets its destination again on arrival, or ends the order when the
+-- destination is gone.
 
--- The way to the chosen jump point: flies to it and jumps.
-function __hyperspace_approach(pos)
+-- Targets a jump of the current system and gives a point near it to fly to;
+-- nil when the system has no such jump any more (a change of the universe
+-- removed it since it was chosen).
+local function target_jump(jmp)
+   local here = system.cur():jumps(true)
+   for _i, j in ipairs(here) do
+      if j == jmp then
+         return ai.sethyptarget(jmp)
+      end
+   end
+   if here[1] ~= nil and getmetatable(jmp) ~= getmetatable(here[1]) then
+      -- Not a jump at all: the caller's mistake, raised as such.
+      return ai.sethyptarget(jmp)
+   end
+   return nil
+end
+
+-- The way to the chosen jump point, {jump, point}: flies to the point and
+-- jumps.
+function __hyperspace_approach(way)
    local r = ai.hyperspace()
    if r == nil or r == -2 or r == -3 then
       -- Started (the engine flies it out) or impossible: done either way.
       ai.poptask()
       return
    end
-   approach(pos, 30)
+   if not approach(way[2], 30) then
+      return
+   end
+   -- Arrived, yet the jump does not start: the engine dropped its target.
+   -- Targeted again, it starts at the next step.
+   if target_jump(way[1]) == nil then
+      ai.poptask()
+   end
 end
 
 -- Fires at an enemy in reach, without turning from the way.
@@ -254,21 +285,22 @@ local function shoot_in_reach()
    end
 end
 
-function __hyperspace_approach_shoot(pos)
+function __hyperspace_approach_shoot(way)
    shoot_in_reach()
-   __hyperspace_approach(pos)
+   __hyperspace_approach(way)
 end
 
 -- Targets the jump (the one given, or any usable one) and sets out on the way.
 local function hyperspace_start(target, way, fly)
    target = target or ai.rndhyptarget()
-   if target == nil then
+   local pos = (target ~= nil) and target_jump(target) or nil
+   if pos == nil then
       ai.poptask()
       return
    end
-   local pos = ai.sethyptarget(target)
-   ai.pushsubtask(way, pos)
-   fly(pos)
+   local w = {target, pos}
+   ai.pushsubtask(way, w)
+   fly(w)
 end
 
 -- Leaves the system through a jump point (a jump value, or any usable one).
@@ -282,9 +314,25 @@ function __hyperspace_shoot(target)
    hyperspace_start(target, "__hyperspace_approach_shoot", __hyperspace_approach_shoot)
 end
 
--- The way to the chosen planet: flies to a point on it, stops and lands.
-function __land_approach(pos)
-   if approach(pos, 30) and ai.land() then
+-- Makes the planet the landing target again when it is not (the engine
+-- dropped it); false when the pilot cannot land there: gone from the system,
+-- hostile now, or the pilot may not land.
+local function target_planet(pnt)
+   if ai.pilot():nav() ~= pnt and ai.planetfrompos(pnt:pos()) ~= pnt then
+      return false
+   end
+   return ai.canLand()
+end
+
+-- The way to the chosen planet, {planet, point on it}: flies to the point,
+-- stops and lands.
+function __land_approach(way)
+   if not approach(way[2], 30) then
+      return
+   end
+   if not target_planet(way[1]) then
+      ai.poptask()
+   elseif ai.land() then
       ai.poptask()
    end
 end
@@ -300,13 +348,13 @@ function __land(target)
    else
       pnt = ai.landplanet()
    end
-   if pnt == nil or not ai.canLand() then
+   if pnt == nil or not target_planet(pnt) then
       ai.poptask()
       return
    end
-   pos = pos or pnt:pos()
-   ai.pushsubtask("__land_approach", pos)
-   __land_approach(pos)
+   local w = {pnt, pos or pnt:pos()}
+   ai.pushsubtask("__land_approach", w)
+   __land_approach(w)
 end
 __land_shoot = __land
 
