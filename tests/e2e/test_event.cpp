@@ -168,8 +168,9 @@ TEST_F(EventsPack, GossipChatterAndWelcomeRunTheirCourse) {
    EXPECT_FALSE(runningEvent("Welcome Back"));
    // A loaded game is greeted as resumed. Only a landed player is saved (the
    // test before leaves the player at the bar; alone, this one lands there).
-   if (!landed)
+   if (!landed) {
       ASSERT_NO_FATAL_FAILURE(landAtBar());
+   }
    ASSERT_EQ(save_all(), 0);
    ASSERT_EQ(load_gameInternal(save_path(player.name.c_str()).c_str(), "0.12.0"), 0);
    EXPECT_EQ(count("Ship's log opened."), 0);

@@ -483,8 +483,9 @@ TEST(UniversePack, NewGameStartsInFlightNearALandablePlanet) {
 // universe_run_<system>.png.
 TEST(UniversePack, EverySystemRunsTwoGameMinutes) {
    // The new game of the test before; alone, one of its own.
-   if (player.p == nullptr)
+   if (player.p == nullptr) {
       ASSERT_TRUE(harness_newGame("Universe Tester"));
+   }
    ASSERT_NE(player.p, nullptr);
    pilot_setFlag(player.p, PILOT_INVINCIBLE);
    size_t err0 = harness_stderr().size();
