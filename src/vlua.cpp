@@ -736,15 +736,26 @@ int vlua_optIntClamp(lua_State* L, int ind, int def, const char* func) {
    return vlua_checkIntClamp(L, ind, func);
 }
 
-const char* vlua_checkName(lua_State* L, int ind, int arg) {
+const char* vlua_checkName(lua_State* L, int ind, int arg, int flags) {
    if (arg == 0)
       arg = ind;
    size_t len;
    const char* s = lua_tolstring(L, ind, &len);
-   if (s == nullptr)
+   if (s == nullptr) {
       luaL_typerror(L, arg, lua_typename(L, LUA_TSTRING));
-   // A zero byte inside would cut the name short where C code reads it.
-   else if (strlen(s) != len || !vxml_canWriteName(s))
+      return nullptr;
+   }
+   if (len == 0) {
+      if (!(flags & VLUA_NAME_EMPTY))
+         luaL_argerror(L, arg, _("the name is empty"));
+      return s;
+   }
+   // A zero byte inside would cut the string short where C code reads it
+   // (vxml_canWriteString refuses one within the length).
+   if (flags & VLUA_NAME_TEXT) {
+      if (!vxml_canWriteString(s, len))
+         luaL_argerror(L, arg, _("the text holds control characters or broken UTF-8, which a saved game cannot keep"));
+   } else if (strlen(s) != len || !vxml_canWriteName(s))
       luaL_argerror(L, arg, _("the name holds control characters or broken text, which a saved game cannot keep"));
    return s;
 }

@@ -104,12 +104,23 @@ void vlua_checkrw(lua_State* L, const char* func);
 // "%s id %g is not a whole number from %lld to %lld." naming what (a cast
 // would wrap 2^32 + k onto k and cut 1.5 to 1).
 long long vlua_checkId(lua_State* L, int ind, long long lo, long long hi, const char* what);
-// Reads the value at ind as a name the game keeps in saved games (a ship's, a
-// claim's): a string (or number) vxml_canWriteName accepts, without a zero byte,
-// else the standard argument error naming argument arg (0: ind itself; a value
-// inside a table argument names the table). Taken, such a name would make every
-// later save fail.
-const char* vlua_checkName(lua_State* L, int ind, int arg = 0);
+// What vlua_checkName takes besides a name of visible characters (or'ed flags).
+enum {
+   // The empty string, where it names something a saved game keeps as it is (a
+   // variable, a claim); a ship, cargo or hook needs a name.
+   VLUA_NAME_EMPTY = 1,
+   // Tabs, line breaks and the other bytes XML text holds: a script's own text
+   // or key (a variable's value) that the writer keeps whole.
+   VLUA_NAME_TEXT = 2,
+};
+// Reads the value at ind as a string the game keeps in saved games (a ship's
+// name, a claim, a hook's function, a script variable): a string (or number)
+// without a zero byte that vxml_canWriteName accepts (with VLUA_NAME_TEXT:
+// vxml_canWriteString), not empty unless flags allow it. Anything else is the
+// standard argument error naming argument arg (0: ind itself; a value inside a
+// table argument names the table). Taken, such a string would make every later
+// save fail, or be left out of it.
+const char* vlua_checkName(lua_State* L, int ind, int arg = 0, int flags = 0);
 // The rule of vlua_checkId for a function that answers quietly: 1 when v is a
 // whole number from lo to hi, else 0 (NaN included).
 int vlua_isId(lua_Number v, long long lo, long long hi);

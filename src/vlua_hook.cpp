@@ -19,7 +19,6 @@
 #include "player.hpp"
 #include "vlua_pilot.hpp"
 #include "vlua_time.hpp"
-#include "vxml.hpp"
 
 // Stores the argument at `ind` for the hook in the owner's "__hook_arg" table;
 // both the table and a table argument are saved with the environment.
@@ -58,29 +57,16 @@ static void hookL_unsetCurArg(lua_State* L, unsigned int id) {
    lua_pop(L, 1);
 }
 
-// Reads argument ind as a stack or function name (what says which). The name
-// is written to saved games with its hook: one that a saved game cannot keep
-// as it stands (a control character, broken UTF-8) would make every later save
-// fail, so it is refused here, as the name prompts refuse such names; an empty
-// one the reader would drop.
-static const char* hookL_checkName(lua_State* L, int ind, const char* what) {
-   const char* name = luaL_checkstring(L, ind);
-   if (*name == '\0' || !vxml_canWriteName(name))
-      luaL_error(L,
-                 _("Hook %s name (argument #%d) is empty, or holds control characters or broken text, which a "
-                   "saved game cannot keep."),
-                 what, ind);
-   return name;
-}
-
 // The registration common to every function (`hook_generic`): `pos` is the index of
 // the function name; the argument follows it. With a stack, a hook on it; else a
 // date hook when `date` is non-zero, else a timer of `seconds`. The hook id, 0 for
 // an unaccepted mission (no hook).
 static unsigned int hook_generic(lua_State* L, const char* stack, double seconds, int pos, vtime_t date,
                                  int argpos = -1) {
-   // 1. The function's name.
-   const char* func = hookL_checkName(L, pos, "function");
+   // 1. The function's name. It is saved with the hook, as the stack's is: one
+   // a saved game cannot keep would make every later save fail, an empty one
+   // the reader drops.
+   const char* func = vlua_checkName(L, pos);
 
    // 2.-5. The owner.
    int type;
@@ -187,7 +173,7 @@ static int hookL_land(lua_State* L) {
       lua_settop(L, 1);
       return hookL_push(L, hook_generic(L, "land", 0., 1, 0));
    }
-   const char* where = hookL_checkName(L, 2, "stack");
+   const char* where = vlua_checkName(L, 2);
    std::string stack = where;
    return hookL_push(L, hook_generic(L, stack.c_str(), 0., 1, 0, 2));
 }
@@ -212,7 +198,7 @@ static int hookL_date(lua_State* L) {
 }
 
 static int hookL_custom(lua_State* L) {
-   const char* stack = hookL_checkName(L, 1, "stack");
+   const char* stack = vlua_checkName(L, 1);
    std::string s = stack;
    return hookL_push(L, hook_generic(L, s.c_str(), 0., 2, 0));
 }

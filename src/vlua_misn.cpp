@@ -228,7 +228,11 @@ static int misnL_markerRm(lua_State* L) {
 }
 
 static int misnL_cargoNew(lua_State* L) {
-   const char* name = luaL_checkstring(L, 1);
+   // The name goes into saved games with the hold and is how loading finds the
+   // commodity again: one a saved game cannot keep would make every save fail
+   // while the cargo is carried. The description is shown text, cleaned by the
+   // writer.
+   const char* name = vlua_checkName(L, 1);
    const char* desc = luaL_checkstring(L, 2);
    // 1.-3. A temporary commodity, made once and then reused as it is.
    Commodity* c = commodity_getW(name);
@@ -432,16 +436,16 @@ Claim* vlua_claimParam(lua_State* L, int ind) {
    if (type != LUA_TTABLE && !lua_issystem(L, ind) && type != LUA_TSTRING)
       return nullptr;
    // Claimed names are saved with their mission or event: one a saved game cannot
-   // keep is refused before the claim is made.
+   // keep is refused before the claim is made. An empty name reads back as it is.
    if (type == LUA_TTABLE) {
       lua_pushnil(L);
       while (lua_next(L, ind) != 0) {
          if (lua_type(L, -1) == LUA_TSTRING)
-            vlua_checkName(L, lua_gettop(L), ind);
+            vlua_checkName(L, lua_gettop(L), ind, VLUA_NAME_EMPTY);
          lua_pop(L, 1);
       }
    } else if (type == LUA_TSTRING)
-      vlua_checkName(L, ind);
+      vlua_checkName(L, ind, 0, VLUA_NAME_EMPTY);
    Claim* claim = claim_create();
    if (type == LUA_TTABLE) {
       lua_pushnil(L);

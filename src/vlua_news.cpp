@@ -172,7 +172,9 @@ static int newsL_bind(lua_State* L) {
       WARN_IN("newsL_bind", _("\n2nd argument is invalid, use a string"));
       return 0;
    }
-   const char* tag = lua_tostring(L, 2);
+   // The tag is the key news.get finds the articles by, after a load too: one
+   // a saved game cannot keep as it stands is refused.
+   const char* tag = vlua_checkName(L, 2, 0, VLUA_NAME_EMPTY | VLUA_NAME_TEXT);
    if (lua_istable(L, 1)) {
       lua_pushnil(L);
       while (lua_next(L, 1) != 0) {

@@ -4,9 +4,11 @@
 #include "vlua.hpp"
 
 // Strings or numbers (a number is taken as its text); anything else raises the
-// standard argument error.
+// standard argument error. The id string is the key a script finds its log by
+// after a load too, so it is kept whole: one a saved game cannot keep as it
+// stands is refused. Titles and lines are shown text, cleaned by the writer.
 static int shiplogL_create(lua_State* L) {
-   const char* idstr = luaL_checkstring(L, 1);
+   const char* idstr = vlua_checkName(L, 1, 0, VLUA_NAME_EMPTY | VLUA_NAME_TEXT);
    const char* title = luaL_checkstring(L, 2);
    int overwrite = lua_toboolean(L, 3);
    // The lines kept: past the int's range, as many as it counts (a cast would
@@ -17,7 +19,8 @@ static int shiplogL_create(lua_State* L) {
 }
 
 static int shiplogL_append(lua_State* L) {
-   const char* idstr = luaL_checkstring(L, 1);
+   // An unknown id string makes its log.
+   const char* idstr = vlua_checkName(L, 1, 0, VLUA_NAME_EMPTY | VLUA_NAME_TEXT);
    const char* text = luaL_checkstring(L, 2);
    lua_pushboolean(L, shiplog_append(idstr, text) == 0);
    return 1;

@@ -84,9 +84,17 @@ const ScriptVar* var_at(int i) {
  * Lua library.
  */
 
+// The variable a name argument names, or -1. A name with a zero byte inside
+// names none: push refuses such names, so none is stored, and the part before
+// the zero byte is another variable.
+static int varL_find(lua_State* L) {
+   size_t len;
+   const char* name = luaL_checklstring(L, 1, &len);
+   return strlen(name) == len ? var_find(name) : -1;
+}
+
 static int varL_peek(lua_State* L) {
-   const char* name = luaL_checkstring(L, 1);
-   int i = var_find(name);
+   int i = varL_find(L);
    if (i < 0)
       return 0;
    const ScriptVar& v = var_stack[i];
@@ -109,16 +117,19 @@ static int varL_peek(lua_State* L) {
 
 static int varL_pop(lua_State* L) {
    VLUA_CHECKRW(L);
-   const char* name = luaL_checkstring(L, 1);
-   int i = var_find(name);
+   int i = varL_find(L);
    if (i >= 0)
       array_erase(&var_stack, &var_stack[i], &var_stack[i + 1]);
    return 0;
 }
 
+// Every variable goes into saved games: a name or text the writer cannot keep
+// whole (a zero byte, a control character other than tab and line breaks,
+// broken UTF-8) is refused here, where the script hears of it, rather than
+// left out of the save and lost at the next load.
 static int varL_push(lua_State* L) {
    VLUA_CHECKRW(L);
-   const char* name = luaL_checkstring(L, 1);
+   const char* name = vlua_checkName(L, 1, 0, VLUA_NAME_EMPTY | VLUA_NAME_TEXT);
    ScriptVar v;
    v.name = name;
    switch (lua_type(L, 2)) {
@@ -134,13 +145,10 @@ static int varL_push(lua_State* L) {
          v.type = SCRIPTVAR_BOOL;
          v.b = lua_toboolean(L, 2);
          break;
-      case LUA_TSTRING: {
-         size_t len;
-         const char* s = lua_tolstring(L, 2, &len);
+      case LUA_TSTRING:
          v.type = SCRIPTVAR_STR;
-         v.str.assign(s, len);
+         v.str = vlua_checkName(L, 2, 0, VLUA_NAME_EMPTY | VLUA_NAME_TEXT);
          break;
-      }
       default:
          return luaL_error(L, "Invalid parameter for %s.", "varL_push");
    }
@@ -163,7 +171,8 @@ int var_save(xmlTextWriterPtr writer) {
    for (int i = 0; i < array_size(var_stack); i++) {
       const ScriptVar& v = var_stack[i];
       // Bytes XML cannot hold (a zero byte, control characters, invalid UTF-8)
-      // would make the whole saved game unreadable: leave that variable out.
+      // would make the whole saved game unreadable. varL_push refuses them; a
+      // variable engine code added with them is left out.
       if (!vxml_canWriteString(v.name.data(), v.name.size()) ||
           (v.type == SCRIPTVAR_STR && !vxml_canWriteString(v.str.data(), v.str.size()))) {
          WARN(_("Script variable '%s' holds bytes a saved game cannot keep, not saving it."), v.name.c_str());

@@ -298,8 +298,9 @@ int liveHooks() {
 } // namespace
 
 // A stack or function name a saved game could not keep as it stands would make
-// every later save fail: each function that takes one refuses it with an error
-// naming the argument, and makes no hook.
+// every later save fail: each function that takes one refuses it with the
+// argument error every name a save keeps gets, and makes no hook. A zero byte
+// does not cut a name short into another.
 TEST_F(HookModule, NamesASaveCannotKeepAreRefused) {
    ASSERT_TRUE(harness_newGame("Namer"));
    mission_installRecord();
@@ -309,17 +310,20 @@ TEST_F(HookModule, NamesASaveCannotKeepAreRefused) {
       const char* code;
       const char* error; // "" when the name is kept
    } cases[] = {
-       {"hook.land('on\\1land')", "Hook function name (argument #1)"},
-       {"hook.land('got', 'my\\1tab')", "Hook stack name (argument #2)"},
-       {"hook.custom('my\\2stack', 'got')", "Hook stack name (argument #1)"},
-       {"hook.custom('my\\192stack', 'got')", "Hook stack name (argument #1)"},
-       {"hook.custom('my\\239\\191\\190stack', 'got')", "Hook stack name (argument #1)"}, // U+FFFE
-       {"hook.custom('', 'got')", "Hook stack name (argument #1)"},
-       {"hook.custom('mine', 'got\\255')", "Hook function name (argument #2)"},
-       {"hook.timer(5, 'got\\n')", "Hook function name (argument #2)"},
-       {"hook.date(time.create(0, 1, 0), 'got\\t')", "Hook function name (argument #2)"},
-       {"hook.pilot(nil, 'death', 'got\\1')", "Hook function name (argument #3)"},
-       {"hook.enter('')", "Hook function name (argument #1)"},
+       {"hook.land('on\\1land')", "bad argument #1 to 'land' (the name holds"},
+       {"hook.land('got', 'my\\1tab')", "bad argument #2 to 'land' (the name holds"},
+       {"hook.land('got', '')", "bad argument #2 to 'land' (the name is empty)"},
+       {"hook.custom('my\\2stack', 'got')", "bad argument #1 to 'custom' (the name holds"},
+       {"hook.custom('my\\192stack', 'got')", "bad argument #1 to 'custom' (the name holds"},
+       {"hook.custom('my\\239\\191\\190stack', 'got')", "bad argument #1 to 'custom' (the name holds"}, // U+FFFE
+       {"hook.custom('', 'got')", "bad argument #1 to 'custom' (the name is empty)"},
+       {"hook.custom('fine', 'got\\0tail')", "bad argument #2 to 'custom' (the name holds"},
+       {"hook.custom('fine\\0tail', 'got')", "bad argument #1 to 'custom' (the name holds"},
+       {"hook.custom('mine', 'got\\255')", "bad argument #2 to 'custom' (the name holds"},
+       {"hook.timer(5, 'got\\n')", "bad argument #2 to 'timer' (the name holds"},
+       {"hook.date(time.create(0, 1, 0), 'got\\t')", "bad argument #2 to 'date' (the name holds"},
+       {"hook.pilot(nil, 'death', 'got\\1')", "bad argument #3 to 'pilot' (the name holds"},
+       {"hook.enter('')", "bad argument #1 to 'enter' (the name is empty)"},
        {"hook.custom('caf\\195\\169 \\229\\184\\130', 'got')", ""},
        {"hook.land('got', 'bar')", ""},
    };

@@ -439,6 +439,24 @@ TEST_F(PlayerSave, CargoReadsBackWhateverAHoldCounts) {
    EXPECT_TRUE(found) << freshLog();
 }
 
+// Names a script can no longer give a ship (none at all, a tab) were written
+// by earlier games: such a saved game still loads, the names kept, and saves
+// again.
+TEST_F(PlayerSave, ShipNamesScriptsCanNoLongerGiveStillLoad) {
+   Doc d;
+   d.ship = "<ship name=\"\" model=\"Dart\"><fuel>100</fuel></ship>"
+            "<ships><ship name=\"Tab&#9;Ship\" model=\"Dart\"><fuel>100</fuel></ship></ships>";
+   ASSERT_NE(loadPlayer(d.str()), nullptr) << freshLog();
+   EXPECT_EQ(player.p->name, "");
+   ASSERT_EQ(array_size(player_stack), 1);
+   EXPECT_EQ(player_stack[0].p->name, "Tab\tShip");
+   int result = -1;
+   const std::string again = writePlayer(&result);
+   EXPECT_EQ(result, 0);
+   EXPECT_NE(again.find("name=\"Tab&#9;Ship\""), std::string::npos) << again;
+   freshLog();
+}
+
 TEST_F(PlayerSave, WeaponSetTable) {
    Pilot* p = nullptr;
    auto load = [&](const std::string& sets) {

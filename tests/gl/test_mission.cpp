@@ -892,6 +892,34 @@ TEST_F(MisnLib, ClaimedNamesASavedGameCannotKeepAreRefused) {
    EXPECT_EQ(claimed_strs.size(), held + 2);
 }
 
+// A mission cargo's name goes into the saved hold: one a saved game cannot keep
+// (taken, every save failed while the cargo was carried) is refused, as a
+// ship's name is, and makes no commodity. The description is shown text that
+// the writer cleans: it does not stop the cargo.
+TEST_F(MisnLib, CargoNamesASavedGameCannotKeepAreRefused) {
+   const int temps = array_size(commodity_temp);
+   const struct {
+      const char* code;
+      const char* name; // of the commodity it must not make
+      const char* error;
+   } cases[] = {
+      {"misn.cargoNew('Crate\\1x', 'desc\\1x')", "Crate\1x", "bad argument #1 to 'cargoNew' (the name holds"},
+      {"misn.cargoNew('Crate\\255', 'x')", "Crate\xff", "bad argument #1 to 'cargoNew' (the name holds"},
+      {"misn.cargoNew('Crate\\tx', 'x')", "Crate\tx", "bad argument #1 to 'cargoNew' (the name holds"},
+      {"misn.cargoNew('Crate\\0x', 'x')", "Crate", "bad argument #1 to 'cargoNew' (the name holds"},
+      {"misn.cargoNew('', 'x')", "", "bad argument #1 to 'cargoNew' (the name is empty)"},
+   };
+   for (const auto& c : cases) {
+      std::vector<std::string> r = in(std::string("record(") + c.code + ")");
+      ASSERT_EQ(r.size(), 1u) << c.code;
+      EXPECT_NE(r[0].find(c.error), std::string::npos) << c.code << ": " << r[0];
+      EXPECT_EQ(commodity_getW(c.name), nullptr) << c.code;
+      EXPECT_EQ(array_size(commodity_temp), temps) << c.code;
+   }
+   EXPECT_EQ(in("local c = misn.cargoNew('Sealed Crate \\206\\169', 'desc\\1x') record(c:name())"),
+             std::vector<std::string>{"Sealed Crate \u03a9"});
+}
+
 // The marks of the current system's exits honour the player's knowledge and take
 // a hidden jump the player knows: from Gamma, that is the only way out.
 TEST_F(MisnLib, DestinationHighlightTakesAKnownHiddenJump) {

@@ -294,6 +294,23 @@ TEST_F(NewsTest, SavedSectionRoundTrip) {
    xmlFreeTextWriter(wr);
 }
 
+// A tag is the key news.get finds articles by, after a load too: one the
+// writer could not keep whole is refused at the call and leaves the tag as it
+// was; one it keeps finds the same article after a save and a load.
+TEST_F(NewsTest, TagsASavedGameCannotKeepAreRefused) {
+   ASSERT_EQ(run("a = news.add('Generic', 'Plain', 'Text') news.bind(a, 'kept')"), "");
+   for (const char* tag : {"'lan\\1tern'", "'lan\\255'", "'lan\\0tern'"}) {
+      const std::string e = run(std::string("news.bind(a, ") + tag + ")");
+      EXPECT_NE(e.find("bad argument #2 to 'bind' (the text holds"), std::string::npos) << tag << ": " << e;
+      EXPECT_EQ(news_list->tag, "kept") << tag;
+   }
+   ASSERT_EQ(run("news.bind(a, 'two\\twords')"), "");
+   std::string xml = xml_writeSection("save", [](xmlTextWriterPtr w) { EXPECT_EQ(news_saveArticles(w), 0); });
+   news_init();
+   ASSERT_TRUE(xml_readSection(xml, [](xmlNodePtr root) { news_loadArticles(root); }));
+   EXPECT_EQ(eval("news.get('two\\twords')[1]:title()"), "Plain");
+}
+
 /*
  * The ticker.
  */

@@ -276,3 +276,34 @@ TEST_F(ShipLog, SectionRoundTrip) {
    EXPECT_EQ(shiplog_slot(0)->name, "A");
    EXPECT_EQ(texts(4), (std::vector<std::string>{""}));
 }
+
+// A log's id string is the key its script finds it by, after a load too: one
+// the writer could not keep whole is refused at the call (cleaned by the
+// writer, it came back as another key, and the script's next line went to a
+// new error log); one it keeps, tab and line break included, finds the same
+// log after a save and a load.
+TEST_F(ShipLog, IdStringsASavedGameCannotKeepAreRefused) {
+   LuaTestState lua;
+   vlua_loadStandard(lua.env);
+   const struct {
+      const char* code;
+      const char* error;
+   } bad[] = {
+      {"shiplog.create('log\\1', 'Title')", "bad argument #1 to 'create' (the text holds"},
+      {"shiplog.create('log\\255', 'Title')", "bad argument #1 to 'create' (the text holds"},
+      {"shiplog.create('log\\0tail', 'Title')", "bad argument #1 to 'create' (the text holds"},
+      {"shiplog.append('log\\2', 'line')", "bad argument #1 to 'append' (the text holds"},
+   };
+   for (const auto& b : bad) {
+      const std::string e = lua.run(b.code);
+      EXPECT_NE(e.find(b.error), std::string::npos) << b.code << ": " << e;
+      EXPECT_EQ(shiplog_slotCount(), 0) << b.code;
+   }
+   ASSERT_EQ(lua.run("shiplog.create('tab\\tkey\\n', 'Title') shiplog.append('tab\\tkey\\n', 'first')"), "");
+   std::string xml = xml_writeSection("velk_save", [](xmlTextWriterPtr w) { ASSERT_EQ(shiplog_save(w), 0); });
+   ASSERT_TRUE(xml_readSection(xml, [](xmlNodePtr root) { shiplog_load(root); }));
+   tick();
+   EXPECT_EQ(lua.eval("shiplog.append('tab\\tkey\\n', 'second')"), "true");
+   ASSERT_EQ(shiplog_slotCount(), 1);
+   EXPECT_EQ(texts(shiplog_slot(0)->id), (std::vector<std::string>{"second", "first"}));
+}

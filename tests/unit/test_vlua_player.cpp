@@ -446,24 +446,28 @@ TEST_F(PlayerLua, AddShipAndSwapShipWithCargoAndRemoval) {
 // A name a saved game cannot keep (a control byte, broken UTF-8, a noncharacter,
 // a zero byte inside) is refused where a script names one of the player's
 // ships, as the name prompts refuse it: taken, it would make every later save
-// fail until the ship was renamed.
+// fail until the ship was renamed. The prompts refuse an empty name too: a ship
+// has one.
 TEST_F(PlayerLua, ShipNamesASavedGameCannotKeepAreRefused) {
    Ship* other = ship("Other");
    lua_pushship(lua->L, other);
    vlua_setenv(lua->env, "other");
-   const char* bad[] = {
-      "'Bad\\1Ship'",   "'Bad\\255Ship'",           "'Bad\\239\\191\\190Ship'", // U+FFFE
-      "'Bad\\0Ship'",   "'\\237\\160\\128'", // a surrogate's bytes
-      "'Tab\\tShip'",   "'Two\\nLines'",
+   const char* holds = "(the name holds control characters or broken text";
+   const struct {
+      const char* name;
+      const char* error;
+   } bad[] = {
+      {"'Bad\\1Ship'", holds},   {"'Bad\\255Ship'", holds}, {"'Bad\\239\\191\\190Ship'", holds}, // U+FFFE
+      {"'Bad\\0Ship'", holds},   {"'\\237\\160\\128'", holds}, // a surrogate's bytes
+      {"'Tab\\tShip'", holds},   {"'Two\\nLines'", holds},  {"''", "(the name is empty)"},
    };
-   for (const char* name : bad) {
+   for (const auto& b : bad) {
+      const char* name = b.name;
       std::string e = run(std::string("player.pilot():rename(") + name + ")");
-      EXPECT_NE(e.find("bad argument #1 to 'rename' (the name holds control characters or broken text"),
-                std::string::npos)
-         << name << ": " << e;
+      EXPECT_NE(e.find(std::string("bad argument #1 to 'rename' ") + b.error), std::string::npos) << name << ": " << e;
       EXPECT_EQ(me->name, "Flown") << name;
       e = run(std::string("player.addShip(other, ") + name + ", true)");
-      EXPECT_NE(e.find("bad argument #2 to 'addShip' (the name holds"), std::string::npos) << name << ": " << e;
+      EXPECT_NE(e.find(std::string("bad argument #2 to 'addShip' ") + b.error), std::string::npos) << name << ": " << e;
       EXPECT_EQ(array_size(player_stack), 0) << name;
    }
    // What the prompts take is taken here too: any script's letters, marks, numbers.

@@ -7,6 +7,7 @@
 
 #include <libxml/parser.h>
 
+#include "load.hpp"
 #include "lua_test.hpp"
 #include "vlua_var.hpp"
 
@@ -27,6 +28,27 @@ std::string saveVars() {
 
 void loadVars(const std::string& xml) {
    ASSERT_TRUE(xml_readSection(xml, [](xmlNodePtr n) { var_load(n); }));
+}
+
+// The section as a saved game holds it: written with the saved game's layout
+// (indented by one blank) and read back as every reader reads a saved game.
+void saveAndLoadAsASavedGame() {
+   xmlBufferPtr buf = xmlBufferCreate();
+   xmlTextWriterPtr w = xmlNewTextWriterMemory(buf, 0);
+   xmlTextWriterSetIndentString(w, BAD_CAST " ");
+   xmlTextWriterSetIndent(w, 1);
+   xmlTextWriterStartDocument(w, nullptr, "UTF-8", nullptr);
+   xmlTextWriterStartElement(w, BAD_CAST "velk_save");
+   EXPECT_EQ(var_save(w), 0);
+   xmlTextWriterEndElement(w);
+   xmlTextWriterEndDocument(w);
+   xmlFreeTextWriter(w);
+   const std::string xml = (const char*)xmlBufferContent(buf);
+   xmlBufferFree(buf);
+   xmlDocPtr doc = load_parseSave(xml.data(), xml.size(), "vars");
+   ASSERT_NE(doc, nullptr) << xml;
+   var_load(xmlDocGetRootElement(doc));
+   xmlFreeDoc(doc);
 }
 
 } // namespace
@@ -85,11 +107,20 @@ TEST_F(Var, SaveAndLoad) {
    EXPECT_EQ(lua.eval("(var.peek('text'))"), "a<b");
 }
 
-// A variable XML cannot hold is left out; the rest of the section still reads.
+// A variable XML cannot hold (one engine code added: scripts cannot push it)
+// is left out; the rest of the section still reads.
 TEST_F(Var, SaveLeavesOutBytesXmlCannotHold) {
-   ASSERT_EQ(lua.run("var.push('bin', 'a\\0b'); var.push('bad', '\\255'); var.push('ctl\\1', 1);"
-                     "var.push('ok', 'fine')"),
-             "");
+   const struct {
+      std::string name, str;
+   } held[] = {{"bin", std::string("a\0b", 3)}, {"bad", "\xff"}, {"ctl\x01", "x"}};
+   for (const auto& h : held) {
+      ScriptVar v;
+      v.name = h.name;
+      v.type = SCRIPTVAR_STR;
+      v.str = h.str;
+      var_add(std::move(v), 1);
+   }
+   ASSERT_EQ(lua.run("var.push('ok', 'fine')"), "");
    std::string xml = saveVars();
    xmlDocPtr doc = xmlReadMemory(xml.data(), (int)xml.size(), "save", nullptr, XML_PARSE_NONET);
    ASSERT_NE(doc, nullptr) << xml;
@@ -107,4 +138,55 @@ TEST_F(Var, LoadToleratesOddFiles) {
    EXPECT_EQ(lua.eval("(var.peek('z'))"), "last");
    EXPECT_EQ(lua.eval("(var.peek('b'))"), "false");
    EXPECT_EQ(lua.eval("(var.peek('a'))"), "nil");
+}
+
+// A name or value the save could not keep whole is refused where the script
+// pushes it, with an argument error, and changes nothing: left out of the save,
+// it would be lost at the next load with only a line in the log.
+TEST_F(Var, PushRefusesWhatASavedGameCannotKeep) {
+   ASSERT_EQ(lua.run("var.push('v', 'before'); var.push('a', 'a')"), "");
+   const struct {
+      const char* code;
+      const char* error;
+   } cases[] = {
+      {"var.push('v', 'x\\1y')", "bad argument #2 to 'push' (the text holds control characters"},
+      {"var.push('v', 'x\\255y')", "bad argument #2 to 'push' (the text holds"},      // broken UTF-8
+      {"var.push('v', 'x\\192\\128')", "bad argument #2 to 'push' (the text holds"}, // overlong
+      {"var.push('v', '\\239\\191\\190')", "bad argument #2 to 'push' (the text holds"}, // U+FFFE
+      {"var.push('v', 'x\\0y')", "bad argument #2 to 'push' (the text holds"},
+      {"var.push('v', '\\27[1m')", "bad argument #2 to 'push' (the text holds"},
+      {"var.push('v\\1', 1)", "bad argument #1 to 'push' (the text holds"},
+      {"var.push('a\\0b', true)", "bad argument #1 to 'push' (the text holds"},
+      {"var.push('\\237\\160\\128', nil)", "bad argument #1 to 'push' (the text holds"}, // a surrogate
+   };
+   for (const auto& c : cases) {
+      const std::string e = lua.run(c.code);
+      EXPECT_NE(e.find(c.error), std::string::npos) << c.code << ": " << e;
+      EXPECT_EQ(var_count(), 2) << c.code;
+      EXPECT_EQ(lua.eval("(var.peek('v'))"), "before") << c.code;
+      EXPECT_EQ(lua.eval("(var.peek('a'))"), "a") << c.code;
+   }
+   // A name with a zero byte names no variable: not the one its first part names.
+   EXPECT_EQ(lua.eval("select('#', var.peek('a\\0b'))"), "0");
+   ASSERT_EQ(lua.run("var.pop('a\\0b')"), "");
+   EXPECT_EQ(lua.eval("(var.peek('a'))"), "a");
+}
+
+// What push takes the save keeps byte for byte: text XML holds, tabs, line
+// breaks (a carriage return too), blanks at either end, markup characters,
+// any script's letters, the empty string, as names and as values.
+TEST_F(Var, WhatPushTakesComesBackFromASavedGameWhole) {
+   const char* texts[] = {
+      "'a\\tb'", "'two\\nlines'", "'crlf\\r\\nend'", "'lone\\rcr'", "'  blanks  '", "'   '", "'\\n'",
+      "']]>'", "'<&>\\\"\\''", "'del\\127'", "'\\194\\133'", "'白鷺 Olé \\240\\159\\154\\128'", "''", "'10'",
+   };
+   for (const char* t : texts)
+      ASSERT_EQ(lua.run(std::string("var.push(") + t + ", " + t + ")"), "") << t;
+   ASSERT_EQ(var_count(), (int)(sizeof(texts) / sizeof(texts[0])));
+   ASSERT_NO_FATAL_FAILURE(saveAndLoadAsASavedGame());
+   EXPECT_EQ(var_count(), (int)(sizeof(texts) / sizeof(texts[0])));
+   for (const char* t : texts) {
+      EXPECT_EQ(lua.eval(std::string("var.peek(") + t + ") == " + t), "true") << t;
+      EXPECT_EQ(lua.eval(std::string("type(var.peek(") + t + "))"), "string") << t;
+   }
 }
