@@ -29,13 +29,20 @@ int hook_atomic = 0;
 HookQueue_t* hook_queue = nullptr;
 static HookQueue_t* hook_queueTail = nullptr; // last of hook_queue: appends cost nothing
 static int hook_queueLen = 0;                 // runs on hook_queue
+static unsigned long long hook_queueSeq = 0;  // seq of the newest run ever queued
+// Run records that left the queue, kept for the next runs (linked through next):
+// freeing thousands of them at every end of step let the heap give their pages
+// back to the system and fault them in again at the next step, fifty times the
+// cost of the runs themselves.
+static HookQueue_t* hook_queueFree = nullptr;
+static int hook_queueFreeLen = 0;
 static int hook_queueDropped = 0;             // a run was dropped since the last end of step
 static int hook_queueToTell = 0;              // some stack lost runs not yet told
 
-// What the queue keeps of one stack: whether a hook would run (a run of a
-// stack without one is not queued), its runs on the queue, and the runs it
-// lost to the full queue since it last had its count told. A record lives
-// while any of these is above zero.
+// What the queue keeps of one stack: how many hooks are on it (when a run's
+// turn comes, a stack without one has nothing to run), its runs on the queue,
+// and the runs it lost to the full queue since it last had its count told. A
+// record lives while any of these is above zero.
 struct HookQueueStack {
    const std::string* name = nullptr; // its key in hook_stacks
    int hooks = 0;                     // hook records on the stack, deleted ones not yet freed too
@@ -55,6 +62,7 @@ HookOwnerOps hook_eventOps;
 int hook_recording = 0;
 std::vector<HookRun> hook_runs;
 void (*hook_runObserver)(unsigned int id, const HookParam* param) = nullptr;
+long long hook_queueRecordsMade = 0;
 
 static void hook_record(const char* stack, const HookParam* param) {
    HookRun run;
@@ -545,6 +553,40 @@ int hook_runIDparam(unsigned int id, const HookParam* param) {
    return 0;
 }
 
+// A record for a new run: a kept one when there is one.
+static HookQueue_t* hook_qnew(void) {
+   HookQueue_t* q = hook_queueFree;
+   if (q == nullptr) {
+      hook_queueRecordsMade++;
+      return new HookQueue_t;
+   }
+   hook_queueFree = q->next;
+   hook_queueFreeLen--;
+   q->next = nullptr;
+   return q;
+}
+
+// A text buffer a kept record holds on to at most: a long text a script
+// passed once is not kept for ever.
+static constexpr size_t hook_queueKeepText = 256;
+
+// Keeps the record of a run that left the queue for a later run (as many as
+// the queue holds), or frees it.
+static void hook_qrelease(HookQueue_t* q) {
+   if (hook_queueFreeLen >= HOOK_QUEUE_MAX) {
+      delete q;
+      return;
+   }
+   if (q->stack.capacity() > hook_queueKeepText)
+      std::string().swap(q->stack);
+   for (std::string& s : q->strs)
+      if (s.capacity() > hook_queueKeepText)
+         std::string().swap(s);
+   q->next = hook_queueFree;
+   hook_queueFree = q;
+   hook_queueFreeLen++;
+}
+
 // Takes a run off the queue; the caller owns it.
 static void hook_qunlink(HookQueue_t* q) {
    (q->prev != nullptr ? q->prev->next : hook_queue) = q->next;
@@ -597,13 +639,10 @@ static void hook_qtellDropped(void) {
 }
 
 void hook_qadd(const char* stack, const HookParam* params) {
-   auto it = hook_stacks.find(stack);
-   if (it == hook_stacks.end() || it->second.hooks == 0) {
-      if (hook_recording)
-         hook_record(stack, params);
+   if (stack == nullptr)
       return;
-   }
-   HookQueueStack* st = &it->second;
+   // The stack's record, made for its first queued run when it has no hook.
+   HookQueueStack* st = &hook_stackOf(stack);
    if (hook_queueLen >= HOOK_QUEUE_MAX) {
       // The stack with the most runs queued loses one of its own.
       HookQueueStack* most = st;
@@ -617,19 +656,23 @@ void hook_qadd(const char* stack, const HookParam* params) {
       HookQueue_t* gone = most->newest;
       hook_qdropped(most); // before the unlink, which may forget its record
       hook_qunlink(gone);
-      delete gone;
+      hook_qrelease(gone);
    }
-   HookQueue_t* q = new HookQueue_t;
+   HookQueue_t* q = hook_qnew();
+   q->seq = ++hook_queueSeq;
    q->stack = stack;
    int n = 0;
    for (; params != nullptr && n < 3 && params[n].type != HOOK_PARAM_SENTINEL; n++) {
       q->hparam[n] = params[n];
+      q->strs[n].clear();
       if (params[n].type == HOOK_PARAM_STRING && params[n].u.str != nullptr) {
          q->strs[n] = params[n].u.str;
          q->hparam[n].u.str = q->strs[n].c_str();
       }
    }
    q->hparam[n].type = HOOK_PARAM_SENTINEL;
+   for (int i = n; i < 3; i++)
+      q->strs[i].clear();
    q->prev = hook_queueTail;
    (hook_queueTail != nullptr ? hook_queueTail->next : hook_queue) = q;
    hook_queueTail = q;
@@ -711,6 +754,11 @@ void hook_cleanup(void) {
       WARN(_("Running hook_cleanup while hook stack is being run!"));
    while (HookQueue_t* q = hook_qpop())
       delete q;
+   while (HookQueue_t* q = hook_queueFree) {
+      hook_queueFree = q->next;
+      delete q;
+   }
+   hook_queueFreeLen = 0;
    hook_qtellDropped();
    hook_queueDropped = 0;
    while (hook_list != nullptr) {
@@ -789,14 +837,21 @@ void hook_exclusionEnd(double dt) {
    // step, so a hook that triggers its own stack runs once per step instead of
    // holding the game here for ever.
    // The runs not yet carried out stay on the queue, so that a game loaded or
-   // cleaned up by one of them drops them.
-   for (int queued = hook_queueLen; queued > 0 && hook_queue != nullptr; queued--) {
-      HookQueue_t* q = hook_qpop();
+   // cleaned up by one of them drops them. The last of them is known by its
+   // place in the order of queuing, not by a count: the full queue's rule may
+   // take one of them away meanwhile.
+   const unsigned long long last = (hook_queueTail != nullptr) ? hook_queueTail->seq : 0;
+   while (hook_queue != nullptr && hook_queue->seq <= last) {
+      HookQueue_t* q = hook_queue;
+      // A stack that has no hook now has nothing to run (a hook made by an
+      // earlier run of this drain counts).
+      const int hooked = q->of->hooks > 0;
+      hook_qunlink(q);
       if (hook_recording)
          hook_record(q->stack.c_str(), q->hparam);
-      if (hook_playerAlive())
+      if (hooked && hook_playerAlive())
          hooks_executeParam(q->stack.c_str(), q->hparam);
-      delete q;
+      hook_qrelease(q);
    }
    // An overflow is over at the first end of step that drops no run.
    if (!hook_queueDropped)
