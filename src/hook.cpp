@@ -480,18 +480,29 @@ int hook_run(Hook* hook, const HookParam* param, int claims) {
 // The stacks whose runs are under way, innermost last.
 static std::vector<const char*> hook_stacksRunning;
 
+// A hook's marks in a run of its stack, kept by id while a nested run of the
+// same stack goes.
+struct HookMarks {
+   unsigned int id;
+   int ran_once;
+   int created;
+   bool operator<(const HookMarks& o) const { return id < o.id; }
+};
+
 int hooks_executeParam(const char* stack, const HookParam* param) {
    // A run nested in a run of the same stack (a hook that runs its own stack
-   // again) has turns of its own; the outer run then goes on with its own, so
-   // that a hook the inner run ran, or refused, still gets its turn out there.
+   // again) has turns of its own; the outer run then goes on with its own
+   // marks: a hook the inner run ran, or refused, still gets its turn out
+   // there, and a hook made during the outer run, before the inner one or
+   // during it, does not run in the outer run.
    int nested = 0;
    for (const char* s : hook_stacksRunning)
       nested |= strcmp(s, stack) == 0;
-   std::vector<unsigned int> outer; // the hooks the outer run already ran
+   std::vector<HookMarks> outer; // the outer run's marks of the hooks made before this run
    for (Hook* h = hook_list; h != nullptr; h = h->next)
       if (h->stack == stack) {
-         if (nested && h->ran_once)
-            outer.push_back(h->id);
+         if (nested)
+            outer.push_back({h->id, h->ran_once, h->created});
          h->ran_once = 0;
          h->created = 0;
       }
@@ -511,9 +522,19 @@ int hooks_executeParam(const char* stack, const HookParam* param) {
    hook_runningstack--;
    if (nested) {
       std::sort(outer.begin(), outer.end());
-      for (Hook* h = hook_list; h != nullptr; h = h->next)
-         if (h->stack == stack)
-            h->ran_once = std::binary_search(outer.begin(), outer.end(), h->id);
+      for (Hook* h = hook_list; h != nullptr; h = h->next) {
+         if (h->stack != stack)
+            continue;
+         auto it = std::lower_bound(outer.begin(), outer.end(), HookMarks{h->id, 0, 0});
+         if (it != outer.end() && it->id == h->id) {
+            h->ran_once = it->ran_once;
+            h->created = it->created;
+         } else {
+            // Made during this run, so during the outer one too.
+            h->ran_once = 0;
+            h->created = 1;
+         }
+      }
    }
    if (run > 0)
       claim_activateAll();

@@ -115,6 +115,15 @@ function twice()
       runstack("pay")
    end
 end
+-- On its n-th run, acts on its stack as plan[n] says: "make" adds the hook g
+-- on "enter", "move" runs "enter" again from inside (as moving the player does).
+plan, planned_runs = {}, 0
+function planned()
+   planned_runs = planned_runs + 1
+   local step = plan[planned_runs] or ""
+   if step:find("make") then addhook(1, "enter", "g") end
+   if step:find("move") then runstack("enter") end
+end
 -- A create that triggers a stack, then hooks it.
 function trigger_then_hook()
    trigger("s", "first")
@@ -341,6 +350,43 @@ TEST_F(HookTest, HookMadeDuringItsStacksRunWaits) {
    hooks_run("land");
    // Newest first: the hook the first run made, then the adder (which adds another).
    EXPECT_EQ(calls, (std::vector<std::string>{"new", "adder"}));
+}
+
+// A hook made during a run of its stack waits for the next run, also when a
+// run of the same stack nested in that run (the hook moved the player, which
+// runs "enter" again) has run it: the outer run goes on with its own marks. A
+// hook made during the nested run was made during the outer run too.
+TEST_F(HookTest, AHookMadeDuringARunWaitsForTheNextAlsoAfterANestedRun) {
+   const struct Case {
+      const char* what;
+      int claims; // the planned hook's owner claims the system: it runs in the claims pass
+      const char* plan;
+      int g; // runs of the made hook in the run
+   } cases[] = {
+       {"claimed: make, then move", 1, "{'make move'}", 1},
+       {"unclaimed: make, then move", 0, "{'make move'}", 1},
+       {"claimed: move, then make and move in the nested run", 1, "{'move', 'make move'}", 1},
+       {"unclaimed: move, then make and move in the nested run", 0, "{'move', 'make move'}", 1},
+       {"claimed: move, then make in the nested run", 1, "{'move', 'make'}", 0},
+   };
+   for (const Case& c : cases) {
+      SCOPED_TRACE(c.what);
+      hook_cleanup();
+      calls.clear();
+      const std::string code = std::string("plan, planned_runs = ") + c.plan + ", 0";
+      ASSERT_EQ(vlua_dobufenv(owner(misns, 1).env, code.c_str(), code.size(), "=plan"), 0);
+      lua_settop(velkL, 0);
+      misns[1].claims = c.claims;
+      misnHook(1, "enter", "planned");
+      hooks_run("enter");
+      EXPECT_EQ(callsOf("g nil"), c.g);
+      EXPECT_EQ(count("enter"), 2);
+      // The next run runs it once.
+      hooks_run("enter");
+      EXPECT_EQ(callsOf("g nil"), c.g + 1);
+      EXPECT_EQ(hook_nestDepth, 0);
+   }
+   misns[1].claims = 0;
 }
 
 TEST_F(HookTest, NestedRunOfTheSameStackRunsItAgain) {
