@@ -480,6 +480,14 @@ int hook_run(Hook* hook, const HookParam* param, int claims) {
 // The stacks whose runs are under way, innermost last.
 static std::vector<const char*> hook_stacksRunning;
 
+// Whether a run of the stack by name takes the hook. Timer and date hooks run
+// only from their passes at the end of the step: a run of "timer" or "date"
+// by name (a script may trigger any stack) neither runs them nor touches their
+// marks, which those passes read.
+static int hook_onStack(const Hook* h, const char* stack) {
+   return !h->is_timer && !h->is_date && h->stack == stack;
+}
+
 // A hook's marks in a run of its stack, kept by id while a nested run of the
 // same stack goes.
 struct HookMarks {
@@ -500,7 +508,7 @@ int hooks_executeParam(const char* stack, const HookParam* param) {
       nested |= strcmp(s, stack) == 0;
    std::vector<HookMarks> outer; // the outer run's marks of the hooks made before this run
    for (Hook* h = hook_list; h != nullptr; h = h->next)
-      if (h->stack == stack) {
+      if (hook_onStack(h, stack)) {
          if (nested)
             outer.push_back({h->id, h->ran_once, h->created});
          h->ran_once = 0;
@@ -513,7 +521,7 @@ int hooks_executeParam(const char* stack, const HookParam* param) {
    // hook made meanwhile sits at the head with the created mark and is skipped.
    for (int claims = 1; claims >= 0; claims--)
       for (Hook* h = hook_list; h != nullptr; h = h->next) {
-         if (h->is_delete || h->ran_once || h->created || h->stack != stack)
+         if (h->is_delete || h->ran_once || h->created || !hook_onStack(h, stack))
             continue;
          run++;
          hook_run(h, param, claims);
@@ -523,7 +531,7 @@ int hooks_executeParam(const char* stack, const HookParam* param) {
    if (nested) {
       std::sort(outer.begin(), outer.end());
       for (Hook* h = hook_list; h != nullptr; h = h->next) {
-         if (h->stack != stack)
+         if (!hook_onStack(h, stack))
             continue;
          auto it = std::lower_bound(outer.begin(), outer.end(), HookMarks{h->id, 0, 0});
          if (it != outer.end() && it->id == h->id) {

@@ -931,6 +931,31 @@ TEST_F(HookTest, DateHooksKeepTheRemainder) {
    }
 }
 
+// Timer and date hooks run from their passes only: a run of their stack by
+// name (a script may trigger any stack) runs the plain hooks on it and leaves
+// them to count down.
+TEST_F(HookTest, TimerAndDateHooksDoNotRunByTheirStacksName) {
+   Hook* t = misnHook(1, "timer", "f");
+   t->is_timer = 1;
+   t->seconds = 2.;
+   Hook* d = misnHook(1, "date", "f");
+   d->is_date = 1;
+   d->resolution = 10;
+   misnHook(2, "timer", "g"); // a plain hook on the stack of that name
+   for (const char* stack : {"timer", "date"}) {
+      hooks_run(stack);
+      hook_qadd(stack, nullptr);
+   }
+   hook_exclusionEnd(1.);
+   EXPECT_EQ(calls, (std::vector<std::string>{"g nil", "g nil"}));
+   calls.clear();
+   hook_time_accum = 10;
+   hook_exclusionEnd(1.);
+   EXPECT_EQ(calls, (std::vector<std::string>{"f nil", "f nil"})); // the timer, then the date
+   EXPECT_EQ(count("timer"), 1);
+   EXPECT_EQ(count("date"), 1);
+}
+
 TEST_F(HookTest, NothingCountsWhileThePlayerIsCreated) {
    Hook* t = misnHook(1, "timer", "f");
    t->is_timer = 1;
