@@ -30,12 +30,12 @@ HookQueue_t* hook_queue = nullptr;
 static HookQueue_t* hook_queueTail = nullptr; // last of hook_queue: appends cost nothing
 static int hook_queueLen = 0;                 // runs on hook_queue
 static unsigned long long hook_queueSeq = 0;  // seq of the newest run ever queued
-// Run records that left the queue, kept for the next runs (linked through next):
-// freeing thousands of them at every end of step let the heap give their pages
-// back to the system and fault them in again at the next step, fifty times the
-// cost of the runs themselves.
-static HookQueue_t* hook_queueFree = nullptr;
-static int hook_queueFreeLen = 0;
+// Run records that left the queue, kept for the next runs, the last kept on
+// top: freeing thousands of them at every end of step let the heap give their
+// pages back to the system and fault them in again at the next step, fifty
+// times the cost of the runs themselves. An array, not a list through the
+// records: taking one reads no record.
+static std::vector<HookQueue_t*> hook_queueFree;
 static int hook_queueDropped = 0;             // a run was dropped since the last end of step
 static int hook_queueToTell = 0;              // some stack lost runs not yet told
 
@@ -211,11 +211,19 @@ static HookQueueStack& hook_stackOf(const std::string& stack) {
    return it->second;
 }
 
+// The record of the stack hook_qadd queued a run of last: a step's runs come
+// mostly of one stack in a row (hits, deaths), which it then finds without
+// hashing the name.
+static HookQueueStack* hook_stackLast = nullptr;
+
 // Forgets the record of a stack that has no hook, no queued run and no count
 // left to tell.
 static void hook_stackTrim(HookQueueStack* st) {
-   if (st->hooks == 0 && st->queued == 0 && st->dropped == 0)
+   if (st->hooks == 0 && st->queued == 0 && st->dropped == 0) {
+      if (hook_stackLast == st)
+         hook_stackLast = nullptr;
       hook_stacks.erase(*st->name);
+   }
 }
 
 Hook* hook_new(int type, const char* stack) {
@@ -584,14 +592,12 @@ int hook_runIDparam(unsigned int id, const HookParam* param) {
 
 // A record for a new run: a kept one when there is one.
 static HookQueue_t* hook_qnew(void) {
-   HookQueue_t* q = hook_queueFree;
-   if (q == nullptr) {
+   if (hook_queueFree.empty()) {
       hook_queueRecordsMade++;
       return new HookQueue_t;
    }
-   hook_queueFree = q->next;
-   hook_queueFreeLen--;
-   q->next = nullptr;
+   HookQueue_t* q = hook_queueFree.back();
+   hook_queueFree.pop_back();
    return q;
 }
 
@@ -602,18 +608,18 @@ static constexpr size_t hook_queueKeepText = 256;
 // Keeps the record of a run that left the queue for a later run (as many as
 // the queue holds), or frees it.
 static void hook_qrelease(HookQueue_t* q) {
-   if (hook_queueFreeLen >= HOOK_QUEUE_MAX) {
+   if ((int)hook_queueFree.size() >= HOOK_QUEUE_MAX) {
       delete q;
       return;
    }
    if (q->stack.capacity() > hook_queueKeepText)
       std::string().swap(q->stack);
-   for (std::string& s : q->strs)
-      if (s.capacity() > hook_queueKeepText)
-         std::string().swap(s);
-   q->next = hook_queueFree;
-   hook_queueFree = q;
-   hook_queueFreeLen++;
+   if (q->texts) {
+      for (std::string& s : q->strs)
+         if (s.capacity() > hook_queueKeepText)
+            std::string().swap(s);
+   }
+   hook_queueFree.push_back(q);
 }
 
 // Takes a run off the queue; the caller owns it.
@@ -631,7 +637,10 @@ static void hook_qunlink(HookQueue_t* q) {
    hook_queueLen--;
    q->next = q->prev = q->older = q->newer = nullptr;
    q->of = nullptr;
-   hook_stackTrim(st);
+   // Tested on its own first: the compiler reads the record's counts in one
+   // wide load, which waits for the store to `queued` above, once per run.
+   if (st->queued == 0)
+      hook_stackTrim(st);
 }
 
 // Takes the oldest run off the queue (null when empty); the caller owns it.
@@ -671,7 +680,12 @@ void hook_qadd(const char* stack, const HookParam* params) {
    if (stack == nullptr)
       return;
    // The stack's record, made for its first queued run when it has no hook.
-   HookQueueStack* st = &hook_stackOf(stack);
+   HookQueueStack* st = hook_stackLast;
+   const size_t len = strlen(stack);
+   if (st == nullptr || st->name->size() != len || memcmp(st->name->data(), stack, len) != 0) {
+      st = &hook_stackOf(stack);
+      hook_stackLast = st;
+   }
    if (hook_queueLen >= HOOK_QUEUE_MAX) {
       // The stack with the most runs queued loses one of its own.
       HookQueueStack* most = st;
@@ -689,19 +703,21 @@ void hook_qadd(const char* stack, const HookParam* params) {
    }
    HookQueue_t* q = hook_qnew();
    q->seq = ++hook_queueSeq;
-   q->stack = stack;
+   // A kept record mostly held a run of the same stack.
+   if (q->stack != *st->name)
+      q->stack = *st->name;
    int n = 0;
    for (; params != nullptr && n < 3 && params[n].type != HOOK_PARAM_SENTINEL; n++) {
       q->hparam[n] = params[n];
-      q->strs[n].clear();
+      // The text is the run's own copy (strs keeps the text of an earlier
+      // run of the record where it holds none).
       if (params[n].type == HOOK_PARAM_STRING && params[n].u.str != nullptr) {
          q->strs[n] = params[n].u.str;
          q->hparam[n].u.str = q->strs[n].c_str();
+         q->texts = 1;
       }
    }
    q->hparam[n].type = HOOK_PARAM_SENTINEL;
-   for (int i = n; i < 3; i++)
-      q->strs[i].clear();
    q->prev = hook_queueTail;
    (hook_queueTail != nullptr ? hook_queueTail->next : hook_queue) = q;
    hook_queueTail = q;
@@ -783,11 +799,9 @@ void hook_cleanup(void) {
       WARN(_("Running hook_cleanup while hook stack is being run!"));
    while (HookQueue_t* q = hook_qpop())
       delete q;
-   while (HookQueue_t* q = hook_queueFree) {
-      hook_queueFree = q->next;
+   for (HookQueue_t* q : hook_queueFree)
       delete q;
-   }
-   hook_queueFreeLen = 0;
+   std::vector<HookQueue_t*>().swap(hook_queueFree);
    hook_qtellDropped();
    hook_queueDropped = 0;
    while (hook_list != nullptr) {

@@ -71,6 +71,8 @@ struct HookParam {
 // A queued run of a hook stack: up to three parameters and the end marker.
 // String parameters point into the entry's own copies.
 struct HookQueueStack; // what the queue keeps of one stack (hook.cpp)
+// What a step's queueing and draining touch comes first (records are kept
+// and reused, see HOOK_QUEUE_MAX).
 struct HookQueue_t {
    HookQueue_t* next = nullptr;    // the next newer run
    HookQueue_t* prev = nullptr;    // the next older run
@@ -78,9 +80,10 @@ struct HookQueue_t {
    HookQueue_t* newer = nullptr;   // the next newer run of the same stack
    HookQueueStack* of = nullptr;   // its stack's record
    unsigned long long seq = 0;     // order of queuing, rising: a drain takes the runs up to its start's
-   std::string stack;
-   std::string strs[3];
    HookParam hparam[4];
+   std::string stack;
+   int texts = 0;                  // strs holds text of this run or of an earlier run of the record
+   std::string strs[3];
 };
 
 extern Hook* hook_list;           // every hook, newest first
