@@ -34,8 +34,10 @@ static unsigned long long hook_queueSeq = 0;  // seq of the newest run ever queu
 // top: freeing thousands of them at every end of step let the heap give their
 // pages back to the system and fault them in again at the next step, fifty
 // times the cost of the runs themselves. An array, not a list through the
-// records: taking one reads no record.
-static std::vector<HookQueue_t*> hook_queueFree;
+// records: taking one reads no record. Made at the first run kept, and left
+// to the end of the program (the records it holds are still reachable there).
+static HookQueue_t** hook_queueFree = nullptr;
+static int hook_queueFreeLen = 0;
 static int hook_queueDropped = 0;             // a run was dropped since the last end of step
 static int hook_queueToTell = 0;              // some stack lost runs not yet told
 
@@ -592,13 +594,11 @@ int hook_runIDparam(unsigned int id, const HookParam* param) {
 
 // A record for a new run: a kept one when there is one.
 static HookQueue_t* hook_qnew(void) {
-   if (hook_queueFree.empty()) {
+   if (hook_queueFreeLen == 0) {
       hook_queueRecordsMade++;
       return new HookQueue_t;
    }
-   HookQueue_t* q = hook_queueFree.back();
-   hook_queueFree.pop_back();
-   return q;
+   return hook_queueFree[--hook_queueFreeLen];
 }
 
 // A text buffer a kept record holds on to at most: a long text a script
@@ -608,7 +608,7 @@ static constexpr size_t hook_queueKeepText = 256;
 // Keeps the record of a run that left the queue for a later run (as many as
 // the queue holds), or frees it.
 static void hook_qrelease(HookQueue_t* q) {
-   if ((int)hook_queueFree.size() >= HOOK_QUEUE_MAX) {
+   if (hook_queueFreeLen >= HOOK_QUEUE_MAX) {
       delete q;
       return;
    }
@@ -619,7 +619,9 @@ static void hook_qrelease(HookQueue_t* q) {
          if (s.capacity() > hook_queueKeepText)
             std::string().swap(s);
    }
-   hook_queueFree.push_back(q);
+   if (hook_queueFree == nullptr)
+      hook_queueFree = new HookQueue_t*[HOOK_QUEUE_MAX];
+   hook_queueFree[hook_queueFreeLen++] = q;
 }
 
 // Takes a run off the queue; the caller owns it.
@@ -799,9 +801,8 @@ void hook_cleanup(void) {
       WARN(_("Running hook_cleanup while hook stack is being run!"));
    while (HookQueue_t* q = hook_qpop())
       delete q;
-   for (HookQueue_t* q : hook_queueFree)
-      delete q;
-   std::vector<HookQueue_t*>().swap(hook_queueFree);
+   while (hook_queueFreeLen > 0)
+      delete hook_queueFree[--hook_queueFreeLen];
    hook_qtellDropped();
    hook_queueDropped = 0;
    while (hook_list != nullptr) {
