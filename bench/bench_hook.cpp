@@ -37,6 +37,8 @@ BENCHMARK(BM_HookLoad)->RangeMultiplier(10)->Range(1000, 100000)->Unit(benchmark
 // step (pilots' hits and deaths ask for them), taken off by the end of step.
 // No player pilot: nothing runs, so only the queue is measured. With hooked 0
 // no hook is on the stack (as for "attacked" on most hits), with 1 one is.
+// Steps of thousands of runs (a battle's deaths) show whether a step's cost
+// stays linear in its runs.
 static void BM_HookQueueStep(benchmark::State& state) {
    const int n = (int)state.range(0);
    if (state.range(1) != 0)
@@ -58,4 +60,4 @@ static void BM_HookQueueStep(benchmark::State& state) {
    hook_cleanup();
    state.SetItemsProcessed(state.iterations() * n);
 }
-BENCHMARK(BM_HookQueueStep)->ArgsProduct({{170, 4000}, {0, 1}})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_HookQueueStep)->ArgsProduct({{170, 1000, 4000, 8000}, {0, 1}})->Unit(benchmark::kMicrosecond);

@@ -29,13 +29,22 @@ int hook_atomic = 0;
 HookQueue_t* hook_queue = nullptr;
 static HookQueue_t* hook_queueTail = nullptr; // last of hook_queue: appends cost nothing
 static int hook_queueLen = 0;                 // runs on hook_queue
+static unsigned long long hook_queueSeq = 0;  // seq of the newest run ever queued
+// Run records that left the queue, kept for the next runs, the last kept on
+// top: freeing thousands of them at every end of step let the heap give their
+// pages back to the system and fault them in again at the next step, fifty
+// times the cost of the runs themselves. An array, not a list through the
+// records: taking one reads no record. Made at the first run kept, and left
+// to the end of the program (the records it holds are still reachable there).
+static HookQueue_t** hook_queueFree = nullptr;
+static int hook_queueFreeLen = 0;
 static int hook_queueDropped = 0;             // a run was dropped since the last end of step
 static int hook_queueToTell = 0;              // some stack lost runs not yet told
 
-// What the queue keeps of one stack: whether a hook would run (a run of a
-// stack without one is not queued), its runs on the queue, and the runs it
-// lost to the full queue since it last had its count told. A record lives
-// while any of these is above zero.
+// What the queue keeps of one stack: how many hooks are on it (when a run's
+// turn comes, a stack without one has nothing to run), its runs on the queue,
+// and the runs it lost to the full queue since it last had its count told. A
+// record lives while any of these is above zero.
 struct HookQueueStack {
    const std::string* name = nullptr; // its key in hook_stacks
    int hooks = 0;                     // hook records on the stack, deleted ones not yet freed too
@@ -55,6 +64,7 @@ HookOwnerOps hook_eventOps;
 int hook_recording = 0;
 std::vector<HookRun> hook_runs;
 void (*hook_runObserver)(unsigned int id, const HookParam* param) = nullptr;
+long long hook_queueRecordsMade = 0;
 
 static void hook_record(const char* stack, const HookParam* param) {
    HookRun run;
@@ -203,11 +213,19 @@ static HookQueueStack& hook_stackOf(const std::string& stack) {
    return it->second;
 }
 
+// The record of the stack hook_qadd queued a run of last: a step's runs come
+// mostly of one stack in a row (hits, deaths), which it then finds without
+// hashing the name.
+static HookQueueStack* hook_stackLast = nullptr;
+
 // Forgets the record of a stack that has no hook, no queued run and no count
 // left to tell.
 static void hook_stackTrim(HookQueueStack* st) {
-   if (st->hooks == 0 && st->queued == 0 && st->dropped == 0)
+   if (st->hooks == 0 && st->queued == 0 && st->dropped == 0) {
+      if (hook_stackLast == st)
+         hook_stackLast = nullptr;
       hook_stacks.erase(*st->name);
+   }
 }
 
 Hook* hook_new(int type, const char* stack) {
@@ -472,18 +490,37 @@ int hook_run(Hook* hook, const HookParam* param, int claims) {
 // The stacks whose runs are under way, innermost last.
 static std::vector<const char*> hook_stacksRunning;
 
+// Whether a run of the stack by name takes the hook. Timer and date hooks run
+// only from their passes at the end of the step: a run of "timer" or "date"
+// by name (a script may trigger any stack) neither runs them nor touches their
+// marks, which those passes read.
+static int hook_onStack(const Hook* h, const char* stack) {
+   return !h->is_timer && !h->is_date && h->stack == stack;
+}
+
+// A hook's marks in a run of its stack, kept by id while a nested run of the
+// same stack goes.
+struct HookMarks {
+   unsigned int id;
+   int ran_once;
+   int created;
+   bool operator<(const HookMarks& o) const { return id < o.id; }
+};
+
 int hooks_executeParam(const char* stack, const HookParam* param) {
    // A run nested in a run of the same stack (a hook that runs its own stack
-   // again) has turns of its own; the outer run then goes on with its own, so
-   // that a hook the inner run ran, or refused, still gets its turn out there.
+   // again) has turns of its own; the outer run then goes on with its own
+   // marks: a hook the inner run ran, or refused, still gets its turn out
+   // there, and a hook made during the outer run, before the inner one or
+   // during it, does not run in the outer run.
    int nested = 0;
    for (const char* s : hook_stacksRunning)
       nested |= strcmp(s, stack) == 0;
-   std::vector<unsigned int> outer; // the hooks the outer run already ran
+   std::vector<HookMarks> outer; // the outer run's marks of the hooks made before this run
    for (Hook* h = hook_list; h != nullptr; h = h->next)
-      if (h->stack == stack) {
-         if (nested && h->ran_once)
-            outer.push_back(h->id);
+      if (hook_onStack(h, stack)) {
+         if (nested)
+            outer.push_back({h->id, h->ran_once, h->created});
          h->ran_once = 0;
          h->created = 0;
       }
@@ -494,7 +531,7 @@ int hooks_executeParam(const char* stack, const HookParam* param) {
    // hook made meanwhile sits at the head with the created mark and is skipped.
    for (int claims = 1; claims >= 0; claims--)
       for (Hook* h = hook_list; h != nullptr; h = h->next) {
-         if (h->is_delete || h->ran_once || h->created || h->stack != stack)
+         if (h->is_delete || h->ran_once || h->created || !hook_onStack(h, stack))
             continue;
          run++;
          hook_run(h, param, claims);
@@ -503,9 +540,19 @@ int hooks_executeParam(const char* stack, const HookParam* param) {
    hook_runningstack--;
    if (nested) {
       std::sort(outer.begin(), outer.end());
-      for (Hook* h = hook_list; h != nullptr; h = h->next)
-         if (h->stack == stack)
-            h->ran_once = std::binary_search(outer.begin(), outer.end(), h->id);
+      for (Hook* h = hook_list; h != nullptr; h = h->next) {
+         if (!hook_onStack(h, stack))
+            continue;
+         auto it = std::lower_bound(outer.begin(), outer.end(), HookMarks{h->id, 0, 0});
+         if (it != outer.end() && it->id == h->id) {
+            h->ran_once = it->ran_once;
+            h->created = it->created;
+         } else {
+            // Made during this run, so during the outer one too.
+            h->ran_once = 0;
+            h->created = 1;
+         }
+      }
    }
    if (run > 0)
       claim_activateAll();
@@ -545,6 +592,38 @@ int hook_runIDparam(unsigned int id, const HookParam* param) {
    return 0;
 }
 
+// A record for a new run: a kept one when there is one.
+static HookQueue_t* hook_qnew(void) {
+   if (hook_queueFreeLen == 0) {
+      hook_queueRecordsMade++;
+      return new HookQueue_t;
+   }
+   return hook_queueFree[--hook_queueFreeLen];
+}
+
+// A text buffer a kept record holds on to at most: a long text a script
+// passed once is not kept for ever.
+static constexpr size_t hook_queueKeepText = 256;
+
+// Keeps the record of a run that left the queue for a later run (as many as
+// the queue holds), or frees it.
+static void hook_qrelease(HookQueue_t* q) {
+   if (hook_queueFreeLen >= HOOK_QUEUE_MAX) {
+      delete q;
+      return;
+   }
+   if (q->stack.capacity() > hook_queueKeepText)
+      std::string().swap(q->stack);
+   if (q->texts) {
+      for (std::string& s : q->strs)
+         if (s.capacity() > hook_queueKeepText)
+            std::string().swap(s);
+   }
+   if (hook_queueFree == nullptr)
+      hook_queueFree = new HookQueue_t*[HOOK_QUEUE_MAX];
+   hook_queueFree[hook_queueFreeLen++] = q;
+}
+
 // Takes a run off the queue; the caller owns it.
 static void hook_qunlink(HookQueue_t* q) {
    (q->prev != nullptr ? q->prev->next : hook_queue) = q->next;
@@ -560,7 +639,10 @@ static void hook_qunlink(HookQueue_t* q) {
    hook_queueLen--;
    q->next = q->prev = q->older = q->newer = nullptr;
    q->of = nullptr;
-   hook_stackTrim(st);
+   // Tested on its own first: the compiler reads the record's counts in one
+   // wide load, which waits for the store to `queued` above, once per run.
+   if (st->queued == 0)
+      hook_stackTrim(st);
 }
 
 // Takes the oldest run off the queue (null when empty); the caller owns it.
@@ -597,13 +679,15 @@ static void hook_qtellDropped(void) {
 }
 
 void hook_qadd(const char* stack, const HookParam* params) {
-   auto it = hook_stacks.find(stack);
-   if (it == hook_stacks.end() || it->second.hooks == 0) {
-      if (hook_recording)
-         hook_record(stack, params);
+   if (stack == nullptr)
       return;
+   // The stack's record, made for its first queued run when it has no hook.
+   HookQueueStack* st = hook_stackLast;
+   const size_t len = strlen(stack);
+   if (st == nullptr || st->name->size() != len || memcmp(st->name->data(), stack, len) != 0) {
+      st = &hook_stackOf(stack);
+      hook_stackLast = st;
    }
-   HookQueueStack* st = &it->second;
    if (hook_queueLen >= HOOK_QUEUE_MAX) {
       // The stack with the most runs queued loses one of its own.
       HookQueueStack* most = st;
@@ -617,16 +701,22 @@ void hook_qadd(const char* stack, const HookParam* params) {
       HookQueue_t* gone = most->newest;
       hook_qdropped(most); // before the unlink, which may forget its record
       hook_qunlink(gone);
-      delete gone;
+      hook_qrelease(gone);
    }
-   HookQueue_t* q = new HookQueue_t;
-   q->stack = stack;
+   HookQueue_t* q = hook_qnew();
+   q->seq = ++hook_queueSeq;
+   // A kept record mostly held a run of the same stack.
+   if (q->stack != *st->name)
+      q->stack = *st->name;
    int n = 0;
    for (; params != nullptr && n < 3 && params[n].type != HOOK_PARAM_SENTINEL; n++) {
       q->hparam[n] = params[n];
+      // The text is the run's own copy (strs keeps the text of an earlier
+      // run of the record where it holds none).
       if (params[n].type == HOOK_PARAM_STRING && params[n].u.str != nullptr) {
          q->strs[n] = params[n].u.str;
          q->hparam[n].u.str = q->strs[n].c_str();
+         q->texts = 1;
       }
    }
    q->hparam[n].type = HOOK_PARAM_SENTINEL;
@@ -711,6 +801,8 @@ void hook_cleanup(void) {
       WARN(_("Running hook_cleanup while hook stack is being run!"));
    while (HookQueue_t* q = hook_qpop())
       delete q;
+   while (hook_queueFreeLen > 0)
+      delete hook_queueFree[--hook_queueFreeLen];
    hook_qtellDropped();
    hook_queueDropped = 0;
    while (hook_list != nullptr) {
@@ -789,14 +881,21 @@ void hook_exclusionEnd(double dt) {
    // step, so a hook that triggers its own stack runs once per step instead of
    // holding the game here for ever.
    // The runs not yet carried out stay on the queue, so that a game loaded or
-   // cleaned up by one of them drops them.
-   for (int queued = hook_queueLen; queued > 0 && hook_queue != nullptr; queued--) {
-      HookQueue_t* q = hook_qpop();
+   // cleaned up by one of them drops them. The last of them is known by its
+   // place in the order of queuing, not by a count: the full queue's rule may
+   // take one of them away meanwhile.
+   const unsigned long long last = (hook_queueTail != nullptr) ? hook_queueTail->seq : 0;
+   while (hook_queue != nullptr && hook_queue->seq <= last) {
+      HookQueue_t* q = hook_queue;
+      // A stack that has no hook now has nothing to run (a hook made by an
+      // earlier run of this drain counts).
+      const int hooked = q->of->hooks > 0;
+      hook_qunlink(q);
       if (hook_recording)
          hook_record(q->stack.c_str(), q->hparam);
-      if (hook_playerAlive())
+      if (hooked && hook_playerAlive())
          hooks_executeParam(q->stack.c_str(), q->hparam);
-      delete q;
+      hook_qrelease(q);
    }
    // An overflow is over at the first end of step that drops no run.
    if (!hook_queueDropped)

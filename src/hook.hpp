@@ -71,15 +71,19 @@ struct HookParam {
 // A queued run of a hook stack: up to three parameters and the end marker.
 // String parameters point into the entry's own copies.
 struct HookQueueStack; // what the queue keeps of one stack (hook.cpp)
+// What a step's queueing and draining touch comes first (records are kept
+// and reused, see HOOK_QUEUE_MAX).
 struct HookQueue_t {
    HookQueue_t* next = nullptr;    // the next newer run
    HookQueue_t* prev = nullptr;    // the next older run
    HookQueue_t* older = nullptr;   // the next older run of the same stack
    HookQueue_t* newer = nullptr;   // the next newer run of the same stack
    HookQueueStack* of = nullptr;   // its stack's record
-   std::string stack;
-   std::string strs[3];
+   unsigned long long seq = 0;     // order of queuing, rising: a drain takes the runs up to its start's
    HookParam hparam[4];
+   std::string stack;
+   int texts = 0;                  // strs holds text of this run or of an earlier run of the record
+   std::string strs[3];
 };
 
 extern Hook* hook_list;           // every hook, newest first
@@ -133,12 +137,15 @@ extern HookOwnerOps hook_eventOps;
 #define HOOK_NEST_MAX 32
 
 // Stack runs waiting on the queue at most, above anything ordinary play asks
-// for (5,000 pilots dying in one step with a "death" hook): a script that
-// triggers its own stack twice per run would double the queue every step. When
-// it is full, the stack with the most runs queued loses its own: a run of
-// another stack takes the place of its newest, a run of its own is dropped.
-// The first run a stack loses warns; the count of the others is told at the
-// first end of step that drops none (or when the hooks are cleaned up).
+// for (5,000 pilots dying in one step): a script that triggers its own stack
+// twice per run would double the queue every step. Every queued run counts,
+// whether its stack has a hook or not. When it is full, the stack with the
+// most runs queued loses its own: a run of another stack takes the place of
+// its newest, a run of its own is dropped. The first run a stack loses warns;
+// the count of the others is told at the first end of step that drops none (or
+// when the hooks are cleaned up). The records of carried-out runs are kept for
+// later runs, as many as the queue holds, so a step of thousands of runs asks
+// the heap for nothing.
 #define HOOK_QUEUE_MAX 8192
 extern int hook_nestDepth; // script runs and starts under way, one inside the other
 // 1 when a hook run or a start begun now would nest too deep.
@@ -187,11 +194,14 @@ int hooks_run(const char* stack);
 // which runs nothing), -1 with a warning when no hook has that id.
 int hook_runIDparam(unsigned int id, const HookParam* param);
 // Appends a run of the stack to the queue (at most three parameters are kept;
-// strings are copied). A stack without a hook has nothing to run: its run is
-// not queued (an observed run is recorded at once).
+// strings are copied). Every run waits there, also one of a stack that has no
+// hook yet: a hook made later in the step (by a run queued before it) still
+// gets it. Whether the stack has anything to run is asked when the run's turn
+// comes, which costs nothing for a stack without a hook.
 void hook_qadd(const char* stack, const HookParam* params);
-// Ends the world-update exclusion: queued runs, timers, the player's pending
-// arrival and landing, date hooks, then the purge of deleted hooks.
+// Ends the world-update exclusion: the runs that were queued when it began,
+// timers, the player's pending arrival and landing, date hooks, then the purge
+// of deleted hooks.
 void hook_exclusionEnd(double dt);
 // Marks a hook deleted and drops its stored argument.
 void hook_rm(unsigned int id);
@@ -203,7 +213,8 @@ void hook_rmEventParent(unsigned int parent);
 void hook_free(Hook* h);
 // Frees every deleted hook, unless a stack run or pass is under way.
 void hook_purge(void);
-// Frees every hook and every queued run (loading a game, exit).
+// Frees every hook and every queued run, and the queue's kept storage
+// (loading a game, exit).
 void hook_cleanup(void);
 
 // Writes the "hooks" element of a saved game; -1 when the writer failed.
@@ -224,5 +235,8 @@ struct HookRun {
 // hook_runs, whether a player pilot is about (and hooks run) or not.
 extern int hook_recording;
 extern std::vector<HookRun> hook_runs;
+// Observation point: the queued-run records taken from the heap since start
+// (kept records are used first), so a test counts what a step costs.
+extern long long hook_queueRecordsMade;
 // Observation point: called for every hook hook_run runs, with its parameters.
 extern void (*hook_runObserver)(unsigned int id, const HookParam* param);

@@ -363,3 +363,58 @@ TEST_F(HookModule, RemovingByAnIdThatIsNotWholeRemovesNothing) {
    EXPECT_EQ(m.run("hook.rm(k)"), "true");
    EXPECT_TRUE(k->is_delete);
 }
+
+// A run a script triggers waits in the queue for the end of the step, so a
+// hook the script makes right after the trigger gets it. A mission that
+// claims its system and hooks "enter", whose hook hooks "enter" again and
+// moves the player (a nested "enter" run), sees its new hook run once: in the
+// nested run, not again in the run during which it was made.
+TEST_F(HookModule, ATriggeredRunWaitsForItsHookAndANewHookForTheNextRun) {
+   ASSERT_TRUE(harness_newGame("Waiter"));
+   mission_installRecord();
+   MissionDef def;
+   def.name = "Hook Waiter";
+   def.lua = "function create()\n"
+             "   misn.accept()\n"
+             "   if not misn.claim(system.cur()) then record('unclaimed') end\n"
+             "   corv.hookTrigger('waiting', 'first')\n"
+             "   hook.custom('waiting', 'got')\n"
+             "   hook.enter('entered')\n"
+             "end\n"
+             "function got(a) record('got', a) end\n"
+             "entered_runs = 0\n"
+             "function entered()\n"
+             "   entered_runs = entered_runs + 1\n"
+             "   if entered_runs == 1 then\n"
+             "      hook.enter('second')\n"
+             "      player.teleport(system.cur())\n"
+             "   end\n"
+             "end\n"
+             "function second() record('second') end\n";
+   def.sourcefile = "missions/hook_waiter.lua";
+   struct Slot {
+      Mission* m = nullptr;
+      ~Slot() {
+         if (m != nullptr) {
+            mission_cleanup(m);
+            mission_shiftSlots(m);
+         }
+      }
+   } slot;
+   mission_records().clear();
+   Mission offer;
+   ASSERT_EQ(mission_init(&offer, &def, 1, 1), MISN_RUN_ACCEPTED);
+   for (Mission* m : player_missions)
+      if (m->data == &def)
+         slot.m = m;
+   ASSERT_NE(slot.m, nullptr);
+   EXPECT_TRUE(mission_records().empty()); // the triggered run waits
+   harness_step(16);
+   EXPECT_EQ(mission_records(), std::vector<std::string>{"got first"});
+
+   mission_records().clear();
+   ASSERT_TRUE(harness_lua("player.teleport(system.cur())"));
+   EXPECT_EQ(mission_records(), std::vector<std::string>{"second"});
+   harness_step(16);
+   EXPECT_EQ(mission_records(), std::vector<std::string>{"second"});
+}

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -71,6 +72,26 @@ int runStack(lua_State* L) {
    return 0;
 }
 
+// trigger(stack, text): queues a run of the stack with the text, as a script's
+// hookTrigger does (also outside a game step).
+int trigger(lua_State* L) {
+   HookParam p[2];
+   p[0].type = HOOK_PARAM_STRING;
+   p[0].u.str = luaL_checkstring(L, 2);
+   p[1].type = HOOK_PARAM_SENTINEL;
+   hook_qadd(luaL_checkstring(L, 1), p);
+   return 0;
+}
+
+// addhook(parent, stack, func): a hook of mission parent, as its script's
+// hook.custom makes one.
+int addHook(lua_State* L) {
+   Hook* h = hook_new(HOOK_TYPE_MISN, luaL_checkstring(L, 2));
+   h->parent = (unsigned int)luaL_checkinteger(L, 1);
+   h->func = luaL_checkstring(L, 3);
+   return 0;
+}
+
 const char* kScript = R"(
 __hook_arg = { __save = true }
 function f(...) rec("f", ...) end
@@ -94,6 +115,22 @@ function twice()
       runstack("pay")
    end
 end
+-- On its n-th run, acts on its stack as plan[n] says: "make" adds the hook g
+-- on "enter", "move" runs "enter" again from inside (as moving the player does).
+plan, planned_runs = {}, 0
+function planned()
+   planned_runs = planned_runs + 1
+   local step = plan[planned_runs] or ""
+   if step:find("make") then addhook(1, "enter", "g") end
+   if step:find("move") then runstack("enter") end
+end
+-- A create that triggers a stack, then hooks it.
+function trigger_then_hook()
+   trigger("s", "first")
+   addhook(1, "s", "f")
+end
+-- A run that starts counting deaths.
+function arm() addhook(1, "death", "f") end
 )";
 
 struct HookTest : ::testing::Test {
@@ -154,6 +191,10 @@ struct HookTest : ::testing::Test {
          vlua_setenv(o.env, "rec");
          lua_pushcfunction(velkL, runStack);
          vlua_setenv(o.env, "runstack");
+         lua_pushcfunction(velkL, trigger);
+         vlua_setenv(o.env, "trigger");
+         lua_pushcfunction(velkL, addHook);
+         vlua_setenv(o.env, "addhook");
          EXPECT_EQ(vlua_dobufenv(o.env, kScript, strlen(kScript), "=owner"), 0);
          lua_settop(velkL, 0);
       }
@@ -186,6 +227,11 @@ struct HookTest : ::testing::Test {
       lua_pop(velkL, 1);
       return v;
    }
+   // Calls the owner's function without arguments, as its owner would.
+   void call(std::map<unsigned int, Owner>& m, unsigned int id, const char* func) {
+      vlua_getenv(m[id].env, func);
+      ASSERT_EQ(runIn(m[id].env, 0), 0) << func;
+   }
    int count(const char* stack) {
       int n = 0;
       for (Hook* h = hook_list; h != nullptr; h = h->next)
@@ -205,6 +251,16 @@ int nativeRunB(void* data) {
 }
 int nativeRec(void* data) {
    calls.push_back((const char*)data);
+   return 0;
+}
+int nativeCount(void* data) {
+   ++*(int*)data;
+   return 0;
+}
+// Triggers the stack "b" twice a run.
+int nativeTwoB(void*) {
+   hook_qadd("b", nullptr);
+   hook_qadd("b", nullptr);
    return 0;
 }
 int nativeAdd(void* data) {
@@ -240,6 +296,10 @@ int occurrences(const std::string& text, const std::string& what) {
 }
 int callsOf(const std::string& call) {
    return (int)std::count(calls.begin(), calls.end(), call);
+}
+int callsStarting(const std::string& prefix) {
+   return (int)std::count_if(calls.begin(), calls.end(),
+                             [&](const std::string& c) { return c.rfind(prefix, 0) == 0; });
 }
 Hook* native(const char* stack, int (*fn)(void*), const char* name) {
    Hook* h = hook_new(HOOK_TYPE_FUNC, stack);
@@ -290,6 +350,43 @@ TEST_F(HookTest, HookMadeDuringItsStacksRunWaits) {
    hooks_run("land");
    // Newest first: the hook the first run made, then the adder (which adds another).
    EXPECT_EQ(calls, (std::vector<std::string>{"new", "adder"}));
+}
+
+// A hook made during a run of its stack waits for the next run, also when a
+// run of the same stack nested in that run (the hook moved the player, which
+// runs "enter" again) has run it: the outer run goes on with its own marks. A
+// hook made during the nested run was made during the outer run too.
+TEST_F(HookTest, AHookMadeDuringARunWaitsForTheNextAlsoAfterANestedRun) {
+   const struct Case {
+      const char* what;
+      int claims; // the planned hook's owner claims the system: it runs in the claims pass
+      const char* plan;
+      int g; // runs of the made hook in the run
+   } cases[] = {
+       {"claimed: make, then move", 1, "{'make move'}", 1},
+       {"unclaimed: make, then move", 0, "{'make move'}", 1},
+       {"claimed: move, then make and move in the nested run", 1, "{'move', 'make move'}", 1},
+       {"unclaimed: move, then make and move in the nested run", 0, "{'move', 'make move'}", 1},
+       {"claimed: move, then make in the nested run", 1, "{'move', 'make'}", 0},
+   };
+   for (const Case& c : cases) {
+      SCOPED_TRACE(c.what);
+      hook_cleanup();
+      calls.clear();
+      const std::string code = std::string("plan, planned_runs = ") + c.plan + ", 0";
+      ASSERT_EQ(vlua_dobufenv(owner(misns, 1).env, code.c_str(), code.size(), "=plan"), 0);
+      lua_settop(velkL, 0);
+      misns[1].claims = c.claims;
+      misnHook(1, "enter", "planned");
+      hooks_run("enter");
+      EXPECT_EQ(callsOf("g nil"), c.g);
+      EXPECT_EQ(count("enter"), 2);
+      // The next run runs it once.
+      hooks_run("enter");
+      EXPECT_EQ(callsOf("g nil"), c.g + 1);
+      EXPECT_EQ(hook_nestDepth, 0);
+   }
+   misns[1].claims = 0;
 }
 
 TEST_F(HookTest, NestedRunOfTheSameStackRunsItAgain) {
@@ -405,16 +502,21 @@ TEST_F(HookTest, AStackFillingTheQueueLosesItsOwnRunsFirst) {
    }
 }
 
-// A run of a stack that no hook is on has nothing to carry out: it is not
-// queued (every weapon hit asks for "attacked"), though an observer sees it.
-TEST_F(HookTest, ARunOfAStackWithoutAHookIsNotQueued) {
+// A run of a stack that no hook is on waits in the queue like any other (a
+// hook may yet be made before its turn) and has nothing to run when its turn
+// comes; an observer sees every run once, when it is carried out.
+TEST_F(HookTest, ARunOfAStackWithoutAHookWaitsAndIsRecordedOnce) {
    hook_recording = 1;
    hook_atomic = 1;
    hooks_run("attacked");
-   EXPECT_EQ(hook_queue, nullptr);
+   EXPECT_EQ(queueLength(), 1);
+   EXPECT_TRUE(hook_runs.empty());
+   hook_exclusionEnd(0.);
+   EXPECT_TRUE(calls.empty());
+   EXPECT_EQ(hook_runs.size(), 1u);
    Hook* h = misnHook(1, "attacked", "f");
+   hook_atomic = 1;
    hooks_run("attacked");
-   EXPECT_NE(hook_queue, nullptr);
    hook_exclusionEnd(0.);
    EXPECT_EQ(calls, std::vector<std::string>{"f nil"});
    // Once its last hook is freed, the stack has none again.
@@ -422,11 +524,192 @@ TEST_F(HookTest, ARunOfAStackWithoutAHookIsNotQueued) {
    hook_purge();
    hook_atomic = 1;
    hooks_run("attacked");
-   EXPECT_EQ(hook_queue, nullptr);
-   hook_atomic = 0;
+   EXPECT_EQ(queueLength(), 1);
+   hook_exclusionEnd(0.);
+   EXPECT_EQ(calls.size(), 1u);
+   EXPECT_EQ(queueLength(), 0);
    ASSERT_EQ(hook_runs.size(), 3u);
    for (const HookRun& r : hook_runs)
       EXPECT_EQ(r.stack, "attacked");
+}
+
+// Every run waits in the queue until the end of step carries it out, whether
+// its stack has a hook yet or not: a hook made before its turn comes runs.
+TEST_F(HookTest, ARunWaitsForAHookMadeBeforeItsTurn) {
+   HookParam death[2];
+   death[0].type = HOOK_PARAM_PILOT;
+   death[0].u.lp = 7;
+   death[1].type = HOOK_PARAM_SENTINEL;
+   auto deaths = [&](int n) {
+      for (int i = 0; i < n; i++)
+         hooks_runParam("death", death);
+   };
+   const struct Case {
+      const char* what;
+      std::function<void()> act;
+      const char* call; // f's call
+      int runs;         // of f
+   } cases[] = {
+       {"a create triggers its stack, then hooks it",
+        [&] {
+           call(misns, 1, "trigger_then_hook");
+           EXPECT_TRUE(calls.empty()); // not before the end of the step
+           hook_exclusionEnd(0.);
+        },
+        "f first nil", 1},
+       {"a run queued before the step hooks the step's ten deaths",
+        [&] {
+           misnHook(1, "arming", "arm");
+           hook_qadd("arming", nullptr);
+           hook_atomic = 1;
+           deaths(10);
+           hook_exclusionEnd(0.);
+        },
+        "f pilot7 nil", 10},
+       {"ten deaths queued before the run that hooks them",
+        [&] {
+           misnHook(1, "arming", "arm");
+           hook_atomic = 1;
+           deaths(10);
+           hook_qadd("arming", nullptr);
+           hook_exclusionEnd(0.);
+        },
+        "f pilot7 nil", 0},
+       {"a hook made after the end of the step",
+        [&] {
+           hook_atomic = 1;
+           deaths(3);
+           hook_exclusionEnd(0.);
+           misnHook(1, "death", "f");
+           hook_exclusionEnd(0.);
+        },
+        "f pilot7 nil", 0},
+   };
+   for (const Case& c : cases) {
+      SCOPED_TRACE(c.what);
+      hook_cleanup();
+      calls.clear();
+      owner(misns, 1);
+      c.act();
+      EXPECT_EQ(callsStarting("f "), c.runs);
+      EXPECT_EQ(callsOf(c.call), c.runs);
+      EXPECT_EQ(queueLength(), 0);
+   }
+}
+
+// When the queue is full, the stack with the most runs queued gives up its
+// newest for a run of another stack, whether the fuller stack has a hook or
+// not: the other stack's runs are carried out.
+TEST_F(HookTest, AFullQueueTakesRunsOfOtherStacksInPlaceOfTheFullestStacksNewest) {
+   const struct Case {
+      const char* what;
+      int a, c;    // runs queued first, of a (hooked or not) then of c
+      bool hooked; // a has a hook
+      int b;       // runs of b queued onto them
+      int a_runs, c_runs;
+   } cases[] = {
+       {"one stack fills the queue", HOOK_QUEUE_MAX, 0, true, 5, HOOK_QUEUE_MAX - 5, 0},
+       {"a stack without a hook fills it", HOOK_QUEUE_MAX, 0, false, 5, 0, 0},
+       {"the fuller of two stacks gives up its runs", 5000, HOOK_QUEUE_MAX - 5000, true, 10, 4990,
+        HOOK_QUEUE_MAX - 5000},
+   };
+   for (const Case& c : cases) {
+      SCOPED_TRACE(c.what);
+      hook_cleanup();
+      warnings();
+      int a = 0, b = 0, cc = 0;
+      if (c.hooked)
+         native("a", nativeCount, nullptr)->data = &a;
+      native("b", nativeCount, nullptr)->data = &b;
+      native("c", nativeCount, nullptr)->data = &cc;
+      hook_atomic = 1;
+      for (int i = 0; i < c.a; i++)
+         hook_qadd("a", nullptr);
+      for (int i = 0; i < c.c; i++)
+         hook_qadd("c", nullptr);
+      ASSERT_EQ(queueLength(), HOOK_QUEUE_MAX);
+      for (int i = 0; i < c.b; i++)
+         hook_qadd("b", nullptr);
+      EXPECT_EQ(queueLength(), HOOK_QUEUE_MAX);
+      hook_exclusionEnd(0.);
+      EXPECT_EQ(b, c.b);
+      EXPECT_EQ(a, c.a_runs);
+      EXPECT_EQ(cc, c.c_runs);
+      hook_exclusionEnd(0.); // tells the count of the lost runs
+      const std::string w = warnings();
+      EXPECT_EQ(occurrences(w, "Hook stack 'a' is not run"), 1) << w;
+      EXPECT_EQ(occurrences(w, "Hook stack 'a' lost " + std::to_string(c.b - 1) + " more runs"), 1) << w;
+      EXPECT_EQ(w.find("Hook stack 'b'"), std::string::npos) << w;
+      EXPECT_EQ(w.find("Hook stack 'c'"), std::string::npos) << w;
+   }
+}
+
+// An end of step carries out the runs that were queued when it began: one
+// queued meanwhile waits for the next, also when the full queue's rule took
+// one of the earlier runs away in between.
+TEST_F(HookTest, ADrainCarriesOutOnlyTheRunsQueuedBeforeItBegan) {
+   int fill = 0;
+   native("a", nativeTwoB, "a");
+   native("b", nativeRec, "b");
+   native("fill", nativeCount, nullptr)->data = &fill;
+   hook_atomic = 1;
+   hook_qadd("a", nullptr);
+   for (int i = 1; i < HOOK_QUEUE_MAX; i++)
+      hook_qadd("fill", nullptr);
+   // a's run frees one place and takes it with its first "b"; its second
+   // takes the place of the newest "fill".
+   hook_exclusionEnd(0.);
+   EXPECT_EQ(fill, HOOK_QUEUE_MAX - 2);
+   EXPECT_EQ(callsOf("b"), 0);
+   EXPECT_EQ(queueLength(), 2);
+   hook_exclusionEnd(0.);
+   EXPECT_EQ(callsOf("b"), 2);
+   EXPECT_EQ(fill, HOOK_QUEUE_MAX - 2);
+   EXPECT_EQ(queueLength(), 0);
+}
+
+// The records of a step's runs serve the next step's: however many runs a
+// step queues (up to the queue's bound), a step like the one before takes
+// nothing from the heap for them.
+TEST_F(HookTest, AStepReusesTheRecordsOfThePreviousStepsRuns) {
+   const std::string longText(1000, 'x');
+   const struct Case {
+      int runs;
+      bool hooked;
+      const char* text; // a string parameter, or none
+   } cases[] = {
+       {170, false, nullptr},         {1000, true, nullptr}, {4000, true, "cargo"},
+       {8000, true, longText.c_str()}, {HOOK_QUEUE_MAX, false, nullptr},
+   };
+   for (const Case& c : cases) {
+      SCOPED_TRACE(c.runs);
+      hook_cleanup();
+      player.p = nullptr; // nothing runs: only the queue
+      if (c.hooked)
+         native("attacked", nativeRec, "attacked");
+      HookParam p[3];
+      p[0].type = HOOK_PARAM_PILOT;
+      p[0].u.lp = 2;
+      p[1].type = c.text != nullptr ? HOOK_PARAM_STRING : HOOK_PARAM_SENTINEL;
+      p[1].u.str = c.text;
+      p[2].type = HOOK_PARAM_SENTINEL;
+      long long made = 0;
+      for (int step = 0; step < 3; step++) {
+         const long long before = hook_queueRecordsMade;
+         hook_atomic = 1;
+         for (int i = 0; i < c.runs; i++)
+            hook_qadd("attacked", p);
+         ASSERT_EQ(queueLength(), c.runs);
+         if (c.text != nullptr) {
+            EXPECT_STREQ(hook_queue->hparam[1].u.str, c.text);
+         }
+         hook_exclusionEnd(0.);
+         made += hook_queueRecordsMade - before;
+         EXPECT_EQ(made, c.runs) << "step " << step;
+      }
+      EXPECT_EQ(queueLength(), 0);
+      player.p = &pilot;
+   }
 }
 
 TEST_F(HookTest, SafeHookRunsOnceAndLosesItsArgument) {
@@ -646,6 +929,31 @@ TEST_F(HookTest, DateHooksKeepTheRemainder) {
       EXPECT_EQ(h->acc, c.left) << c.advance;
       EXPECT_EQ(hook_time_accum, 0);
    }
+}
+
+// Timer and date hooks run from their passes only: a run of their stack by
+// name (a script may trigger any stack) runs the plain hooks on it and leaves
+// them to count down.
+TEST_F(HookTest, TimerAndDateHooksDoNotRunByTheirStacksName) {
+   Hook* t = misnHook(1, "timer", "f");
+   t->is_timer = 1;
+   t->seconds = 2.;
+   Hook* d = misnHook(1, "date", "f");
+   d->is_date = 1;
+   d->resolution = 10;
+   misnHook(2, "timer", "g"); // a plain hook on the stack of that name
+   for (const char* stack : {"timer", "date"}) {
+      hooks_run(stack);
+      hook_qadd(stack, nullptr);
+   }
+   hook_exclusionEnd(1.);
+   EXPECT_EQ(calls, (std::vector<std::string>{"g nil", "g nil"}));
+   calls.clear();
+   hook_time_accum = 10;
+   hook_exclusionEnd(1.);
+   EXPECT_EQ(calls, (std::vector<std::string>{"f nil", "f nil"})); // the timer, then the date
+   EXPECT_EQ(count("timer"), 1);
+   EXPECT_EQ(count("date"), 1);
 }
 
 TEST_F(HookTest, NothingCountsWhileThePlayerIsCreated) {
