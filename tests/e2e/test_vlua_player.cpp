@@ -142,7 +142,7 @@ TEST_F(PlayerLuaGame, TeleportRefusedWhileLandedInCommOrBoarding) {
 }
 
 TEST_F(PlayerLuaGame, TeleportDuringAGameStepQueuesItsHooks) {
-   // Hooks on the stacks: a run of a stack without one is not queued.
+   // Hooks on the stacks, so that each queued run has one to carry out.
    std::vector<unsigned int> hooks;
    for (const char* stack : {"jumpout", "jumpin", "enter"})
       hooks.push_back(hook_new(HOOK_TYPE_FUNC, stack)->id);

@@ -100,7 +100,7 @@ TEST_F(Corv, KeyEnable) {
 }
 
 TEST_F(Corv, HookTriggerQueued) {
-   // A hook on the stack: a run of a stack without one is not queued.
+   // A hook on the stack, so that the run has one to carry out.
    Hook* hook = hook_new(HOOK_TYPE_FUNC, "custom");
    // No player pilot: nothing queued.
    ASSERT_EQ(lua.run("corv.hookTrigger('custom', 1)"), "");
