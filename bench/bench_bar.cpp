@@ -41,31 +41,9 @@ namespace {
 constexpr const char* HOME = "Lumen Hollow"; // a bar planet of the start
 constexpr unsigned int PARENT = 4000000000u; // no event of the game
 
-bool lua(const std::string& code) {
-   lua_State* L = velkL;
-   int top = lua_gettop(L);
-   vlua_env e = vlua_newEnv(1);
-   vlua_loadStandard(e);
-   bool ok = vlua_dobufenv(e, code.data(), code.size(), "=bench") == 0;
-   lua_settop(L, top);
-   vlua_freeEnv(e);
-   return ok;
-}
-
 // A new game, landed at HOME with the bar tab shown.
 bool landAtBar(void) {
-   toolkit_destroyAll();
-   menu_open = 0;
-   pause_game();
-   dialogue_frameHook = bench_answerPrompts;
-   player_new();
-   dialogue_frameHook = nullptr;
-   if (player.p == nullptr || !lua(std::string("player.teleport(planet.get('") + HOME + "'))"))
-      return false;
-   for (int i = 0; i < 3; i++)
-      update_routine(1. / 30.);
-   land(planet_get(HOME), 0);
-   if (!landed || land_windowsMap[LAND_WINDOW_BAR] < 0)
+   if (!bench_landedAt(HOME) || land_windowsMap[LAND_WINDOW_BAR] < 0)
       return false;
    window_tabWinSetActive(land_wid, "tabLand", land_windowsMap[LAND_WINDOW_BAR]);
    return true;
@@ -143,7 +121,7 @@ void BM_NewsAdd(benchmark::State& state) {
       const double c0 = bench_cpuMs();
       for (int b = 0; b < 10; b++) {
          const double cb = bench_cpuMs();
-         ok = lua(block) && ok;
+         ok = bench_lua(block) && ok;
          blocks.push_back(bench_cpuMs() - cb);
       }
       const double total = bench_cpuMs() - c0;

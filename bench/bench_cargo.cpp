@@ -49,13 +49,7 @@ bool inSpace(void) {
    d.loc = MIS_AVAIL_NONE;
    d.priority = 50;
    d.sourcefile = "missions/bench_cargo.lua";
-   toolkit_destroyAll();
-   menu_open = 0;
-   pause_game();
-   dialogue_frameHook = bench_answerPrompts;
-   player_new();
-   dialogue_frameHook = nullptr;
-   if (player.p == nullptr)
+   if (!bench_newGame())
       return false;
    for (int i = 0; i < 3; i++)
       update_routine(1. / 30.);

@@ -16,9 +16,16 @@
 #include <filesystem>
 #include <string>
 
+#include "dialogue.hpp"
+#include "land.hpp"
+#include "menu.hpp"
 #include "opengl.hpp"
+#include "pause.hpp"
+#include "player.hpp"
+#include "space.hpp"
 #include "toolkit.hpp"
 #include "velk.hpp"
+#include "vlua.hpp"
 
 struct BenchProgram {
    std::filesystem::path scratch;
@@ -142,4 +149,38 @@ inline double bench_cpuMs(void) {
    timespec ts;
    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
    return 1e3 * (double)ts.tv_sec + 1e-6 * (double)ts.tv_nsec;
+}
+
+// Runs code in an environment of its own with the standard libraries; false
+// when it raised.
+inline bool bench_lua(const std::string& code) {
+   lua_State* L = velkL;
+   int top = lua_gettop(L);
+   vlua_env e = vlua_newEnv(1);
+   vlua_loadStandard(e);
+   bool ok = vlua_dobufenv(e, code.data(), code.size(), "=bench") == 0;
+   lua_settop(L, top);
+   vlua_freeEnv(e);
+   return ok;
+}
+
+// The main menu's "New Game", its prompts answered; false when no game began.
+inline bool bench_newGame(void) {
+   toolkit_destroyAll();
+   menu_open = 0;
+   pause_game();
+   dialogue_frameHook = bench_answerPrompts;
+   player_new();
+   dialogue_frameHook = nullptr;
+   return player.p != nullptr;
+}
+
+// A new game landed at the planet named; false when it could not land there.
+inline bool bench_landedAt(const char* planet) {
+   if (!bench_newGame() || !bench_lua(std::string("player.teleport(planet.get('") + planet + "'))"))
+      return false;
+   for (int i = 0; i < 3; i++)
+      update_routine(1. / 30.);
+   land(planet_get(planet), 0);
+   return landed != 0;
 }

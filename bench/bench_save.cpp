@@ -56,33 +56,11 @@ namespace {
 
 constexpr const char* HOME = "Lumen Hollow";
 
-bool lua(const std::string& code) {
-   lua_State* L = velkL;
-   int top = lua_gettop(L);
-   vlua_env e = vlua_newEnv(1);
-   vlua_loadStandard(e);
-   bool ok = vlua_dobufenv(e, code.data(), code.size(), "=bench") == 0;
-   lua_settop(L, top);
-   vlua_freeEnv(e);
-   return ok;
-}
-
 // The career: a new game landed at HOME, with its store, fleet and log.
 bool career(void) {
-   toolkit_destroyAll();
-   menu_open = 0;
-   pause_game();
-   dialogue_frameHook = bench_answerPrompts;
-   player_new();
-   dialogue_frameHook = nullptr;
-   if (player.p == nullptr || !lua(std::string("player.teleport(planet.get('") + HOME + "'))"))
+   if (!bench_landedAt(HOME))
       return false;
-   for (int i = 0; i < 3; i++)
-      update_routine(1. / 30.);
-   land(planet_get(HOME), 0);
-   if (!landed)
-      return false;
-   return lua("local o = outfit.getAll()\n"
+   return bench_lua("local o = outfit.getAll()\n"
               "for i = 1, 2000 do player.outfitAdd(o[(i - 1) % #o + 1], 1) end\n"
               "local s = ship.getAll()\n"
               "for i = 1, 200 do player.addShip(s[(i - 1) % #s + 1], 'Hull ' .. i, true) end\n"

@@ -692,25 +692,25 @@ int vlua_isId(lua_Number v, long long lo, long long hi) {
    return v >= (lua_Number)lo && v <= (lua_Number)hi && v == std::floor(v);
 }
 
-long long vlua_checkId(lua_State* L, int ind, long long lo, long long hi, const char* what) {
+// Raises the message made of fmt (what, the value, lo and hi) unless the
+// number at ind is whole and from lo to hi.
+static long long checkWholeOr(lua_State* L, int ind, long long lo, long long hi, const char* what, const char* fmt) {
    const lua_Number v = luaL_checknumber(L, ind);
    if (!vlua_isId(v, lo, hi)) {
       // Lua's own formatting knows neither %g nor long long.
       char msg[256];
-      snprintf(msg, sizeof(msg), _("%s id %.17g is not a whole number from %lld to %lld."), what, v, lo, hi);
+      snprintf(msg, sizeof(msg), fmt, what, v, lo, hi);
       luaL_error(L, "%s", msg);
    }
    return (long long)v;
 }
 
+long long vlua_checkId(lua_State* L, int ind, long long lo, long long hi, const char* what) {
+   return checkWholeOr(L, ind, lo, hi, what, _("%s id %.17g is not a whole number from %lld to %lld."));
+}
+
 long long vlua_checkWhole(lua_State* L, int ind, long long lo, long long hi, const char* what) {
-   const lua_Number v = luaL_checknumber(L, ind);
-   if (!vlua_isId(v, lo, hi)) {
-      char msg[256];
-      snprintf(msg, sizeof(msg), _("%s %.17g is not a whole number from %lld to %lld."), what, v, lo, hi);
-      luaL_error(L, "%s", msg);
-   }
-   return (long long)v;
+   return checkWholeOr(L, ind, lo, hi, what, _("%s %.17g is not a whole number from %lld to %lld."));
 }
 
 int vlua_checkInt(lua_State* L, int ind) {

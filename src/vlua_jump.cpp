@@ -98,7 +98,7 @@ static int jumpL_exitonly(lua_State* L) {
 }
 
 static int jumpL_system(lua_State* L) {
-   StarSystem* sys;
+   StarSystem* sys = nullptr;
    luaL_validjumpSystem(L, 1, nullptr, &sys);
    lua_pushsystem(L, sys->id);
    return 1;

@@ -385,11 +385,7 @@ TEST(NewPlayer, ShipsAnswerHails) {
 // credits carried and stays one the pilot can pay; with no credit at all the
 // raider names none. (TheTollIsReckonedAtTheHail hails with no thought between.)
 TEST(NewPlayer, ARaidersTollFollowsThePurseBetweenHails) {
-   if (player.p == nullptr) { // run alone: a game of its own
-      ASSERT_TRUE(harness_newGame("Newcomer"));
-      for (int i = 0; i < 3; i++)
-         harness_frame(16);
-   }
+   ASSERT_NO_FATAL_FAILURE(startGame());
    dialogue_frameHook = answerHook;
    answer_yes = false;
    size_t err_before = harness_stderr().size();
@@ -442,11 +438,7 @@ TEST(NewPlayer, ARaidersTollFollowsThePurseBetweenHails) {
 // that 1,500 pays, pays it and is left in peace; a pilot with nothing, who
 // heard "Not a credit to your name?", is named one as soon as money came in.
 TEST(NewPlayer, TheTollIsReckonedAtTheHail) {
-   if (player.p == nullptr) { // run alone: a game of its own
-      ASSERT_TRUE(harness_newGame("Newcomer"));
-      for (int i = 0; i < 3; i++)
-         harness_frame(16);
-   }
+   ASSERT_NO_FATAL_FAILURE(startGame());
    dialogue_frameHook = answerHook;
    size_t err_before = harness_stderr().size();
    struct Turn {
@@ -497,11 +489,7 @@ TEST(NewPlayer, TheTollIsReckonedAtTheHail) {
 // clear answer and loses nothing: the toll, reckoned as the comm window reads
 // it, fails quietly, and the window says the pilot names no price.
 TEST(NewPlayer, ASpoiledTollIsNoPriceAndNoCrash) {
-   if (player.p == nullptr) { // run alone: a game of its own
-      ASSERT_TRUE(harness_newGame("Newcomer"));
-      for (int i = 0; i < 3; i++)
-         harness_frame(16);
-   }
+   ASSERT_NO_FATAL_FAILURE(startGame());
    dialogue_frameHook = answerHook;
    answer_yes = true;
    player.p->credits = 50000;
@@ -533,11 +521,7 @@ TEST(NewPlayer, ASpoiledTollIsNoPriceAndNoCrash) {
 // answers as to a memory without the value: no exception leaves the engine,
 // nothing is paid.
 TEST(NewPlayer, AMemoryThatRaisesIsLoggedAndAnswersNothing) {
-   if (player.p == nullptr) { // run alone: a game of its own
-      ASSERT_TRUE(harness_newGame("Newcomer"));
-      for (int i = 0; i < 3; i++)
-         harness_frame(16);
-   }
+   ASSERT_NO_FATAL_FAILURE(startGame());
    dialogue_frameHook = answerHook;
    answer_yes = true;
    player.p->credits = 50000;
@@ -570,11 +554,7 @@ TEST(NewPlayer, AMemoryThatRaisesIsLoggedAndAnswersNothing) {
 // with its side at that moment: a standing that fell below 0 in the frame of
 // the hail closes the channel, one that rose to 0 opens it.
 TEST(NewPlayer, AWarshipAnswersByTheStandingAtTheHail) {
-   if (player.p == nullptr) { // run alone: a game of its own
-      ASSERT_TRUE(harness_newGame("Newcomer"));
-      for (int i = 0; i < 3; i++)
-         harness_frame(16);
-   }
+   ASSERT_NO_FATAL_FAILURE(startGame());
    dialogue_frameHook = answerHook;
    answer_yes = false;
    const int meridian = faction_get("Meridian");
