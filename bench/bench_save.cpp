@@ -29,8 +29,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -79,13 +77,6 @@ struct Quiet : BenchQuiet {
 
 std::string savesDir(void) {
    return std::string(PHYSFS_getWriteDir()) + "/saves";
-}
-
-std::string readFile(const std::string& path) {
-   std::ifstream f(path, std::ios::binary);
-   std::stringstream ss;
-   ss << f.rdbuf();
-   return ss.str();
 }
 
 // As the writer reads the file before: read() in 64 KiB pieces.
@@ -219,7 +210,7 @@ void BM_Save(benchmark::State& state) {
          first_ms.push_back(bench_cpuMs() - c0);
          first_wall.push_back(bench_msSince(w0));
 
-         const std::string bytes = readFile(savesDir() + "/" + player.name + ".vs");
+         const std::string bytes = readRaw(savesDir() + "/" + player.name + ".vs");
          stored = bytes.size();
          w0 = std::chrono::steady_clock::now();
          c0 = bench_cpuMs();
